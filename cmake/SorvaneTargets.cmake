@@ -1,0 +1,25 @@
+# Helpers for the project's targets.
+
+# Qt headers that nearly every translation unit includes; precompiling them
+# saves most of the compile time of the small files.
+set(SORVANE_QT_PCH
+    <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QPointer> <QtCore/QTimer> <QtCore/QDateTime>
+    <memory> <functional> <optional> <vector> <string>)
+set(SORVANE_WIDGETS_PCH ${SORVANE_QT_PCH} <QtWidgets/QWidget> <QtGui/QPainter>)
+
+# sorvane_test(<name> SOURCES ... LIBS ...): one GoogleTest executable run by CTest
+# inside an offscreen QApplication with private XDG dirs (tests/support/test_main.cpp).
+function(sorvane_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE sorvane_test_main ${T_LIBS})
+  target_precompile_headers(${name} PRIVATE ${SORVANE_WIDGETS_PCH} <gtest/gtest.h>)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SORVANE_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output"
+      TIMEOUT 600)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,64 @@
+#include "app_lifecycle.h"
+
+namespace orvat {
+
+namespace {
+int rank(AppLifecycleState s)
+{
+    switch (s) {
+    case AppLifecycleState::Resumed: return 0;
+    case AppLifecycleState::Inactive: return 1;
+    case AppLifecycleState::Hidden: return 2;
+    case AppLifecycleState::Paused: return 3;
+    case AppLifecycleState::Detached: return 4;
+    }
+    return 4;
+}
+
+AppLifecycleState fromRank(int r)
+{
+    static constexpr AppLifecycleState ladder[] = {
+        AppLifecycleState::Resumed, AppLifecycleState::Inactive, AppLifecycleState::Hidden,
+        AppLifecycleState::Paused, AppLifecycleState::Detached};
+    return ladder[r];
+}
+} // namespace
+
+const char *lifecycleStateName(AppLifecycleState state)
+{
+    switch (state) {
+    case AppLifecycleState::Detached: return "detached";
+    case AppLifecycleState::Resumed: return "resumed";
+    case AppLifecycleState::Inactive: return "inactive";
+    case AppLifecycleState::Hidden: return "hidden";
+    case AppLifecycleState::Paused: return "paused";
+    }
+    return "unknown";
+}
+
+AppLifecycle::AppLifecycle(QObject *parent)
+    : QObject(parent)
+{}
+
+void AppLifecycle::moveTo(AppLifecycleState target)
+{
+    if (target == m_state)
+        return;
+    // Leaving "detached" starts from the far end of the ladder (paused).
+    int from = m_state == AppLifecycleState::Detached ? rank(AppLifecycleState::Paused) + 1
+                                                      : rank(m_state);
+    const int to = rank(target);
+    if (target == AppLifecycleState::Detached) {
+        m_state = target;
+        emit stateChanged(m_state);
+        return;
+    }
+    const int step = to > from ? 1 : -1;
+    while (from != to) {
+        from += step;
+        m_state = fromRank(from);
+        emit stateChanged(m_state);
+    }
+}
+
+} // namespace orvat

@@ -1,0 +1,90 @@
+#include "engine_host.h"
+
+#include "module_loader.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+namespace orvat {
+
+EngineHost::EngineHost(QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_messenger(new BinaryMessenger(this))
+    , m_registry(new PluginRegistry(m_messenger, window, this))
+    , m_lifecycle(new AppLifecycle(this))
+    , m_log(new PlatformLog(this))
+    , m_window(window)
+{
+    if (window)
+        window->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &EngineHost::updateLifecycle);
+}
+
+EngineHost::~EngineHost()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+EngineView *EngineHost::view()
+{
+    if (!m_view) {
+        m_view = new EngineView(m_window);
+        connect(m_view, &EngineView::firstFrame, this, &EngineHost::firstFrame);
+    }
+    return m_view;
+}
+
+std::optional<QString> EngineHost::runModule(const QString &directory)
+{
+    const auto loaded = ModuleLoader::load(directory);
+    if (!loaded)
+        return loaded.error;
+    runModule(*loaded);
+    return std::nullopt;
+}
+
+void EngineHost::runModule(AppModuleEntry entry)
+{
+    entry(this);
+    updateLifecycle();
+}
+
+bool EngineHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            updateLifecycle();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EngineHost::updateLifecycle()
+{
+    if (!m_window)
+        return;
+    AppLifecycleState target;
+    if (!m_window->isVisible() || m_window->isMinimized())
+        target = AppLifecycleState::Paused;
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive
+             || m_window->isActiveWindow())
+        target = AppLifecycleState::Resumed;
+    else
+        target = AppLifecycleState::Inactive;
+    // A window that was never shown stays detached.
+    if (m_lifecycle->state() == AppLifecycleState::Detached && target == AppLifecycleState::Paused)
+        return;
+    m_lifecycle->moveTo(target);
+}
+
+} // namespace orvat

@@ -1,0 +1,18 @@
+#include "plugin_registrar.h"
+
+namespace orvat {
+
+PluginRegistrar::PluginRegistrar(QString pluginKey, BinaryMessenger *messenger, QWidget *window,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_pluginKey(std::move(pluginKey))
+    , m_messenger(messenger)
+    , m_window(window)
+{}
+
+void PluginRegistrar::addPlugin(QObject *plugin)
+{
+    plugin->setParent(this);
+}
+
+} // namespace orvat

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace orvat {
+
+class BinaryMessenger;
+
+// What the host gives one plug-in: the messenger to install its channels on, the
+// main window to parent dialogs to, and ownership of the plug-in's objects.
+class PluginRegistrar : public QObject
+{
+    Q_OBJECT
+public:
+    PluginRegistrar(QString pluginKey, BinaryMessenger *messenger, QWidget *window,
+                    QObject *parent = nullptr);
+
+    const QString &pluginKey() const { return m_pluginKey; }
+    BinaryMessenger *messenger() const { return m_messenger; }
+    QWidget *window() const { return m_window; }
+
+    // The registrar owns the plug-in instance from here on.
+    void addPlugin(QObject *plugin);
+
+private:
+    QString m_pluginKey;
+    BinaryMessenger *m_messenger;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace orvat

@@ -1,0 +1,22 @@
+#include "plugin_registry.h"
+
+namespace orvat {
+
+PluginRegistry::PluginRegistry(BinaryMessenger *messenger, QWidget *window, QObject *parent)
+    : QObject(parent)
+    , m_messenger(messenger)
+    , m_window(window)
+{}
+
+PluginRegistrar *PluginRegistry::registrarForPlugin(const QString &pluginKey)
+{
+    if (auto existing = findChild<PluginRegistrar *>(pluginKey, Qt::FindDirectChildrenOnly))
+        return existing;
+    auto registrar = new PluginRegistrar(pluginKey, m_messenger, m_window, this);
+    registrar->setObjectName(pluginKey);
+    m_order.append(pluginKey);
+    return registrar;
+}
+
+
+} // namespace orvat

@@ -1,0 +1,10 @@
+#include "plugin_keys.h"
+
+namespace orvat {
+
+QStringList pluginRegistrationOrder()
+{
+    return {};
+}
+
+} // namespace orvat

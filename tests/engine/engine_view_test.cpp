@@ -1,0 +1,50 @@
+#include "engine/engine_host.h"
+#include "tests/support/run_task.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace orvat;
+
+TEST(EngineView, SignalsTheFirstFrameOnceEvenUnderAnOpaqueChild)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    window.setCentralWidget(host.view());
+    auto content = new QLabel(QStringLiteral("x"));
+    content->setAutoFillBackground(true);
+    host.view()->setContent(content);
+
+    QSignalSpy spy(&host, &EngineHost::firstFrame);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(spy.wait(5000));
+    window.update();
+    test::drainEvents();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(host.view()->hasRenderedFirstFrame());
+}
+
+TEST(EngineHost, LifecycleFollowsTheWindow)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    EXPECT_EQ(host.lifecycle()->state(), AppLifecycleState::Detached);
+    window.show();
+    test::drainEvents();
+    const auto shown = host.lifecycle()->state();
+    EXPECT_TRUE(shown == AppLifecycleState::Resumed || shown == AppLifecycleState::Inactive);
+    window.hide();
+    test::drainEvents();
+    EXPECT_EQ(host.lifecycle()->state(), AppLifecycleState::Paused);
+}
+
+TEST(EngineHost, MissingModuleIsReportedNotFatal)
+{
+    EngineHost host;
+    const auto failure = host.runModule(QStringLiteral("/nonexistent-dir"));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+}
