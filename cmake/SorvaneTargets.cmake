@@ -23,3 +23,20 @@ function(sorvane_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# Adds each listed subfolder that has a CMakeLists.txt, so a folder joins the
+# build by getting one, without edits to the parent.
+macro(sorvane_add_subdirs)
+  foreach(_dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endmacro()
+
+# sorvane_benchmark(<name> SOURCES ... LIBS ...): a Google Benchmark executable.
+function(sorvane_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
+endfunction()

@@ -5,6 +5,7 @@
 #include "binary_messenger.h"
 #include "engine_view.h"
 #include "platform_log.h"
+#include "platform_view_registry.h"
 #include "plugin_registry.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ public:
 
     BinaryMessenger *messenger() const { return m_messenger; }
     PluginRegistry *pluginRegistry() const { return m_registry; }
+    PlatformViewRegistry *platformViews() const { return m_views; }
     AppLifecycle *lifecycle() const { return m_lifecycle; }
     PlatformLog *log() const { return m_log; }
     QWidget *window() const { return m_window; }
@@ -51,6 +53,7 @@ private:
     void updateLifecycle();
 
     BinaryMessenger *m_messenger;
+    PlatformViewRegistry *m_views;
     PluginRegistry *m_registry;
     AppLifecycle *m_lifecycle;
     PlatformLog *m_log;

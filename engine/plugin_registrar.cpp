@@ -2,11 +2,12 @@
 
 namespace orvat {
 
-PluginRegistrar::PluginRegistrar(QString pluginKey, BinaryMessenger *messenger, QWidget *window,
-                                 QObject *parent)
+PluginRegistrar::PluginRegistrar(QString pluginKey, BinaryMessenger *messenger,
+                                 PlatformViewRegistry *views, QWidget *window, QObject *parent)
     : QObject(parent)
     , m_pluginKey(std::move(pluginKey))
     , m_messenger(messenger)
+    , m_views(views)
     , m_window(window)
 {}
 

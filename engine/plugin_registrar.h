@@ -7,6 +7,7 @@
 namespace orvat {
 
 class BinaryMessenger;
+class PlatformViewRegistry;
 
 // What the host gives one plug-in: the messenger to install its channels on, the
 // main window to parent dialogs to, and ownership of the plug-in's objects.
@@ -14,11 +15,12 @@ class PluginRegistrar : public QObject
 {
     Q_OBJECT
 public:
-    PluginRegistrar(QString pluginKey, BinaryMessenger *messenger, QWidget *window,
-                    QObject *parent = nullptr);
+    PluginRegistrar(QString pluginKey, BinaryMessenger *messenger, PlatformViewRegistry *views,
+                    QWidget *window, QObject *parent = nullptr);
 
     const QString &pluginKey() const { return m_pluginKey; }
     BinaryMessenger *messenger() const { return m_messenger; }
+    PlatformViewRegistry *platformViews() const { return m_views; }
     QWidget *window() const { return m_window; }
 
     // The registrar owns the plug-in instance from here on.
@@ -27,6 +29,7 @@ public:
 private:
     QString m_pluginKey;
     BinaryMessenger *m_messenger;
+    PlatformViewRegistry *m_views;
     QPointer<QWidget> m_window;
 };
 

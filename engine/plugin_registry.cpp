@@ -2,9 +2,11 @@
 
 namespace orvat {
 
-PluginRegistry::PluginRegistry(BinaryMessenger *messenger, QWidget *window, QObject *parent)
+PluginRegistry::PluginRegistry(BinaryMessenger *messenger, PlatformViewRegistry *views,
+                               QWidget *window, QObject *parent)
     : QObject(parent)
     , m_messenger(messenger)
+    , m_views(views)
     , m_window(window)
 {}
 
@@ -12,7 +14,7 @@ PluginRegistrar *PluginRegistry::registrarForPlugin(const QString &pluginKey)
 {
     if (auto existing = findChild<PluginRegistrar *>(pluginKey, Qt::FindDirectChildrenOnly))
         return existing;
-    auto registrar = new PluginRegistrar(pluginKey, m_messenger, m_window, this);
+    auto registrar = new PluginRegistrar(pluginKey, m_messenger, m_views, m_window, this);
     registrar->setObjectName(pluginKey);
     m_order.append(pluginKey);
     return registrar;

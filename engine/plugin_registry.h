@@ -11,7 +11,8 @@ class PluginRegistry : public QObject
 {
     Q_OBJECT
 public:
-    PluginRegistry(BinaryMessenger *messenger, QWidget *window, QObject *parent = nullptr);
+    PluginRegistry(BinaryMessenger *messenger, PlatformViewRegistry *views, QWidget *window,
+                   QObject *parent = nullptr);
 
     PluginRegistrar *registrarForPlugin(const QString &pluginKey);
 
@@ -22,6 +23,7 @@ public:
 
 private:
     BinaryMessenger *m_messenger;
+    PlatformViewRegistry *m_views;
     QPointer<QWidget> m_window;
     QStringList m_order;
 };

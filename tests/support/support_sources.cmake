@@ -1,0 +1,3 @@
+target_sources(sorvane_test_support PRIVATE
+    support_anchor.cpp
+)
