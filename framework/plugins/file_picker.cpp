@@ -9,7 +9,8 @@ namespace {
 
 QCoro::Task<QStringList> pick(PluginChannel channel, QVariantMap arguments)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("pickFiles"), arguments);
+    auto call = channel.call(QStringLiteral("pickFiles"), arguments);
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), QStringLiteral("pickFiles"))
         .toOptionalTextList(answer)
         .value_or(QStringList());
@@ -17,7 +18,8 @@ QCoro::Task<QStringList> pick(PluginChannel channel, QVariantMap arguments)
 
 QCoro::Task<std::optional<QString>> save(PluginChannel channel, QVariantMap arguments)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("saveFile"), arguments);
+    auto call = channel.call(QStringLiteral("saveFile"), arguments);
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), QStringLiteral("saveFile")).toOptionalText(answer);
 }
 

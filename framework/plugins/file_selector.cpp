@@ -19,7 +19,8 @@ QVariantList wireTypes(const QList<FileTypeGroup> &groups)
 
 QCoro::Task<QStringList> choosePaths(PluginChannel channel, QVariantMap arguments)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("openFiles"), arguments);
+    auto call = channel.call(QStringLiteral("openFiles"), arguments);
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), QStringLiteral("openFiles"))
         .toOptionalTextList(answer)
         .value_or(QStringList());
@@ -28,7 +29,8 @@ QCoro::Task<QStringList> choosePaths(PluginChannel channel, QVariantMap argument
 QCoro::Task<std::optional<QString>> choosePath(PluginChannel channel, QString method,
                                                QVariantMap arguments)
 {
-    const QVariant answer = co_await channel.call(method, arguments);
+    auto call = channel.call(method, arguments);
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), method).toOptionalText(answer);
 }
 

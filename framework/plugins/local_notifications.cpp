@@ -12,13 +12,15 @@ namespace {
 
 QCoro::Task<bool> initializePlugin(PluginChannel channel)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("initialize"));
+    auto call = channel.call(QStringLiteral("initialize"));
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), QStringLiteral("initialize")).toBool(answer);
 }
 
 QCoro::Task<> send(PluginChannel channel, QString method, QVariant arguments)
 {
-    co_await channel.call(method, arguments);
+    auto call = channel.call(method, arguments);
+    co_await call;
 }
 
 } // namespace

@@ -18,7 +18,8 @@ PackageDetails decodeDetails(const QVariant &answer, const QString &channel)
 
 QCoro::Task<PackageDetails> fetchDetails(PluginChannel channel)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("getAll"));
+    auto call = channel.call(QStringLiteral("getAll"));
+    const QVariant answer = co_await call;
     co_return decodeDetails(answer, channel.name());
 }
 } // namespace

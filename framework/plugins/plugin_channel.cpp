@@ -121,8 +121,10 @@ QCoro::Task<QVariant> callOn(QPointer<BinaryMessenger> messenger, QString channe
             PluginUnavailableException::Reason::MissingPlugin, channel, method,
             QStringLiteral("No messenger for channel %1").arg(channel));
     }
-    const MethodResult result =
-        co_await CallAwaiter(messenger.data(), channel, MethodCall{method, arguments});
+    // Named, not a temporary: GCC 12 destroys a braced temporary inside a
+    // co_await expression twice.
+    CallAwaiter awaiter(messenger.data(), channel, MethodCall{method, arguments});
+    const MethodResult result = co_await awaiter;
     co_return unwrap(result, channel, method);
 }
 

@@ -110,7 +110,8 @@ MethodCall wireCall(const PendingWrite &w)
 
 QCoro::Task<bool> sendWrite(PluginChannel channel, MethodCall call)
 {
-    const QVariant answer = co_await channel.call(call.method, call.arguments);
+    auto pending = channel.call(call.method, call.arguments);
+    const QVariant answer = co_await pending;
     co_return ChannelValueReader(channel.name(), call.method).toBool(answer);
 }
 
@@ -166,7 +167,8 @@ using State = detail::PreferencesState;
 
 QCoro::Task<> loadAll(std::shared_ptr<State> d)
 {
-    const QVariant answer = co_await d->channel.call(QStringLiteral("getAll"));
+    auto call = d->channel.call(QStringLiteral("getAll"));
+    const QVariant answer = co_await call;
     const ChannelValueReader reader(d->channel.name(), QStringLiteral("getAll"));
     QStringList order;
     QHash<QString, QVariant> values;
@@ -186,7 +188,8 @@ QCoro::Task<> openStore(std::shared_ptr<State> d)
 {
     if (d->loaded)
         co_return;
-    co_await d->loading.start([d] { return loadAll(d); });
+    const SharedTask<void> load = d->loading.start([d] { return loadAll(d); });
+    co_await load;
 }
 
 QCoro::Task<bool> runWrite(std::shared_ptr<State> d, PendingWrite w)
@@ -198,7 +201,8 @@ QCoro::Task<bool> runWrite(std::shared_ptr<State> d, PendingWrite w)
     d->pending.push_back(w);
     bool stored = false;
     try {
-        stored = co_await d->writes.enqueue([d, w] { return sendWrite(d->channel, wireCall(w)); });
+        auto queued = d->writes.enqueue([d, w] { return sendWrite(d->channel, wireCall(w)); });
+        stored = co_await queued;
     } catch (...) {
         d->forget(w.id);
         throw;

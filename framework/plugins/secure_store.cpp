@@ -28,7 +28,8 @@ QVariantMap keyArgument(const QString &key)
 
 QCoro::Task<std::optional<QString>> readKey(PluginChannel channel, QString key)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("read"), keyArgument(key));
+    auto call = channel.call(QStringLiteral("read"), keyArgument(key));
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), QStringLiteral("read")).toOptionalText(answer);
 }
 
@@ -39,17 +40,20 @@ QVariantMap keyValueArguments(const QString &key, const QString &value)
 
 QCoro::Task<> writeKey(PluginChannel channel, QString key, QString value)
 {
-    co_await channel.call(QStringLiteral("write"), keyValueArguments(key, value));
+    auto call = channel.call(QStringLiteral("write"), keyValueArguments(key, value));
+    co_await call;
 }
 
 QCoro::Task<> removeKey(PluginChannel channel, QString key)
 {
-    co_await channel.call(QStringLiteral("delete"), keyArgument(key));
+    auto call = channel.call(QStringLiteral("delete"), keyArgument(key));
+    co_await call;
 }
 
 QCoro::Task<QMap<QString, QString>> readEveryKey(PluginChannel channel)
 {
-    const QVariant answer = co_await channel.call(QStringLiteral("readAll"));
+    auto call = channel.call(QStringLiteral("readAll"));
+    const QVariant answer = co_await call;
     const ChannelValueReader reader(channel.name(), QStringLiteral("readAll"));
     QMap<QString, QString> entries;
     const QVariantMap map = reader.toMap(answer);
@@ -60,7 +64,8 @@ QCoro::Task<QMap<QString, QString>> readEveryKey(PluginChannel channel)
 
 QCoro::Task<> removeEveryKey(PluginChannel channel)
 {
-    co_await channel.call(QStringLiteral("deleteAll"));
+    auto call = channel.call(QStringLiteral("deleteAll"));
+    co_await call;
 }
 
 } // namespace

@@ -15,7 +15,8 @@ QCoro::Task<bool> ask(PluginChannel channel, QString method, QUrl url)
 {
     if (url.isEmpty() || !url.isValid())
         co_return false;
-    const QVariant answer = co_await channel.call(method, urlArgument(url));
+    auto call = channel.call(method, urlArgument(url));
+    const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), method).toBool(answer);
 }
 } // namespace

@@ -6,7 +6,6 @@ target_sources(sorvane_test_support PRIVATE
     in_memory_secure_store.cpp
     notification_recorder.cpp
     scripted_dialogs.cpp
-    support_anchor.cpp
     test_engine.cpp
     url_launcher_recorder.cpp
     virtual_clock_fixture.cpp
