@@ -11,18 +11,18 @@ void advanceClock(VirtualClock &clock, std::chrono::milliseconds by)
     using std::chrono::ceil;
     using std::chrono::milliseconds;
     const auto target = clock.monotonic() + by;
-    drainUntilIdle();
     for (int steps = 0;; ++steps) {
         if (steps > 1'000'000)
             throw std::runtime_error("advanceClock: timers keep falling due");
-        const auto due = clock.nextDue();
-        if (!due || *due > target)
-            break;
-        clock.advance(ceil<milliseconds>(*due - clock.monotonic()));
         drainUntilIdle();
+        // Work drained just now may have set timers that are already due.
+        if (const auto due = clock.nextDue(); due && *due <= target)
+            clock.advance(ceil<milliseconds>(*due - clock.monotonic()));
+        else if (clock.monotonic() < target)
+            clock.advance(ceil<milliseconds>(target - clock.monotonic()));
+        else
+            return;
     }
-    clock.advance(ceil<milliseconds>(target - clock.monotonic()));
-    drainUntilIdle();
 }
 
 void VirtualClockTest::settle()
