@@ -1,5 +1,7 @@
 #include "button_keyboard_support.h"
 
+#include "focus_ring.h"
+
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #include "orvat_app_bar_text_action.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "focus_ring.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -80,15 +81,13 @@ void OrvatAppBarTextAction::keyPressEvent(QKeyEvent *event)
 
 void OrvatAppBarTextAction::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
-                      event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
     QAbstractButton::focusInEvent(event);
 }
 
 void OrvatAppBarTextAction::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
     QAbstractButton::focusOutEvent(event);
 }
 

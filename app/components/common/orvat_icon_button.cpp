@@ -1,6 +1,7 @@
 #include "orvat_icon_button.h"
 
 #include "app/constants/orvat_colors.h"
+#include "focus_ring.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -106,15 +107,13 @@ void OrvatIconButton::keyPressEvent(QKeyEvent *event)
 
 void OrvatIconButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
-                      event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
     QAbstractButton::focusInEvent(event);
 }
 
 void OrvatIconButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
     QAbstractButton::focusOutEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "orvat_sliding_tab_strip.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "focus_ring.h"
 #include "orvat_page_controller.h"
 #include "stable_tab_label.h"
 
@@ -508,15 +509,13 @@ void OrvatSlidingTabStrip::keyPressEvent(QKeyEvent *event)
 void OrvatSlidingTabStrip::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    setKeyboardFocus(event->reason() == Qt::TabFocusReason ||
-                     event->reason() == Qt::BacktabFocusReason ||
-                     event->reason() == Qt::ShortcutFocusReason);
+    setKeyboardFocus(focusRingAfter(*event, m_keyboardFocus));
 }
 
 void OrvatSlidingTabStrip::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    setKeyboardFocus(false);
+    setKeyboardFocus(focusRingAfter(*event, m_keyboardFocus));
 }
 
 void OrvatSlidingTabStrip::wheelEvent(QWheelEvent *event)

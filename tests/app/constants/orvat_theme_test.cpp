@@ -106,6 +106,18 @@ TEST_F(OrvatThemeTest, ButtonVariantsTakeTheirSizeAndReactToEnter)
     EXPECT_LT(text->width(), filled->width());
     EXPECT_EQ(filled->focusPolicy(), Qt::TabFocus);
 
+    // The focus ring is for keyboard focus only.
+    window.activateWindow();
+    text->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_FALSE(text->property("orvatKeyboardFocus").toBool());
+    filled->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(filled->property("orvatKeyboardFocus").toBool());
+    EXPECT_FALSE(text->property("orvatKeyboardFocus").toBool());
+    QTest::mousePress(filled, Qt::LeftButton);
+    EXPECT_FALSE(filled->property("orvatKeyboardFocus").toBool());
+    QTest::mouseRelease(filled, Qt::LeftButton);
+
     QSignalSpy clicked(filled, &QPushButton::clicked);
     filled->setFocus(Qt::TabFocusReason);
     QTest::keyClick(filled, Qt::Key_Return);
@@ -198,6 +210,9 @@ TEST_F(OrvatThemeTest, RendersASampleSheetCleanly)
 
     page.resize(390, 720);
     page.show();
+    page.activateWindow();
+    test::drainEvents();
+    outlined->setFocus(Qt::TabFocusReason);
     test::drainEvents();
 
     const QImage image = test::renderWidget(page, 2);

@@ -286,13 +286,20 @@ TEST_F(SlidingTabStripTest, RendersCleanly)
     auto *latin = new OrvatSecondaryTabBar(
         {QStringLiteral("All"), QStringLiteral("Unpaid"), QStringLiteral("Done")}, 2, nullptr,
         OrvatTabBarLayout::Compact);
-    for (auto *bar : {compact, expanded, latin}) {
+    auto *large = new OrvatSecondaryTabBar({QStringLiteral("帖子"), QStringLiteral("评论")}, 1,
+                                           nullptr, OrvatTabBarLayout::Expanded);
+    large->setTextScale(2.0);
+    auto *focused = new OrvatSecondaryTabBar(three, 0, nullptr, OrvatTabBarLayout::Compact);
+    for (auto *bar : {compact, expanded, latin, large, focused}) {
         bar->setClock(&clock);
         layout->addWidget(bar);
     }
     layout->addStretch();
-    page.resize(390, 49 + 45 + 49 + 3 * 12);
+    page.resize(390, 49 + 45 + 49 + 57 + 49 + 5 * 12);
     page.show();
+    page.activateWindow();
+    test::drainEvents();
+    focused->strip()->setFocus(Qt::TabFocusReason);
     test::drainEvents();
 
     const QImage image = test::renderWidget(page, 2);
