@@ -8,7 +8,6 @@ namespace orvat {
 
 OrvatDivider::OrvatDivider(Qt::Orientation orientation, QWidget *parent)
     : QWidget(parent)
-    , m_orientation(orientation)
 {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
@@ -22,7 +21,8 @@ OrvatDivider::OrvatDivider(Qt::Orientation orientation, QWidget *parent)
 
 QSize OrvatDivider::sizeHint() const
 {
-    return m_orientation == Qt::Horizontal ? QSize(1, 1) : QSize(1, 1);
+    // One pixel across; the layout gives the length.
+    return {1, 1};
 }
 
 void OrvatDivider::paintEvent(QPaintEvent *)

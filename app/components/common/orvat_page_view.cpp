@@ -166,6 +166,12 @@ void OrvatPageView::wheelEvent(QWheelEvent *event)
         QWidget::wheelEvent(event);
         return;
     }
+    event->accept();
+    // One swipe is one page: what arrives while the pages move is its tail.
+    if (m_controller->isAnimating()) {
+        m_wheelAccumulator = 0;
+        return;
+    }
     m_wheelAccumulator += delta.x();
     if (std::abs(m_wheelAccumulator) >= wheelNotch) {
         // Content moves with the fingers: a swipe to the left brings the next page.
@@ -174,7 +180,6 @@ void OrvatPageView::wheelEvent(QWheelEvent *event)
         const int target = std::clamp(m_currentPage + step, 0, m_pageCount - 1);
         m_controller->animateToPage(target);
     }
-    event->accept();
 }
 
 } // namespace orvat

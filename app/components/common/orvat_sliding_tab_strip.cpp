@@ -1,6 +1,7 @@
 #include "orvat_sliding_tab_strip.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "clock_animation.h"
 #include "focus_ring.h"
 #include "orvat_page_controller.h"
 #include "stable_tab_label.h"
@@ -10,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -166,49 +168,91 @@ private:
     bool m_right = false;
 };
 
+struct OrvatSlidingTabStrip::Private
+{
+    QStringList labels;
+    int selected = 0;
+    QPointer<OrvatPageController> controller;
+    OrvatTabSizing sizing = OrvatTabSizing::Natural;
+    int minTabWidth = 0;
+    int gap = 0;
+    int sideInset = 16;
+    int labelPixelSize = 14;
+    qreal textScale = 1.0;
+    int indicatorWidth = 0;
+
+    QWidget *content = nullptr;
+    std::vector<Tab *> tabs;
+    Indicator *indicator = nullptr;
+    EdgeFade *fade = nullptr;
+    // Layout in content coordinates, one entry per tab.
+    std::vector<qreal> tabLefts;
+    std::vector<qreal> tabWidths;
+    std::vector<qreal> labelWidths;
+    qreal totalWidth = 0;
+    int scroll = 0;
+    bool revealPending = false;
+    bool laidOutOnce = false;
+    bool keyboardFocus = false;
+
+    AnimationClock clock;
+    ClockAnimation scrollAnimation;
+};
+
 OrvatSlidingTabStrip::OrvatSlidingTabStrip(QWidget *parent)
     : QWidget(parent)
-    , m_content(new QWidget(this))
-    , m_indicator(new Indicator(m_content))
-    , m_fade(new EdgeFade(this))
+    , d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("orvat_sliding_tab_strip"));
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_indicator->hide();
+    d->content = new QWidget(this);
+    d->indicator = new Indicator(d->content);
+    d->fade = new EdgeFade(this);
+    d->indicator->hide();
 }
 
 OrvatSlidingTabStrip::~OrvatSlidingTabStrip()
 {
-    m_scrollAnimation.stop();
+    d->scrollAnimation.stop();
 }
 
 void OrvatSlidingTabStrip::setLabels(const QStringList &labels)
 {
-    if (labels == m_labels)
+    if (labels == d->labels)
         return;
-    m_labels = labels;
+    d->labels = labels;
     rebuildTabs();
     relayout();
     scheduleReveal();
 }
 
+QStringList OrvatSlidingTabStrip::labels() const
+{
+    return d->labels;
+}
+
+int OrvatSlidingTabStrip::selectedIndex() const
+{
+    return d->selected;
+}
+
 void OrvatSlidingTabStrip::setSelectedIndex(int index)
 {
-    if (index == m_selected)
+    if (index == d->selected)
         return;
-    m_selected = index;
+    d->selected = index;
     updatePosition();
     scheduleReveal();
 }
 
 void OrvatSlidingTabStrip::setPageController(OrvatPageController *controller)
 {
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (m_controller) {
-        connect(m_controller, &OrvatPageController::positionChanged, this,
+    if (d->controller)
+        disconnect(d->controller, nullptr, this, nullptr);
+    d->controller = controller;
+    if (d->controller) {
+        connect(d->controller, &OrvatPageController::positionChanged, this,
                 &OrvatSlidingTabStrip::updatePosition);
     }
     updatePosition();
@@ -216,40 +260,40 @@ void OrvatSlidingTabStrip::setPageController(OrvatPageController *controller)
 
 void OrvatSlidingTabStrip::setSizing(OrvatTabSizing sizing)
 {
-    m_sizing = sizing;
+    d->sizing = sizing;
     relayout();
 }
 
 void OrvatSlidingTabStrip::setMinTabWidth(int width)
 {
-    m_minTabWidth = width;
+    d->minTabWidth = width;
     relayout();
 }
 
 void OrvatSlidingTabStrip::setGap(int gap)
 {
-    m_gap = gap;
+    d->gap = gap;
     relayout();
 }
 
 void OrvatSlidingTabStrip::setSideInset(int inset)
 {
-    m_sideInset = inset;
+    d->sideInset = inset;
     relayout();
 }
 
 void OrvatSlidingTabStrip::setLabelPixelSize(int pixelSize)
 {
-    m_labelPixelSize = pixelSize;
-    for (auto *tab : m_tabs)
+    d->labelPixelSize = pixelSize;
+    for (auto *tab : d->tabs)
         tab->label()->setPixelSize(pixelSize);
     relayout();
 }
 
 void OrvatSlidingTabStrip::setTextScale(qreal textScale)
 {
-    m_textScale = textScale;
-    for (auto *tab : m_tabs)
+    d->textScale = textScale;
+    for (auto *tab : d->tabs)
         tab->label()->setTextScale(textScale);
     updateGeometry();
     relayout();
@@ -257,24 +301,24 @@ void OrvatSlidingTabStrip::setTextScale(qreal textScale)
 
 void OrvatSlidingTabStrip::setIndicatorWidth(int width)
 {
-    m_indicatorWidth = width;
+    d->indicatorWidth = width;
     updatePosition();
 }
 
 void OrvatSlidingTabStrip::setClock(Clock *clock)
 {
-    m_scrollAnimation.stop();
-    m_clock.set(clock);
+    d->scrollAnimation.stop();
+    d->clock.set(clock);
 }
 
 qreal OrvatSlidingTabStrip::currentPosition() const
 {
-    const int count = int(m_labels.size());
+    const int count = int(d->labels.size());
     if (count == 0)
         return 0;
-    qreal position = m_selected;
-    if (m_controller) {
-        if (const auto page = m_controller->page())
+    qreal position = d->selected;
+    if (d->controller) {
+        if (const auto page = d->controller->page())
             position = *page;
     }
     return std::clamp(position, 0.0, qreal(count - 1));
@@ -282,118 +326,123 @@ qreal OrvatSlidingTabStrip::currentPosition() const
 
 QRect OrvatSlidingTabStrip::tabRect(int index) const
 {
-    if (index < 0 || index >= int(m_tabs.size()))
+    if (index < 0 || index >= int(d->tabs.size()))
         return {};
-    return m_tabs[size_t(index)]->geometry().translated(m_content->pos());
+    return d->tabs[size_t(index)]->geometry().translated(d->content->pos());
 }
 
 QRectF OrvatSlidingTabStrip::indicatorRect() const
 {
-    if (m_indicator->isHidden())
+    if (d->indicator->isHidden())
         return {};
-    return m_indicator->exact().translated(m_content->pos());
+    return d->indicator->exact().translated(d->content->pos());
+}
+
+int OrvatSlidingTabStrip::scrollOffset() const
+{
+    return d->scroll;
 }
 
 int OrvatSlidingTabStrip::contentWidth() const
 {
-    return m_content->width();
+    return d->content->width();
 }
 
 QSize OrvatSlidingTabStrip::sizeHint() const
 {
-    const QFontMetricsF metrics(orvatFont(m_labelPixelSize * m_textScale, selectedLabelWeight));
-    return {int(std::ceil(m_totalWidth)), int(std::ceil(metrics.height())) + 24};
+    const QFontMetricsF metrics(orvatFont(d->labelPixelSize * d->textScale, selectedLabelWeight));
+    return {int(std::ceil(d->totalWidth)), int(std::ceil(metrics.height())) + 24};
 }
 
 void OrvatSlidingTabStrip::rebuildTabs()
 {
-    for (auto *tab : m_tabs)
+    for (auto *tab : d->tabs)
         delete tab;
-    m_tabs.clear();
-    for (int i = 0; i < m_labels.size(); ++i) {
-        auto *tab = new Tab(m_labels.at(i), this, m_content);
+    d->tabs.clear();
+    for (int i = 0; i < d->labels.size(); ++i) {
+        auto *tab = new Tab(d->labels.at(i), this, d->content);
         tab->setObjectName(QStringLiteral("orvat_sliding_tab_%1").arg(i));
-        tab->label()->setPixelSize(m_labelPixelSize);
-        tab->label()->setTextScale(m_textScale);
+        tab->label()->setPixelSize(d->labelPixelSize);
+        tab->label()->setTextScale(d->textScale);
         connect(tab, &QAbstractButton::clicked, this, [this, i] {
             setKeyboardFocus(false);
             emit tabSelected(i);
         });
         tab->show();
-        m_tabs.push_back(tab);
+        d->tabs.push_back(tab);
     }
-    m_indicator->raise();
-    m_indicator->setVisible(!m_tabs.empty());
+    d->indicator->raise();
+    d->indicator->setVisible(!d->tabs.empty());
 }
 
 void OrvatSlidingTabStrip::relayout()
 {
-    const int count = int(m_labels.size());
-    m_tabLefts.assign(size_t(count), 0);
-    m_tabWidths.assign(size_t(count), 0);
-    m_labelWidths.assign(size_t(count), 0);
+    const int count = int(d->labels.size());
+    d->tabLefts.assign(size_t(count), 0);
+    d->tabWidths.assign(size_t(count), 0);
+    d->labelWidths.assign(size_t(count), 0);
     if (count == 0) {
-        m_totalWidth = 0;
-        m_content->setGeometry(0, 0, width(), height());
-        m_indicator->hide();
+        d->totalWidth = 0;
+        d->content->setGeometry(0, 0, width(), height());
+        d->indicator->hide();
         setScroll(0);
         return;
     }
 
-    const QFontMetricsF metrics(orvatFont(m_labelPixelSize * m_textScale, labelWeight));
+    const QFontMetricsF metrics(orvatFont(d->labelPixelSize * d->textScale, labelWeight));
     qreal widest = 0;
     for (int i = 0; i < count; ++i) {
-        m_labelWidths[size_t(i)] = metrics.horizontalAdvance(m_labels.at(i));
-        widest = std::max(widest, m_labelWidths[size_t(i)]);
+        d->labelWidths[size_t(i)] = metrics.horizontalAdvance(d->labels.at(i));
+        widest = std::max(widest, d->labelWidths[size_t(i)]);
     }
 
-    const qreal available = width() - 2.0 * m_sideInset;
-    const qreal gaps = qreal(m_gap) * (count - 1);
-    const qreal scaledMin = m_minTabWidth * m_textScale;
+    const qreal available = width() - 2.0 * d->sideInset;
+    const qreal gaps = qreal(d->gap) * (count - 1);
+    const qreal scaledMin = d->minTabWidth * d->textScale;
     const bool few = count <= 3;
-    qreal x = m_sideInset;
+    qreal x = d->sideInset;
     for (int i = 0; i < count; ++i) {
         qreal w = 0;
-        if (m_sizing == OrvatTabSizing::Uniform && few)
+        if (d->sizing == OrvatTabSizing::Uniform && few)
             w = std::max(scaledMin, widest);
-        else if (m_sizing == OrvatTabSizing::Expanded && few)
+        else if (d->sizing == OrvatTabSizing::Expanded && few)
             w = std::max(std::max(widest + 16, 44.0), (available - gaps) / count);
         else
-            w = std::max(scaledMin, m_labelWidths[size_t(i)]);
+            w = std::max(scaledMin, d->labelWidths[size_t(i)]);
         // Never narrower than the bold label, which would clip it.
-        w = std::max(w, qreal(m_tabs[size_t(i)]->label()->sizeHint().width()));
-        m_tabLefts[size_t(i)] = x;
-        m_tabWidths[size_t(i)] = w;
-        x += w + m_gap;
+        w = std::max(w, qreal(d->tabs[size_t(i)]->label()->sizeHint().width()));
+        d->tabLefts[size_t(i)] = x;
+        d->tabWidths[size_t(i)] = w;
+        x += w + d->gap;
     }
-    m_totalWidth = x - m_gap + m_sideInset;
+    d->totalWidth = x - d->gap + d->sideInset;
 
-    const int contentWidth = std::max(width(), int(std::ceil(m_totalWidth)));
-    m_content->resize(contentWidth, height());
+    const int contentWidth = std::max(width(), int(std::ceil(d->totalWidth)));
+    d->content->resize(contentWidth, height());
     for (int i = 0; i < count; ++i) {
-        const int left = int(std::lround(m_tabLefts[size_t(i)]));
-        const int right = int(std::lround(m_tabLefts[size_t(i)] + m_tabWidths[size_t(i)]));
-        m_tabs[size_t(i)]->setGeometry(left, 0, right - left, height());
-        m_tabs[size_t(i)]->layoutLabel();
+        const int left = int(std::lround(d->tabLefts[size_t(i)]));
+        const int right = int(std::lround(d->tabLefts[size_t(i)] + d->tabWidths[size_t(i)]));
+        d->tabs[size_t(i)]->setGeometry(left, 0, right - left, height());
+        d->tabs[size_t(i)]->layoutLabel();
     }
-    m_indicator->show();
-    setScroll(std::min(m_scroll, maxScroll()));
+    d->indicator->show();
+    setScroll(std::min(d->scroll, maxScroll()));
     updatePosition();
 }
 
 void OrvatSlidingTabStrip::updatePosition()
 {
-    const int count = int(m_tabs.size());
-    if (count == 0 || int(m_tabWidths.size()) != count)
+    const int count = int(d->tabs.size());
+    if (count == 0 || int(d->tabWidths.size()) != count)
         return;
     const qreal position = currentPosition();
     for (int i = 0; i < count; ++i) {
         const qreal closeness = std::clamp(1.0 - std::abs(position - i), 0.0, 1.0);
-        auto *label = m_tabs[size_t(i)]->label();
+        auto *label = d->tabs[size_t(i)]->label();
         label->setColor(
             OrvatColors::lerp(OrvatColors::secondaryText, OrvatColors::brand, closeness));
-        label->setWeight(i == m_selected ? selectedLabelWeight : labelWeight);
-        m_tabs[size_t(i)]->setFocusRing(m_keyboardFocus && hasFocus() && i == m_selected);
+        label->setWeight(i == d->selected ? selectedLabelWeight : labelWeight);
+        d->tabs[size_t(i)]->setFocusRing(d->keyboardFocus && hasFocus() && i == d->selected);
     }
 
     const int from = std::clamp(int(std::floor(position)), 0, count - 1);
@@ -401,70 +450,70 @@ void OrvatSlidingTabStrip::updatePosition()
     const qreal t = position - from;
     const auto lerp = [t](qreal a, qreal b) { return a + (b - a) * t; };
     const auto centre = [this](int i) {
-        return m_tabLefts[size_t(i)] + m_tabWidths[size_t(i)] / 2;
+        return d->tabLefts[size_t(i)] + d->tabWidths[size_t(i)] / 2;
     };
     qreal left = 0;
     qreal width = 0;
-    if (m_indicatorWidth > 0) {
-        width = m_indicatorWidth;
+    if (d->indicatorWidth > 0) {
+        width = d->indicatorWidth;
         left = lerp(centre(from), centre(to)) - width / 2;
     } else {
-        const auto labelLeft = [&](int i) { return centre(i) - m_labelWidths[size_t(i)] / 2; };
+        const auto labelLeft = [&](int i) { return centre(i) - d->labelWidths[size_t(i)] / 2; };
         left = lerp(labelLeft(from), labelLeft(to));
-        width = lerp(m_labelWidths[size_t(from)], m_labelWidths[size_t(to)]);
+        width = lerp(d->labelWidths[size_t(from)], d->labelWidths[size_t(to)]);
     }
-    m_indicator->place(QRectF(left, height() - indicatorHeight, width, indicatorHeight));
+    d->indicator->place(QRectF(left, height() - indicatorHeight, width, indicatorHeight));
 }
 
 void OrvatSlidingTabStrip::scheduleReveal()
 {
-    if (m_revealPending)
+    if (d->revealPending)
         return;
-    m_revealPending = true;
+    d->revealPending = true;
     // Once the current round of changes is laid out.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_revealPending)
+            if (!d->revealPending)
                 return;
-            m_revealPending = false;
-            revealSelected(m_laidOutOnce && isVisible());
+            d->revealPending = false;
+            revealSelected(d->laidOutOnce && isVisible());
         },
         Qt::QueuedConnection);
 }
 
 void OrvatSlidingTabStrip::revealSelected(bool animated)
 {
-    if (m_selected < 0 || m_selected >= int(m_tabs.size()) || width() <= 0)
+    if (d->selected < 0 || d->selected >= int(d->tabs.size()) || width() <= 0)
         return;
-    const qreal centre = m_tabLefts[size_t(m_selected)] + m_tabWidths[size_t(m_selected)] / 2;
+    const qreal centre = d->tabLefts[size_t(d->selected)] + d->tabWidths[size_t(d->selected)] / 2;
     const int target = std::clamp(int(std::lround(centre - width() / 2.0)), 0, maxScroll());
     if (!animated) {
-        m_scrollAnimation.stop();
+        d->scrollAnimation.stop();
         setScroll(target);
         return;
     }
-    m_scrollAnimation.start(m_clock.get(), m_scroll, target, revealDuration, orvatEaseOutCubic(),
-                            [this](qreal value) { setScroll(int(std::lround(value))); });
+    d->scrollAnimation.start(d->clock.get(), d->scroll, target, revealDuration, orvatEaseOutCubic(),
+                             [this](qreal value) { setScroll(int(std::lround(value))); });
 }
 
 void OrvatSlidingTabStrip::setScroll(int offset)
 {
-    m_scroll = std::clamp(offset, 0, maxScroll());
-    m_content->move(-m_scroll, 0);
-    m_fade->setGeometry(rect());
-    m_fade->raise();
-    m_fade->setEdges(m_scroll > 0, m_scroll < maxScroll());
+    d->scroll = std::clamp(offset, 0, maxScroll());
+    d->content->move(-d->scroll, 0);
+    d->fade->setGeometry(rect());
+    d->fade->raise();
+    d->fade->setEdges(d->scroll > 0, d->scroll < maxScroll());
 }
 
 int OrvatSlidingTabStrip::maxScroll() const
 {
-    return std::max(0, m_content->width() - width());
+    return std::max(0, d->content->width() - width());
 }
 
 void OrvatSlidingTabStrip::setKeyboardFocus(bool visible)
 {
-    m_keyboardFocus = visible;
+    d->keyboardFocus = visible;
     updatePosition();
 }
 
@@ -472,23 +521,23 @@ void OrvatSlidingTabStrip::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
-    if (!m_laidOutOnce && width() > 0 && !m_tabs.empty()) {
-        m_laidOutOnce = true;
-        m_revealPending = false;
+    if (!d->laidOutOnce && width() > 0 && !d->tabs.empty()) {
+        d->laidOutOnce = true;
+        d->revealPending = false;
         revealSelected(false);
     }
 }
 
 void OrvatSlidingTabStrip::keyPressEvent(QKeyEvent *event)
 {
-    const int count = int(m_tabs.size());
+    const int count = int(d->tabs.size());
     int target = -1;
     switch (event->key()) {
     case Qt::Key_Left:
-        target = m_selected - 1;
+        target = d->selected - 1;
         break;
     case Qt::Key_Right:
-        target = m_selected + 1;
+        target = d->selected + 1;
         break;
     case Qt::Key_Home:
         target = 0;
@@ -502,20 +551,20 @@ void OrvatSlidingTabStrip::keyPressEvent(QKeyEvent *event)
     }
     event->accept();
     setKeyboardFocus(true);
-    if (target >= 0 && target < count && target != m_selected)
+    if (target >= 0 && target < count && target != d->selected)
         emit tabSelected(target);
 }
 
 void OrvatSlidingTabStrip::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    setKeyboardFocus(focusRingAfter(*event, m_keyboardFocus));
+    setKeyboardFocus(focusRingAfter(*event, d->keyboardFocus));
 }
 
 void OrvatSlidingTabStrip::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    setKeyboardFocus(focusRingAfter(*event, m_keyboardFocus));
+    setKeyboardFocus(focusRingAfter(*event, d->keyboardFocus));
 }
 
 void OrvatSlidingTabStrip::wheelEvent(QWheelEvent *event)
@@ -531,8 +580,8 @@ void OrvatSlidingTabStrip::wheelEvent(QWheelEvent *event)
         delta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
     else
         delta = (std::abs(angle.x()) > std::abs(angle.y()) ? angle.x() : angle.y()) / 3;
-    m_scrollAnimation.stop();
-    setScroll(m_scroll - delta);
+    d->scrollAnimation.stop();
+    setScroll(d->scroll - delta);
     event->accept();
 }
 

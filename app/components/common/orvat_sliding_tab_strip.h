@@ -1,16 +1,14 @@
 #pragma once
 
-#include "clock_animation.h"
-
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <vector>
+#include <chrono>
+#include <memory>
 
 namespace orvat {
 
+class Clock;
 class OrvatPageController;
-class StableTabLabel;
 
 // How the tabs of a strip share the width.
 enum class OrvatTabSizing {
@@ -44,9 +42,9 @@ public:
     ~OrvatSlidingTabStrip() override;
 
     void setLabels(const QStringList &labels);
-    QStringList labels() const { return m_labels; }
+    QStringList labels() const;
     void setSelectedIndex(int index);
-    int selectedIndex() const { return m_selected; }
+    int selectedIndex() const;
     // The indicator follows this controller's position while a view is attached.
     void setPageController(OrvatPageController *controller);
 
@@ -65,7 +63,7 @@ public:
     // The tab's rectangle in strip coordinates (scrolling included).
     QRect tabRect(int index) const;
     QRectF indicatorRect() const;
-    int scrollOffset() const { return m_scroll; }
+    int scrollOffset() const;
     int contentWidth() const;
 
     QSize sizeHint() const override;
@@ -95,32 +93,8 @@ private:
     int maxScroll() const;
     void setKeyboardFocus(bool visible);
 
-    QStringList m_labels;
-    int m_selected = 0;
-    QPointer<OrvatPageController> m_controller;
-    OrvatTabSizing m_sizing = OrvatTabSizing::Natural;
-    int m_minTabWidth = 0;
-    int m_gap = 0;
-    int m_sideInset = 16;
-    int m_labelPixelSize = 14;
-    qreal m_textScale = 1.0;
-    int m_indicatorWidth = 0;
-
-    QWidget *m_content;
-    std::vector<Tab *> m_tabs;
-    Indicator *m_indicator;
-    EdgeFade *m_fade;
-    std::vector<qreal> m_tabLefts;
-    std::vector<qreal> m_tabWidths;
-    std::vector<qreal> m_labelWidths;
-    qreal m_totalWidth = 0;
-    int m_scroll = 0;
-    bool m_revealPending = false;
-    bool m_laidOutOnce = false;
-    bool m_keyboardFocus = false;
-
-    AnimationClock m_clock;
-    ClockAnimation m_scrollAnimation;
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace orvat

@@ -6,10 +6,12 @@
 #include "widget_snapshot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -180,6 +182,28 @@ TEST_F(SecondaryTabViewTest, DraggingThePagesMovesTheSelection)
     QTest::mouseRelease(pages, Qt::LeftButton, {}, QPoint(170, 300));
     clock.advance(settle);
     EXPECT_EQ(view->currentIndex(), 1);
+}
+
+TEST_F(SecondaryTabViewTest, AHorizontalSwipeTurnsOnePage)
+{
+    auto view = makeView();
+    const auto swipe = [&](int dx) {
+        const QPointF at(200, 200);
+        QWheelEvent event(at, view->pageView()->mapToGlobal(at), QPoint(), QPoint(dx, 0),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->pageView(), &event);
+    };
+    swipe(-60);
+    swipe(-60);  // a notch in all: the next page
+    swipe(-120); // the tail of the same swipe while the pages move
+    clock.advance(settle);
+    EXPECT_EQ(view->currentIndex(), 1);
+    swipe(120);
+    clock.advance(settle);
+    EXPECT_EQ(view->currentIndex(), 0);
+    swipe(120);
+    clock.advance(settle);
+    EXPECT_EQ(view->currentIndex(), 0) << "nothing before the first page";
 }
 
 TEST_F(SecondaryTabViewTest, PagesStayAliveWhenSwitchingQuickly)
