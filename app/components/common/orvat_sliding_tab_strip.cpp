@@ -435,6 +435,9 @@ void OrvatSlidingTabStrip::updatePosition()
     const int count = int(d->tabs.size());
     if (count == 0 || int(d->tabWidths.size()) != count)
         return;
+    // The strip is one focus stop; it reads as the tab it stands on.
+    if (const QString name = d->labels.value(d->selected); accessibleName() != name)
+        setAccessibleName(name);
     const qreal position = currentPosition();
     for (int i = 0; i < count; ++i) {
         const qreal closeness = std::clamp(1.0 - std::abs(position - i), 0.0, 1.0);

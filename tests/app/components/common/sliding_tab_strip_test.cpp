@@ -67,6 +67,12 @@ TEST_F(SlidingTabStripTest, TabsCarryTheirKeysAndLabelsAsAccessibleNames)
     }
     EXPECT_EQ(tab(*bar, 3), nullptr);
     EXPECT_NE(indicator(*bar), nullptr);
+    // The strip, the one focus stop, reads as the selected tab.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->strip())->text(QAccessible::Name),
+              three.at(0));
+    bar->setSelectedIndex(2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->strip())->text(QAccessible::Name),
+              three.at(2));
 }
 
 TEST_F(SlidingTabStripTest, HeightFollowsTheLayoutAndTextScale)
