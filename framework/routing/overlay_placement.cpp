@@ -11,6 +11,7 @@ QSize preferredSize(const QWidget *content, const QSize &bound)
     QSize size = content->sizeHint().expandedTo(content->minimumSizeHint());
     if (!size.isValid())
         size = content->size();
+    size = size.expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
     size = size.boundedTo(bound).expandedTo(QSize(0, 0));
     if (content->hasHeightForWidth())
         size.setHeight(std::min(content->heightForWidth(size.width()), bound.height()));

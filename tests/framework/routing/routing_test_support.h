@@ -3,6 +3,8 @@
 #include "framework/routing/pending_result.h"
 #include "framework/routing/route.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <memory>
 
@@ -21,20 +23,12 @@ inline Route page(const QString &path, std::vector<Route> children = {})
     return Route{.path = path, .builder = labelPage, .routes = std::move(children)};
 }
 
-// An awaitable a test completes by hand, to order asynchronous answers.
-struct Gate
+// Runs posted events, then the deletions they asked for (processEvents alone
+// leaves deleteLater to the event loop).
+inline void settleEvents()
 {
-    PendingResult result;
-    int calls = 0;
-    void open(std::optional<QString> redirect = std::nullopt) { result.complete(redirect); }
-};
-
-inline QCoro::Task<RedirectResult> waitForGate(PendingResult gate)
-{
-    const std::any value = co_await gate;
-    if (const auto *redirect = std::any_cast<std::optional<QString>>(&value))
-        co_return *redirect;
-    co_return std::nullopt;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A result filled in when an awaited navigation or modal ends.
