@@ -448,6 +448,7 @@ Router::Router(RouterConfig config, QObject *parent)
     , m_root(new NavigatorStack(this, this))
 {
     d->q = this;
+    m_root->setObjectName(QStringLiteral("root-navigator"));
     d->rules.tree = std::make_shared<const RouteTree>(config.routes);
     d->rules.global = config.redirect;
     d->rules.limit = config.redirectLimit;

@@ -232,6 +232,39 @@ TEST_F(NavigationTest, ANavigationWhileTheGuardAsksWins)
     EXPECT_EQ(router.rootNavigator()->locations(), QStringList({"/home", "/edit", "/posts/9"}));
 }
 
+TEST(ReentrancyTest, NavigatingFromABuilderOrASignalHandlerLandsLast)
+{
+    Router *self = nullptr;
+    RouterConfig config;
+    config.initialLocation = "/home";
+    config.routes = {
+        page("/home"),
+        page("/done"),
+        page("/next"),
+        Route{.path = "/bounce",
+              .builder = [&self](const RouteState &state) -> QWidget * {
+                  self->go("/done"); // while the router is still placing this page
+                  return test::labelPage(state);
+              }},
+    };
+    Router router(std::move(config));
+    self = &router;
+
+    router.go("/bounce");
+    EXPECT_EQ(router.location(), "/done");
+    EXPECT_EQ(router.rootNavigator()->locations(), QStringList({"/done"}));
+
+    QStringList seen;
+    QObject::connect(&router, &Router::locationChanged, &router, [&](const QString &location) {
+        seen << location;
+        if (location == "/next")
+            router.push("/home");
+    });
+    router.go("/next");
+    EXPECT_EQ(router.rootNavigator()->locations(), QStringList({"/next", "/home"}));
+    EXPECT_EQ(seen, QStringList({"/next", "/home"}));
+}
+
 TEST(RouterLifetimeTest, GoingAwayResolvesPushesAndDeletesPages)
 {
     RouterConfig config;

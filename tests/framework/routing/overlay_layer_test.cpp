@@ -124,16 +124,17 @@ TEST_F(OverlayLayerTest, TheBackActionDismissesTheTopModalAndFocusComesBack)
     EXPECT_EQ(window.focusWidget(), firstField);
 
     auto *secondField = new QLineEdit;
-    QPointer<OverlayEntry> top = layer->insert(secondField, OverlayOptions::modal());
+    const auto topClosed = test::watch(layer->showModal(secondField));
+    const auto bottomClosed = test::watch(bottom->result());
     EXPECT_EQ(window.focusWidget(), secondField);
 
     QTest::keyClick(secondField, Qt::Key_Escape);
-    EXPECT_TRUE(top->isDismissed());
-    EXPECT_FALSE(bottom->isDismissed());
+    EXPECT_TRUE(topClosed->done);
+    EXPECT_FALSE(bottomClosed->done);
     EXPECT_EQ(window.focusWidget(), firstField);
 
     QTest::keyClick(firstField, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_TRUE(bottom->isDismissed());
+    EXPECT_TRUE(bottomClosed->done);
     EXPECT_EQ(window.focusWidget(), field);
 }
 
@@ -143,6 +144,7 @@ TEST_F(OverlayLayerTest, AModalThatMustBeAnsweredSwallowsTheBackAction)
     mustAnswer.dismissOn = DismissTrigger::BarrierClick;
     auto *label = new QLabel("请选择");
     OverlayEntry *entry = layer->insert(label, mustAnswer);
+    const auto outcome = test::watch(entry->result());
     // Nothing inside takes focus, so the entry itself holds it.
     QWidget *focused = window.focusWidget();
     ASSERT_NE(focused, field);
@@ -151,7 +153,7 @@ TEST_F(OverlayLayerTest, AModalThatMustBeAnsweredSwallowsTheBackAction)
     EXPECT_TRUE(layer->handleBack());
     EXPECT_FALSE(entry->isDismissed());
     clickAt(corner);
-    EXPECT_TRUE(entry->isDismissed());
+    EXPECT_TRUE(outcome->done);
     EXPECT_FALSE(layer->handleBack());
 }
 

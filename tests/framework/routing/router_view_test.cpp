@@ -146,15 +146,17 @@ TEST_F(RouterViewTest, TheBackActionAsksTheLeaveGuardAndSparesThePageBelowAModal
     // An open modal takes the back action; the page stays.
     OverlayEntry *dialog =
         view.overlay()->insert(new QLabel("确定离开？"), OverlayOptions::modal());
+    const auto dismissed = test::watch(dialog->result());
     QTest::keyClick(view.focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(dialog->isDismissed());
+    EXPECT_TRUE(dismissed->done);
     EXPECT_EQ(router.location(), "/form");
     EXPECT_EQ(view.focusWidget(), form);
 
     OverlayOptions mustAnswer = OverlayOptions::modal();
     mustAnswer.dismissOn = {};
-    OverlayEntry *question = view.overlay()->insert(new QLabel("请选择"), mustAnswer);
+    QPointer<OverlayEntry> question = view.overlay()->insert(new QLabel("请选择"), mustAnswer);
     QTest::mouseClick(view.focusWidget(), Qt::BackButton);
+    ASSERT_TRUE(question);
     EXPECT_FALSE(question->isDismissed());
     EXPECT_EQ(router.location(), "/form");
     question->dismiss();

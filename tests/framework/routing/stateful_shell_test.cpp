@@ -37,7 +37,7 @@ protected:
                                                          .navigator = PageNavigator::Root}})}},
                     },
                 .builder =
-                    [this](StatefulShell *shell, QWidget *container) {
+                    [this](StatefulShell *, QWidget *container) {
                         ++shellsBuilt;
                         container->setObjectName("branches");
                         return container;
