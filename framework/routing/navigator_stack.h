@@ -35,6 +35,7 @@ signals:
 
 private:
     friend class Router;
+    friend class PageFactory;
     NavigatorStack(Router *router, QObject *parent);
 
     QPointer<Router> m_router;

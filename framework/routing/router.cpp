@@ -1,11 +1,9 @@
 #include "router.h"
 
-#include "branch_container.h"
-#include "default_error_page.h"
 #include "framework/async/spawn.h"
 #include "navigator_stack.h"
 #include "navigator_view.h"
-#include "page_record.h"
+#include "page_factory.h"
 #include "redirect_resolver.h"
 
 #include <QCoreApplication>
@@ -81,9 +79,9 @@ struct Router::Private
     Router *q;
     RouterConfig config;
     RedirectRules rules;
+    std::optional<PageFactory> pages;
     quint64 serial = 0; // every resolution started, refreshes included
     quint64 intent = 0; // the user's navigations only
-    quint64 nextRecordId = 1;
     std::optional<Request> inFlight;
     bool applying = false;
     bool disposing = false;
@@ -97,21 +95,6 @@ struct Router::Private
         return stack->m_records;
     }
 
-    void adopt(QWidget *widget, NavigatorStack *stack) const
-    {
-        widget->setProperty(kNavigatorProperty,
-                            QVariant::fromValue(QPointer<NavigatorStack>(stack)));
-        widget->setProperty(kRouterProperty, QVariant::fromValue(QPointer<Router>(q)));
-    }
-
-    std::unique_ptr<PageRecord> newRecord(RouteState state)
-    {
-        auto record = std::make_unique<PageRecord>();
-        record->id = nextRecordId++;
-        record->state = std::move(state);
-        return record;
-    }
-
     void fail(const RouteError &error)
     {
         config.logger.log(
@@ -120,102 +103,22 @@ struct Router::Private
         failures.push_back(error);
     }
 
-    std::unique_ptr<PageRecord> buildErrorPage(RouteState state, NavigatorStack *stack)
+    std::unique_ptr<PageRecord> build(const Wanted &wanted, NavigatorStack *stack)
     {
-        auto record = newRecord(std::move(state));
-        QWidget *widget = nullptr;
-        if (config.errorBuilder) {
-            try {
-                widget = config.errorBuilder(record->state);
-            } catch (...) {
-                config.logger.log(kLogTag, QStringLiteral("error_page_failed error=%1")
-                                               .arg(describe(std::current_exception())));
-            }
-        }
-        if (!widget)
-            widget = new DefaultErrorPage(record->state);
-        adopt(widget, stack);
-        record->widget = widget;
-        return record;
+        if (wanted.shell)
+            return pages->shell(wanted.shell, stack);
+        if (wanted.node)
+            return buildPage(wanted.node, wanted.state, stack);
+        return pages->errorPage(wanted.state, stack);
     }
 
     std::unique_ptr<PageRecord> buildPage(const RouteNode *node, RouteState state,
                                           NavigatorStack *stack)
     {
-        QString failure;
-        QWidget *widget = nullptr;
-        if (!node->builder) {
-            failure = QStringLiteral("the route builds no page");
-        } else {
-            try {
-                widget = node->builder(state);
-                if (!widget)
-                    failure = QStringLiteral("the page builder built nothing");
-            } catch (...) {
-                failure = describe(std::current_exception());
-            }
-        }
-        if (!failure.isEmpty()) {
-            state.error = RouteError{RouteError::Kind::BuildFailed, state.uri,
-                                     QStringLiteral("page builder failed: ") + failure};
-            fail(*state.error);
-            return buildErrorPage(std::move(state), stack);
-        }
-        auto record = newRecord(std::move(state));
-        record->node = node;
-        adopt(widget, stack);
-        record->widget = widget;
+        auto record = pages->page(node, std::move(state), stack);
+        if (record->isError())
+            fail(*record->state.error);
         return record;
-    }
-
-    std::unique_ptr<PageRecord> buildShell(const ShellNode *node, NavigatorStack *stack)
-    {
-        auto record = newRecord({});
-        record->shellNode = node;
-        record->shell.reset(new StatefulShell(q, node));
-        record->shell->m_tree = rules.tree;
-        StatefulShell *shell = record->shell.get();
-        QList<NavigatorView *> views;
-        for (std::size_t b = 0; b < node->branches.size(); ++b) {
-            auto *branch = new NavigatorStack(q, shell);
-            shell->m_branches.push_back(branch);
-            views << new NavigatorView(branch);
-            shell->m_views << views.back();
-        }
-        QWidget *container = nullptr;
-        if (node->containerBuilder) {
-            try {
-                container = node->containerBuilder(shell, views);
-            } catch (...) {
-                config.logger.log(kLogTag, QStringLiteral("shell_container_failed error=%1")
-                                               .arg(describe(std::current_exception())));
-            }
-        }
-        if (!container)
-            container = new BranchContainer(shell, views);
-        QWidget *page = nullptr;
-        if (node->builder) {
-            try {
-                page = node->builder(shell, container);
-            } catch (...) {
-                config.logger.log(kLogTag, QStringLiteral("shell_page_failed error=%1")
-                                               .arg(describe(std::current_exception())));
-            }
-        }
-        if (!page)
-            page = container;
-        adopt(page, stack);
-        record->widget = page;
-        return record;
-    }
-
-    std::unique_ptr<PageRecord> build(const Wanted &wanted, NavigatorStack *stack)
-    {
-        if (wanted.shell)
-            return buildShell(wanted.shell, stack);
-        if (wanted.node)
-            return buildPage(wanted.node, wanted.state, stack);
-        return buildErrorPage(wanted.state, stack);
     }
 
     // Takes a page off for good: its widget goes, its pusher gets `value`.
@@ -323,7 +226,7 @@ struct Router::Private
         StatefulShell *shell = nullptr;
         std::unique_ptr<PageRecord> page;
         if (!resolution.match) {
-            page = buildErrorPage(errorState(resolution), target);
+            page = pages->errorPage(errorState(resolution), target);
         } else {
             std::tie(target, shell) = pushTarget(*resolution.match);
             const RouteMatch &match = *resolution.match;
@@ -454,6 +357,7 @@ Router::Router(RouterConfig config, QObject *parent)
     d->rules.limit = config.redirectLimit;
     config.routes.clear();
     d->config = std::move(config);
+    d->pages.emplace(this, d->rules.tree, d->config.errorBuilder, d->config.logger);
     go(d->config.initialLocation);
 }
 

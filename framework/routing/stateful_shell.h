@@ -42,6 +42,7 @@ signals:
 
 private:
     friend class Router;
+    friend class PageFactory;
     StatefulShell(Router *router, const ShellNode *node);
 
     QPointer<Router> m_router;
