@@ -243,6 +243,21 @@ TEST_F(AlertDialogTest, TheCardIsAtMost310WideAnd24InFromTheWindow)
     EXPECT_TRUE(dialog->scrollArea()->verticalScrollBar()->isVisible());
 }
 
+TEST_F(AlertDialogTest, FadesInOverAHundredMillisecondsOnTheOverlayClock)
+{
+    auto *dialog = new OrvatAlertDialog(QStringLiteral("提示"), QStringLiteral("内容"));
+    dialog->addAction(QStringLiteral("好的"));
+    test::TaskProbe<std::any> result(showOrvatDialog(page, dialog));
+    EXPECT_EQ(dialog->progress(), 0.0);
+    advance(48ms);
+    EXPECT_GT(dialog->progress(), 0.0);
+    EXPECT_LT(dialog->progress(), 1.0);
+    EXPECT_NE(dialog->graphicsEffect(), nullptr);
+    advance(70ms); // the last frame falls at most one frame after the 100 ms
+    EXPECT_EQ(dialog->progress(), 1.0);
+    EXPECT_EQ(dialog->graphicsEffect(), nullptr) << "drawn directly once open, for crisp text";
+}
+
 TEST_F(AlertDialogTest, Renders)
 {
     const auto show = [this](OrvatAlertDialog *dialog, const QString &name) {
