@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
 
 class QMediaPlayer;
 

@@ -1,5 +1,7 @@
 #include "html_view.h"
 
+#include <QImage>
+
 namespace orvat {
 
 HtmlView::HtmlView(QWidget *parent)
@@ -19,12 +21,16 @@ void HtmlView::showHtml(const QString &html, const QUrl &baseUrl)
 
 QVariant HtmlView::loadResource(int type, const QUrl &name)
 {
-    Q_UNUSED(type);
-    // An empty answer lets the document decode data: URLs itself; for anything
-    // else it must be a non-null value, or the document goes on to read local
-    // files on its own.
+    // An empty answer lets the document decode data: URLs itself. Anything else
+    // gets a stand-in: given nothing, the document reads local files on its own,
+    // and for an image given no picture, so does the image handler.
     if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
         return {};
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
     return QVariant(QByteArray());
 }
 

@@ -37,7 +37,10 @@ bool savePreferencesFile(const QString &path, const QByteArray &bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // Qt's commit() closes without checking that the buffered tail reached the
+    // disk (a full disk or a size limit would leave a cut file in place), so
+    // flush and check first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
