@@ -51,7 +51,10 @@ QCoro::Task<std::optional<QDBusConnection>> SessionBus::awaitConnection(QPointer
         co_await qCoro(bus.data(), &SessionBus::settled, kConnectLimit);
     if (!bus || bus->m_state != State::Connected)
         co_return std::nullopt;
-    co_return bus->m_connection;
+    // A copy: GCC 12 moves from a member named in co_return, which would leave
+    // the kept connection empty for the next caller.
+    std::optional<QDBusConnection> connection = bus->m_connection;
+    co_return connection;
 }
 
 bool isMissingServiceError(const QString &name)
