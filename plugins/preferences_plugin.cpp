@@ -3,6 +3,7 @@
 #include "engine/platform_channels.h"
 #include "engine/plugin_registrar.h"
 #include "method_arguments.h"
+#include "preferences_document.h"
 #include "preferences_file.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ PreferencesPlugin::PreferencesPlugin(BinaryMessenger *messenger, QString directo
     , m_methods(messenger, QString::fromLatin1(channels::kPreferences),
                 [this](const MethodCall &call, MethodReply reply) { handle(call, reply); })
 {}
+
+PreferencesPlugin::~PreferencesPlugin() = default;
 
 QString PreferencesPlugin::defaultDirectory()
 {
@@ -109,7 +112,7 @@ QCoro::Task<> PreferencesPlugin::run(QPointer<PreferencesPlugin> self, Pending p
                 reply.success(false);
             co_return;
         }
-        self->m_document = std::move(loaded.document);
+        self->m_document = std::make_unique<PreferencesDocument>(std::move(*loaded.document));
     }
 
     PreferencesDocument next = *self->m_document;
@@ -137,7 +140,7 @@ QCoro::Task<> PreferencesPlugin::run(QPointer<PreferencesPlugin> self, Pending p
     QFuture<bool> saving = QtConcurrent::run(savePreferencesFile, path, bytes);
     const bool saved = co_await saving;
     if (saved && self)
-        self->m_document = std::move(next);
+        *self->m_document = std::move(next);
     reply.success(saved);
 }
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "channel_binding.h"
-#include "preferences_document.h"
 
 #include <deque>
-#include <optional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 namespace orvat {
 
 class PluginRegistrar;
+class PreferencesDocument;
 
 // Key-value preferences in one JSON file in the app's config folder. The file
 // is read once, on the first call; every change is written as a whole new file
@@ -22,6 +22,7 @@ public:
     static void registerWithRegistrar(PluginRegistrar *registrar);
 
     PreferencesPlugin(BinaryMessenger *messenger, QString directory, QObject *parent = nullptr);
+    ~PreferencesPlugin() override;
 
     static QString defaultDirectory();
     static QString fileName() { return QStringLiteral("preferences.json"); }
@@ -46,7 +47,7 @@ private:
     ChannelBinding m_methods;
     std::deque<Pending> m_queue;
     bool m_draining = false;
-    std::optional<PreferencesDocument> m_document;
+    std::unique_ptr<PreferencesDocument> m_document; // null until the file is read
 };
 
 } // namespace orvat

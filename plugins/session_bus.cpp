@@ -16,7 +16,14 @@ SessionBus::SessionBus(Connector connector, QObject *parent)
                             : Connector([] { return QDBusConnection::sessionBus(); }))
 {}
 
-SessionBus::~SessionBus() = default;
+SessionBus::~SessionBus()
+{
+    // Let waiting callers go rather than leave them suspended for ever.
+    if (m_state == State::Connecting) {
+        m_state = State::Failed;
+        emit settled();
+    }
+}
 
 QCoro::Task<std::optional<QDBusConnection>> SessionBus::connection()
 {
@@ -29,11 +36,10 @@ void SessionBus::start()
     if (m_state != State::Idle)
         return;
     m_state = State::Connecting;
-    m_watcher = new QFutureWatcher<QDBusConnection>(this);
-    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
-        const QDBusConnection connection = m_watcher->result();
-        m_watcher->deleteLater();
-        m_watcher = nullptr;
+    auto watcher = new QFutureWatcher<QDBusConnection>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        const QDBusConnection connection = watcher->result();
+        watcher->deleteLater();
         if (connection.isConnected()) {
             m_connection = connection;
             m_state = State::Connected;
@@ -42,7 +48,7 @@ void SessionBus::start()
         }
         emit settled();
     });
-    m_watcher->setFuture(QtConcurrent::run(m_connector));
+    watcher->setFuture(QtConcurrent::run(m_connector));
 }
 
 QCoro::Task<std::optional<QDBusConnection>> SessionBus::awaitConnection(QPointer<SessionBus> bus)

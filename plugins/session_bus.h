@@ -2,11 +2,10 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-template <typename T> class QFutureWatcher;
 
 namespace orvat {
 
@@ -40,7 +39,6 @@ private:
     Connector m_connector;
     State m_state = State::Idle;
     std::optional<QDBusConnection> m_connection;
-    QFutureWatcher<QDBusConnection> *m_watcher = nullptr;
 };
 
 // Error names that mean nobody provides the service (rather than that it failed).
