@@ -36,8 +36,7 @@ TEST(MainWindow, ModuleChannelsHaveNoHandlerAndFailAtOnce)
     for (const char *name : {"privacy_consent", "screen_capture_control", "message_sound",
                              "voice_media", "douyin_share"}) {
         std::optional<MethodResult> result;
-        MethodChannel(engine->messenger(),
-                      QStringLiteral("com.brelmoxa.sorv/") + QLatin1String(name))
+        MethodChannel(engine->messenger(), QStringLiteral("com.brelmoxa.sorv/") + QLatin1String(name))
             .invokeMethod(QStringLiteral("inspect"), {}, [&](MethodResult r) { result = r; });
         test::drainEvents(1);
         ASSERT_TRUE(result) << name;
