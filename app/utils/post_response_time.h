@@ -13,9 +13,5 @@ namespace orvat {
 // Nothing when neither gives a valid date-time.
 std::optional<QDateTime> postResponseTime(const nlohmann::json &map, const std::string &key);
 
-// The ISO 8601 reading used above: a date (dashes optional), optionally a time
-// after "T" or a blank with optional fractional seconds, optionally a zone
-// designator. Dates and times out of range give nothing.
-std::optional<QDateTime> parseIsoDateTime(const QString &text);
 
 } // namespace orvat
