@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <sys/types.h>
 
 namespace orvat {
 
