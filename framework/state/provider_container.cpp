@@ -223,19 +223,20 @@ void ProviderContainer::finish(ErrorMode mode)
 
 void ProviderContainer::freshen(ElementBase &element)
 {
+    if (element.m_building)
+        throw ProviderCycleError();
     while (element.m_freshness != Freshness::Clean && !element.m_disposed) {
-        if (element.m_building)
-            throw ProviderCycleError();
         batch([&] { ensureFresh(element); }, ErrorMode::Log);
     }
 }
 
 void ProviderContainer::ensureFresh(ElementBase &e)
 {
-    if (e.m_freshness == Freshness::Clean)
-        return;
+    // An element being built counts as clean; reaching it again is a cycle.
     if (e.m_building)
         throw ProviderCycleError();
+    if (e.m_freshness == Freshness::Clean)
+        return;
     if (e.m_freshness == Freshness::Check) {
         bool stale = false;
         // Dependencies first, in the order they were watched; stop at the first change.
