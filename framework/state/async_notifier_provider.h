@@ -131,7 +131,9 @@ private:
     // build() is a member coroutine: its object must outlive it.
     static QCoro::Task<T> keepingAlive(std::shared_ptr<N> owner, QCoro::Task<T> work)
     {
-        co_return co_await work;
+        T result = co_await work;
+        owner.reset();
+        co_return result;
     }
 
     Factory m_factory;

@@ -220,7 +220,7 @@ public:
     }
 
 private:
-    decltype(std::declval<E &>().future()) m_future;
+    std::decay_t<decltype(std::declval<E &>().future())> m_future;
 };
 
 template<typename H>
