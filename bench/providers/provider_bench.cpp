@@ -3,7 +3,6 @@
 #include "framework/state/provider.h"
 
 #include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 using namespace orvat;
@@ -15,8 +14,9 @@ constexpr int kGraphSize = 1000;
 inline const StateProvider<int> rootProvider(0);
 inline const Provider<int> derivedProvider([](Ref &ref) { return ref.watch(rootProvider) + 1; });
 inline const ProviderFamily<int, int> squareProvider([](Ref &, const int &n) { return n * n; });
-inline const ProviderFamily<int, QString> lengthProvider(
-    [](Ref &, const QString &s) { return int(s.size()); });
+inline const ProviderFamily<int, QString> lengthProvider([](Ref &, const QString &s) {
+    return int(s.size());
+});
 
 void readLiveProvider(benchmark::State &state)
 {
@@ -67,7 +67,8 @@ BENCHMARK(setStateWithOneListener);
 void chainPropagation(benchmark::State &state)
 {
     std::vector<std::unique_ptr<Provider<int>>> chain;
-    chain.push_back(std::make_unique<Provider<int>>([](Ref &ref) { return ref.watch(rootProvider); }));
+    chain.push_back(
+        std::make_unique<Provider<int>>([](Ref &ref) { return ref.watch(rootProvider); }));
     for (int i = 1; i < kGraphSize; ++i) {
         const Provider<int> *previous = chain.back().get();
         chain.push_back(std::make_unique<Provider<int>>(
@@ -90,8 +91,8 @@ void fanOutPropagation(benchmark::State &state)
 {
     std::vector<std::unique_ptr<Provider<int>>> fan;
     for (int i = 0; i < kGraphSize; ++i)
-        fan.push_back(std::make_unique<Provider<int>>(
-            [i](Ref &ref) { return ref.watch(rootProvider) + i; }));
+        fan.push_back(
+            std::make_unique<Provider<int>>([i](Ref &ref) { return ref.watch(rootProvider) + i; }));
     ProviderContainer c;
     long sum = 0;
     std::vector<ProviderSubscription> subs;
@@ -137,8 +138,8 @@ void layeredPropagation(benchmark::State &state)
     std::vector<std::unique_ptr<Provider<int>>> all;
     std::vector<const Provider<int> *> above;
     for (int x = 0; x < width; ++x) {
-        all.push_back(std::make_unique<Provider<int>>(
-            [x](Ref &ref) { return ref.watch(rootProvider) + x; }));
+        all.push_back(
+            std::make_unique<Provider<int>>([x](Ref &ref) { return ref.watch(rootProvider) + x; }));
         above.push_back(all.back().get());
     }
     for (int layer = 1; layer < layers; ++layer) {

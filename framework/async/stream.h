@@ -3,7 +3,6 @@
 #include "framework/logging/logger.h"
 
 #include <QString>
-
 #include <deque>
 #include <exception>
 #include <functional>
@@ -45,7 +44,7 @@ public:
     virtual void cancel(quint64 listenerId) = 0;
 };
 
-template<typename T>
+template <typename T>
 class StreamCore final : public StreamCoreBase, public std::enable_shared_from_this<StreamCore<T>>
 {
 public:
@@ -65,8 +64,7 @@ public:
 
     explicit StreamCore(StreamMode mode)
         : m_mode(mode)
-    {
-    }
+    {}
 
     StreamMode mode() const { return m_mode; }
     bool isClosed() const { return m_closed; }
@@ -172,9 +170,9 @@ private:
                 l.onDone();
             }
         } catch (const std::exception &e) {
-            Logger().log(QStringLiteral("orvat.async"),
-                         QStringLiteral("stream_listener_failed error=%1")
-                             .arg(QString::fromUtf8(e.what())));
+            Logger().log(
+                QStringLiteral("orvat.async"),
+                QStringLiteral("stream_listener_failed error=%1").arg(QString::fromUtf8(e.what())));
         } catch (...) {
             Logger().log(QStringLiteral("orvat.async"),
                          QStringLiteral("stream_listener_failed error=unknown"));
@@ -209,13 +207,11 @@ public:
     StreamSubscription(std::weak_ptr<detail::StreamCoreBase> core, quint64 id)
         : m_core(std::move(core))
         , m_id(id)
-    {
-    }
+    {}
     StreamSubscription(StreamSubscription &&other) noexcept
         : m_core(std::move(other.m_core))
         , m_id(std::exchange(other.m_id, 0))
-    {
-    }
+    {}
     StreamSubscription &operator=(StreamSubscription &&other) noexcept
     {
         if (this != &other) {
@@ -242,12 +238,10 @@ private:
     quint64 m_id = 0;
 };
 
-template<typename T>
-class StreamController;
+template <typename T> class StreamController;
 
 // The listening side of a StreamController; copies share the same stream.
-template<typename T>
-class Stream
+template <typename T> class Stream
 {
 public:
     Stream() = default;
@@ -290,21 +284,18 @@ private:
     friend class StreamController<T>;
     explicit Stream(std::shared_ptr<detail::StreamCore<T>> core)
         : m_core(std::move(core))
-    {
-    }
+    {}
 
     std::shared_ptr<detail::StreamCore<T>> m_core;
 };
 
 // The adding side of a stream. Not copyable: one owner adds and closes.
-template<typename T>
-class StreamController
+template <typename T> class StreamController
 {
 public:
     explicit StreamController(StreamMode mode = StreamMode::Broadcast)
         : m_core(std::make_shared<detail::StreamCore<T>>(mode))
-    {
-    }
+    {}
     StreamController(const StreamController &) = delete;
     StreamController &operator=(const StreamController &) = delete;
     ~StreamController() { close(); }

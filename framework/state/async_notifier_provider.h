@@ -6,8 +6,7 @@
 namespace orvat {
 
 namespace detail {
-template<typename N>
-class AsyncNotifierElement;
+template <typename N> class AsyncNotifierElement;
 }
 
 // A notifier whose state is an AsyncValue<T>, loaded by the coroutine build():
@@ -25,8 +24,9 @@ class AsyncNotifierElement;
 // members after each co_await; it should still check isDisposed() (or that
 // the Ref it started with is mounted()) before acting. Other coroutine methods
 // take `const auto alive = lifetime();` first and check it after each co_await.
-template<typename T>
-class AsyncNotifier : public detail::NotifierBase
+// When build() finishes it sets the state (value or error), unless a newer
+// build started meanwhile; a state set by a method before that is replaced.
+template <typename T> class AsyncNotifier : public detail::NotifierBase
 {
 public:
     using StateType = AsyncValue<T>;
@@ -60,15 +60,13 @@ protected:
     void setValue(T value) { setState(AsyncValue<T>::data(std::move(value))); }
 
 private:
-    template<typename>
-    friend class detail::AsyncNotifierElement;
+    template <typename> friend class detail::AsyncNotifierElement;
     AsyncValue<T> m_lastState;
 };
 
 namespace detail {
 
-template<typename N>
-class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
+template <typename N> class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
 {
 public:
     using T = typename N::ValueType;
@@ -77,8 +75,7 @@ public:
     AsyncNotifierElement(ProviderContainer &c, Factory factory)
         : AsyncElement<T>(c)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     N &notifier()
     {
@@ -140,7 +137,7 @@ private:
     std::shared_ptr<N> m_instance;
 };
 
-template<typename Self, typename N>
+template <typename Self, typename N>
 struct AsyncNotifierKindOps : SourceOps<Self, AsyncNotifierElement<N>>,
                               FutureOps<Self>,
                               NotifierOps<Self>
@@ -149,7 +146,7 @@ struct AsyncNotifierKindOps : SourceOps<Self, AsyncNotifierElement<N>>,
 
 } // namespace detail
 
-template<typename N>
+template <typename N>
 class AsyncNotifierProvider
     : public detail::Descriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>>,
       public detail::AsyncNotifierKindOps<AsyncNotifierProvider<N>, N>
@@ -162,13 +159,11 @@ public:
     explicit AsyncNotifierProvider(Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory([] { return std::make_shared<N>(); })
-    {
-    }
+    {}
     explicit AsyncNotifierProvider(Factory factory, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     Override overrideWith(Factory factory) const
     {
@@ -187,7 +182,7 @@ private:
 };
 
 // One async notifier per argument; N is constructed with the argument: N(arg).
-template<typename N, typename Arg>
+template <typename N, typename Arg>
 class AsyncNotifierProviderFamily
     : public detail::FamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
                                       detail::AsyncNotifierElement<N>, Arg>
@@ -197,19 +192,17 @@ class AsyncNotifierProviderFamily
 
 public:
     using Factory = std::function<std::shared_ptr<N>(const Arg &)>;
-    template<typename Self>
-    using MemberOps = detail::AsyncNotifierKindOps<Self, N>;
+    template <typename Self> using MemberOps = detail::AsyncNotifierKindOps<Self, N>;
 
     explicit AsyncNotifierProviderFamily(Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory([](const Arg &arg) { return std::make_shared<N>(arg); })
-    {
-    }
-    explicit AsyncNotifierProviderFamily(Factory factory, Disposal disposal = Disposal::WithContainer)
+    {}
+    explicit AsyncNotifierProviderFamily(Factory factory,
+                                         Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     Override overrideWith(Factory factory) const
     {

@@ -15,8 +15,7 @@ namespace orvat {
 // its data with a spinner. A plain `loading()` has neither.
 //
 // Values are shared, not copied, between states: copying an AsyncValue is cheap.
-template<typename T>
-class AsyncValue
+template <typename T> class AsyncValue
 {
 public:
     using ValueType = T;
@@ -39,9 +38,9 @@ public:
         v.m_error = std::move(error);
         return v;
     }
-    template<typename E>
-        requires(!std::same_as<std::decay_t<E>, std::exception_ptr>)
-    static AsyncValue error(E exception)
+    template <typename E>
+    requires(!std::same_as<std::decay_t<E>, std::exception_ptr>) static AsyncValue
+        error(E exception)
     {
         return error(std::make_exception_ptr(std::move(exception)));
     }
@@ -83,8 +82,7 @@ public:
 
     // The error as an `E`, or null when there is none or it is of another type.
     // The pointer stays valid as long as this AsyncValue (or a copy) lives.
-    template<typename E>
-    const E *errorAs() const
+    template <typename E> const E *errorAs() const
     {
         if (!m_error)
             return nullptr;
@@ -99,7 +97,7 @@ public:
 
     // Picks what to show: an error once loading ended; else the value, also
     // while it reloads; else loading.
-    template<typename OnData, typename OnError, typename OnLoading>
+    template <typename OnData, typename OnError, typename OnLoading>
     decltype(auto) when(OnData &&onData, OnError &&onError, OnLoading &&onLoading) const
     {
         if (m_error && !m_loading)

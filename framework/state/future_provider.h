@@ -6,16 +6,14 @@ namespace orvat {
 
 namespace detail {
 
-template<typename T>
-class FutureElement final : public AsyncElement<T>
+template <typename T> class FutureElement final : public AsyncElement<T>
 {
 public:
     using Builder = std::function<QCoro::Task<T>(Ref)>;
     FutureElement(ProviderContainer &c, Builder builder)
         : AsyncElement<T>(c)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
 protected:
     void performBuild(Ref &ref) override
@@ -31,15 +29,13 @@ private:
     Builder m_builder;
 };
 
-template<typename Self, typename T>
+template <typename Self, typename T>
 struct AsyncKindOps : SourceOps<Self, AsyncElement<T>>, FutureOps<Self>
 {
 };
 
-template<typename T>
-struct TaskValue;
-template<typename T>
-struct TaskValue<QCoro::Task<T>>
+template <typename T> struct TaskValue;
+template <typename T> struct TaskValue<QCoro::Task<T>>
 {
     using type = T;
 };
@@ -59,7 +55,7 @@ struct TaskValue<QCoro::Task<T>>
 //
 // A rebuild keeps the previous value while loading; only the newest load may
 // settle the state.
-template<typename T>
+template <typename T>
 class FutureProvider : public detail::Descriptor<FutureProvider<T>, detail::AsyncElement<T>>,
                        public detail::AsyncKindOps<FutureProvider<T>, T>
 {
@@ -72,8 +68,7 @@ public:
     explicit FutureProvider(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWithValue(T value) const
     {
@@ -102,30 +97,30 @@ private:
     Builder m_builder;
 };
 
-template<typename F>
-FutureProvider(F) -> FutureProvider<typename detail::TaskValue<std::invoke_result_t<F &, Ref>>::type>;
-template<typename F>
+template <typename F>
+FutureProvider(F)
+    -> FutureProvider<typename detail::TaskValue<std::invoke_result_t<F &, Ref>>::type>;
+template <typename F>
 FutureProvider(F, Disposal)
     -> FutureProvider<typename detail::TaskValue<std::invoke_result_t<F &, Ref>>::type>;
 
 // One asynchronous value per argument; the builder takes (Ref, Arg) by value.
-template<typename T, typename Arg>
+template <typename T, typename Arg>
 class FutureProviderFamily
     : public detail::FamilyDescriptor<FutureProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>
 {
-    using Base = detail::FamilyDescriptor<FutureProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
+    using Base =
+        detail::FamilyDescriptor<FutureProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
 
 public:
     using ValueType = T;
     using Builder = std::function<QCoro::Task<T>(Ref, Arg)>;
-    template<typename Self>
-    using MemberOps = detail::AsyncKindOps<Self, T>;
+    template <typename Self> using MemberOps = detail::AsyncKindOps<Self, T>;
 
     explicit FutureProviderFamily(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWith(Builder builder) const
     {

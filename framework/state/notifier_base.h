@@ -20,8 +20,7 @@ public:
     NotifierLifetime() = default;
     explicit NotifierLifetime(std::shared_ptr<const detail::NotifierBase> owner)
         : m_owner(std::move(owner))
-    {
-    }
+    {}
     explicit operator bool() const;
     bool isDisposed() const { return !static_cast<bool>(*this); }
 
@@ -48,8 +47,7 @@ protected:
     const Ref &ref() const { return m_ref; }
 
     // Runs a state change as one update of the container (listeners after it).
-    template<typename E, typename F>
-    bool changeState(F &&change)
+    template <typename E, typename F> bool changeState(F &&change)
     {
         if (m_disposed || !m_element)
             return false;
@@ -63,12 +61,9 @@ protected:
     bool m_disposed = false;
     bool m_inBuild = false;
 
-    template<typename>
-    friend class NotifierElement;
-    template<typename>
-    friend class StateNotifierElement;
-    template<typename>
-    friend class AsyncNotifierElement;
+    template <typename> friend class NotifierElement;
+    template <typename> friend class StateNotifierElement;
+    template <typename> friend class AsyncNotifierElement;
 };
 
 } // namespace detail

@@ -5,8 +5,7 @@
 namespace orvat {
 
 namespace detail {
-template<typename N>
-class NotifierElement;
+template <typename N> class NotifierElement;
 }
 
 // A class that holds a state and the operations that change it:
@@ -24,8 +23,7 @@ class NotifierElement;
 // watched changed or the provider was invalidated. setState() notifies only
 // when the new state differs from the old (operator==; types without one
 // always notify). The object lives until its provider is disposed.
-template<typename State>
-class Notifier : public detail::NotifierBase
+template <typename State> class Notifier : public detail::NotifierBase
 {
 public:
     using StateType = State;
@@ -40,6 +38,13 @@ public:
             throw std::logic_error("notifier state read before its first build");
         return *m_lastState;
     }
+    // The state, or null before the first build finished or after a failed one.
+    const State *stateOrNull() const
+    {
+        if (m_element)
+            return static_cast<const detail::ProviderElement<State> &>(*m_element).valueOrNull();
+        return m_lastState.get();
+    }
 
 protected:
     virtual State build() = 0;
@@ -53,15 +58,13 @@ protected:
     }
 
 private:
-    template<typename>
-    friend class detail::NotifierElement;
+    template <typename> friend class detail::NotifierElement;
     std::shared_ptr<const State> m_lastState; // kept for readers after disposal
 };
 
 namespace detail {
 
-template<typename N>
-class NotifierElement final : public ProviderElement<typename N::StateType>
+template <typename N> class NotifierElement final : public ProviderElement<typename N::StateType>
 {
 public:
     using State = typename N::StateType;
@@ -70,8 +73,7 @@ public:
     NotifierElement(ProviderContainer &c, Factory factory)
         : ProviderElement<State>(c)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     N &notifier()
     {
@@ -120,7 +122,7 @@ private:
     std::shared_ptr<N> m_instance;
 };
 
-template<typename Self, typename N>
+template <typename Self, typename N>
 struct NotifierKindOps : SourceOps<Self, NotifierElement<N>>, NotifierOps<Self>
 {
 };
@@ -129,7 +131,7 @@ struct NotifierKindOps : SourceOps<Self, NotifierElement<N>>, NotifierOps<Self>
 
 // Provides a Notifier subclass N. `read(p)` / `watch(p)` give its state,
 // `read(p.notifier())` the object to call.
-template<typename N>
+template <typename N>
 class NotifierProvider : public detail::Descriptor<NotifierProvider<N>, detail::NotifierElement<N>>,
                          public detail::NotifierKindOps<NotifierProvider<N>, N>
 {
@@ -141,13 +143,11 @@ public:
     explicit NotifierProvider(Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory([] { return std::make_shared<N>(); })
-    {
-    }
+    {}
     explicit NotifierProvider(Factory factory, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     // E.g. a fake in tests: overrideWith([] { return std::make_shared<FakeStore>(); }).
     Override overrideWith(Factory factory) const
@@ -167,34 +167,31 @@ private:
 };
 
 // One notifier per argument; N is constructed with the argument: N(arg).
-template<typename N, typename Arg>
-class NotifierProviderFamily
-    : public detail::FamilyDescriptor<NotifierProviderFamily<N, Arg>, detail::NotifierElement<N>,
-                                      Arg>
+template <typename N, typename Arg>
+class NotifierProviderFamily : public detail::FamilyDescriptor<NotifierProviderFamily<N, Arg>,
+                                                               detail::NotifierElement<N>, Arg>
 {
     using Base =
         detail::FamilyDescriptor<NotifierProviderFamily<N, Arg>, detail::NotifierElement<N>, Arg>;
 
 public:
     using Factory = std::function<std::shared_ptr<N>(const Arg &)>;
-    template<typename Self>
-    using MemberOps = detail::NotifierKindOps<Self, N>;
+    template <typename Self> using MemberOps = detail::NotifierKindOps<Self, N>;
 
     explicit NotifierProviderFamily(Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory([](const Arg &arg) { return std::make_shared<N>(arg); })
-    {
-    }
+    {}
     explicit NotifierProviderFamily(Factory factory, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_factory(std::move(factory))
-    {
-    }
+    {}
 
     Override overrideWith(Factory factory) const
     {
         return this->overrideFamilyWithFactory([factory](ProviderContainer &c, const Arg &arg) {
-            return std::make_unique<detail::NotifierElement<N>>(c, [factory, arg] { return factory(arg); });
+            return std::make_unique<detail::NotifierElement<N>>(
+                c, [factory, arg] { return factory(arg); });
         });
     }
     Override overrideMemberWith(const Arg &arg, std::function<std::shared_ptr<N>()> factory) const

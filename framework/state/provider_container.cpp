@@ -1,7 +1,6 @@
 #include "provider_container.h"
 
 #include <QMetaObject>
-
 #include <algorithm>
 
 namespace orvat {
@@ -395,8 +394,8 @@ void ProviderContainer::invalidateElement(ElementBase &e)
 
 bool ProviderContainer::isUnused(const ElementBase &e) const
 {
-    return e.m_disposal == Disposal::AutoDispose && !e.m_disposed && e.m_listeners.empty()
-           && e.m_dependents.empty() && e.m_keepAlives == 0 && e.m_holds == 0;
+    return e.m_disposal == Disposal::AutoDispose && !e.m_disposed && e.m_listeners.empty() &&
+           e.m_dependents.empty() && e.m_keepAlives == 0 && e.m_holds == 0;
 }
 
 void ProviderContainer::noteRead(ElementBase &element)

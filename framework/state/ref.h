@@ -12,8 +12,7 @@ public:
     KeepAliveLink() = default;
     explicit KeepAliveLink(std::shared_ptr<detail::KeepAliveState> state)
         : m_state(std::move(state))
-    {
-    }
+    {}
     KeepAliveLink(KeepAliveLink &&) noexcept = default;
     KeepAliveLink &operator=(KeepAliveLink &&) noexcept = default;
     KeepAliveLink(const KeepAliveLink &) = delete;
@@ -35,30 +34,25 @@ public:
     Ref() = default;
     explicit Ref(std::shared_ptr<detail::RefState> state)
         : m_state(std::move(state))
-    {
-    }
+    {}
 
     // The value of `provider` (or a part of it: .select(f), .future(),
     // .notifier()); this provider is rebuilt whenever it changes.
-    template<typename L>
-    decltype(auto) watch(const L &listenable) const;
+    template <typename L> decltype(auto) watch(const L &listenable) const;
     // The value now, without subscribing.
-    template<typename L>
-    decltype(auto) read(const L &listenable) const;
+    template <typename L> decltype(auto) read(const L &listenable) const;
     // Calls `onChange(previous, next)` on every change until this build ends.
-    template<typename L, typename F>
+    template <typename L, typename F>
     void listen(const L &listenable, F &&onChange, Fire fire = Fire::OnChange) const;
-    template<typename L, typename F, typename E>
+    template <typename L, typename F, typename E>
     void listen(const L &listenable, F &&onChange, E &&onError, Fire fire = Fire::OnChange) const;
 
     // Runs when this build ends (rebuild or disposal), in registration order.
     // Registered on a build that already ended, it runs at once.
     void onDispose(std::function<void()> callback) const;
 
-    template<typename P>
-    void invalidate(const P &provider) const;
-    template<typename P>
-    decltype(auto) refresh(const P &provider) const;
+    template <typename P> void invalidate(const P &provider) const;
+    template <typename P> decltype(auto) refresh(const P &provider) const;
     // Throws this build away; rebuilt at once when watched, else on next read.
     void invalidateSelf() const;
     // Keeps this (auto-dispose) provider alive until the link closes or the build ends.

@@ -5,8 +5,7 @@
 namespace orvat {
 
 namespace detail {
-template<typename N>
-class StateNotifierElement;
+template <typename N> class StateNotifierElement;
 }
 
 // A state holder made by its provider's builder and given its first state in
@@ -21,16 +20,14 @@ class StateNotifierElement;
 //   };
 //   inline const StateNotifierProvider<VoicePlayback> voicePlaybackProvider(
 //       [](Ref &ref) { return std::make_shared<VoicePlayback>(ref.watch(audioPlayerProvider)); });
-template<typename State>
-class StateNotifier : public detail::NotifierBase
+template <typename State> class StateNotifier : public detail::NotifierBase
 {
 public:
     using StateType = State;
 
     explicit StateNotifier(State initial)
         : m_state(std::make_shared<const State>(std::move(initial)))
-    {
-    }
+    {}
 
     const State &state() const { return *m_state; }
 
@@ -50,14 +47,13 @@ protected:
     }
 
 private:
-    template<typename>
-    friend class detail::StateNotifierElement;
+    template <typename> friend class detail::StateNotifierElement;
     std::shared_ptr<const State> m_state;
 };
 
 namespace detail {
 
-template<typename N>
+template <typename N>
 class StateNotifierElement final : public ProviderElement<typename N::StateType>
 {
 public:
@@ -67,8 +63,7 @@ public:
     StateNotifierElement(ProviderContainer &c, Builder builder)
         : ProviderElement<State>(c)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     N &notifier()
     {
@@ -117,14 +112,14 @@ private:
     std::shared_ptr<N> m_instance;
 };
 
-template<typename Self, typename N>
+template <typename Self, typename N>
 struct StateNotifierKindOps : SourceOps<Self, StateNotifierElement<N>>, NotifierOps<Self>
 {
 };
 
 } // namespace detail
 
-template<typename N>
+template <typename N>
 class StateNotifierProvider
     : public detail::Descriptor<StateNotifierProvider<N>, detail::StateNotifierElement<N>>,
       public detail::StateNotifierKindOps<StateNotifierProvider<N>, N>
@@ -137,8 +132,7 @@ public:
     explicit StateNotifierProvider(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWith(Builder builder) const
     {
@@ -157,7 +151,7 @@ private:
 };
 
 // One state notifier per argument, made by `builder(ref, arg)`.
-template<typename N, typename Arg>
+template <typename N, typename Arg>
 class StateNotifierProviderFamily
     : public detail::FamilyDescriptor<StateNotifierProviderFamily<N, Arg>,
                                       detail::StateNotifierElement<N>, Arg>
@@ -167,14 +161,13 @@ class StateNotifierProviderFamily
 
 public:
     using Builder = std::function<std::shared_ptr<N>(Ref &, const Arg &)>;
-    template<typename Self>
-    using MemberOps = detail::StateNotifierKindOps<Self, N>;
+    template <typename Self> using MemberOps = detail::StateNotifierKindOps<Self, N>;
 
-    explicit StateNotifierProviderFamily(Builder builder, Disposal disposal = Disposal::WithContainer)
+    explicit StateNotifierProviderFamily(Builder builder,
+                                         Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWith(Builder builder) const
     {

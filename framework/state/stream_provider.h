@@ -7,16 +7,14 @@ namespace orvat {
 
 namespace detail {
 
-template<typename T>
-class StreamElement final : public AsyncElement<T>
+template <typename T> class StreamElement final : public AsyncElement<T>
 {
 public:
     using Builder = std::function<Stream<T>(Ref &)>;
     StreamElement(ProviderContainer &c, Builder builder)
         : AsyncElement<T>(c)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
 protected:
     void performBuild(Ref &ref) override
@@ -57,7 +55,8 @@ private:
             self->m_early = std::move(next);
             return;
         }
-        ContainerAccess::batchFromCallback(self->container(), [&] { self->setAsync(std::move(next)); });
+        ContainerAccess::batchFromCallback(self->container(),
+                                           [&] { self->setAsync(std::move(next)); });
     }
 
     Builder m_builder;
@@ -65,10 +64,8 @@ private:
     std::optional<AsyncValue<T>> m_early;
 };
 
-template<typename T>
-struct StreamValue;
-template<typename T>
-struct StreamValue<Stream<T>>
+template <typename T> struct StreamValue;
+template <typename T> struct StreamValue<Stream<T>>
 {
     using type = T;
 };
@@ -81,7 +78,7 @@ struct StreamValue<Stream<T>>
 // last state.
 //   inline const StreamProvider<ImConnectionState> connectionProvider(
 //       [](Ref &ref) { return ref.watch(imClientProvider)->connectionStates(); });
-template<typename T>
+template <typename T>
 class StreamProvider : public detail::Descriptor<StreamProvider<T>, detail::AsyncElement<T>>,
                        public detail::AsyncKindOps<StreamProvider<T>, T>
 {
@@ -94,8 +91,7 @@ public:
     explicit StreamProvider(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWithValue(T value) const
     {
@@ -123,32 +119,32 @@ private:
     Builder m_builder;
 };
 
-template<typename F>
-StreamProvider(F) -> StreamProvider<typename detail::StreamValue<std::invoke_result_t<F &, Ref &>>::type>;
-template<typename F>
+template <typename F>
+StreamProvider(F)
+    -> StreamProvider<typename detail::StreamValue<std::invoke_result_t<F &, Ref &>>::type>;
+template <typename F>
 StreamProvider(F, Disposal)
     -> StreamProvider<typename detail::StreamValue<std::invoke_result_t<F &, Ref &>>::type>;
 
 // One stream per argument:
 //   inline const StreamProviderFamily<ImUserPresence, QString> presenceProvider(
 //       [](Ref &ref, const QString &peer) { ... }, AutoDispose);
-template<typename T, typename Arg>
+template <typename T, typename Arg>
 class StreamProviderFamily
     : public detail::FamilyDescriptor<StreamProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>
 {
-    using Base = detail::FamilyDescriptor<StreamProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
+    using Base =
+        detail::FamilyDescriptor<StreamProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
 
 public:
     using ValueType = T;
     using Builder = std::function<Stream<T>(Ref &, const Arg &)>;
-    template<typename Self>
-    using MemberOps = detail::AsyncKindOps<Self, T>;
+    template <typename Self> using MemberOps = detail::AsyncKindOps<Self, T>;
 
     explicit StreamProviderFamily(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWith(Builder builder) const
     {

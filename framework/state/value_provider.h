@@ -6,16 +6,14 @@ namespace orvat {
 
 namespace detail {
 
-template<typename T>
-class ValueElement final : public ProviderElement<T>
+template <typename T> class ValueElement final : public ProviderElement<T>
 {
 public:
     using Builder = std::function<T(Ref &)>;
     ValueElement(ProviderContainer &c, Builder builder)
         : ProviderElement<T>(c)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
 protected:
     void performBuild(Ref &ref) override
@@ -34,8 +32,9 @@ private:
 } // namespace detail
 
 // A value derived from other providers:
-//   inline const Provider<int> doubledProvider([](Ref &ref) { return ref.watch(counterProvider) * 2; });
-template<typename T>
+//   inline const Provider<int> doubledProvider(
+//       [](Ref &ref) { return ref.watch(counterProvider) * 2; });
+template <typename T>
 class Provider : public detail::Descriptor<Provider<T>, detail::ProviderElement<T>>,
                  public detail::SourceOps<Provider<T>, detail::ProviderElement<T>>
 {
@@ -45,8 +44,7 @@ public:
     explicit Provider(Builder builder, Disposal disposal = Disposal::WithContainer)
         : detail::Descriptor<Provider<T>, detail::ProviderElement<T>>(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     Override overrideWithValue(T value) const
     {
@@ -70,16 +68,15 @@ private:
     Builder m_builder;
 };
 
-template<typename F>
-Provider(F) -> Provider<std::decay_t<std::invoke_result_t<F &, Ref &>>>;
-template<typename F>
+template <typename F> Provider(F) -> Provider<std::decay_t<std::invoke_result_t<F &, Ref &>>>;
+template <typename F>
 Provider(F, Disposal) -> Provider<std::decay_t<std::invoke_result_t<F &, Ref &>>>;
 
 // One derived value per argument:
 //   inline const ProviderFamily<QString, qint64> titleProvider(
 //       [](Ref &ref, const qint64 &id) { return ...; });
 //   ref.watch(titleProvider(42));
-template<typename T, typename Arg>
+template <typename T, typename Arg>
 class ProviderFamily
     : public detail::FamilyDescriptor<ProviderFamily<T, Arg>, detail::ProviderElement<T>, Arg>
 {
@@ -87,14 +84,12 @@ class ProviderFamily
 
 public:
     using Builder = std::function<T(Ref &, const Arg &)>;
-    template<typename Self>
-    using MemberOps = detail::SourceOps<Self, detail::ProviderElement<T>>;
+    template <typename Self> using MemberOps = detail::SourceOps<Self, detail::ProviderElement<T>>;
 
     explicit ProviderFamily(Builder builder, Disposal disposal = Disposal::WithContainer)
         : Base(disposal)
         , m_builder(std::move(builder))
-    {
-    }
+    {}
 
     // Replaces the builder of every member.
     Override overrideWith(Builder builder) const

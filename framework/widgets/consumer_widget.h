@@ -26,17 +26,15 @@ public:
 protected:
     virtual void rebuild() = 0;
 
-    template<typename L>
-    decltype(auto) watch(const L &listenable)
+    template <typename L> decltype(auto) watch(const L &listenable)
     {
         return m_watcher.watch(listenable);
     }
-    template<typename L>
-    decltype(auto) read(const L &listenable)
+    template <typename L> decltype(auto) read(const L &listenable)
     {
         return m_watcher.read(listenable);
     }
-    template<typename L, typename F>
+    template <typename L, typename F>
     void listen(const L &listenable, F &&onChange, Fire fire = Fire::OnChange)
     {
         m_watcher.listen(listenable, std::forward<F>(onChange), fire);

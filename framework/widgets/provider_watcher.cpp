@@ -11,8 +11,7 @@ ProviderWatcher::ProviderWatcher(QWidget *owner, std::function<void()> update)
     : m_owner(owner)
     , m_update(std::move(update))
     , m_context(std::make_unique<QObject>())
-{
-}
+{}
 
 ProviderWatcher::~ProviderWatcher() = default;
 

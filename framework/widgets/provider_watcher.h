@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <algorithm>
 #include <typeindex>
 
@@ -21,10 +20,14 @@ namespace orvat {
 //   class BadgeLabel : public QLabel
 //   {
 //   public:
-//       explicit BadgeLabel(QWidget *parent) : QLabel(parent), m_watcher(this, [this] { update(); })
-//       { m_watcher.scheduleUpdate(); }
+//       explicit BadgeLabel(QWidget *parent)
+//           : QLabel(parent)
+//           , m_watcher(this, [this] { refresh(); })
+//       {
+//           m_watcher.scheduleUpdate();
+//       }
 //   private:
-//       void update() { setText(QString::number(m_watcher.watch(unreadCountProvider))); }
+//       void refresh() { setText(QString::number(m_watcher.watch(unreadCountProvider))); }
 //       ProviderWatcher m_watcher;
 //   };
 class ProviderWatcher
@@ -37,15 +40,13 @@ public:
 
     // The value now, and a subscription that schedules an update on change.
     // Takes a provider, a family member or provider.select(...).
-    template<typename L>
-    decltype(auto) watch(const L &listenable);
-    template<typename L>
-    decltype(auto) read(const L &listenable)
+    template <typename L> decltype(auto) watch(const L &listenable);
+    template <typename L> decltype(auto) read(const L &listenable)
     {
         return container().read(listenable);
     }
     // A listener for the watcher's whole life (not renewed by updates).
-    template<typename L, typename F>
+    template <typename L, typename F>
     void listen(const L &listenable, F &&onChange, Fire fire = Fire::OnChange)
     {
         m_listens.push_back(container().listen(listenable, std::forward<F>(onChange), fire));
@@ -80,23 +81,22 @@ private:
     bool m_scheduled = false;
 };
 
-template<typename L>
-decltype(auto) ProviderWatcher::watch(const L &listenable)
+template <typename L> decltype(auto) ProviderWatcher::watch(const L &listenable)
 {
     ProviderContainer &c = container();
     const void *element = &listenable.element(c);
     const std::type_index kind(typeid(L));
-    auto it = std::find_if(m_watches.begin(), m_watches.end(), [&](const Watch &w) {
-        return w.element == element && w.kind == kind;
-    });
+    auto it = std::find_if(m_watches.begin(), m_watches.end(),
+                           [&](const Watch &w) { return w.element == element && w.kind == kind; });
     if (it != m_watches.end()) {
         it->generation = m_generation;
     } else {
-        m_watches.push_back({element, kind,
-                             c.listen(
-                                 listenable, [this](const auto *, const auto &) { scheduleUpdate(); },
-                                 [this](std::exception_ptr) { scheduleUpdate(); }),
-                             m_generation});
+        m_watches.push_back(
+            {element, kind,
+             c.listen(
+                 listenable, [this](const auto *, const auto &) { scheduleUpdate(); },
+                 [this](std::exception_ptr) { scheduleUpdate(); }),
+             m_generation});
     }
     return c.read(listenable);
 }

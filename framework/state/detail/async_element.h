@@ -10,15 +10,13 @@
 namespace orvat::detail {
 
 // A one-shot result that a SharedTask waits for.
-template<typename T>
-class Completion
+template <typename T> class Completion
 {
 public:
     Completion()
         : m_state(std::make_shared<State>())
         , m_task(awaitState(m_state))
-    {
-    }
+    {}
 
     const SharedTask<T> &task() const { return m_task; }
 
@@ -79,8 +77,7 @@ private:
 
 // The element of every asynchronous kind: an AsyncValue state plus the
 // future of the next settled state.
-template<typename T>
-class AsyncElement : public ProviderElement<AsyncValue<T>>
+template <typename T> class AsyncElement : public ProviderElement<AsyncValue<T>>
 {
 public:
     using ProviderElement<AsyncValue<T>>::ProviderElement;
@@ -126,14 +123,18 @@ public:
     }
 
     // A load that started now: loading, keeping what was there.
-    void startLoading() { setAsync(this->valueOrNull() ? stateOrLoading().reloading() : AsyncValue<T>::loading()); }
+    void startLoading()
+    {
+        setAsync(this->valueOrNull() ? stateOrLoading().reloading() : AsyncValue<T>::loading());
+    }
     // The outcome of a finished load; an error keeps the last value beside it.
     void settle(const SharedTask<T> &load)
     {
         try {
             setAsync(AsyncValue<T>::data(load.get()));
         } catch (...) {
-            setAsync(AsyncValue<T>::error(std::current_exception()).withPreviousValue(stateOrLoading()));
+            setAsync(
+                AsyncValue<T>::error(std::current_exception()).withPreviousValue(stateOrLoading()));
         }
     }
     void settleError(std::exception_ptr error)
@@ -175,15 +176,13 @@ private:
 };
 
 // A fixed state (an override with a value, a loading or an error state).
-template<typename T>
-class FixedAsyncElement final : public AsyncElement<T>
+template <typename T> class FixedAsyncElement final : public AsyncElement<T>
 {
 public:
     FixedAsyncElement(ProviderContainer &c, AsyncValue<T> state)
         : AsyncElement<T>(c)
         , m_state(std::move(state))
-    {
-    }
+    {}
 
 protected:
     void performBuild(Ref &) override { this->setAsync(m_state); }

@@ -4,7 +4,6 @@
 // directly; it includes framework/state/provider.h.
 
 #include <QtGlobal>
-
 #include <concepts>
 #include <exception>
 #include <functional>
@@ -36,8 +35,7 @@ class ProviderCycleError : public std::logic_error
 public:
     ProviderCycleError()
         : std::logic_error("provider dependency cycle")
-    {
-    }
+    {}
 };
 
 // Thrown by a Ref (or awaited from a future) whose provider was disposed.
@@ -46,8 +44,7 @@ class ProviderDisposedError : public std::logic_error
 public:
     explicit ProviderDisposedError(const char *what = "provider was disposed")
         : std::logic_error(what)
-    {
-    }
+    {}
 };
 
 namespace detail {
@@ -107,18 +104,15 @@ public:
     ElementBase *element = nullptr; // null once closed
 };
 
-template<typename T>
-struct Snapshot
+template <typename T> struct Snapshot
 {
     std::shared_ptr<const T> value;
     std::exception_ptr error;
 };
 
-template<typename T>
-class ProviderElement;
+template <typename T> class ProviderElement;
 
-template<typename T>
-class TypedListener : public ListenerBase
+template <typename T> class TypedListener : public ListenerBase
 {
 public:
     // The element's state just changed from `previous`; queue the delivery.
@@ -136,8 +130,7 @@ public:
 
     ElementBase(ProviderContainer &container)
         : m_container(&container)
-    {
-    }
+    {}
     virtual ~ElementBase();
     ElementBase(const ElementBase &) = delete;
     ElementBase &operator=(const ElementBase &) = delete;
@@ -191,8 +184,7 @@ private:
 };
 
 // An element with a value of type T (or an error).
-template<typename T>
-class ProviderElement : public ElementBase
+template <typename T> class ProviderElement : public ElementBase
 {
 public:
     using ValueType = T;

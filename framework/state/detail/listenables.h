@@ -12,42 +12,34 @@ namespace orvat::detail {
 
 // Descriptors are global and not copyable: projections keep a pointer to them.
 // Family members are small values: projections keep a copy.
-template<typename S>
-struct Pointer
+template <typename S> struct Pointer
 {
     const S *target;
 };
-template<typename S>
-auto handleOf(const S &source)
+template <typename S> auto handleOf(const S &source)
 {
     if constexpr (std::is_copy_constructible_v<S>)
         return source;
     else
         return Pointer<S>{&source};
 }
-template<typename S>
-const S &deref(const S &source)
+template <typename S> const S &deref(const S &source)
 {
     return source;
 }
-template<typename S>
-const S &deref(const Pointer<S> &pointer)
+template <typename S> const S &deref(const Pointer<S> &pointer)
 {
     return *pointer.target;
 }
-template<typename H>
+template <typename H>
 using HandleTarget = std::remove_cvref_t<decltype(deref(std::declval<const H &>()))>;
 
-template<typename H, typename F>
-class Selected;
-template<typename H>
-class NotifierOf;
-template<typename H>
-class FutureOf;
+template <typename H, typename F> class Selected;
+template <typename H> class NotifierOf;
+template <typename H> class FutureOf;
 
 // Reading, watching and listening to a provider (or family member) as a whole.
-template<typename Self, typename E>
-class SourceOps
+template <typename Self, typename E> class SourceOps
 {
 public:
     using ElementType = E;
@@ -56,8 +48,7 @@ public:
     decltype(auto) project(E &element) const { return element.value(); }
     std::unique_ptr<Selection> selection(E &) const { return nullptr; }
 
-    template<typename F>
-    auto makeListener(E &element, F &&onChange, ErrorCallback onError) const
+    template <typename F> auto makeListener(E &element, F &&onChange, ErrorCallback onError) const
     {
         using V = typename E::ValueType;
         auto listener = std::make_shared<PlainListener<V>>(
@@ -65,24 +56,21 @@ public:
         element.addListener(listener);
         return listener;
     }
-    template<typename Listener>
-    void fireNow(Listener &listener, E &element) const
+    template <typename Listener> void fireNow(Listener &listener, E &element) const
     {
         listener.deliver(nullptr, element.snapshot());
     }
 
     // Only a change of `select(value)` (compared with ==) reaches watchers and
     // listeners of the result.
-    template<typename F>
-    auto select(F select) const
+    template <typename F> auto select(F select) const
     {
         auto source = handleOf(static_cast<const Self &>(*this));
         return Selected<decltype(source), F>(std::move(source), std::move(select));
     }
 };
 
-template<typename Self>
-class FutureOps
+template <typename Self> class FutureOps
 {
 public:
     // The current load as a SharedTask: awaiting it gives the next settled
@@ -94,8 +82,7 @@ public:
     }
 };
 
-template<typename Self>
-class NotifierOps
+template <typename Self> class NotifierOps
 {
 public:
     // The notifier object, to call its methods.
@@ -106,8 +93,7 @@ public:
     }
 };
 
-template<typename V, typename R, typename F>
-class SelectSelection final : public Selection
+template <typename V, typename R, typename F> class SelectSelection final : public Selection
 {
 public:
     SelectSelection(const F &select, const ProviderElement<V> &element)
@@ -130,8 +116,7 @@ private:
     std::optional<R> m_last;
 };
 
-template<typename H, typename F>
-class Selected
+template <typename H, typename F> class Selected
 {
 public:
     using Source = HandleTarget<H>;
@@ -142,8 +127,7 @@ public:
     Selected(H source, F select)
         : m_source(std::move(source))
         , m_select(std::move(select))
-    {
-    }
+    {}
 
     ElementType &element(ProviderContainer &c) const { return deref(m_source).element(c); }
     R project(ElementType &element) const { return m_select(element.value()); }
@@ -152,7 +136,7 @@ public:
         return std::make_unique<SelectSelection<V, R, F>>(m_select, element);
     }
 
-    template<typename G>
+    template <typename G>
     auto makeListener(ElementType &element, G &&onChange, ErrorCallback onError) const
     {
         auto listener = std::make_shared<SelectListener<V, R, F>>(
@@ -161,8 +145,7 @@ public:
         element.addListener(listener);
         return listener;
     }
-    template<typename Listener>
-    void fireNow(Listener &listener, ElementType &) const
+    template <typename Listener> void fireNow(Listener &listener, ElementType &) const
     {
         listener.fireNow();
     }
@@ -172,14 +155,12 @@ private:
     F m_select;
 };
 
-template<typename E>
-class NotifierSelection final : public Selection
+template <typename E> class NotifierSelection final : public Selection
 {
 public:
     explicit NotifierSelection(E &element)
         : m_instance(element.notifierIdentity())
-    {
-    }
+    {}
     bool changed(ElementBase &source) override
     {
         return static_cast<E &>(source).notifierIdentity() != m_instance;
@@ -189,8 +170,7 @@ private:
     const void *m_instance;
 };
 
-template<typename H>
-class NotifierOf
+template <typename H> class NotifierOf
 {
 public:
     using Source = HandleTarget<H>;
@@ -206,14 +186,12 @@ public:
     H source;
 };
 
-template<typename E>
-class FutureSelection final : public Selection
+template <typename E> class FutureSelection final : public Selection
 {
 public:
     explicit FutureSelection(E &element)
         : m_future(element.future())
-    {
-    }
+    {}
     bool changed(ElementBase &source) override
     {
         return !(static_cast<E &>(source).future() == m_future);
@@ -223,8 +201,7 @@ private:
     std::decay_t<decltype(std::declval<E &>().future())> m_future;
 };
 
-template<typename H>
-class FutureOf
+template <typename H> class FutureOf
 {
 public:
     using Source = HandleTarget<H>;
@@ -242,14 +219,12 @@ public:
 };
 
 // Shared by every provider descriptor: identity is the descriptor's address.
-template<typename Self, typename E>
-class Descriptor
+template <typename Self, typename E> class Descriptor
 {
 public:
     explicit Descriptor(Disposal disposal)
         : m_disposal(disposal)
-    {
-    }
+    {}
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
 
@@ -273,12 +248,10 @@ private:
     Disposal m_disposal;
 };
 
-template<typename Fam>
-class FamilyMember;
+template <typename Fam> class FamilyMember;
 
 // Shared by every family: `family(arg)` is the member for `arg`.
-template<typename Self, typename E, typename Arg>
-class FamilyDescriptor
+template <typename Self, typename E, typename Arg> class FamilyDescriptor
 {
 public:
     using ElementType = E;
@@ -287,8 +260,7 @@ public:
 
     explicit FamilyDescriptor(Disposal disposal)
         : m_disposal(disposal)
-    {
-    }
+    {}
     FamilyDescriptor(const FamilyDescriptor &) = delete;
     FamilyDescriptor &operator=(const FamilyDescriptor &) = delete;
 
@@ -299,7 +271,8 @@ public:
     Disposal disposal() const { return m_disposal; }
 
 protected:
-    using FamilyFactory = std::function<std::unique_ptr<ElementBase>(ProviderContainer &, const Arg &)>;
+    using FamilyFactory =
+        std::function<std::unique_ptr<ElementBase>(ProviderContainer &, const Arg &)>;
 
     Override overrideFamilyWithFactory(FamilyFactory factory) const
     {
@@ -322,15 +295,13 @@ protected:
     }
 
 private:
-    template<typename>
-    friend class FamilyMember;
+    template <typename> friend class FamilyMember;
     Disposal m_disposal;
 };
 
 // `family(arg)`: behaves like a provider of its own (read, watch, listen,
 // select, override), identified by the family and the argument.
-template<typename Fam>
-class FamilyMember : public Fam::template MemberOps<FamilyMember<Fam>>
+template <typename Fam> class FamilyMember : public Fam::template MemberOps<FamilyMember<Fam>>
 {
 public:
     using ElementType = typename Fam::ElementType;
@@ -339,8 +310,7 @@ public:
     FamilyMember(const Fam *family, Arg arg)
         : m_family(family)
         , m_arg(std::move(arg))
-    {
-    }
+    {}
 
     const Arg &arg() const { return m_arg; }
     Disposal disposal() const { return m_family->disposal(); }
@@ -356,13 +326,11 @@ public:
     }
 
     // Replaces only this member: same forms as the provider kind's overrides.
-    template<typename... A>
-    Override overrideWithValue(A &&...args) const
+    template <typename... A> Override overrideWithValue(A &&...args) const
     {
         return m_family->overrideMemberWithValue(m_arg, std::forward<A>(args)...);
     }
-    template<typename... A>
-    Override overrideWith(A &&...args) const
+    template <typename... A> Override overrideWith(A &&...args) const
     {
         return m_family->overrideMemberWith(m_arg, std::forward<A>(args)...);
     }

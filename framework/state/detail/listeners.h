@@ -8,13 +8,11 @@
 
 namespace orvat::detail {
 
-template<typename T>
-using ChangeCallback = std::function<void(const T *previous, const T &next)>;
+template <typename T> using ChangeCallback = std::function<void(const T *previous, const T &next)>;
 using ErrorCallback = std::function<void(std::exception_ptr error)>;
 
 // Accepts `(const T *previous, const T &next)` or just `(const T &next)`.
-template<typename T, typename F>
-ChangeCallback<T> adaptChangeCallback(F &&callback)
+template <typename T, typename F> ChangeCallback<T> adaptChangeCallback(F &&callback)
 {
     if constexpr (std::is_invocable_v<F &, const T *, const T &>) {
         return ChangeCallback<T>(std::forward<F>(callback));
@@ -25,8 +23,7 @@ ChangeCallback<T> adaptChangeCallback(F &&callback)
     }
 }
 
-template<typename R>
-bool sameSelection(const R &a, const R &b)
+template <typename R> bool sameSelection(const R &a, const R &b)
 {
     if constexpr (std::equality_comparable<R>)
         return a == b;
@@ -35,7 +32,7 @@ bool sameSelection(const R &a, const R &b)
 }
 
 // Hears every change of the element's state.
-template<typename T>
+template <typename T>
 class PlainListener final : public TypedListener<T>,
                             public std::enable_shared_from_this<PlainListener<T>>
 {
@@ -43,8 +40,7 @@ public:
     PlainListener(ChangeCallback<T> onChange, ErrorCallback onError)
         : m_onChange(std::move(onChange))
         , m_onError(std::move(onError))
-    {
-    }
+    {}
 
     void changed(ProviderElement<T> &element, const Snapshot<T> &previous) override
     {
@@ -73,7 +69,7 @@ private:
 };
 
 // Hears changes of one selected part of the element's value.
-template<typename T, typename R, typename F>
+template <typename T, typename R, typename F>
 class SelectListener final : public TypedListener<T>,
                              public std::enable_shared_from_this<SelectListener<T, R, F>>
 {
@@ -82,8 +78,7 @@ public:
         : m_select(select)
         , m_onChange(std::move(onChange))
         , m_onError(std::move(onError))
-    {
-    }
+    {}
 
     // Takes the part the listener starts from; returns it for a first hearing.
     const std::optional<R> &start(ProviderElement<T> &element)
@@ -128,8 +123,7 @@ private:
 };
 
 // Hears nothing; only keeps the element alive and up to date.
-template<typename T>
-class AnchorListener final : public TypedListener<T>
+template <typename T> class AnchorListener final : public TypedListener<T>
 {
 public:
     void changed(ProviderElement<T> &, const Snapshot<T> &) override {}

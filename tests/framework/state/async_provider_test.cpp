@@ -11,8 +11,9 @@ namespace {
 
 int loads = 0;
 
-inline const Provider<VirtualClock *> clockProvider(
-    [](Ref &) -> VirtualClock * { throw std::logic_error("no clock in this container"); });
+inline const Provider<VirtualClock *> clockProvider([](Ref &) -> VirtualClock * {
+    throw std::logic_error("no clock in this container");
+});
 inline const StateProvider<int> userIdProvider(1);
 
 // User 2 is slow, negative ids fail.
@@ -35,6 +36,17 @@ QCoro::Task<QString> loadGreeting(Ref ref)
     co_return QStringLiteral("hi ") + name;
 }
 inline const FutureProvider<QString> greetingProvider(loadGreeting);
+
+// Watches only after its first co_await.
+QCoro::Task<QString> loadThenWatch(Ref ref)
+{
+    VirtualClock *clock = ref.watch(clockProvider);
+    co_await clock->sleep(100ms);
+    if (!ref.mounted())
+        co_return QString();
+    co_return QStringLiteral("id %1").arg(ref.watch(userIdProvider));
+}
+inline const FutureProvider<QString> lateWatchProvider(loadThenWatch);
 
 QCoro::Task<int> loadNow(Ref)
 {
@@ -77,8 +89,8 @@ protected:
 TEST_F(AsyncProviders, LoadsThenKeepsThePreviousValueWhileReloading)
 {
     QStringList shapes;
-    auto sub = c.listen(nameProvider,
-                        [&](const AsyncValue<QString> &next) { shapes << shape(next); });
+    auto sub =
+        c.listen(nameProvider, [&](const AsyncValue<QString> &next) { shapes << shape(next); });
     EXPECT_EQ(shape(c.read(nameProvider)), QStringLiteral("L"));
     clock.advance(100ms);
     EXPECT_EQ(shape(c.read(nameProvider)), QStringLiteral("V(user 1)"));
@@ -95,8 +107,7 @@ TEST_F(AsyncProviders, LoadsThenKeepsThePreviousValueWhileReloading)
               QStringLiteral("user 1"));
 
     clock.advance(100ms);
-    EXPECT_EQ(shapes,
-              (QStringList{"V(user 1)", "LV(user 1)", "V(user 3)"}));
+    EXPECT_EQ(shapes, (QStringList{"V(user 1)", "LV(user 1)", "V(user 3)"}));
 }
 
 TEST_F(AsyncProviders, OnlyTheNewestLoadSettlesTheState)
@@ -173,6 +184,17 @@ TEST_F(AsyncProviders, AFutureProviderCanAwaitAnother)
     EXPECT_EQ(c.read(greetingProvider).value(), QStringLiteral("hi user 6"));
 }
 
+TEST_F(AsyncProviders, AWatchAfterAnAwaitStillSubscribes)
+{
+    auto sub = c.listen(lateWatchProvider, [](const AsyncValue<QString> &) {});
+    clock.advance(100ms);
+    EXPECT_EQ(c.read(lateWatchProvider).value(), QStringLiteral("id 1"));
+    c.read(userIdProvider.notifier()).setState(2);
+    EXPECT_TRUE(c.read(lateWatchProvider).isReloading());
+    clock.advance(100ms);
+    EXPECT_EQ(c.read(lateWatchProvider).value(), QStringLiteral("id 2"));
+}
+
 TEST_F(AsyncProviders, AFinishedBuildIsDataWithoutALoadingState)
 {
     EXPECT_EQ(c.read(immediateProvider).value(), 5);
@@ -182,9 +204,9 @@ TEST_F(AsyncProviders, AFinishedBuildIsDataWithoutALoadingState)
 
 TEST_F(AsyncProviders, OverridesGiveFixedStates)
 {
-    ProviderContainer fixed({nameProvider.overrideWithValue(AsyncValue<QString>::loading()),
-                             immediateProvider.overrideWithValue(
-                                 AsyncValue<int>::error(std::runtime_error("down")))});
+    ProviderContainer fixed(
+        {nameProvider.overrideWithValue(AsyncValue<QString>::loading()),
+         immediateProvider.overrideWithValue(AsyncValue<int>::error(std::runtime_error("down")))});
     EXPECT_TRUE(fixed.read(nameProvider).isLoading());
     EXPECT_FALSE(fixed.read(nameProvider.future()).isDone());
     EXPECT_TRUE(fixed.read(immediateProvider).hasError());

@@ -12,8 +12,9 @@ namespace {
 QStringList journal;
 
 inline const StateProvider<int> generationProvider(0);
-inline const Provider<VirtualClock *> clockProvider(
-    [](Ref &) -> VirtualClock * { throw std::logic_error("no clock in this container"); });
+inline const Provider<VirtualClock *> clockProvider([](Ref &) -> VirtualClock * {
+    throw std::logic_error("no clock in this container");
+});
 
 struct Session
 {
@@ -34,12 +35,8 @@ protected:
         journal << QStringLiteral("build");
         ref().onDispose([] { journal << QStringLiteral("dispose"); });
         // A rebuild keeps the signed-in user and takes the new generation.
-        QString user;
-        try {
-            user = state().user;
-        } catch (const std::logic_error &) {
-        }
-        return {ref().watch(generationProvider), user};
+        const Session *previous = stateOrNull();
+        return {ref().watch(generationProvider), previous ? previous->user : QString()};
     }
 };
 inline const NotifierProvider<SessionStore> sessionStoreProvider;
@@ -49,8 +46,7 @@ class Playback : public StateNotifier<QString>
 public:
     explicit Playback(int generation)
         : StateNotifier(QStringLiteral("idle %1").arg(generation))
-    {
-    }
+    {}
     void play() { setState(QStringLiteral("playing")); }
 };
 inline const StateNotifierProvider<Playback> playbackProvider([](Ref &ref) {
@@ -74,8 +70,7 @@ class ProfileEditor : public AsyncNotifier<QString>
 public:
     explicit ProfileEditor(QString id = QStringLiteral("me"))
         : m_id(std::move(id))
-    {
-    }
+    {}
 
     QCoro::Task<bool> rename(QString name)
     {

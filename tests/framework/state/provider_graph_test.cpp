@@ -1,8 +1,7 @@
 #include "framework/state/provider.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 using namespace orvat;
 
@@ -58,8 +57,9 @@ inline const Provider<int> failingProvider([](Ref &ref) {
         throw std::runtime_error("negative input");
     return v;
 });
-inline const Provider<int> failingDependentProvider(
-    [](Ref &ref) { return ref.watch(failingProvider) * 2; });
+inline const Provider<int> failingDependentProvider([](Ref &ref) {
+    return ref.watch(failingProvider) * 2;
+});
 
 extern const Provider<int> cycleBProvider;
 inline const Provider<int> cycleAProvider([](Ref &ref) { return ref.watch(cycleBProvider); });
@@ -124,8 +124,8 @@ TEST_F(ProviderGraph, AnEqualValueNotifiesNobody)
     EXPECT_TRUE(journal.isEmpty());
 
     c.read(parityInputProvider.notifier()).setState(4); // new value, same parity
-    EXPECT_EQ(calls, 1);                                 // only the source's own listener
-    EXPECT_EQ(journal, QStringList{"build even"});       // the label is not rebuilt
+    EXPECT_EQ(calls, 1);                                // only the source's own listener
+    EXPECT_EQ(journal, QStringList{"build even"});      // the label is not rebuilt
 
     c.read(parityInputProvider.notifier()).setState(5);
     EXPECT_EQ(calls, 3);
@@ -200,10 +200,9 @@ TEST_F(ProviderGraph, SelectRebuildsAndNotifiesOnlyForTheSelectedPart)
 {
     ProviderContainer c;
     QList<int> xs;
-    auto sub = c.listen(pointProvider.select([](const Point &p) { return p.x; }),
-                        [&](const int *previous, const int &next) {
-                            xs << (previous ? *previous : -1) << next;
-                        });
+    auto sub = c.listen(
+        pointProvider.select([](const Point &p) { return p.x; }),
+        [&](const int *previous, const int &next) { xs << (previous ? *previous : -1) << next; });
     EXPECT_EQ(c.read(xWatcherProvider), 1);
     auto keep = c.listen(xWatcherProvider, [](const int &) {});
     journal.clear();
@@ -325,7 +324,8 @@ TEST_F(ProviderGraph, AFailingListenerReachesTheCallerAfterTheOthersRan)
 {
     ProviderContainer c;
     int secondCalls = 0;
-    auto first = c.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener"); });
+    auto first =
+        c.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener"); });
     auto second = c.listen(sourceProvider, [&](const int &) { ++secondCalls; });
     EXPECT_THROW(setSource(c, 2), std::runtime_error);
     EXPECT_EQ(secondCalls, 1);

@@ -1,9 +1,8 @@
 #include "framework/state/provider.h"
 #include "tests/support/run_task.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 using namespace orvat;
 
@@ -219,8 +218,7 @@ TEST_F(ProviderLifetime, SubscriptionsMayOutliveTheContainer)
 TEST_F(ProviderLifetime, ADisposedNotifierSaysSoAndIgnoresWrites)
 {
     ProviderContainer c;
-    std::optional<ProviderSubscription> sub =
-        c.listen(autoCounterProvider, [](const int &) {});
+    std::optional<ProviderSubscription> sub = c.listen(autoCounterProvider, [](const int &) {});
     Counter &counter = c.read(autoCounterProvider.notifier());
     const NotifierLifetime alive = counter.lifetime();
     counter.increment();

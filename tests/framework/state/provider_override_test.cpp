@@ -19,14 +19,17 @@ public:
     QString name() const override { return QStringLiteral("fake"); }
 };
 
-inline const Provider<std::shared_ptr<Repository>> repositoryProvider(
-    [](Ref &) { return std::make_shared<Repository>(); });
-inline const Provider<QString> repositoryNameProvider(
-    [](Ref &ref) { return ref.watch(repositoryProvider)->name(); });
+inline const Provider<std::shared_ptr<Repository>> repositoryProvider([](Ref &) {
+    return std::make_shared<Repository>();
+});
+inline const Provider<QString> repositoryNameProvider([](Ref &ref) {
+    return ref.watch(repositoryProvider)->name();
+});
 
 inline const StateProvider<QString> deviceIdProvider(QString{});
-inline const Provider<QString> headerProvider(
-    [](Ref &ref) { return QStringLiteral("X-Device-Id: ") + ref.watch(deviceIdProvider); });
+inline const Provider<QString> headerProvider([](Ref &ref) {
+    return QStringLiteral("X-Device-Id: ") + ref.watch(deviceIdProvider);
+});
 
 inline const ProviderFamily<int, int> squareProvider([](Ref &, const int &n) { return n * n; });
 
@@ -88,7 +91,8 @@ TEST(ProviderOverride, FamiliesCanBeOverriddenWholeOrPerMember)
 
 TEST(ProviderOverride, ANotifierCanBeReplacedByASubclass)
 {
-    ProviderContainer c({greeterProvider.overrideWith([] { return std::make_shared<FakeGreeter>(); })});
+    ProviderContainer c(
+        {greeterProvider.overrideWith([] { return std::make_shared<FakeGreeter>(); })});
     EXPECT_EQ(c.read(greeterProvider.notifier()).greet(), QStringLiteral("fake"));
     EXPECT_EQ(c.read(greeterProvider), QStringLiteral("world"));
 }

@@ -28,9 +28,10 @@ struct Recorder
     QStringList events;
     StreamSubscription listen(const Stream<int> &s)
     {
-        return s.listen([this](const int &v) { events << QString::number(v); },
-                        [this](std::exception_ptr e) { events << QStringLiteral("error ") + describe(e); },
-                        [this] { events << QStringLiteral("done"); });
+        return s.listen(
+            [this](const int &v) { events << QString::number(v); },
+            [this](std::exception_ptr e) { events << QStringLiteral("error ") + describe(e); },
+            [this] { events << QStringLiteral("done"); });
     }
 };
 
@@ -83,7 +84,8 @@ TEST(Stream, EventsAddedByAListenerComeAfterTheCurrentOneReachedEverybody)
         if (v == 1)
             controller.add(2);
     });
-    auto b = controller.stream().listen([&](const int &v) { order << QStringLiteral("b%1").arg(v); });
+    auto b =
+        controller.stream().listen([&](const int &v) { order << QStringLiteral("b%1").arg(v); });
     controller.add(1);
     EXPECT_EQ(order, (QStringList{"a1", "b1", "a2", "b2"}));
 }
@@ -113,7 +115,9 @@ struct Feed
     StreamController<int> controller;
     int builds = 0;
 };
-inline const Provider<Feed *> feedProvider([](Ref &) -> Feed * { throw std::logic_error("no feed"); });
+inline const Provider<Feed *> feedProvider([](Ref &) -> Feed * {
+    throw std::logic_error("no feed");
+});
 inline const StateProvider<int> offsetProvider(0);
 inline const StreamProvider<int> latestProvider(
     [](Ref &ref) {
@@ -146,8 +150,8 @@ TEST(StreamProviderTest, FollowsTheLatestEventAndStopsListeningWhenDisposed)
     Feed feed;
     ProviderContainer c({feedProvider.overrideWithValue(&feed)});
     QStringList shapes;
-    std::optional<ProviderSubscription> sub = c.listen(
-        latestProvider, [&](const AsyncValue<int> &v) { shapes << shape(v); });
+    std::optional<ProviderSubscription> sub =
+        c.listen(latestProvider, [&](const AsyncValue<int> &v) { shapes << shape(v); });
     EXPECT_EQ(shape(c.read(latestProvider)), QStringLiteral("L"));
     EXPECT_TRUE(feed.controller.hasListener());
 

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -39,8 +38,7 @@ public:
     explicit NameLabel(QWidget *parent = nullptr)
         : ConsumerWidget(parent)
         , m_label(new QLabel(this))
-    {
-    }
+    {}
 
     QString text() const { return m_label->text(); }
     int rebuilds = 0;
@@ -75,8 +73,7 @@ protected:
     }
 };
 
-template<typename T>
-void set(ProviderContainer &c, const StateProvider<T> &p, T value)
+template <typename T> void set(ProviderContainer &c, const StateProvider<T> &p, T value)
 {
     c.read(p.notifier()).setState(std::move(value));
 }
