@@ -115,9 +115,11 @@ ProviderSubscription ProviderContainer::listen(const L &listenable, F &&onChange
     freshen(element);
     auto listener = listenable.makeListener(element, std::forward<F>(onChange),
                                             detail::ErrorCallback(std::forward<E>(onError)));
+    ProviderSubscription subscription(listener);
+    // A first call that throws leaves no listener behind: the subscription closes.
     if (fire == Fire::Immediately)
         listenable.fireNow(*listener, element);
-    return ProviderSubscription(std::move(listener));
+    return subscription;
 }
 
 template <typename P> void ProviderContainer::invalidate(const P &provider)

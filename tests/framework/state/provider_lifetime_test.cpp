@@ -235,3 +235,14 @@ TEST_F(ProviderLifetime, ADisposedNotifierSaysSoAndIgnoresWrites)
     // A new use builds a new notifier from scratch.
     EXPECT_EQ(c.read(autoCounterProvider), 0);
 }
+
+TEST_F(ProviderLifetime, AFirstCallThatThrowsLeavesNoListenerBehind)
+{
+    ProviderContainer c;
+    EXPECT_THROW((void)c.listen(
+                     autoBaseProvider, [](const int &) { throw std::runtime_error("first call"); },
+                     Fire::Immediately),
+                 std::runtime_error);
+    test::drainEvents();
+    EXPECT_FALSE(c.exists(autoBaseProvider));
+}
