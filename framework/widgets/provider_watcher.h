@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
-#include <typeindex>
 
 namespace orvat {
 
@@ -66,7 +65,7 @@ private:
     struct Watch
     {
         const void *element;
-        std::type_index kind;
+        bool whole; // the provider itself, not a selection of it
         ProviderSubscription subscription;
         quint64 generation;
     };
@@ -85,19 +84,26 @@ template <typename L> decltype(auto) ProviderWatcher::watch(const L &listenable)
 {
     ProviderContainer &c = container();
     const void *element = &listenable.element(c);
-    const std::type_index kind(typeid(L));
-    auto it = std::find_if(m_watches.begin(), m_watches.end(),
-                           [&](const Watch &w) { return w.element == element && w.kind == kind; });
-    if (it != m_watches.end()) {
-        it->generation = m_generation;
-    } else {
-        m_watches.push_back(
-            {element, kind,
-             c.listen(
-                 listenable, [this](const auto *, const auto &) { scheduleUpdate(); },
-                 [this](std::exception_ptr) { scheduleUpdate(); }),
-             m_generation});
+    constexpr bool whole = requires
+    {
+        L::isSource;
+    };
+    // A whole provider is subscribed once and kept while watched. A selection
+    // is subscribed anew by each update (its function may capture other
+    // values each time); the last update's ones go after the update.
+    if constexpr (whole) {
+        auto it = std::find_if(m_watches.begin(), m_watches.end(),
+                               [&](const Watch &w) { return w.element == element && w.whole; });
+        if (it != m_watches.end()) {
+            it->generation = m_generation;
+            return c.read(listenable);
+        }
     }
+    m_watches.push_back({element, whole,
+                         c.listen(
+                             listenable, [this](const auto *, const auto &) { scheduleUpdate(); },
+                             [this](std::exception_ptr) { scheduleUpdate(); }),
+                         m_generation});
     return c.read(listenable);
 }
 

@@ -73,6 +73,25 @@ protected:
     }
 };
 
+inline const StateProvider<QStringList> rowsProvider(QStringList{"a", "b", "c"});
+
+// Shows each row through its own selection, made in a loop.
+class RowList : public ConsumerWidget
+{
+public:
+    using ConsumerWidget::ConsumerWidget;
+    QStringList shown;
+
+protected:
+    void rebuild() override
+    {
+        shown.clear();
+        for (int i = 0; i < 3; ++i)
+            shown << watch(
+                rowsProvider.select([i](const QStringList &rows) { return rows.at(i); }));
+    }
+};
+
 template <typename T> void set(ProviderContainer &c, const StateProvider<T> &p, T value)
 {
     c.read(p.notifier()).setState(std::move(value));
@@ -170,6 +189,17 @@ TEST(ConsumerWidget, ASelectedPartUpdatesOnlyWhenItChanges)
     test::drainEvents();
     EXPECT_EQ(name->rebuilds, 2);
     EXPECT_EQ(name->shown, QStringLiteral("wei"));
+}
+
+TEST(ConsumerWidget, SelectionsMadeInALoopEachCount)
+{
+    ProviderScope scope;
+    auto *list = new RowList;
+    scope.setChild(list);
+    test::drainEvents();
+    set(scope.container(), rowsProvider, QStringList{"a", "b", "z"});
+    test::drainEvents();
+    EXPECT_EQ(list->shown, (QStringList{"a", "b", "z"}));
 }
 
 TEST(ConsumerWidget, FindsTheNearestScopeThroughItsParents)
