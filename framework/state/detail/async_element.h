@@ -61,7 +61,11 @@ private:
 
     static QCoro::Task<T> awaitState(std::shared_ptr<State> state)
     {
-        co_return co_await Awaiter{state};
+        // Named, not a temporary inside the co_await: GCC 12 destroys such
+        // temporaries twice.
+        Awaiter awaiter{std::move(state)};
+        T result = co_await awaiter;
+        co_return result;
     }
 
     void finish()
