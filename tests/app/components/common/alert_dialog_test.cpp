@@ -1,4 +1,5 @@
 #include "app/components/common/orvat_alert_dialog.h"
+#include "app/components/common/orvat_overlay_context.h"
 #include "app/constants/orvat_colors.h"
 #include "framework/routing/overlay_layer.h"
 #include "overlay_test_window.h"
@@ -241,6 +242,29 @@ TEST_F(AlertDialogTest, TheCardIsAtMost310WideAnd24InFromTheWindow)
     EXPECT_EQ(card.top(), 24);
     EXPECT_EQ(card.bottom(), window.height() - 1 - 24);
     EXPECT_TRUE(dialog->scrollArea()->verticalScrollBar()->isVisible());
+}
+
+TEST_F(AlertDialogTest, ResolvesWithNothingWhenItsWindowGoesOrThereIsNoOverlay)
+{
+    auto other = std::make_unique<QWidget>();
+    auto *otherLayer = new OverlayLayer(other.get());
+    setOverlayClock(otherLayer, &clock);
+    other->resize(300, 300);
+    other->show();
+    auto *dialog = new OrvatAlertDialog(QStringLiteral("提示"), QStringLiteral("内容"));
+    dialog->addAction(QStringLiteral("好的"), 1);
+    test::TaskProbe<std::any> result(showOrvatDialog(other.get(), dialog));
+    advance(200ms);
+    other.reset();
+    EXPECT_FALSE(result.done()) << "not in the middle of the window's teardown";
+    test::drainEvents();
+    ASSERT_TRUE(result.done());
+    EXPECT_FALSE(result.value().has_value());
+
+    QWidget loose;
+    test::TaskProbe<std::any> nowhere(showOrvatDialog(&loose, new OrvatAlertDialog));
+    ASSERT_TRUE(nowhere.done());
+    EXPECT_FALSE(nowhere.value().has_value());
 }
 
 TEST_F(AlertDialogTest, FadesInOverAHundredMillisecondsOnTheOverlayClock)
