@@ -33,17 +33,31 @@ QString css(const QColor &color)
         .arg(color.alpha());
 }
 
-QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, const QString &name)
+QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, const QString &name,
+                     qreal lineHeight = 0)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
+    if (lineHeight > 0) {
+        // Plain text set as escaped rich text, only to get the line spacing.
+        QString escaped = text.toHtmlEscaped();
+        escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
+                           .arg(qRound(lineHeight * 100))
+                           .arg(escaped));
+        label->setAccessibleName(text);
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    }
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(style.font());
     label->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(css(style.color)));
     label->setFocusPolicy(Qt::NoFocus);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
 }
 
@@ -198,7 +212,7 @@ void OrvatAlertDialog::setContentText(const QString &content)
 {
     setContentWidget(centredLabel(content,
                                   OrvatTextStyle{contentPixelSize, 400, OrvatColors::secondaryText},
-                                  QStringLiteral("orvat-dialog-content")));
+                                  QStringLiteral("orvat-dialog-content"), 1.2));
 }
 
 void OrvatAlertDialog::setContentWidget(QWidget *content)
