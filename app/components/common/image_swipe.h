@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QPointF>
 
 namespace orvat {
@@ -21,3 +22,5 @@ enum class SwipeMove { None, Next, Previous };
 SwipeMove albumSwipeMove(const ImageDragGesture &gesture);
 
 } // namespace orvat
+
+Q_DECLARE_METATYPE(orvat::ImageDragGesture)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/media/network_image_loader.h"
+#include "framework/widgets/provider_scope.h"
 #include "tests/app/services/media/loopback_https_server.h"
 #include "tests/support/virtual_clock_fixture.h"
 
