@@ -2,15 +2,35 @@
 
 #include "app/constants/orvat_text_styles.h"
 #include "full_screen_image.h"
+#include "image_glyphs.h"
 #include "image_viewer_buttons.h"
 #include "orvat_network_image.h"
 #include "orvat_zoomable_view.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvat {
+
+namespace {
+
+// A faint cracked picture above the message.
+class BrokenImageMark : public QWidget
+{
+public:
+    BrokenImageMark() { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintImageGlyph(painter, ImageGlyph::BrokenImage, rect(), QColor(255, 255, 255, 140), 1.4);
+    }
+};
+
+} // namespace
 
 ImageAlbumPage::ImageAlbumPage(const QString &address, int number, const QString &longPressHint,
                                QWidget *parent)
@@ -30,12 +50,14 @@ QWidget *ImageAlbumPage::buildErrorView()
     auto *layout = new QVBoxLayout(view);
     layout->setSpacing(12);
     layout->addStretch();
+    layout->addWidget(new BrokenImageMark, 0, Qt::AlignHCenter);
     auto *message = new QLabel(QStringLiteral("图片暂时无法查看"));
     message->setFont(OrvatTextStyles::bodyMedium.font());
     message->setStyleSheet(QStringLiteral("color: white;"));
     message->setAlignment(Qt::AlignCenter);
     layout->addWidget(message);
-    auto *retry = new ImageViewerTextButton(QStringLiteral("重试"));
+    auto *retry =
+        new ImageViewerTextButton(QStringLiteral("重试"), ImageViewerTextButton::Frame::Outline);
     const QPointer<OrvatNetworkImage> image(m_image);
     connect(retry, &QAbstractButton::clicked, view, [image] {
         if (image)

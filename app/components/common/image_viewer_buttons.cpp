@@ -90,8 +90,9 @@ void ImageViewerIconButton::mousePressEvent(QMouseEvent *event)
     QAbstractButton::mousePressEvent(event);
 }
 
-ImageViewerTextButton::ImageViewerTextButton(const QString &text, QWidget *parent)
+ImageViewerTextButton::ImageViewerTextButton(const QString &text, Frame frame, QWidget *parent)
     : QAbstractButton(parent)
+    , m_frame(frame)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -103,7 +104,8 @@ ImageViewerTextButton::ImageViewerTextButton(const QString &text, QWidget *paren
 QSize ImageViewerTextButton::sizeHint() const
 {
     const QFontMetrics metrics(buttonFont());
-    return {std::max(44, metrics.horizontalAdvance(text()) + 24), 44};
+    const int padding = m_frame == Frame::Outline ? 40 : 24;
+    return {std::max(44, metrics.horizontalAdvance(text()) + padding), 44};
 }
 
 void ImageViewerTextButton::paintEvent(QPaintEvent *)
@@ -111,6 +113,11 @@ void ImageViewerTextButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(2, 4, -2, -4);
+    if (m_frame == Frame::Outline) {
+        painter.setPen(QPen(QColor(255, 255, 255, 150), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
     if (isEnabled() && (isDown() || underMouse())) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, isDown() ? 46 : 28));

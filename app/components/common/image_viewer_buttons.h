@@ -31,13 +31,16 @@ private:
     bool m_keyboardFocus = false;
 };
 
-// A white text button of the viewers' top bars ("保存", "重试"), at least 44
-// by 44.
+// A white text button of the viewers ("保存", "重试"), at least 44 by 44;
+// outlined where it stands alone on black.
 class ImageViewerTextButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit ImageViewerTextButton(const QString &text, QWidget *parent = nullptr);
+    enum class Frame { None, Outline };
+
+    explicit ImageViewerTextButton(const QString &text, Frame frame = Frame::None,
+                                   QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -52,6 +55,7 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
+    Frame m_frame;
     bool m_keyboardFocus = false;
 };
 

@@ -50,8 +50,26 @@ public:
 
     void cancel(quint64 id)
     {
-        if (QNetworkReply *reply = m_replies.value(id))
+        // A reply that already failed finishes by itself; aborting it again
+        // only makes the network stack complain.
+        QNetworkReply *reply = m_replies.value(id);
+        if (reply && reply->error() == QNetworkReply::NoError)
             reply->abort();
+    }
+
+    // Drops what is in flight and the manager, here on the network thread,
+    // before the thread ends.
+    void shutDown()
+    {
+        for (QNetworkReply *reply : std::as_const(m_replies)) {
+            reply->disconnect();
+            if (reply->error() == QNetworkReply::NoError)
+                reply->abort();
+            delete reply;
+        }
+        m_replies.clear();
+        delete m_manager;
+        m_manager = nullptr;
     }
 
 private:
@@ -108,6 +126,9 @@ NetworkImageFetcher::NetworkImageFetcher(Options options, QObject *parent)
 NetworkImageFetcher::~NetworkImageFetcher()
 {
     m_done.clear();
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->shutDown(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

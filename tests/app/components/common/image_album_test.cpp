@@ -75,7 +75,8 @@ TEST_F(ImageAlbumTest, OpensAtTheInitialImageAndCountsInTheTopBar)
         QString initial;
         int index;
     };
-    const Case cases[] = {{url("/2.png"), 1}, {url("/3.png"), 2}, {url("/9.png"), 0}, {QString(), 0}};
+    const Case cases[] = {
+        {url("/2.png"), 1}, {url("/3.png"), 2}, {url("/9.png"), 0}, {QString(), 0}};
     for (const Case &c : cases) {
         OrvatImageAlbum *a = album(c.initial);
         EXPECT_EQ(a->currentIndex(), c.index) << c.initial.toStdString();

@@ -3,9 +3,9 @@
 #include "app/components/common/orvat_image_preview.h"
 #include "app/components/common/orvat_network_image.h"
 #include "app/components/common/orvat_zoomable_view.h"
-#include "framework/routing/pending_result.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
+#include "framework/routing/pending_result.h"
 #include "image_test_window.h"
 #include "tests/support/run_task.h"
 

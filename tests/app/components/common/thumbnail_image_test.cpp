@@ -86,8 +86,8 @@ TEST_F(ThumbnailImageTest, WithoutADistinctOriginalAFailureGoesStraightToRetry)
         QString original;
     };
     const Case cases[] = {
-        {"  ", url("/only.png")},           // no small variant
-        {url("/only.png"), QString()},      // no original
+        {"  ", url("/only.png")},             // no small variant
+        {url("/only.png"), QString()},        // no original
         {url("/only.png"), url("/only.png")}, // the same image
     };
     for (const Case &c : cases) {
@@ -114,6 +114,7 @@ TEST_F(ThumbnailImageTest, TheCallersErrorViewGetsTheRetry)
     retry();
     ASSERT_TRUE(waitFor([&] { return requestsOf("/a.png") == before + 1; }));
     EXPECT_EQ(t->attempt(), 1);
+    ASSERT_TRUE(waitFor([&] { return t->image()->state() == ImageLoadState::Failed; }));
 }
 
 TEST_F(ThumbnailImageTest, OtherAddressesStartOverWithTheSmallVariant)

@@ -24,13 +24,13 @@ TEST(AlbumSwipeMove, TakesOnlyClearSidewaysOneFingerDragsAtRest)
         {{1, 1.0, 1.0, {-48, 0}}, SwipeMove::Next},
         {{1, 1.0, 1.0, {60, 20}}, SwipeMove::Previous},
         {{1, 1.0, 1.01, {-100, 0}}, SwipeMove::Next},
-        {{1, 1.0, 1.0, {-47, 0}}, SwipeMove::None},    // too short
-        {{1, 1.0, 1.0, {-60, 50}}, SwipeMove::None},   // 60 is not above 1.2 × 50
+        {{1, 1.0, 1.0, {-47, 0}}, SwipeMove::None},  // too short
+        {{1, 1.0, 1.0, {-60, 50}}, SwipeMove::None}, // 60 is not above 1.2 × 50
         {{1, 1.0, 1.0, {-61, 50}}, SwipeMove::Next},
-        {{2, 1.0, 1.0, {-200, 0}}, SwipeMove::None},   // two fingers at some point
-        {{1, 1.5, 1.0, {-200, 0}}, SwipeMove::None},   // started zoomed in
-        {{1, 1.0, 1.2, {-200, 0}}, SwipeMove::None},   // ended zoomed in
-        {{1, 0.8, 0.8, {-200, 0}}, SwipeMove::Next},   // zoomed out is at rest
+        {{2, 1.0, 1.0, {-200, 0}}, SwipeMove::None}, // two fingers at some point
+        {{1, 1.5, 1.0, {-200, 0}}, SwipeMove::None}, // started zoomed in
+        {{1, 1.0, 1.2, {-200, 0}}, SwipeMove::None}, // ended zoomed in
+        {{1, 0.8, 0.8, {-200, 0}}, SwipeMove::Next}, // zoomed out is at rest
     };
     for (const Case &c : cases) {
         EXPECT_EQ(albumSwipeMove(c.gesture), c.expected)
