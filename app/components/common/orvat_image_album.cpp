@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
+#include <cstdlib>
 
 namespace orvat {
 
@@ -181,9 +182,18 @@ void OrvatImageAlbum::showCurrent()
         return;
     }
     ImageAlbumPage *current = ensurePage(m_current);
-    for (const QPointer<ImageAlbumPage> &page : m_pages) {
-        if (page && page != current)
+    // Only the pages next to the current one keep their images; the others
+    // are built again (from the caches) when they come back.
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        QPointer<ImageAlbumPage> &page = m_pages[i];
+        if (!page || page == current)
+            continue;
+        if (std::abs(i - m_current) > 1) {
+            page->deleteLater();
+            page = nullptr;
+        } else {
             page->hide();
+        }
     }
     current->show();
     current->lower();

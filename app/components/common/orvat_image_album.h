@@ -62,7 +62,8 @@ public:
     bool isSaving() const { return m_saving; }
     void close();
 
-    // The page of `index` once built (pages are built when first shown).
+    // The page of `index` while built: pages are built when shown and kept
+    // while next to the current one.
     ImageAlbumPage *page(int index) const;
     QLabel *counter() const { return m_counter; }
     ImageViewerIconButton *previousButton() const { return m_previousButton; }

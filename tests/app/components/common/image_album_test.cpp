@@ -109,7 +109,8 @@ TEST_F(ImageAlbumTest, ButtonsAndArrowKeysMoveWithinTheAlbumOnly)
     pressKey(Qt::Key_Left);
     EXPECT_EQ(a->currentIndex(), 0);
     EXPECT_TRUE(current(a)->isVisible());
-    EXPECT_FALSE(a->page(2)->isVisible());
+    EXPECT_FALSE(a->page(1)->isVisible());
+    EXPECT_EQ(a->page(2), nullptr); // two away: dropped with its image
 }
 
 TEST_F(ImageAlbumTest, OnlyAClearOneFingerDragAtRestChangesThePage)
