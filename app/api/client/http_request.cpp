@@ -10,6 +10,10 @@ RequestBody::RequestBody(nlohmann::ordered_json json)
         m_value = std::move(json);
 }
 
+RequestBody::RequestBody(const nlohmann::json &json)
+    : RequestBody(nlohmann::ordered_json(json))
+{}
+
 RequestBody::RequestBody(FormData form)
     : m_value(std::move(form))
 {}

@@ -41,6 +41,7 @@ public:
 
     RequestBody() = default;
     RequestBody(nlohmann::ordered_json json); // null means no body
+    RequestBody(const nlohmann::json &json);  // members in key order
     RequestBody(FormData form);
     RequestBody(Raw raw);
 

@@ -194,6 +194,12 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
     return d->cache->load(key, section, std::move(fetch), std::move(check), view, notice);
 }
 
+const ApiException &NetworkClient::companionRefusal()
+{
+    static const ApiException refusal(ApiExceptionType::business, apitexts::companionUnavailable());
+    return refusal;
+}
+
 QString NetworkClient::apiBaseUrl() const
 {
     return d->http->options().baseUrl;

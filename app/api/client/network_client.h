@@ -105,6 +105,9 @@ public:
     QCoro::Task<nlohmann::json> requestData(const QString &path, QByteArray method,
                                             RequestArgs args = {});
 
+    // The refusal of a guarded companion request (business, "当前服务暂不可用，请刷新后重试").
+    static const ApiException &companionRefusal();
+
     QString apiBaseUrl() const;
     bool mobileDisplayCacheEnabled() const;
     const std::shared_ptr<HttpClient> &httpClient() const;
