@@ -10,10 +10,9 @@ JOBS ?= $(shell nproc)
 deps:
 	@./scripts/install-deps.sh
 
-$(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja
-
-configure: deps $(BUILD_DIR)/build.ninja
+# Configuring every time is cheap and picks up folders that joined the build.
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

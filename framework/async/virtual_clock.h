@@ -3,6 +3,7 @@
 #include "clock.h"
 
 #include <map>
+#include <optional>
 
 namespace orvat {
 
@@ -23,6 +24,13 @@ public:
     void setWallMicros(qint64 epochMicros) { m_wallMicros = epochMicros; }
 
     int pendingTimers() const { return static_cast<int>(m_timers.size()); }
+    // The monotonic time at which the earliest timer falls due, if any.
+    std::optional<std::chrono::nanoseconds> nextDue() const
+    {
+        if (m_timers.empty())
+            return std::nullopt;
+        return m_timers.begin()->first.first;
+    }
 
 private:
     struct Entry
