@@ -1,7 +1,7 @@
 #include "api_exception_mapper.h"
 
 #include "api_decoders.h"
-#include "json_interop.h"
+#include "framework/json/json.h"
 
 namespace orvat {
 
@@ -28,16 +28,16 @@ std::optional<qint64> code(const nlohmann::json &body)
 std::optional<QString> traceId(const nlohmann::json &body)
 {
     if (const auto *value = member(body, "trace_id"))
-        return jsoninterop::jsonValueText(*value);
+        return jsonValueText(*value);
     if (const auto *value = member(body, "traceId"))
-        return jsoninterop::jsonValueText(*value);
+        return jsonValueText(*value);
     return std::nullopt;
 }
 
 std::optional<QString> message(const nlohmann::json &body)
 {
     const auto *value = member(body, "message");
-    return value ? jsoninterop::jsonValueText(*value) : std::nullopt;
+    return value ? std::optional<QString>(jsonValueText(*value)) : std::nullopt;
 }
 
 } // namespace envelope

@@ -1,6 +1,6 @@
 #include "http_client.h"
 
-#include "json_interop.h"
+#include "framework/json/json.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -131,9 +131,9 @@ nlohmann::json parseBody(const QByteArray &body)
 {
     if (body.isEmpty())
         return nullptr;
-    if (auto parsed = jsoninterop::tryParseJson(body))
+    if (auto parsed = tryParseJson(body))
         return std::move(*parsed);
-    return jsoninterop::toStdString(QString::fromUtf8(body));
+    return toStdString(QString::fromUtf8(body));
 }
 
 bool sendsBodyByDefault(const QByteArray &method)
@@ -304,7 +304,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     QByteArray bytes;
     QByteArray contentType;
     if (const auto *json = request.body.json()) {
-        bytes = jsoninterop::toJsonBytes(*json);
+        bytes = toJsonBytes(*json);
         contentType = request.contentType;
     } else if (const auto *form = request.body.formData()) {
         bytes = form->encode();

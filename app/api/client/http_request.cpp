@@ -1,6 +1,6 @@
 #include "http_request.h"
 
-#include "json_interop.h"
+#include "framework/json/json.h"
 
 namespace orvat {
 
@@ -29,7 +29,7 @@ QByteArray queryValueText(const nlohmann::json &value)
         return QByteArray::fromStdString(value.get_ref<const std::string &>());
     if (value.is_boolean())
         return value.get<bool>() ? "true" : "false";
-    return jsoninterop::toJsonBytes(value);
+    return toJsonBytes(value);
 }
 
 void appendPair(QByteArray &out, const std::string &key, const nlohmann::json &value)

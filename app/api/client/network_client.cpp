@@ -5,7 +5,7 @@
 #include "app/config/companion_availability.h"
 #include "comment_presentation_policy.h"
 #include "format_exception.h"
-#include "json_interop.h"
+#include "framework/json/json.h"
 
 namespace orvat {
 
@@ -94,8 +94,8 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
         CommentPresentationPolicy::applies(path)) {
         if (!args.queryParameters.is_object())
             args.queryParameters = nlohmann::json::object();
-        args.queryParameters[jsoninterop::toStdString(CommentPresentationPolicy::queryKey())] =
-            jsoninterop::toStdString(CommentPresentationPolicy::version());
+        args.queryParameters[toStdString(CommentPresentationPolicy::queryKey())] =
+            toStdString(CommentPresentationPolicy::version());
         askedPresentation = true;
     }
     try {
@@ -151,9 +151,9 @@ QCoro::Task<> discardData(QCoro::Task<nlohmann::json> pending)
 QString cacheKey(const QString &path, const QueryParameters &query)
 {
     // nlohmann::json keeps object members sorted by key.
-    const nlohmann::json key = {jsoninterop::toStdString(path),
+    const nlohmann::json key = {toStdString(path),
                                 query.is_object() ? query : nlohmann::json::object()};
-    return jsoninterop::toQString(key.dump());
+    return toQString(key.dump());
 }
 
 bool isFirstPage(const QueryParameters &query)
@@ -179,8 +179,8 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
         CommentPresentationPolicy::applies(path)) {
         if (!args.queryParameters.is_object())
             args.queryParameters = nlohmann::json::object();
-        args.queryParameters[jsoninterop::toStdString(CommentPresentationPolicy::queryKey())] =
-            jsoninterop::toStdString(CommentPresentationPolicy::version());
+        args.queryParameters[toStdString(CommentPresentationPolicy::queryKey())] =
+            toStdString(CommentPresentationPolicy::version());
     }
     const QString key = cacheKey(path, args.queryParameters);
     const FailureNotice notice =

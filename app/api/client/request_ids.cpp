@@ -1,19 +1,18 @@
 #include "request_ids.h"
 
-#include <QCryptographicHash>
-#include <QUuid>
+#include "framework/crypto/sha256.h"
+#include "framework/crypto/uuid.h"
 
 namespace orvat {
 
 QString RequestIds::next()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    return Uuid::v4();
 }
 
 QString RequestIds::stable(const QString &seed)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Sha256::hexOfUtf8(seed);
 }
 
 } // namespace orvat

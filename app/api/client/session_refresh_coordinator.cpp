@@ -3,7 +3,7 @@
 #include "api_decoders.h"
 #include "api_exception_mapper.h"
 #include "http_client.h"
-#include "json_interop.h"
+#include "framework/json/json.h"
 #include "request_ids.h"
 
 namespace orvat {
@@ -57,7 +57,7 @@ std::pair<AuthTokenSnapshot, std::optional<nlohmann::json>> readTokens(const nlo
         const auto it = object.find(key);
         if (it == object.end() || !it->is_string())
             return {};
-        return jsoninterop::toQString(it->get<std::string>());
+        return toQString(it->get<std::string>());
     };
     AuthTokenSnapshot next;
     next.accessToken = text(data, "access_token");
@@ -68,13 +68,12 @@ std::pair<AuthTokenSnapshot, std::optional<nlohmann::json>> readTokens(const nlo
     if (const auto it = data.find("user"); it != data.end() && it->is_object())
         user = *it;
     const auto stepIt = data.find("next_step");
-    next.nextStep = stepIt != data.end()
-                        ? jsoninterop::jsonValueText(*stepIt).value_or(old.nextStep)
-                        : old.nextStep;
+    next.nextStep = stepIt != data.end() && !stepIt->is_null() ? jsonValueText(*stepIt)
+                                                                : old.nextStep;
     next.userId = old.userId;
     if (user) {
-        if (const auto idIt = user->find("id"); idIt != user->end())
-            next.userId = jsoninterop::jsonValueText(*idIt).value_or(old.userId);
+        if (const auto idIt = user->find("id"); idIt != user->end() && !idIt->is_null())
+            next.userId = jsonValueText(*idIt);
     }
     return {next, user};
 }
@@ -128,8 +127,8 @@ struct SessionRefreshRun
         HttpCallArgs args;
         args.options.method = "POST";
         nlohmann::ordered_json body;
-        body["refresh_request_id"] = jsoninterop::toStdString(*requestId);
-        body["refresh_token"] = jsoninterop::toStdString(snapshot->refreshToken);
+        body["refresh_request_id"] = toStdString(*requestId);
+        body["refresh_token"] = toStdString(snapshot->refreshToken);
         args.data = std::move(body);
 
         std::optional<HttpResponse> response;
