@@ -164,6 +164,7 @@ struct FakeRestServer::Private
         RecordedRequest recorded;
         recorded.method = methodName(request.method());
         recorded.path = request.url().path();
+        recorded.rawPath = request.url().path(QUrl::FullyEncoded);
         recorded.rawQuery = request.url().query(QUrl::FullyEncoded);
         recorded.query = request.query();
         for (const auto &[name, value] : request.headers())

@@ -20,6 +20,7 @@ struct RecordedRequest
 {
     QByteArray method;
     QString path;     // decoded path, without the query
+    QString rawPath;  // the path as sent, percent-encoded
     QString rawQuery; // the query as sent, percent-encoded
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case
