@@ -26,6 +26,7 @@ struct Transfer : std::enable_shared_from_this<Transfer>
     Abort abort = Abort::None;
     Phase timedOutIn = Phase::Connect;
     std::chrono::nanoseconds lastActivity{0};
+    std::chrono::nanoseconds watchdogDue{0};
     TimerHandle watchdog;
 
     std::optional<std::chrono::milliseconds> limitOf(Phase p) const
@@ -41,21 +42,28 @@ struct Transfer : std::enable_shared_from_this<Transfer>
         return std::nullopt;
     }
 
+    // One timer serves all phases: it is set for the earliest deadline and,
+    // when it fires early (activity came meanwhile), set again for the rest.
     void enter(Phase p)
     {
-        lastActivity = clock->monotonic();
-        if (p == phase && watchdog.isActive())
-            return; // the running timer re-checks lastActivity when it fires
         phase = p;
-        watchdog.cancel();
-        if (auto limit = limitOf(p))
-            schedule(*limit);
+        lastActivity = clock->monotonic();
+        const auto limit = limitOf(p);
+        if (!limit)
+            return;
+        const auto deadline = lastActivity + *limit;
+        if (!watchdog.isActive() || deadline < watchdogDue)
+            schedule(deadline);
     }
 
-    void schedule(std::chrono::milliseconds delay)
+    void schedule(std::chrono::nanoseconds deadline)
     {
+        watchdog.cancel();
+        watchdogDue = deadline;
+        const auto delay =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock->monotonic());
         std::weak_ptr<Transfer> weak = weak_from_this();
-        watchdog = clock->singleShot(delay, [weak] {
+        watchdog = clock->singleShot(std::max(delay, std::chrono::milliseconds(0)), [weak] {
             if (auto self = weak.lock())
                 self->check();
         });
@@ -68,9 +76,9 @@ struct Transfer : std::enable_shared_from_this<Transfer>
         const auto limit = limitOf(phase);
         if (!limit)
             return;
-        const auto quiet = clock->monotonic() - lastActivity;
-        if (quiet < *limit) {
-            schedule(std::chrono::ceil<std::chrono::milliseconds>(*limit - quiet));
+        const auto deadline = lastActivity + *limit;
+        if (clock->monotonic() < deadline) {
+            schedule(deadline);
             return;
         }
         abort = Abort::TimedOut;
@@ -351,11 +359,10 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         if (auto t = weak.lock())
             t->enter(Phase::Receive);
     };
+    transfer->enter(Phase::Connect);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, receiving);
-    transfer->phase = Phase::Connect;
-    transfer->enter(Phase::Connect);
 
     int cancelId = 0;
     if (request.cancelToken)

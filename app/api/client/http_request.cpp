@@ -113,7 +113,10 @@ QUrl HttpRequest::uri() const
 
 bool HttpRequest::targetsBaseOrigin() const
 {
-    // Compared on the final URL, so no relative path can lead off the API host.
+    // A relative path is appended after the base's host (a "/" is put between
+    // them when needed), so it cannot lead to another origin.
+    if (!isAbsoluteUrl(path))
+        return true;
     return sameOrigin(uri(), QUrl(baseUrl));
 }
 
