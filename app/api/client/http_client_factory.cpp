@@ -33,7 +33,8 @@ private:
     quint64 m_counter = 0;
 };
 
-// One line per reply: method, URI and elapsed time; never headers or bodies.
+// One line per reply: method, URI and elapsed time; never headers, bodies or
+// the query, which can carry identities.
 class SafeNetworkLogInterceptor final : public Interceptor
 {
 public:
@@ -53,10 +54,13 @@ public:
     {
         const auto started = response.request.extras.integer(extras::requestStartedAt());
         const qint64 elapsed = started ? m_clock->epochMillis() - *started : 0;
+        const QUrl uri = response.request.uri();
+        QString shown = uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+        if (uri.hasQuery())
+            shown += QLatin1Char('?') + Logger::redacted();
         m_logger.log(QStringLiteral("ORVAT.Network"),
                      QStringLiteral("<-- %1 %2 %3ms")
-                         .arg(QString::fromLatin1(response.request.method),
-                              response.request.uri().toString(QUrl::FullyEncoded))
+                         .arg(QString::fromLatin1(response.request.method), shown)
                          .arg(elapsed));
         co_return ResponseAction::next(std::move(response));
     }

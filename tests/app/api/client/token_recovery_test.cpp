@@ -427,3 +427,24 @@ TEST(TokenRecovery, APlainStoreReusesTheRequestIdForTheSameRefreshToken)
     EXPECT_EQ(QString::fromStdString(first["refresh_request_id"].get<std::string>()).size(), 36);
     EXPECT_EQ(store->tokens, tokensOf("new", "r-new", "42"));
 }
+
+TEST(AppClient, TheOptionalLogLineNamesTheCallWithoutItsQuery)
+{
+    World w;
+    AppClientOptions options;
+    options.enableLogs = true;
+    options.clock = w.clock;
+    options.logger = Logger(&w.platformLog);
+    options.baseUrl = w.server.baseUrl();
+    NetworkClient logged(HttpClientFactory::buildAppClient({}, w.session.store(), options), nullptr,
+                         {});
+    w.server.on("GET", kMe, FakeReply::envelope({}).after(250ms));
+    RequestArgs args;
+    args.queryParameters = {{"phone", "13812345678"}};
+    auto pending = logged.get(QStringLiteral("/me"), asJson, args);
+    ASSERT_TRUE(waitUntil([&] { return w.server.count("GET", kMe) == 1; }));
+    w.clock->advance(250ms);
+    runTask(std::move(pending));
+    EXPECT_EQ(w.logLines, QStringList{QStringLiteral("ORVAT.Network <-- GET %1/me?[redacted] 250ms")
+                                          .arg(w.server.baseUrl())});
+}
