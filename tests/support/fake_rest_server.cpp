@@ -155,6 +155,8 @@ struct FakeRestServer::Private
     std::map<RouteKey, std::deque<FakeReply>> queued;
     std::map<RouteKey, Handler> standing;
     std::deque<PendingAnswer> held;
+    std::map<quint64, std::pair<PendingAnswer, FakeReply>> delayed;
+    quint64 nextDelayId = 0;
     std::vector<TimerHandle> timers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -190,10 +192,16 @@ struct FakeRestServer::Private
             answer(pending, reply);
             break;
         case FakeReply::Timing::Delayed: {
+            // The responder stays here, so none outlives the server.
+            const quint64 id = nextDelayId++;
+            delayed.emplace(id, std::make_pair(std::move(pending), reply));
             std::weak_ptr<bool> weakAlive = alive;
-            timers.push_back(clock->singleShot(reply.delay, [weakAlive, pending, reply]() mutable {
-                if (weakAlive.lock())
-                    answer(pending, reply);
+            timers.push_back(clock->singleShot(reply.delay, [this, weakAlive, id] {
+                if (!weakAlive.lock())
+                    return;
+                auto node = delayed.extract(id);
+                if (!node.empty())
+                    answer(node.mapped().first, node.mapped().second);
             }));
             break;
         }
