@@ -1,0 +1,126 @@
+#include "orvat_icon_button.h"
+
+#include "app/constants/orvat_colors.h"
+#include "focus_ring.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace orvat {
+
+namespace {
+constexpr int minimumTarget = 44;
+} // namespace
+
+OrvatIconButton::OrvatIconButton(OrvatGlyph glyph, const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_color(OrvatColors::text)
+{
+    setTooltipText(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void OrvatIconButton::setCustomIcon(const QIcon &icon)
+{
+    m_customIcon = icon;
+    update();
+}
+
+void OrvatIconButton::setGlyphSize(int size)
+{
+    m_glyphSize = size;
+    updateGeometry();
+    update();
+}
+
+void OrvatIconButton::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void OrvatIconButton::setTooltipText(const QString &text)
+{
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize OrvatIconButton::sizeHint() const
+{
+    const int side = std::max(minimumTarget, m_glyphSize + 16);
+    return {side, side};
+}
+
+bool OrvatIconButton::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void OrvatIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(width(), height()) - 4;
+    const QRectF circle(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2),
+                        QSizeF(side, side));
+
+    if (isEnabled() && (isDown() || underMouse())) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
+        painter.drawEllipse(circle);
+    }
+    if (m_keyboardFocus && hasFocus()) {
+        painter.setPen(QPen(OrvatColors::brand, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+
+    const QRectF glyphBox(
+        QPointF(width() / 2.0 - m_glyphSize / 2.0, height() / 2.0 - m_glyphSize / 2.0),
+        QSizeF(m_glyphSize, m_glyphSize));
+    QColor color = m_color;
+    if (!isEnabled())
+        color = OrvatColors::withOpacity(OrvatColors::secondaryText, 0.5);
+    if (m_customIcon.isNull()) {
+        paintOrvatGlyph(painter, m_glyph, glyphBox, color);
+    } else {
+        m_customIcon.paint(&painter, glyphBox.toAlignedRect(), Qt::AlignCenter,
+                           isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+}
+
+void OrvatIconButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void OrvatIconButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
+    QAbstractButton::focusInEvent(event);
+}
+
+void OrvatIconButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
+    QAbstractButton::focusOutEvent(event);
+}
+
+void OrvatIconButton::mousePressEvent(QMouseEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::mousePressEvent(event);
+}
+
+} // namespace orvat

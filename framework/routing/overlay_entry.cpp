@@ -1,0 +1,64 @@
+#include "overlay_entry.h"
+
+#include "overlay_frame.h"
+#include "overlay_layer.h"
+
+namespace orvat {
+
+OverlayEntry::OverlayEntry(OverlayLayer *layer, QWidget *content, OverlayOptions options,
+                           quint64 sequence)
+    : QObject(layer)
+    , m_layer(layer)
+    , m_content(content)
+    , m_options(std::move(options))
+    , m_sequence(sequence)
+{}
+
+OverlayEntry::~OverlayEntry() = default;
+
+void OverlayEntry::dismiss(std::any value)
+{
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    if (m_frame)
+        m_frame->hide();
+    if (m_layer)
+        m_layer->detach(this);
+    emit dismissed();
+    if (m_frame)
+        m_frame->deleteLater();
+    deleteLater();
+    m_result.complete(std::move(value));
+}
+
+void OverlayEntry::layout()
+{
+    if (!m_layer || !m_layer->host() || !m_frame || !m_content)
+        return;
+    const QRect area = m_layer->host()->rect();
+    const QRect placed = m_options.placement.place(area, m_content);
+    if (isModal()) {
+        m_frame->setGeometry(area);
+        m_content->setGeometry(placed);
+    } else {
+        m_frame->setGeometry(placed);
+        m_content->setGeometry(QRect(QPoint(), placed.size()));
+    }
+}
+
+void OverlayEntry::takeFocus()
+{
+    if (!m_frame)
+        return;
+    const QList<QWidget *> focusable = m_frame->focusableChildren();
+    if (!focusable.isEmpty()) {
+        focusable.front()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Nothing inside takes focus: the frame itself holds it, so keys reach it.
+    m_frame->setFocusPolicy(Qt::StrongFocus);
+    m_frame->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace orvat

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "overlay_options.h"
+#include "pending_result.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace orvat {
+
+class OverlayFrame;
+class OverlayLayer;
+
+// One entry on an overlay layer (a dialog, a sheet, a toast). It goes away
+// once dismissed; hold it in a QPointer.
+class OverlayEntry : public QObject
+{
+    Q_OBJECT
+public:
+    ~OverlayEntry() override;
+
+    QWidget *content() const { return m_content; }
+    const OverlayOptions &options() const { return m_options; }
+    bool isModal() const { return m_options.barrier == OverlayBarrier::Modal; }
+    bool isDismissed() const { return m_dismissed; }
+
+    // Removes the entry (its content is deleted) and resolves result() with
+    // `value`. Later calls do nothing.
+    void dismiss(std::any value = {});
+    // The value the entry is dismissed with; empty when it is dismissed by the
+    // barrier, the back action, or its layer going away.
+    QCoro::Task<std::any> result() const { return m_result.wait(); }
+
+signals:
+    void dismissed();
+
+private:
+    friend class OverlayLayer;
+    friend class OverlayFrame;
+    OverlayEntry(OverlayLayer *layer, QWidget *content, OverlayOptions options, quint64 sequence);
+
+    void layout();
+    void takeFocus();
+
+    QPointer<OverlayLayer> m_layer;
+    QPointer<OverlayFrame> m_frame;
+    QPointer<QWidget> m_content;
+    OverlayOptions m_options;
+    quint64 m_sequence;
+    PendingResult m_result;
+    QPointer<QWidget> m_savedFocus;
+    bool m_dismissed = false;
+};
+
+} // namespace orvat

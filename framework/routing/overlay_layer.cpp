@@ -1,0 +1,163 @@
+#include "overlay_layer.h"
+
+#include "overlay_frame.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+namespace orvat {
+
+OverlayLayer::OverlayLayer(QWidget *host)
+    : QObject(host)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("overlay-layer"));
+    host->installEventFilter(this);
+}
+
+OverlayLayer::~OverlayLayer()
+{
+    // Waiters resume once the host has gone, not in the middle of its teardown.
+    std::vector<PendingResult> pending;
+    for (const auto &entry : std::as_const(m_entries)) {
+        if (entry)
+            pending.push_back(entry->m_result);
+    }
+    if (auto *app = QCoreApplication::instance(); app && !pending.empty()) {
+        QTimer::singleShot(0, app, [pending]() mutable {
+            for (PendingResult &result : pending)
+                result.complete();
+        });
+    }
+}
+
+OverlayLayer *OverlayLayer::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *layer = w->findChild<OverlayLayer *>(QString(), Qt::FindDirectChildrenOnly))
+            return layer;
+    }
+    return nullptr;
+}
+
+OverlayEntry *OverlayLayer::insert(QWidget *content, OverlayOptions options)
+{
+    auto *entry = new OverlayEntry(this, content, std::move(options), m_nextSequence++);
+    auto *frame = new OverlayFrame(entry, m_host);
+    entry->m_frame = frame;
+    content->setParent(frame);
+    content->installEventFilter(frame);
+    if (entry->options().input == OverlayInput::PassThrough)
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    content->show();
+
+    const auto above = [](const QPointer<OverlayEntry> &a, const OverlayEntry *b) {
+        return a->options().level > b->options().level ||
+               (a->options().level == b->options().level && a->m_sequence > b->m_sequence);
+    };
+    auto position = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const QPointer<OverlayEntry> &e) { return above(e, entry); });
+    m_entries.insert(position, entry);
+    entry->layout();
+    restack();
+    frame->show();
+    if (entry->isModal()) {
+        entry->m_savedFocus = m_host->window()->focusWidget();
+        if (topModal() == entry)
+            entry->takeFocus();
+    }
+    return entry;
+}
+
+QCoro::Task<std::any> OverlayLayer::showModal(QWidget *content, OverlayOptions options)
+{
+    return insert(content, std::move(options))->result();
+}
+
+QList<OverlayEntry *> OverlayLayer::entries() const
+{
+    QList<OverlayEntry *> result;
+    for (const auto &entry : m_entries) {
+        if (entry)
+            result << entry.data();
+    }
+    return result;
+}
+
+OverlayEntry *OverlayLayer::topModal() const
+{
+    for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
+        if (*it && (*it)->isModal())
+            return it->data();
+    }
+    return nullptr;
+}
+
+bool OverlayLayer::handleBack()
+{
+    OverlayEntry *top = topModal();
+    if (!top)
+        return false;
+    if (top->options().dismissOn.testFlag(DismissTrigger::BackAction))
+        top->dismiss();
+    return true;
+}
+
+QRect OverlayLayer::rectOf(const QWidget *widget) const
+{
+    if (!m_host || !widget)
+        return {};
+    return QRect(widget->mapTo(m_host, QPoint(0, 0)), widget->size());
+}
+
+bool OverlayLayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize) {
+        for (const auto &entry : std::as_const(m_entries)) {
+            if (entry)
+                entry->layout();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OverlayLayer::restack()
+{
+    for (const auto &entry : std::as_const(m_entries)) {
+        if (entry && entry->m_frame)
+            entry->m_frame->raise();
+    }
+}
+
+void OverlayLayer::detach(OverlayEntry *entry)
+{
+    const qsizetype index = m_entries.indexOf(entry);
+    if (index < 0)
+        return;
+    m_entries.removeAt(index);
+    if (!entry->isModal())
+        return;
+
+    QPointer<QWidget> saved = entry->m_savedFocus;
+    const auto insideEntry = [entry](const QWidget *w) {
+        return w && entry->m_frame && entry->m_frame->isAncestorOf(w);
+    };
+    // A modal still open above this one will hand the focus back when it goes.
+    for (qsizetype i = index; i < m_entries.size(); ++i) {
+        OverlayEntry *above = m_entries.at(i);
+        if (!above || !above->isModal())
+            continue;
+        if (!above->m_savedFocus || insideEntry(above->m_savedFocus))
+            above->m_savedFocus = saved;
+        return;
+    }
+    if (saved && !insideEntry(saved))
+        saved->setFocus(Qt::OtherFocusReason);
+    else if (OverlayEntry *below = topModal())
+        below->takeFocus();
+}
+
+} // namespace orvat

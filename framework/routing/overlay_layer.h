@@ -1,0 +1,57 @@
+#pragma once
+
+#include "overlay_entry.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace orvat {
+
+// Entries above a host widget's content (the router view's pages): dialogs,
+// sheets and toasts. Entries follow the host's size; a modal entry blocks the
+// input below it and holds the keyboard focus until it is dismissed.
+class OverlayLayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OverlayLayer(QWidget *host);
+    ~OverlayLayer() override;
+
+    // The layer of the nearest host around `widget`, or null.
+    static OverlayLayer *of(const QWidget *widget);
+
+    QWidget *host() const { return m_host; }
+
+    // Shows `content` (the layer takes it) and returns its entry.
+    OverlayEntry *insert(QWidget *content, OverlayOptions options = {});
+    // Shows `content` and resolves with the value it is dismissed with.
+    QCoro::Task<std::any> showModal(QWidget *content,
+                                    OverlayOptions options = OverlayOptions::modal());
+
+    // Bottom first, in stacking order.
+    QList<OverlayEntry *> entries() const;
+    OverlayEntry *topModal() const;
+
+    // The back action while the layer is in front: dismisses the top modal if
+    // it allows it. True when a modal was open (the action is used up).
+    bool handleBack();
+
+    // `widget`'s rectangle in the layer's coordinates (for anchored menus).
+    QRect rectOf(const QWidget *widget) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class OverlayEntry;
+    void detach(OverlayEntry *entry);
+    void restack();
+
+    QPointer<QWidget> m_host;
+    QList<QPointer<OverlayEntry>> m_entries; // stacking order
+    quint64 m_nextSequence = 0;
+};
+
+} // namespace orvat
