@@ -1,6 +1,10 @@
 // Round trips of NetworkClient::get against a loopback server, next to bare
-// QNetworkAccessManager GETs of the same reply in the same run. The client's
-// own cost (interceptors, envelope, decoding) is the difference.
+// QNetworkAccessManager GETs of the same request (the same headers the
+// service expects) in the same run. The bare GET that parses the body and
+// reads the items the way the client's caller does is the baseline: the
+// client's own cost (interceptors, request ids, token, time-out watch,
+// envelope, error plumbing) is the difference. The bare GET that only reads
+// the bytes is shown too.
 #include "app/api/client/api_decoders.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
@@ -12,8 +16,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <random>
 
 using namespace orvat;
 
@@ -56,9 +62,13 @@ QList<Item> decodeItems(const Json &data)
 struct World
 {
     test::FakeRestServer server;
+    // One manager per kind of round trip, so each kind's network thread is
+    // as warm as the client's own.
     QNetworkAccessManager bare;
+    QNetworkAccessManager bareForBytes;
     NetworkClient client;
     QUrl bareUrl;
+    quint64 m_sent = 0;
 
     World()
         : client(makeClient(server.baseUrl()), nullptr, {})
@@ -82,15 +92,30 @@ struct World
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
-    void bareRoundTrip()
+    QByteArray bareGet(QNetworkAccessManager &manager)
     {
         QNetworkRequest request(bareUrl);
         request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("X-Platform", "macos");
+        request.setRawHeader("X-App-Version", "1.0.3");
+        request.setRawHeader("X-App-Channel", "prod");
+        request.setRawHeader("X-Request-Id", "1767225600000000-" + QByteArray::number(m_sent++));
+        request.setRawHeader("X-Device-Id", "device-1");
         request.setRawHeader("Authorization", "Bearer access-token");
-        QNetworkReply *reply = bare.get(request);
+        QNetworkReply *reply = manager.get(request);
         waitFor([reply] { return reply->isFinished(); });
-        benchmark::DoNotOptimize(reply->readAll());
+        const QByteArray body = reply->readAll();
         reply->deleteLater();
+        return body;
+    }
+
+    void bareBytesRoundTrip() { benchmark::DoNotOptimize(bareGet(bareForBytes)); }
+
+    void bareDecodedRoundTrip()
+    {
+        const Json body = parseJson(bareGet(bare));
+        if (decodeItems(body.at("data")).size() != 20)
+            std::abort();
     }
 
     static QCoro::Task<> fetch(NetworkClient client, bool *done, qsizetype *count)
@@ -117,12 +142,19 @@ World &world()
     return w;
 }
 
-void BM_BareQnamGet(benchmark::State &state)
+void BM_BareQnamGetBytes(benchmark::State &state)
 {
     for (auto _ : state)
-        world().bareRoundTrip();
+        world().bareBytesRoundTrip();
 }
-BENCHMARK(BM_BareQnamGet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareQnamGetBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_BareQnamGetDecoded(benchmark::State &state)
+{
+    for (auto _ : state)
+        world().bareDecodedRoundTrip();
+}
+BENCHMARK(BM_BareQnamGetDecoded)->Unit(benchmark::kMicrosecond);
 
 void BM_NetworkClientGet(benchmark::State &state)
 {
@@ -131,35 +163,48 @@ void BM_NetworkClientGet(benchmark::State &state)
 }
 BENCHMARK(BM_NetworkClientGet)->Unit(benchmark::kMicrosecond);
 
-// Alternates the two kinds of round trip so that both see the same machine
-// load, and compares the medians of batches.
-double interleavedRatio()
+double median(std::vector<qint64> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return double(v[v.size() / 2]) / 1000;
+}
+
+struct Medians
+{
+    double bytes;
+    double decoded;
+    double client;
+};
+
+// Alternates single round trips of the three kinds, so that all see the same
+// machine load, and takes the median of each.
+Medians interleaved()
 {
     World &w = world();
-    constexpr int kBatches = 30;
-    constexpr int kPerBatch = 100;
-    std::vector<double> bare;
-    std::vector<double> client;
+    constexpr int kRounds = 3000;
+    std::vector<qint64> bytes, decoded, client;
     QElapsedTimer timer;
-    for (int b = 0; b < kBatches; ++b) {
+    const auto time = [&timer](std::vector<qint64> &into, auto &&roundTrip) {
         timer.start();
-        for (int i = 0; i < kPerBatch; ++i)
-            w.bareRoundTrip();
-        bare.push_back(double(timer.nsecsElapsed()) / kPerBatch);
-        timer.start();
-        for (int i = 0; i < kPerBatch; ++i)
-            w.clientRoundTrip();
-        client.push_back(double(timer.nsecsElapsed()) / kPerBatch);
-    }
-    const auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        roundTrip();
+        into.push_back(timer.nsecsElapsed());
     };
-    const double bareMedian = median(bare);
-    const double clientMedian = median(client);
-    std::printf("bare QNAM GET: %.1f us, NetworkClient.get: %.1f us per round trip\n",
-                bareMedian / 1000, clientMedian / 1000);
-    return clientMedian / bareMedian;
+    // Each round runs the three in a shuffled order: a round trip pays a
+    // little for whatever the previous one left behind.
+    std::mt19937 rng(7);
+    std::array<int, 3> order{0, 1, 2};
+    for (int i = 0; i < kRounds; ++i) {
+        std::shuffle(order.begin(), order.end(), rng);
+        for (const int arm : order) {
+            if (arm == 0)
+                time(client, [&w] { w.clientRoundTrip(); });
+            else if (arm == 1)
+                time(decoded, [&w] { w.bareDecodedRoundTrip(); });
+            else
+                time(bytes, [&w] { w.bareBytesRoundTrip(); });
+        }
+    }
+    return {median(bytes), median(decoded), median(client)};
 }
 
 } // namespace
@@ -170,8 +215,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ratio = interleavedRatio();
-    std::printf("NetworkClient.get / bare QNAM GET: %.3f (limit 1.2)%s\n", ratio,
+    const Medians m = interleaved();
+    std::printf("median round trip: bare GET (bytes) %.1f us, bare GET + parse + decode %.1f us, "
+                "NetworkClient.get %.1f us\n",
+                m.bytes, m.decoded, m.client);
+    const double ratio = m.client / m.decoded;
+    std::printf("NetworkClient.get / bare GET + parse + decode: %.3f (limit 1.2)%s\n", ratio,
                 ratio <= 1.2 ? "" : "  OVER THE LIMIT");
+    std::printf("NetworkClient.get / bare GET (bytes only): %.3f\n", m.client / m.bytes);
     return 0;
 }

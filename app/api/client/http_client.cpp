@@ -3,6 +3,8 @@
 #include "framework/json/json.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <qcoro/qcoronetworkreply.h>
@@ -12,22 +14,19 @@ namespace orvat {
 
 namespace {
 enum class Phase { Connect, Send, Receive };
-enum class Abort { None, Cancelled, TimedOut };
+enum class Abort { None, Cancelled, TimedOut, RedirectRefused };
 
-// One request on the wire. The watchdog bounds each phase: the time to the
+// One request on the wire. Its deadline bounds each phase: the time to the
 // first sign of the server, then the silence between upload progress events,
 // then the silence between reply events.
-struct Transfer : std::enable_shared_from_this<Transfer>
+struct Transfer
 {
     QPointer<QNetworkReply> reply;
-    Clock *clock = nullptr;
     HttpTimeouts limits;
     Phase phase = Phase::Connect;
     Abort abort = Abort::None;
     Phase timedOutIn = Phase::Connect;
     std::chrono::nanoseconds lastActivity{0};
-    std::chrono::nanoseconds watchdogDue{0};
-    TimerHandle watchdog;
 
     std::optional<std::chrono::milliseconds> limitOf(Phase p) const
     {
@@ -42,55 +41,22 @@ struct Transfer : std::enable_shared_from_this<Transfer>
         return std::nullopt;
     }
 
-    // One timer serves all phases: it is set for the earliest deadline and,
-    // when it fires early (activity came meanwhile), set again for the rest.
-    void enter(Phase p)
-    {
-        phase = p;
-        lastActivity = clock->monotonic();
-        const auto limit = limitOf(p);
-        if (!limit)
-            return;
-        const auto deadline = lastActivity + *limit;
-        if (!watchdog.isActive() || deadline < watchdogDue)
-            schedule(deadline);
-    }
-
-    void schedule(std::chrono::nanoseconds deadline)
-    {
-        watchdog.cancel();
-        watchdogDue = deadline;
-        const auto delay =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock->monotonic());
-        std::weak_ptr<Transfer> weak = weak_from_this();
-        watchdog = clock->singleShot(std::max(delay, std::chrono::milliseconds(0)), [weak] {
-            if (auto self = weak.lock())
-                self->check();
-        });
-    }
-
-    void check()
+    std::optional<std::chrono::nanoseconds> deadline() const
     {
         if (abort != Abort::None || !reply)
-            return;
+            return std::nullopt;
         const auto limit = limitOf(phase);
         if (!limit)
-            return;
-        const auto deadline = lastActivity + *limit;
-        if (clock->monotonic() < deadline) {
-            schedule(deadline);
-            return;
-        }
-        abort = Abort::TimedOut;
-        timedOutIn = phase;
-        reply->abort();
+            return std::nullopt;
+        return lastActivity + *limit;
     }
 
-    void cancel()
+    void stop(Abort why)
     {
         if (abort != Abort::None || !reply)
             return;
-        abort = Abort::Cancelled;
+        abort = why;
+        timedOutIn = phase;
         reply->abort();
     }
 };
@@ -135,6 +101,15 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// The service works with bearer tokens; a cookie it sets must not ride along.
+class NoCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
 nlohmann::json parseBody(const QByteArray &body)
 {
     if (body.isEmpty())
@@ -154,10 +129,59 @@ struct HttpClient::Private
 {
     HttpClientOptions options;
     std::shared_ptr<Clock> clock;
+    std::weak_ptr<HttpClient> self;
     QNetworkAccessManager manager;
     std::vector<std::shared_ptr<Interceptor>> interceptors;
     std::set<std::shared_ptr<Transfer>> transfers;
     bool closed = false;
+    // One timer watches every transfer. It is set for the earliest deadline
+    // and left running when a transfer ends, so back-to-back requests set no
+    // timers of their own; when it fires it times out what is overdue and is
+    // set again for the next deadline.
+    TimerHandle watchdog;
+    std::chrono::nanoseconds watchdogDue{0};
+
+    void note(Transfer &transfer, Phase phase)
+    {
+        transfer.phase = phase;
+        transfer.lastActivity = clock->monotonic();
+        if (const auto deadline = transfer.deadline())
+            watch(*deadline);
+    }
+
+    void watch(std::chrono::nanoseconds deadline)
+    {
+        if (watchdog.isActive() && watchdogDue <= deadline)
+            return;
+        watchdog.cancel();
+        watchdogDue = deadline;
+        const auto delay =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock->monotonic());
+        std::weak_ptr<HttpClient> weak = self;
+        watchdog = clock->singleShot(std::max(delay, std::chrono::milliseconds(0)), [weak] {
+            if (auto client = weak.lock())
+                client->d->sweep();
+        });
+    }
+
+    void sweep()
+    {
+        const auto now = clock->monotonic();
+        std::optional<std::chrono::nanoseconds> next;
+        // Aborting finishes a transfer at once, which removes it from the set.
+        const auto running = transfers;
+        for (const auto &transfer : running) {
+            const auto deadline = transfer->deadline();
+            if (!deadline)
+                continue;
+            if (now >= *deadline)
+                transfer->stop(Abort::TimedOut);
+            else if (!next || *deadline < *next)
+                next = deadline;
+        }
+        if (next)
+            watch(*next);
+    }
 };
 
 struct HttpClientRunner
@@ -174,7 +198,10 @@ HttpClient::HttpClient(HttpClientOptions options, std::shared_ptr<Clock> clock)
     d->options = std::move(options);
     d->clock = std::move(clock);
     d->manager.setAutoDeleteReplies(false);
-    d->manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // Each redirect is checked here (same origin only). Qt's own same-origin
+    // policy costs far more per request than this check.
+    d->manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    d->manager.setCookieJar(new NoCookieJar(&d->manager));
 }
 
 HttpClient::~HttpClient() = default;
@@ -182,7 +209,9 @@ HttpClient::~HttpClient() = default;
 std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options,
                                                std::shared_ptr<Clock> clock)
 {
-    return std::shared_ptr<HttpClient>(new HttpClient(std::move(options), std::move(clock)));
+    auto client = std::shared_ptr<HttpClient>(new HttpClient(std::move(options), std::move(clock)));
+    client->d->self = client;
+    return client;
 }
 
 const HttpClientOptions &HttpClient::options() const
@@ -240,7 +269,7 @@ void HttpClient::close(CloseMode mode)
     // Aborting finishes a transfer at once, which removes it from the set.
     const auto running = d->transfers;
     for (const auto &transfer : running)
-        transfer->cancel();
+        transfer->stop(Abort::Cancelled);
 }
 
 bool HttpClient::isClosed() const
@@ -327,11 +356,6 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         wire.setRawHeader(name, value);
     if (!contentType.isEmpty() && !request.headers.contains("Content-Type"))
         wire.setRawHeader("Content-Type", contentType);
-    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::SameOriginRedirectPolicy);
-    wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     QNetworkReply *reply = (request.method == "GET" && request.body.isEmpty())
                                ? d.manager.get(wire)
@@ -339,42 +363,54 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
 
     auto transfer = std::make_shared<Transfer>();
     transfer->reply = reply;
-    transfer->clock = d.clock.get();
     transfer->limits = request.timeouts;
     d.transfers.insert(transfer);
+    HttpClient::Private *owner = &d; // outlives the transfer: this coroutine holds the client
 
+    // Only the signals the watchdog needs: each connection costs a little on
+    // every reply.
     std::weak_ptr<Transfer> weak = transfer;
-    const SendProgress progress = request.onSendProgress;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                     [weak, progress](qint64 sent, qint64 total) {
-                         auto t = weak.lock();
-                         if (!t)
-                             return;
-                         if (t->phase != Phase::Receive && total > 0)
-                             t->enter(sent < total ? Phase::Send : Phase::Receive);
-                         if (progress && total > 0)
-                             progress(sent, total);
-                     });
-    const auto receiving = [weak] {
+    if (!bytes.isEmpty()) {
+        const SendProgress progress = request.onSendProgress;
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [weak, owner, progress](qint64 sent, qint64 total) {
+                             auto t = weak.lock();
+                             if (!t)
+                                 return;
+                             if (t->phase != Phase::Receive && total > 0)
+                                 owner->note(*t, sent < total ? Phase::Send : Phase::Receive);
+                             if (progress && total > 0)
+                                 progress(sent, total);
+                         });
+    }
+    const QUrl origin = wire.url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [weak, origin](const QUrl &to) {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        if (sameOrigin(origin, origin.resolved(to)))
+            emit t->reply->redirectAllowed();
+        else
+            t->stop(Abort::RedirectRefused);
+    });
+    const auto receiving = [weak, owner] {
         if (auto t = weak.lock())
-            t->enter(Phase::Receive);
+            owner->note(*t, Phase::Receive);
     };
-    transfer->enter(Phase::Connect);
+    d.note(*transfer, Phase::Connect);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, receiving);
 
     int cancelId = 0;
     if (request.cancelToken)
         cancelId = request.cancelToken->onCancel([weak](CancellationReason) {
             if (auto t = weak.lock())
-                t->cancel();
+                t->stop(Abort::Cancelled);
         });
 
     if (!reply->isFinished())
         co_await reply;
 
-    transfer->watchdog.cancel();
     if (request.cancelToken)
         request.cancelToken->removeCallback(cancelId);
     self->d->transfers.erase(transfer);
@@ -386,6 +422,9 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
                         QStringLiteral("timed out"));
     if (transfer->abort == Abort::Cancelled)
         throw HttpError(HttpErrorKind::Cancelled, request, {}, QStringLiteral("cancelled"));
+    if (transfer->abort == Abort::RedirectRefused)
+        throw HttpError(HttpErrorKind::Unknown, request, {},
+                        QStringLiteral("redirect to another origin refused"));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto networkError = reply->error();
@@ -393,7 +432,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         HttpResponse response;
         response.statusCode = status.toInt();
         for (const auto &[name, value] : reply->rawHeaderPairs())
-            response.headers.set(name, value);
+            response.headers.append(name, value);
         response.body = reply->readAll();
         response.data = parseBody(response.body);
         response.finalUrl = reply->url();

@@ -19,6 +19,11 @@ public:
     HttpHeaders(std::initializer_list<Entry> entries);
 
     void set(const QByteArray &name, const QByteArray &value);
+    // Adds an entry without looking for an existing one (reply headers as received).
+    void append(const QByteArray &name, const QByteArray &value)
+    {
+        m_entries.append({name, value});
+    }
     void remove(const QByteArray &name);
     bool contains(const QByteArray &name) const;
     std::optional<QByteArray> value(const QByteArray &name) const;

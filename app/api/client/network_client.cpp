@@ -46,15 +46,17 @@ void checkCommentPresentation(const nlohmann::json &body)
     throw ApiException(ApiExceptionType::business, apitexts::commentPresentationUnsupported());
 }
 
-nlohmann::json unwrapEnvelope(const HttpResponse &response)
+// The envelope's data, moved out of the reply.
+nlohmann::json unwrapEnvelope(HttpResponse &response)
 {
-    const nlohmann::json &body = ApiDecoders::object(response.data);
+    ApiDecoders::object(response.data); // fails unless the body is an object
+    nlohmann::json &body = response.data;
     const auto code = envelope::code(body);
     if (!code)
         throw FormatException(apitexts::envelopeWithoutCode());
     const auto data = body.find("data");
     if (*code == 0)
-        return data != body.end() ? *data : nlohmann::json();
+        return data != body.end() ? std::move(*data) : nlohmann::json();
     const QString message = envelope::message(body).value_or(QString());
     throw ApiException::business(code, message.isEmpty() ? apitexts::requestFailed() : message,
                                  response.statusCode, envelope::traceId(body),
@@ -109,7 +111,7 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
         call.options = std::move(args.options);
         call.options.method = method;
         call.onSendProgress = std::move(args.onSendProgress);
-        const HttpResponse response = co_await d->http->request(path, std::move(call));
+        HttpResponse response = co_await d->http->request(path, std::move(call));
 
         if (askedPresentation)
             checkCommentPresentation(response.data);

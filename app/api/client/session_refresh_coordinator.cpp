@@ -2,8 +2,8 @@
 
 #include "api_decoders.h"
 #include "api_exception_mapper.h"
-#include "http_client.h"
 #include "framework/json/json.h"
+#include "http_client.h"
 #include "request_ids.h"
 
 namespace orvat {
@@ -68,8 +68,8 @@ std::pair<AuthTokenSnapshot, std::optional<nlohmann::json>> readTokens(const nlo
     if (const auto it = data.find("user"); it != data.end() && it->is_object())
         user = *it;
     const auto stepIt = data.find("next_step");
-    next.nextStep = stepIt != data.end() && !stepIt->is_null() ? jsonValueText(*stepIt)
-                                                                : old.nextStep;
+    next.nextStep =
+        stepIt != data.end() && !stepIt->is_null() ? jsonValueText(*stepIt) : old.nextStep;
     next.userId = old.userId;
     if (user) {
         if (const auto idIt = user->find("id"); idIt != user->end() && !idIt->is_null())

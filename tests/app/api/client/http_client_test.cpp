@@ -373,7 +373,7 @@ TEST_F(HttpClientTest, FollowsRedirectsOnlyWithinTheOrigin)
 
     EXPECT_EQ(runTask(client->request(QStringLiteral("/moved"))).data["new"], true);
     const auto error = failureOf<HttpError>(client->request(QStringLiteral("/away")));
-    EXPECT_NE(error.kind(), HttpErrorKind::Cancelled);
+    EXPECT_EQ(error.kind(), HttpErrorKind::Unknown);
     drainEvents();
     EXPECT_TRUE(other.requests().isEmpty()) << "a redirect never leaves the origin";
 }
