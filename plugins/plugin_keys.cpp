@@ -4,7 +4,14 @@ namespace orvat {
 
 QStringList pluginRegistrationOrder()
 {
-    return {};
+    using namespace plugin_keys;
+    QStringList keys;
+    for (const char *key :
+         {kAudioSession, kDesktopDrop, kFilePicker, kFileSelector, kWebView, kLocalNotifications,
+          kSecureStorage, kAudioPlayer, kCodeScanner, kPackageInfo, kAudioRecorder, kPreferences,
+          kSignInWithApple, kSqlite, kSqliteLibrary, kImSdkBridge, kUrlLauncher})
+        keys.append(QString::fromLatin1(key));
+    return keys;
 }
 
 } // namespace orvat

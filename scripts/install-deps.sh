@@ -13,9 +13,9 @@ packages=(
   nlohmann-json3-dev libssl-dev libsqlite3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # runtime: Chinese fonts, a session bus, and the desktop services the
+  # runtime: Chinese fonts, a session bus, and the keyring the
   # desktop-labelled tests talk to for real
-  fonts-noto-cjk dbus dbus-x11 gnome-keyring dunst
+  fonts-noto-cjk dbus dbus-x11 gnome-keyring
 )
 
 missing=()

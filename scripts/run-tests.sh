@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Runs the test suite. Tests that need real desktop services (a Secret Service
-# keyring, a notification server) run inside a private D-Bus session that this
-# script starts, so they never touch the user's own session.
-set -euo pipefail
+# Runs the test suite. Tests labelled `desktop` need real desktop services (a
+# Secret Service keyring, a session bus); they run inside a private D-Bus
+# session that this script starts, so they never touch the user's own session.
+# Where that cannot be done they are skipped with a message.
+set -uo pipefail
 build_dir=${1:-build}
 jobs=${2:-$(nproc)}
+here=$(cd "$(dirname "$0")" && pwd)
 export QT_QPA_PLATFORM=offscreen
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE desktop
+rc=$?
 
 if ctest --test-dir "$build_dir" -N -L desktop | grep -q "Total Tests: [1-9]"; then
-  if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
-    dbus-run-session -- "$(dirname "$0")/with-desktop-services.sh" \
+  missing=()
+  for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    dbus-run-session -- "$here/with-desktop-services.sh" \
       ctest --test-dir "$build_dir" --output-on-failure -L desktop
+    desktop_rc=$?
+    [ $rc -eq 0 ] && rc=$desktop_rc
   else
-    echo "run-tests: no D-Bus session tools; desktop-service tests skipped"
+    echo "run-tests: desktop-service tests skipped (missing: ${missing[*]};" \
+         "scripts/install-deps.sh installs them)"
   fi
 fi
+exit $rc

@@ -1,21 +1,41 @@
 #!/usr/bin/env bash
-# Inside a private D-Bus session: start an unlocked keyring and a notification
-# server, run the given command, then stop them again.
+# Runs a command with real desktop services, for the desktop-labelled tests:
+# meant to run inside a private D-Bus session (dbus-run-session), where it
+# starts an unlocked Secret Service keyring of its own in a temporary home.
+# Notification tests bring their own fake notification service. Nothing of the
+# user's own desktop session (bus, keyring, display) is reached.
 set -uo pipefail
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-export HOME_FOR_KEYRING=$(mktemp -d)
-export XDG_DATA_HOME=$HOME_FOR_KEYRING
-pids=()
-if command -v gnome-keyring-daemon >/dev/null; then
-  eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  echo "with-desktop-services: run under dbus-run-session" >&2
+  exit 2
 fi
-if command -v dunst >/dev/null && [ -n "${DISPLAY:-}" ]; then
-  dunst >/dev/null 2>&1 &
-  pids+=($!)
+
+work=$(mktemp -d)
+mkdir -p "$work/runtime" "$work/data" "$work/home"
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+export XDG_DATA_HOME=$work/data
+export HOME=$work/home
+unset DISPLAY WAYLAND_DISPLAY
+
+# An empty password line on stdin creates and unlocks the login keyring (with
+# no input at all it leaves the keyring to a password prompt, which fails here).
+if ! printf '\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
+  echo "with-desktop-services: gnome-keyring-daemon did not start" >&2
 fi
+
+export SORVANE_DESKTOP_SERVICES=1
 "$@"
 rc=$?
-for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-[ -n "${GNOME_KEYRING_CONTROL:-}" ] && pkill -f "gnome-keyring-daemon" 2>/dev/null || true
-rm -rf "$HOME_FOR_KEYRING"
+
+# Stop the keyring we started, by its process id on our private bus (it would
+# also leave with the session bus).
+keyring_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null |
+  awk '/uint32/ {print $2}')
+if [ -n "$keyring_pid" ]; then
+  kill "$keyring_pid" 2>/dev/null || true
+fi
+rm -rf "$work"
 exit $rc

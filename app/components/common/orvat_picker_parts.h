@@ -1,0 +1,41 @@
+#pragma once
+
+#include "orvat_status_glyphs.h"
+
+#include <QAbstractButton>
+
+class QLabel;
+class QPushButton;
+
+namespace orvat {
+
+// Pieces the date and time pickers share.
+
+// A round 40-pixel button showing one glyph (the month arrows).
+class OrvatPickerGlyphButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    OrvatPickerGlyphButton(OrvatStatusGlyph glyph, const QString &name, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    OrvatStatusGlyph m_glyph;
+    bool m_keyboardFocus = false;
+};
+
+// The caption over the picked value ("选择日期" over "1月5日 周一"), 24 in from
+// the sides. Returns the block; `value` receives the label to update.
+QWidget *makePickerHeader(const QString &caption, QLabel **value, QWidget *parent);
+
+// "取消" and "确定" as brand-green text buttons at the end of a row.
+QWidget *makePickerActions(QPushButton **cancel, QPushButton **confirm, QWidget *parent);
+
+} // namespace orvat

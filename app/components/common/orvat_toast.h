@@ -1,0 +1,65 @@
+#pragma once
+
+#include "orvat_toast_type.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <optional>
+
+class QWidget;
+
+namespace orvat {
+
+class OverlayEntry;
+class OverlayLayer;
+class OrvatToastMessage;
+
+// One-line feedback toasts. There is at most one toast per window: a new one
+// replaces the one on screen at once, with no queue. While a system notice is
+// up (the kicked-out notice), toasts are dropped.
+//
+// The state lives in one OrvatToastPresenter per window, on its root overlay
+// layer; these functions find it from any widget of the window and do nothing
+// for a widget outside one.
+namespace OrvatToast {
+
+inline constexpr std::chrono::milliseconds defaultDuration{3000};
+
+// Shows `message`; `type` defaults to the type its words suggest. Returns at once.
+void show(const QWidget *context, const QString &message,
+          std::optional<OrvatToastType> type = std::nullopt,
+          std::chrono::milliseconds duration = defaultDuration);
+// Drops the toast on screen and every later one until clearSystemNotice().
+void activateSystemNotice(const QWidget *context);
+void clearSystemNotice(const QWidget *context);
+
+} // namespace OrvatToast
+
+class OrvatToastPresenter : public QObject
+{
+    Q_OBJECT
+public:
+    // The presenter of the window around `context`, made on first use; null
+    // when the widget is in no window with an overlay layer.
+    static OrvatToastPresenter *of(const QWidget *context);
+
+    void show(const QString &message, std::optional<OrvatToastType> type = std::nullopt,
+              std::chrono::milliseconds duration = OrvatToast::defaultDuration);
+    void activateSystemNotice();
+    void clearSystemNotice();
+    bool isSystemNoticeActive() const { return m_systemNotice; }
+
+    // The toast on screen, or null.
+    OrvatToastMessage *currentToast() const;
+
+private:
+    explicit OrvatToastPresenter(OverlayLayer *layer);
+    void removeCurrent();
+
+    QPointer<OverlayLayer> m_layer;
+    QPointer<OverlayEntry> m_current;
+    bool m_systemNotice = false;
+};
+
+} // namespace orvat

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "framework/plugins/file_picker.h"
+
+#include <QByteArray>
+#include <stdexcept>
+
+namespace orvat {
+
+enum class QrImageSaveResult { saved, cancelled };
+
+inline constexpr char kQrImageSaveFailedText[] =
+    "无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试";
+
+// Saving a QR image failed; message() is the text shown to the user.
+class QrImageSaveException : public std::runtime_error
+{
+public:
+    explicit QrImageSaveException(const std::string &detail);
+
+    QString message() const { return QString::fromUtf8(kQrImageSaveFailedText); }
+};
+
+// Lets the user save generated PNG bytes through the save dialog. The name is
+// cleaned like an attachment name and gets ".png" unless it already ends so
+// (in any case). A cancelled dialog is not an error; any failure of the dialog
+// or of writing throws QrImageSaveException.
+QCoro::Task<QrImageSaveResult> saveDesktopQrImage(FilePicker picker, QByteArray pngBytes,
+                                                  QString fileName);
+
+// How QR images are saved on this platform: saveDesktopQrImage.
+QCoro::Task<QrImageSaveResult> saveQrImage(FilePicker picker, QByteArray pngBytes,
+                                           QString fileName);
+
+} // namespace orvat

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "framework/state/future_provider.h"
+#include "framework/state/notifier_base.h"
+
+namespace orvat {
+
+namespace detail {
+template <typename N> class AsyncNotifierElement;
+}
+
+// A notifier whose state is an AsyncValue<T>, loaded by the coroutine build():
+//
+//   class CreatorSettingsViewModel : public AsyncNotifier<CreatorSettings>
+//   {
+//   public:
+//       QCoro::Task<> rename(QString name);
+//   protected:
+//       QCoro::Task<CreatorSettings> build() override;
+//   };
+//   inline const AsyncNotifierProvider<CreatorSettingsViewModel> creatorSettingsViewModelProvider;
+//
+// The object is kept alive until build() finishes, so build() may touch its
+// members after each co_await; it should still check isDisposed() (or that
+// the Ref it started with is mounted()) before acting. Other coroutine methods
+// take `const auto alive = lifetime();` first and check it after each co_await.
+// When build() finishes it sets the state (value or error), unless a newer
+// build started meanwhile; a state set by a method before that is replaced.
+template <typename T> class AsyncNotifier : public detail::NotifierBase
+{
+public:
+    using StateType = AsyncValue<T>;
+    using ValueType = T;
+
+    // Loading before the first build settles.
+    AsyncValue<T> state() const
+    {
+        if (m_element)
+            return static_cast<const detail::AsyncElement<T> &>(*m_element).stateOrLoading();
+        return m_lastState;
+    }
+    // The current load (see FutureProvider::future()).
+    SharedTask<T> future() const
+    {
+        if (m_element)
+            return static_cast<const detail::AsyncElement<T> &>(*m_element).future();
+        return {};
+    }
+
+protected:
+    virtual QCoro::Task<T> build() = 0;
+
+    void setState(AsyncValue<T> next)
+    {
+        if (m_inBuild)
+            throw std::logic_error("setState inside build(): return the value instead");
+        changeState<detail::AsyncElement<T>>(
+            [&](detail::AsyncElement<T> &e) { e.setAsync(std::move(next)); });
+    }
+    void setValue(T value) { setState(AsyncValue<T>::data(std::move(value))); }
+
+private:
+    template <typename> friend class detail::AsyncNotifierElement;
+    AsyncValue<T> m_lastState;
+};
+
+namespace detail {
+
+template <typename N> class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
+{
+public:
+    using T = typename N::ValueType;
+    using Factory = std::function<std::shared_ptr<N>()>;
+
+    AsyncNotifierElement(ProviderContainer &c, Factory factory)
+        : AsyncElement<T>(c)
+        , m_factory(std::move(factory))
+    {}
+
+    N &notifier()
+    {
+        if (!m_instance) {
+            const AsyncValue<T> state = this->stateOrLoading();
+            if (state.hasError())
+                std::rethrow_exception(state.error()); // the factory's failure
+            throw std::logic_error("notifier was not created");
+        }
+        return *m_instance;
+    }
+    const void *notifierIdentity() const { return m_instance.get(); }
+
+protected:
+    void performBuild(Ref &ref) override
+    {
+        try {
+            if (!m_instance) {
+                m_instance = m_factory();
+                if (!m_instance)
+                    throw std::logic_error("notifier factory returned nothing");
+                m_instance->m_element = this;
+            }
+            AsyncNotifier<T> &base = *m_instance;
+            base.m_ref = ref;
+            base.m_inBuild = true;
+            QCoro::Task<T> work = base.build();
+            base.m_inBuild = false;
+            this->track(SharedTask<T>(keepingAlive(m_instance, std::move(work))));
+        } catch (...) {
+            if (m_instance)
+                static_cast<NotifierBase &>(*m_instance).m_inBuild = false;
+            this->settleError(std::current_exception());
+        }
+    }
+
+    void onDisposed() override
+    {
+        AsyncElement<T>::onDisposed();
+        if (!m_instance)
+            return;
+        AsyncNotifier<T> &base = *m_instance;
+        base.m_lastState = this->stateOrLoading();
+        base.m_element = nullptr;
+        base.m_disposed = true;
+        base.m_ref = Ref();
+    }
+
+private:
+    // build() is a member coroutine: its object must outlive it.
+    static QCoro::Task<T> keepingAlive(std::shared_ptr<N> owner, QCoro::Task<T> work)
+    {
+        T result = co_await work;
+        owner.reset();
+        co_return result;
+    }
+
+    Factory m_factory;
+    std::shared_ptr<N> m_instance;
+};
+
+template <typename Self, typename N>
+struct AsyncNotifierKindOps : SourceOps<Self, AsyncNotifierElement<N>>,
+                              FutureOps<Self>,
+                              NotifierOps<Self>
+{
+};
+
+} // namespace detail
+
+template <typename N>
+class AsyncNotifierProvider
+    : public detail::Descriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>>,
+      public detail::AsyncNotifierKindOps<AsyncNotifierProvider<N>, N>
+{
+    using Base = detail::Descriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>>;
+
+public:
+    using Factory = std::function<std::shared_ptr<N>()>;
+
+    explicit AsyncNotifierProvider(Disposal disposal = Disposal::WithContainer)
+        : Base(disposal)
+        , m_factory([] { return std::make_shared<N>(); })
+    {}
+    explicit AsyncNotifierProvider(Factory factory, Disposal disposal = Disposal::WithContainer)
+        : Base(disposal)
+        , m_factory(std::move(factory))
+    {}
+
+    Override overrideWith(Factory factory) const
+    {
+        return this->overrideWithFactory([factory](ProviderContainer &c) {
+            return std::make_unique<detail::AsyncNotifierElement<N>>(c, factory);
+        });
+    }
+
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c) const
+    {
+        return std::make_unique<detail::AsyncNotifierElement<N>>(c, m_factory);
+    }
+
+private:
+    Factory m_factory;
+};
+
+// One async notifier per argument; N is constructed with the argument: N(arg).
+template <typename N, typename Arg>
+class AsyncNotifierProviderFamily
+    : public detail::FamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
+                                      detail::AsyncNotifierElement<N>, Arg>
+{
+    using Base = detail::FamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
+                                          detail::AsyncNotifierElement<N>, Arg>;
+
+public:
+    using Factory = std::function<std::shared_ptr<N>(const Arg &)>;
+    template <typename Self> using MemberOps = detail::AsyncNotifierKindOps<Self, N>;
+
+    explicit AsyncNotifierProviderFamily(Disposal disposal = Disposal::WithContainer)
+        : Base(disposal)
+        , m_factory([](const Arg &arg) { return std::make_shared<N>(arg); })
+    {}
+    explicit AsyncNotifierProviderFamily(Factory factory,
+                                         Disposal disposal = Disposal::WithContainer)
+        : Base(disposal)
+        , m_factory(std::move(factory))
+    {}
+
+    Override overrideWith(Factory factory) const
+    {
+        return this->overrideFamilyWithFactory([factory](ProviderContainer &c, const Arg &arg) {
+            return std::make_unique<detail::AsyncNotifierElement<N>>(
+                c, [factory, arg] { return factory(arg); });
+        });
+    }
+    Override overrideMemberWith(const Arg &arg, std::function<std::shared_ptr<N>()> factory) const
+    {
+        return this->overrideMemberWithFactory(arg, [factory](ProviderContainer &c) {
+            return std::make_unique<detail::AsyncNotifierElement<N>>(c, factory);
+        });
+    }
+
+    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c, const Arg &arg) const
+    {
+        return std::make_unique<detail::AsyncNotifierElement<N>>(
+            c, [factory = &m_factory, arg] { return (*factory)(arg); });
+    }
+
+private:
+    Factory m_factory;
+};
+
+} // namespace orvat

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "channel_binding.h"
+
+#include <QFileDialog>
+#include <QPointer>
+
+namespace orvat {
+
+class PluginRegistrar;
+
+// Open and save dialogs: "pickFiles" and "saveFile". One dialog at a time,
+// opened asynchronously over the main window.
+class FilePickerPlugin : public QObject
+{
+    Q_OBJECT
+public:
+    static void registerWithRegistrar(PluginRegistrar *registrar);
+
+    FilePickerPlugin(BinaryMessenger *messenger, QWidget *window, QObject *parent = nullptr);
+
+private:
+    void handle(const MethodCall &call, const MethodReply &reply);
+    void pickFiles(const MethodCall &call, const MethodReply &reply);
+    void saveFile(const MethodCall &call, const MethodReply &reply);
+
+    ChannelBinding m_channel;
+    QPointer<QWidget> m_window;
+    QPointer<QFileDialog> m_dialog;
+};
+
+} // namespace orvat

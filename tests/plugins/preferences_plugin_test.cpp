@@ -1,0 +1,248 @@
+#include "engine/platform_channels.h"
+#include "plugin_call.h"
+#include "plugins/preferences_plugin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace orvat;
+using orvat::test::callPlugin;
+
+namespace {
+
+const QString kChannel = QString::fromLatin1(channels::kPreferences);
+
+QVariantMap entry(const QString &key, const QVariant &value)
+{
+    return {{QStringLiteral("key"), key}, {QStringLiteral("value"), value}};
+}
+
+class PreferencesPluginTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<PreferencesPlugin> start()
+    {
+        return std::make_unique<PreferencesPlugin>(&messenger, dir.path());
+    }
+
+    QVariant call(const QString &method, const QVariant &arguments = {})
+    {
+        const auto answer = callPlugin(&messenger, kChannel, method, arguments);
+        EXPECT_TRUE(answer.isSuccess())
+            << method.toStdString() << " " << answer.errorCode().toStdString();
+        return answer.value();
+    }
+
+    bool set(const QString &key, const QVariant &value)
+    {
+        return call(QStringLiteral("set"), entry(key, value)).toBool();
+    }
+
+    QVariantList all() { return call(QStringLiteral("getAll")).toList(); }
+
+    QByteArray fileBytes() const
+    {
+        QFile file(QDir(dir.path()).filePath(PreferencesPlugin::fileName()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    BinaryMessenger messenger;
+};
+
+// The value's type as the module sees it.
+QString kindOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QStringLiteral("bool");
+    case QMetaType::LongLong:
+        return QStringLiteral("int64");
+    case QMetaType::Double:
+        return QStringLiteral("double");
+    case QMetaType::QString:
+        return QStringLiteral("text");
+    case QMetaType::QVariantList:
+        return QStringLiteral("list");
+    default:
+        return QString::fromLatin1(v.typeName());
+    }
+}
+
+} // namespace
+
+TEST_F(PreferencesPluginTest, ValuesSurviveARestartWithTheirTypesAndOrder)
+{
+    struct Case
+    {
+        const char *key;
+        QVariant value;
+        const char *kind;
+    };
+    const qint64 big = (qint64(1) << 53) + 1; // not representable as a double
+    const std::vector<Case> cases{
+        {"count", QVariant(3), "int64"},
+        {"ratio", QVariant(3.0), "double"},
+        {"digit_text", QVariant(QStringLiteral("1")), "text"},
+        {"digit", QVariant(1), "int64"},
+        {"flag", QVariant(true), "bool"},
+        {"big", QVariant(big), "int64"},
+        {"names",
+         QVariant(QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m")}),
+         "list"},
+        {"chinese", QVariant(QStringLiteral("协议已同意")), "text"},
+        {"empty_list", QVariant(QVariantList{}), "list"},
+    };
+    {
+        auto plugin = start();
+        for (const auto &c : cases)
+            ASSERT_TRUE(set(QString::fromLatin1(c.key), c.value)) << c.key;
+        // Setting a key again keeps its place.
+        ASSERT_TRUE(set(QStringLiteral("count"), 4));
+    }
+
+    auto restarted = start();
+    const QVariantList entries = all();
+    ASSERT_EQ(entries.size(), qsizetype(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QVariantMap e = entries.at(i).toMap();
+        EXPECT_EQ(e.value(QStringLiteral("key")).toString(), QString::fromLatin1(cases[i].key));
+        EXPECT_EQ(kindOf(e.value(QStringLiteral("value"))), QString::fromLatin1(cases[i].kind))
+            << cases[i].key;
+    }
+    const QVariantMap byKey = [&] {
+        QVariantMap m;
+        for (const QVariant &e : entries)
+            m.insert(e.toMap().value(QStringLiteral("key")).toString(),
+                     e.toMap().value(QStringLiteral("value")));
+        return m;
+    }();
+    EXPECT_EQ(byKey.value(QStringLiteral("count")).toLongLong(), 4);
+    EXPECT_EQ(byKey.value(QStringLiteral("ratio")).toDouble(), 3.0);
+    EXPECT_EQ(byKey.value(QStringLiteral("big")).toLongLong(), big);
+    EXPECT_EQ(byKey.value(QStringLiteral("names")).toStringList(),
+              (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m")}));
+    EXPECT_EQ(byKey.value(QStringLiteral("chinese")).toString(), QStringLiteral("协议已同意"));
+}
+
+TEST_F(PreferencesPluginTest, ChangingOnlyTheTypeOfAValueIsWritten)
+{
+    auto plugin = start();
+    ASSERT_TRUE(set(QStringLiteral("n"), 3));
+    ASSERT_TRUE(set(QStringLiteral("n"), 3.0));
+    auto restarted = start();
+    EXPECT_EQ(kindOf(all().value(0).toMap().value(QStringLiteral("value"))),
+              QStringLiteral("double"));
+}
+
+TEST_F(PreferencesPluginTest, RemoveAndClearByPrefix)
+{
+    auto plugin = start();
+    for (const char *key : {"orvat_a.1", "orvat_a.2", "orvat_b", "other"})
+        ASSERT_TRUE(set(QString::fromLatin1(key), true));
+
+    EXPECT_TRUE(call(QStringLiteral("clear"),
+                     QVariantMap{{QStringLiteral("prefix"), QStringLiteral("orvat_a.")}})
+                    .toBool());
+    EXPECT_TRUE(call(QStringLiteral("remove"),
+                     QVariantMap{{QStringLiteral("key"), QStringLiteral("orvat_b")}})
+                    .toBool());
+    // Removing what is not there succeeds and writes nothing.
+    EXPECT_TRUE(call(QStringLiteral("remove"),
+                     QVariantMap{{QStringLiteral("key"), QStringLiteral("missing")}})
+                    .toBool());
+    EXPECT_EQ(all(), (QVariantList{entry(QStringLiteral("other"), true)}));
+
+    EXPECT_TRUE(
+        call(QStringLiteral("clear"), QVariantMap{{QStringLiteral("prefix"), QString()}}).toBool());
+    auto restarted = start();
+    EXPECT_TRUE(all().isEmpty());
+}
+
+TEST_F(PreferencesPluginTest, RefusesValuesItCannotStoreFaithfully)
+{
+    auto plugin = start();
+    const std::vector<std::pair<const char *, QVariantMap>> cases{
+        {"no key", {{QStringLiteral("value"), 1}}},
+        {"empty key", entry(QString(), 1)},
+        {"null value", entry(QStringLiteral("k"), QVariant())},
+        {"a map", entry(QStringLiteral("k"), QVariantMap{{QStringLiteral("a"), 1}})},
+        {"a list of numbers", entry(QStringLiteral("k"), QVariantList{1, 2})},
+        {"not a number", entry(QStringLiteral("k"), std::nan(""))},
+        {"infinity", entry(QStringLiteral("k"), std::numeric_limits<double>::infinity())},
+    };
+    for (const auto &[name, arguments] : cases) {
+        const auto answer = callPlugin(&messenger, kChannel, QStringLiteral("set"), arguments);
+        EXPECT_EQ(answer.errorCode(), QLatin1String(channels::kErrorBadArguments)) << name;
+    }
+    EXPECT_TRUE(all().isEmpty());
+}
+
+TEST_F(PreferencesPluginTest, AFailedWriteAnswersFalseAndKeepsFileAndMemoryAsTheyWere)
+{
+    enum class Blocker { ReadOnlyFolder, FileSizeLimit };
+    for (const Blocker blocker : {Blocker::ReadOnlyFolder, Blocker::FileSizeLimit}) {
+        SCOPED_TRACE(blocker == Blocker::ReadOnlyFolder ? "read-only folder" : "file size limit");
+        if (blocker == Blocker::ReadOnlyFolder && geteuid() == 0)
+            continue; // permissions do not stop root; the size limit does
+        QTemporaryDir folder;
+        auto plugin = std::make_unique<PreferencesPlugin>(&messenger, folder.path());
+        const QString path = QDir(folder.path()).filePath(PreferencesPlugin::fileName());
+        ASSERT_TRUE(set(QStringLiteral("kept"), QStringLiteral("old")));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        rlimit savedLimit{};
+        getrlimit(RLIMIT_FSIZE, &savedLimit);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (blocker == Blocker::ReadOnlyFolder) {
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else {
+            rlimit small = savedLimit;
+            small.rlim_cur = rlim_t(before.size() + 16);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+
+        const bool written = set(QStringLiteral("big"), QString(4096, QLatin1Char('x')));
+
+        setrlimit(RLIMIT_FSIZE, &savedLimit);
+        std::signal(SIGXFSZ, oldHandler);
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+
+        EXPECT_FALSE(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(all(), (QVariantList{entry(QStringLiteral("kept"), QStringLiteral("old"))}));
+        // Nothing is stuck: once the folder can be written again, so can the file.
+        EXPECT_TRUE(set(QStringLiteral("after"), 1));
+        plugin.reset();
+        auto restarted = std::make_unique<PreferencesPlugin>(&messenger, folder.path());
+        EXPECT_EQ(all(), (QVariantList{entry(QStringLiteral("kept"), QStringLiteral("old")),
+                                       entry(QStringLiteral("after"), qint64(1))}));
+    }
+}
+
+TEST_F(PreferencesPluginTest, AFileThatIsNotPreferencesIsMovedAsideNotOverwritten)
+{
+    const QString path = QDir(dir.path()).filePath(PreferencesPlugin::fileName());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+
+    auto plugin = start();
+    EXPECT_TRUE(all().isEmpty());
+    EXPECT_TRUE(set(QStringLiteral("k"), 1));
+    QFile aside(path + QStringLiteral(".corrupt"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+}
