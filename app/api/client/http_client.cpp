@@ -1,0 +1,453 @@
+#include "http_client.h"
+
+#include "framework/json/json.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <qcoro/qcoronetworkreply.h>
+#include <set>
+
+namespace orvat {
+
+namespace {
+enum class Phase { Connect, Send, Receive };
+enum class Abort { None, Cancelled, TimedOut, RedirectRefused };
+
+// One request on the wire. Its deadline bounds each phase: the time to the
+// first sign of the server, then the silence between upload progress events,
+// then the silence between reply events.
+struct Transfer
+{
+    QPointer<QNetworkReply> reply;
+    HttpTimeouts limits;
+    Phase phase = Phase::Connect;
+    Abort abort = Abort::None;
+    Phase timedOutIn = Phase::Connect;
+    std::chrono::nanoseconds lastActivity{0};
+
+    std::optional<std::chrono::milliseconds> limitOf(Phase p) const
+    {
+        switch (p) {
+        case Phase::Connect:
+            return limits.connect;
+        case Phase::Send:
+            return limits.send;
+        case Phase::Receive:
+            return limits.receive;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::chrono::nanoseconds> deadline() const
+    {
+        if (abort != Abort::None || !reply)
+            return std::nullopt;
+        const auto limit = limitOf(phase);
+        if (!limit)
+            return std::nullopt;
+        return lastActivity + *limit;
+    }
+
+    void stop(Abort why)
+    {
+        if (abort != Abort::None || !reply)
+            return;
+        abort = why;
+        timedOutIn = phase;
+        reply->abort();
+    }
+};
+
+HttpErrorKind timeoutKind(Phase phase)
+{
+    switch (phase) {
+    case Phase::Connect:
+        return HttpErrorKind::ConnectionTimeout;
+    case Phase::Send:
+        return HttpErrorKind::SendTimeout;
+    case Phase::Receive:
+        return HttpErrorKind::ReceiveTimeout;
+    }
+    return HttpErrorKind::ReceiveTimeout;
+}
+
+HttpErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return HttpErrorKind::Cancelled;
+    case QNetworkReply::TimeoutError:
+        return HttpErrorKind::ReceiveTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpErrorKind::BadCertificate;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return HttpErrorKind::ConnectionError;
+    default:
+        return HttpErrorKind::Unknown;
+    }
+}
+
+// The service works with bearer tokens; a cookie it sets must not ride along.
+class NoCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+nlohmann::json parseBody(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return nullptr;
+    if (auto parsed = tryParseJson(body))
+        return std::move(*parsed);
+    return toStdString(QString::fromUtf8(body));
+}
+
+bool sendsBodyByDefault(const QByteArray &method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH";
+}
+} // namespace
+
+struct HttpClient::Private
+{
+    HttpClientOptions options;
+    std::shared_ptr<Clock> clock;
+    std::weak_ptr<HttpClient> self;
+    QNetworkAccessManager manager;
+    std::vector<std::shared_ptr<Interceptor>> interceptors;
+    std::set<std::shared_ptr<Transfer>> transfers;
+    bool closed = false;
+    // One timer watches every transfer. It is set for the earliest deadline
+    // and left running when a transfer ends, so back-to-back requests set no
+    // timers of their own; when it fires it times out what is overdue and is
+    // set again for the next deadline.
+    TimerHandle watchdog;
+    std::chrono::nanoseconds watchdogDue{0};
+
+    void note(Transfer &transfer, Phase phase)
+    {
+        transfer.phase = phase;
+        transfer.lastActivity = clock->monotonic();
+        if (const auto deadline = transfer.deadline())
+            watch(*deadline);
+    }
+
+    void watch(std::chrono::nanoseconds deadline)
+    {
+        if (watchdog.isActive() && watchdogDue <= deadline)
+            return;
+        watchdog.cancel();
+        watchdogDue = deadline;
+        const auto delay =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - clock->monotonic());
+        std::weak_ptr<HttpClient> weak = self;
+        watchdog = clock->singleShot(std::max(delay, std::chrono::milliseconds(0)), [weak] {
+            if (auto client = weak.lock())
+                client->d->sweep();
+        });
+    }
+
+    void sweep()
+    {
+        const auto now = clock->monotonic();
+        std::optional<std::chrono::nanoseconds> next;
+        // Aborting finishes a transfer at once, which removes it from the set.
+        const auto running = transfers;
+        for (const auto &transfer : running) {
+            const auto deadline = transfer->deadline();
+            if (!deadline)
+                continue;
+            if (now >= *deadline)
+                transfer->stop(Abort::TimedOut);
+            else if (!next || *deadline < *next)
+                next = deadline;
+        }
+        if (next)
+            watch(*next);
+    }
+};
+
+struct HttpClientRunner
+{
+    static QCoro::Task<HttpResponse> runChain(std::shared_ptr<HttpClient> self,
+                                              HttpRequest request);
+    static QCoro::Task<HttpResponse> transmit(std::shared_ptr<HttpClient> self,
+                                              HttpRequest request);
+};
+
+HttpClient::HttpClient(HttpClientOptions options, std::shared_ptr<Clock> clock)
+    : d(std::make_unique<Private>())
+{
+    d->options = std::move(options);
+    d->clock = std::move(clock);
+    d->manager.setAutoDeleteReplies(false);
+    // Each redirect is checked here (same origin only). Qt's own same-origin
+    // policy costs far more per request than this check.
+    d->manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    d->manager.setCookieJar(new NoCookieJar(&d->manager));
+}
+
+HttpClient::~HttpClient() = default;
+
+std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options,
+                                               std::shared_ptr<Clock> clock)
+{
+    auto client = std::shared_ptr<HttpClient>(new HttpClient(std::move(options), std::move(clock)));
+    client->d->self = client;
+    return client;
+}
+
+const HttpClientOptions &HttpClient::options() const
+{
+    return d->options;
+}
+
+Clock &HttpClient::clock() const
+{
+    return *d->clock;
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
+{
+    d->interceptors.push_back(std::move(interceptor));
+}
+
+HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
+{
+    HttpRequest r;
+    r.method = args.options.method.value_or(QByteArray("GET")).toUpper();
+    r.baseUrl = d->options.baseUrl;
+    r.path = path;
+    r.queryParameters = std::move(args.queryParameters);
+    r.headers = d->options.headers;
+    r.headers.merge(args.options.headers);
+    r.extras = std::move(args.options.extras);
+    r.body = std::move(args.data);
+    r.contentType = args.options.contentType.value_or(d->options.contentType);
+    r.timeouts = d->options.timeouts;
+    if (args.options.sendTimeout)
+        r.timeouts.send = args.options.sendTimeout;
+    if (args.options.receiveTimeout)
+        r.timeouts.receive = args.options.receiveTimeout;
+    r.cancelToken = std::move(args.cancelToken);
+    r.onSendProgress = std::move(args.onSendProgress);
+    return r;
+}
+
+QCoro::Task<HttpResponse> HttpClient::request(const QString &path, HttpCallArgs args)
+{
+    return HttpClientRunner::runChain(shared_from_this(), prepare(path, std::move(args)));
+}
+
+QCoro::Task<HttpResponse> HttpClient::fetch(HttpRequest request)
+{
+    return HttpClientRunner::runChain(shared_from_this(), std::move(request));
+}
+
+void HttpClient::close(CloseMode mode)
+{
+    d->closed = true;
+    if (mode != CloseMode::Force)
+        return;
+    // Aborting finishes a transfer at once, which removes it from the set.
+    const auto running = d->transfers;
+    for (const auto &transfer : running)
+        transfer->stop(Abort::Cancelled);
+}
+
+bool HttpClient::isClosed() const
+{
+    return d->closed;
+}
+
+int HttpClient::inFlightCount() const
+{
+    return static_cast<int>(d->transfers.size());
+}
+
+QCoro::Task<HttpResponse> HttpClientRunner::runChain(std::shared_ptr<HttpClient> self,
+                                                     HttpRequest request)
+{
+    const auto interceptors = self->d->interceptors;
+    std::optional<HttpError> error;
+    for (const auto &interceptor : interceptors) {
+        RequestAction action = co_await interceptor->onRequest(std::move(request));
+        if (action.kind() == RequestAction::Kind::Resolve)
+            co_return std::move(action.response());
+        if (action.kind() == RequestAction::Kind::Reject) {
+            error.emplace(std::move(action.error()));
+            break;
+        }
+        request = std::move(action.request());
+    }
+
+    std::optional<HttpResponse> response;
+    if (!error) {
+        try {
+            response.emplace(co_await transmit(self, request));
+        } catch (const HttpError &e) {
+            error.emplace(e);
+        }
+    }
+
+    if (response) {
+        for (const auto &interceptor : interceptors) {
+            ResponseAction action = co_await interceptor->onResponse(std::move(*response));
+            if (action.kind() == ResponseAction::Kind::Reject)
+                throw HttpError(std::move(action.error()));
+            response.emplace(std::move(action.response()));
+        }
+        co_return std::move(*response);
+    }
+
+    for (const auto &interceptor : interceptors) {
+        ErrorAction action = co_await interceptor->onError(std::move(*error));
+        if (action.kind() == ErrorAction::Kind::Resolve)
+            co_return std::move(action.response());
+        if (action.kind() == ErrorAction::Kind::Reject)
+            throw HttpError(std::move(action.error()));
+        error.emplace(std::move(action.error()));
+    }
+    throw HttpError(std::move(*error));
+}
+
+QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient> self,
+                                                     HttpRequest request)
+{
+    auto &d = *self->d;
+    if (d.closed)
+        throw HttpError(HttpErrorKind::Cancelled, request, {}, QStringLiteral("client closed"));
+    if (request.cancelToken && request.cancelToken->isCancelled())
+        throw HttpError(HttpErrorKind::Cancelled, request, {}, QStringLiteral("cancelled"));
+
+    QNetworkRequest wire(request.uri());
+    QByteArray bytes;
+    QByteArray contentType;
+    if (const auto *json = request.body.json()) {
+        bytes = toJsonBytes(*json);
+        contentType = request.contentType;
+    } else if (const auto *form = request.body.formData()) {
+        bytes = form->encode();
+        contentType = form->contentType();
+    } else if (const auto *raw = request.body.raw()) {
+        bytes = raw->bytes;
+        contentType = raw->contentType;
+    } else if (sendsBodyByDefault(request.method)) {
+        contentType = request.contentType;
+    }
+    for (const auto &[name, value] : request.headers.entries())
+        wire.setRawHeader(name, value);
+    if (!contentType.isEmpty() && !request.headers.contains("Content-Type"))
+        wire.setRawHeader("Content-Type", contentType);
+
+    QNetworkReply *reply = (request.method == "GET" && request.body.isEmpty())
+                               ? d.manager.get(wire)
+                               : d.manager.sendCustomRequest(wire, request.method, bytes);
+
+    auto transfer = std::make_shared<Transfer>();
+    transfer->reply = reply;
+    transfer->limits = request.timeouts;
+    d.transfers.insert(transfer);
+    HttpClient::Private *owner = &d; // outlives the transfer: this coroutine holds the client
+
+    // Only the signals the watchdog needs: each connection costs a little on
+    // every reply.
+    std::weak_ptr<Transfer> weak = transfer;
+    if (!bytes.isEmpty()) {
+        const SendProgress progress = request.onSendProgress;
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [weak, owner, progress](qint64 sent, qint64 total) {
+                             auto t = weak.lock();
+                             if (!t)
+                                 return;
+                             if (t->phase != Phase::Receive && total > 0)
+                                 owner->note(*t, sent < total ? Phase::Send : Phase::Receive);
+                             if (progress && total > 0)
+                                 progress(sent, total);
+                         });
+    }
+    const QUrl origin = wire.url();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [weak, origin](const QUrl &to) {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        if (sameOrigin(origin, origin.resolved(to)))
+            emit t->reply->redirectAllowed();
+        else
+            t->stop(Abort::RedirectRefused);
+    });
+    const auto receiving = [weak, owner] {
+        if (auto t = weak.lock())
+            owner->note(*t, Phase::Receive);
+    };
+    d.note(*transfer, Phase::Connect);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, receiving);
+
+    int cancelId = 0;
+    if (request.cancelToken)
+        cancelId = request.cancelToken->onCancel([weak](CancellationReason) {
+            if (auto t = weak.lock())
+                t->stop(Abort::Cancelled);
+        });
+
+    if (!reply->isFinished())
+        co_await reply;
+
+    if (request.cancelToken)
+        request.cancelToken->removeCallback(cancelId);
+    self->d->transfers.erase(transfer);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    if (transfer->abort == Abort::TimedOut)
+        throw HttpError(timeoutKind(transfer->timedOutIn), request, {},
+                        QStringLiteral("timed out"));
+    if (transfer->abort == Abort::Cancelled)
+        throw HttpError(HttpErrorKind::Cancelled, request, {}, QStringLiteral("cancelled"));
+    if (transfer->abort == Abort::RedirectRefused)
+        throw HttpError(HttpErrorKind::Unknown, request, {},
+                        QStringLiteral("redirect to another origin refused"));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto networkError = reply->error();
+    if (status.isValid()) {
+        HttpResponse response;
+        response.statusCode = status.toInt();
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            response.headers.append(name, value);
+        response.body = reply->readAll();
+        response.data = parseBody(response.body);
+        response.finalUrl = reply->url();
+        const bool success = response.statusCode >= 200 && response.statusCode < 300;
+        if (success && networkError == QNetworkReply::NoError) {
+            response.request = std::move(request);
+            co_return response;
+        }
+        if (!success) {
+            response.request = request;
+            throw HttpError(HttpErrorKind::BadResponse, std::move(request), std::move(response),
+                            reply->errorString());
+        }
+    }
+    throw HttpError(kindOf(networkError), std::move(request), {}, reply->errorString());
+}
+
+} // namespace orvat
