@@ -2,6 +2,7 @@ target_sources(sorvane_test_support PRIVATE
     event_drain.cpp
     fake_package_info.cpp
     fake_plugin.cpp
+    fake_rest_server.cpp
     in_memory_preferences.cpp
     in_memory_secure_store.cpp
     notification_recorder.cpp

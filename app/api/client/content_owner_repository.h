@@ -1,0 +1,26 @@
+#pragma once
+
+#include "network_client.h"
+
+namespace orvat {
+
+// Deletion of the user's own posts and comments under the content policy.
+class ContentOwnerRepository
+{
+public:
+    virtual ~ContentOwnerRepository() = default;
+    // `contentType` is "post" or "comment". Fails with ApiException.
+    virtual QCoro::Task<> deleteContent(QString contentType, QString id) = 0;
+};
+
+class NetworkContentOwnerRepository final : public ContentOwnerRepository
+{
+public:
+    explicit NetworkContentOwnerRepository(NetworkClient client);
+    QCoro::Task<> deleteContent(QString contentType, QString id) override;
+
+private:
+    NetworkClient m_client;
+};
+
+} // namespace orvat

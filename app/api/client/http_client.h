@@ -1,0 +1,84 @@
+#pragma once
+
+#include "framework/async/clock.h"
+#include "http_error.h"
+#include "http_request.h"
+#include "http_response.h"
+#include "interceptor.h"
+
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace orvat {
+
+// Options every request of one client starts from.
+struct HttpClientOptions
+{
+    QString baseUrl;
+    HttpTimeouts timeouts;
+    QByteArray contentType = "application/json";
+    HttpHeaders headers; // default headers, in the order they are sent
+};
+
+// Per-call options; what is set here wins over the client's options.
+struct HttpOptions
+{
+    std::optional<QByteArray> method;
+    HttpHeaders headers;
+    RequestExtras extras;
+    std::optional<QByteArray> contentType;
+    std::optional<std::chrono::milliseconds> sendTimeout;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+};
+
+struct HttpCallArgs
+{
+    RequestBody data;
+    QueryParameters queryParameters;
+    std::optional<CancellationToken> cancelToken;
+    HttpOptions options;
+    SendProgress onSendProgress;
+};
+
+enum class CloseMode {
+    Graceful, // refuse new requests, let running ones finish
+    Force,    // also abort the running ones (they fail as cancelled)
+};
+
+// The HTTP client under the REST client: one QNetworkAccessManager, a chain of
+// interceptors and time-outs on an injectable clock. Replies with a status
+// outside 200–299 fail as BadResponse. Redirects are followed only within the
+// same origin, and no cookies are kept. Lives on the UI thread.
+class HttpClient : public std::enable_shared_from_this<HttpClient>
+{
+public:
+    static std::shared_ptr<HttpClient> create(HttpClientOptions options,
+                                              std::shared_ptr<Clock> clock);
+    ~HttpClient();
+
+    const HttpClientOptions &options() const;
+    Clock &clock() const;
+
+    void addInterceptor(std::shared_ptr<Interceptor> interceptor);
+
+    // The request `request` would send, built from the client's options.
+    HttpRequest prepare(const QString &path, HttpCallArgs args) const;
+
+    // Sends through the whole chain; fails with HttpError.
+    QCoro::Task<HttpResponse> request(const QString &path, HttpCallArgs args = {});
+    // Sends a built request through the whole chain again (a repeat keeps its extras).
+    QCoro::Task<HttpResponse> fetch(HttpRequest request);
+
+    void close(CloseMode mode = CloseMode::Graceful);
+    bool isClosed() const;
+    int inFlightCount() const;
+
+private:
+    HttpClient(HttpClientOptions options, std::shared_ptr<Clock> clock);
+
+    friend struct HttpClientRunner;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orvat

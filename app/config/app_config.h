@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace orvat {
+
+// Build-time configuration. There is no runtime settings file: every value
+// here is fixed when the application is built.
+class AppConfig
+{
+public:
+    // "https://" + API host + "/api/v1"; the base of every relative REST path.
+    static QString apiBaseUrl();
+    static QString appVersion();  // "X-App-Version"
+    static QString channel();     // "X-App-Channel", sent only when not blank
+    static QString platform();    // "X-Platform"
+    static QString environment(); // storage scopes and legal identities
+    static QString networkTimeoutText();
+
+    // The connect, send and receive limit; nothing means no limit.
+    static std::optional<std::chrono::milliseconds> networkTimeout();
+    // Trimmed integer milliseconds; anything unparsable or not positive is no limit.
+    static std::optional<std::chrono::milliseconds> parseNetworkTimeout(const QString &text);
+};
+
+} // namespace orvat

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace orvat {
+
+// Which outside sign-in providers this platform can sign in with or bind.
+class ThirdPartyAuthCapabilities
+{
+public:
+    ThirdPartyAuthCapabilities(QSet<QString> signInProviders, QSet<QString> bindableProviders);
+
+    // This desktop build: none of either.
+    static ThirdPartyAuthCapabilities forThisPlatform();
+
+    bool supports(const QString &provider) const { return m_signIn.contains(provider); }
+    bool hasAny() const { return !m_signIn.isEmpty(); }
+    bool canManageAccountBinding(const QString &provider) const
+    {
+        return m_bindable.contains(provider);
+    }
+
+private:
+    QSet<QString> m_signIn;
+    QSet<QString> m_bindable;
+};
+
+// The build's identifiers at the outside sign-in services. This build carries
+// none, so no provider counts as configured.
+struct ThirdPartyAuthConfig
+{
+    QString weixinAppId;
+    QString weixinUniversalLink;
+    QString douyinClientKey;
+    QString appleServiceId;
+
+    // "apple" never; "weixin" and "douyin" when their identifier is not blank.
+    bool isConfigured(const QString &provider) const;
+};
+
+const ThirdPartyAuthConfig &thirdPartyAuthConfig();
+
+} // namespace orvat

@@ -1,0 +1,410 @@
+#include "app/api/client/api_decoders.h"
+#include "app/api/client/api_exception_mapper.h"
+#include "app/api/client/http_client_factory.h"
+#include "app/api/client/network_client.h"
+#include "app/config/companion_availability.h"
+
+#include "fake_session.h"
+#include "framework/async/virtual_clock.h"
+#include "network_test_support.h"
+#include "tests/support/fake_rest_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::test;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+const auto asJson = [](const json &data) { return data; };
+
+// A display cache that is simply active and fetches every time, recording calls.
+class RecordingCache final : public DisplayCacheLoader
+{
+public:
+    struct Call
+    {
+        QString key;
+        QString section;
+        QString view;
+        FailureNotice notice;
+    };
+    bool active = true;
+    QList<Call> calls;
+
+    bool isActive() const override { return active; }
+    QCoro::Task<json> load(QString key, QString section, Fetch fetch, Check check, QString view,
+                           FailureNotice notice) override
+    {
+        calls.append({key, section, view, notice});
+        return fetchAndCheck(std::move(fetch), std::move(check));
+    }
+
+private:
+    static QCoro::Task<json> fetchAndCheck(Fetch fetch, Check check)
+    {
+        json data = co_await fetch();
+        check(data);
+        co_return data;
+    }
+};
+
+struct Expected
+{
+    ApiExceptionType type;
+    QString message;
+    std::optional<qint64> code = std::nullopt;
+    std::optional<int> status = std::nullopt;
+    std::optional<QString> traceId = std::nullopt;
+};
+
+void expectApiException(const ApiException &e, const Expected &x)
+{
+    EXPECT_EQ(e.type(), x.type) << e.toString().toStdString();
+    EXPECT_EQ(e.message(), x.message);
+    EXPECT_EQ(e.code(), x.code) << e.toString().toStdString();
+    if (x.status)
+        EXPECT_EQ(e.statusCode(), x.status);
+    EXPECT_EQ(e.traceId(), x.traceId);
+}
+
+class NetworkClientTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    FakeRestServer server{clock};
+    FakeSession session{tokensOf("t", "r")};
+    std::shared_ptr<RecordingCache> cache = std::make_shared<RecordingCache>();
+    std::shared_ptr<HttpClient> http = build();
+    NetworkClient client{http, nullptr, {}};
+
+    std::shared_ptr<HttpClient> build()
+    {
+        AppClientOptions options;
+        options.clock = clock;
+        options.baseUrl = server.baseUrl();
+        return HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options);
+    }
+};
+
+} // namespace
+
+TEST_F(NetworkClientTest, ReadsTheEnvelope)
+{
+    struct Case
+    {
+        FakeReply reply;
+        std::optional<json> data; // success
+        std::optional<Expected> failure;
+    };
+    const QString malformed = QStringLiteral("服务器返回数据格式异常");
+    const QString failed = QStringLiteral("请求失败，请稍后重试");
+    const Case cases[] = {
+        {FakeReply::json({{"code", 0}, {"data", {{"a", 1}}}}), json{{"a", 1}}, {}},
+        {FakeReply::json({{"code", "0"}, {"data", {{"a", 1}}}}), json{{"a", 1}}, {}},
+        {FakeReply::json({{"code", 0.0}, {"data", 1}}), json(1), {}},
+        {FakeReply::json({{"code", 0}}), json(), {}},
+        {FakeReply::json({{"data", json::object()}}), {}, Expected{ApiExceptionType::invalidResponse, malformed}},
+        {FakeReply::json({{"code", "abc"}}), {}, Expected{ApiExceptionType::invalidResponse, malformed}},
+        {FakeReply::json({1, 2}), {}, Expected{ApiExceptionType::invalidResponse, malformed}},
+        {FakeReply::raw(200, "plain text", "text/plain"), {}, Expected{ApiExceptionType::invalidResponse, malformed}},
+        {FakeReply::raw(200), {}, Expected{ApiExceptionType::invalidResponse, malformed}},
+        {FakeReply::json({{"code", 40001}}), {}, Expected{ApiExceptionType::business, failed, 40001, 200}},
+        {FakeReply::json({{"code", 40001}, {"message", "  "}}), {},
+         Expected{ApiExceptionType::business, QStringLiteral("  "), 40001}},
+        {FakeReply::json({{"code", 40001}, {"message", "余额不足"}, {"trace_id", "t-1"}}), {},
+         Expected{ApiExceptionType::business, QStringLiteral("余额不足"), 40001, 200, QStringLiteral("t-1")}},
+        {FakeReply::json({{"code", 40101}, {"message", "过期"}}), {},
+         Expected{ApiExceptionType::unauthorized, QStringLiteral("过期"), 40101}},
+        {FakeReply::json({{"code", 40102}, {"traceId", 77}}), {},
+         Expected{ApiExceptionType::unauthorized, failed, 40102, {}, QStringLiteral("77")}},
+        {FakeReply::json({{"code", 1.9}}), {}, Expected{ApiExceptionType::business, failed, 1}},
+        {FakeReply::json({{"code", "-5"}, {"message", 12}}), {},
+         Expected{ApiExceptionType::business, QStringLiteral("12"), -5}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply.body.toStdString());
+        server.enqueue("GET", "/api/v1/envelope", c.reply);
+        auto task = client.get(QStringLiteral("/envelope"), asJson);
+        if (c.data) {
+            EXPECT_EQ(runTask(std::move(task)), *c.data);
+        } else {
+            expectApiException(failureOf<ApiException>(std::move(task)), *c.failure);
+        }
+    }
+}
+
+TEST_F(NetworkClientTest, KeepsTheDataOfABusinessFailure)
+{
+    server.on("POST", "/api/v1/orders", FakeReply::json({{"code", 40901}, {"data", {{"order_id", 9}}}}));
+    const auto e = failureOf<ApiException>(client.post(QStringLiteral("/orders"), asJson));
+    ASSERT_TRUE(e.data());
+    EXPECT_EQ((*e.data())["order_id"], 9);
+}
+
+TEST_F(NetworkClientTest, MapsHttpFailuresToTheTextsUsersSee)
+{
+    struct Case
+    {
+        FakeReply reply;
+        Expected expected;
+    };
+    const QString failed = QStringLiteral("请求失败，请稍后重试");
+    const QString server5xx = QStringLiteral("服务器暂时不可用，请稍后重试");
+    const Case cases[] = {
+        {FakeReply::json({{"code", 40001}, {"message", "m"}, {"trace_id", "x"}}, 503),
+         {ApiExceptionType::server, server5xx, 40001, 503, QStringLiteral("x")}},
+        {FakeReply::raw(500), {ApiExceptionType::server, server5xx, {}, 500}},
+        {FakeReply::json({{"code", 40102}, {"message", "过期了"}}, 401),
+         {ApiExceptionType::unauthorized, QStringLiteral("过期了"), 40102, 401}},
+        {FakeReply::raw(401), {ApiExceptionType::server, QStringLiteral("暂时无法确认登录状态，请稍后重试"), {}, 401}},
+        {FakeReply::json({{"code", 0}, {"message", "  "}}, 404), {ApiExceptionType::business, failed, {}, 404}},
+        {FakeReply::json({{"code", 40400}, {"message", "  "}}, 404), {ApiExceptionType::business, failed, 40400, 404}},
+        {FakeReply::json({{"code", 40400}, {"message", " 不存在 "}}, 404),
+         {ApiExceptionType::business, QStringLiteral("不存在"), 40400, 404}},
+        {FakeReply::json({{"code", 0}, {"message", "参数错误"}}, 400),
+         {ApiExceptionType::business, QStringLiteral("参数错误"), {}, 400}},
+        {FakeReply::raw(409, "<html>"), {ApiExceptionType::business, failed, {}, 409}},
+        {FakeReply::raw(302), {ApiExceptionType::unknown, failed, {}, 302}},
+    };
+    // A bare client: the mapper alone, no token recovery.
+    HttpClientOptions options;
+    options.baseUrl = server.baseUrl();
+    auto bare = HttpClient::create(options, clock);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply.status);
+        server.enqueue("GET", "/api/v1/fail", c.reply);
+        const auto error = failureOf<HttpError>(bare->request(QStringLiteral("/fail")));
+        const ApiException mapped = ApiExceptionMapper::fromHttpError(error);
+        expectApiException(mapped, c.expected);
+        if (!c.expected.code)
+            EXPECT_TRUE(mapped.causeAs<HttpError>()) << "transport failures keep their cause";
+    }
+}
+
+TEST_F(NetworkClientTest, TellsTimeOutCancellationAndConnectionFailureApart)
+{
+    server.on("GET", "/api/v1/slow", FakeReply::held());
+    auto timingOut = client.get(QStringLiteral("/slow"), asJson);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    clock->advance(15s);
+    expectApiException(failureOf<ApiException>(std::move(timingOut)),
+                       {ApiExceptionType::timeout, QStringLiteral("网络请求超时，请稍后重试")});
+
+    CancellationToken token;
+    RequestArgs args;
+    args.cancelToken = token;
+    auto cancelled = client.get(QStringLiteral("/slow"), asJson, args);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2; }));
+    token.cancel();
+    expectApiException(failureOf<ApiException>(std::move(cancelled)),
+                       {ApiExceptionType::cancelled, QStringLiteral("请求已取消")});
+
+    AppClientOptions options;
+    options.clock = clock;
+    options.baseUrl = FakeRestServer::closedPortOrigin() + "/api/v1";
+    NetworkClient offline(HttpClientFactory::buildAppClient({}, session.store(), options), nullptr, {});
+    expectApiException(failureOf<ApiException>(offline.get(QStringLiteral("/x"), asJson)),
+                       {ApiExceptionType::connection, QStringLiteral("网络连接失败，请检查网络设置")});
+}
+
+TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeTraceAndMessage)
+{
+    EXPECT_EQ(ApiException::business(40001, QStringLiteral("m"), 200, std::nullopt).toString(),
+              QStringLiteral("ApiException(ApiExceptionType.business, code: 40001, message: m)"));
+    EXPECT_EQ(ApiException::business(40102, QStringLiteral("m"), 401, QStringLiteral("t")).toString(),
+              QStringLiteral("ApiException(ApiExceptionType.unauthorized, code: 40102, traceId: t, message: m)"));
+    EXPECT_EQ(ApiException(ApiExceptionType::timeout, QStringLiteral("x")).toString(),
+              QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: x)"));
+    EXPECT_EQ(static_cast<int>(ApiExceptionType::invalidResponse), 7);
+}
+
+TEST_F(NetworkClientTest, AsksForCommentPresentationAndRequiresItsEcho)
+{
+    const json confirmed = {{"code", 0}, {"data", {{"comment_presentation", "v2"}, {"items", json::array()}}}};
+    server.enqueue("GET", "/api/v1/home", FakeReply::json(confirmed));
+    server.enqueue("GET", "/api/v1/home", FakeReply::json({{"code", 0}, {"data", {{"items", json::array()}}}}));
+    server.enqueue("GET", "/api/v1/home", FakeReply::json({{"code", 0}, {"data", {{"comment_presentation", "v1"}}}}));
+    server.enqueue("GET", "/api/v1/home", FakeReply::json({{"code", 40001}, {"message", "维护中"}}));
+
+    RequestArgs args;
+    args.queryParameters = {{"tab", "hot"}};
+    EXPECT_EQ(runTask(client.get(QStringLiteral("/home"), asJson, args))["comment_presentation"], "v2");
+    const QString unsupported = QStringLiteral("当前服务版本暂不支持评论展示规则，请稍后重试");
+    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
+                       {ApiExceptionType::business, unsupported});
+    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
+                       {ApiExceptionType::business, unsupported});
+    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
+                       {ApiExceptionType::business, QStringLiteral("维护中"), 40001});
+
+    const auto sent = server.requestsTo("GET", "/api/v1/home");
+    EXPECT_EQ(sent.first().query.queryItemValue("comment_presentation"), QStringLiteral("v2"));
+    EXPECT_EQ(sent.first().query.queryItemValue("tab"), QStringLiteral("hot"));
+
+    server.on("GET", "/api/v1/home/banners", FakeReply::envelope({}));
+    server.on("POST", "/api/v1/home", FakeReply::envelope({}));
+    runTask(client.get(QStringLiteral("/home/banners"), asJson));
+    runTask(client.post(QStringLiteral("/home"), asJson));
+    EXPECT_FALSE(server.requestsTo("GET", "/api/v1/home/banners").first().query.hasQueryItem("comment_presentation"));
+    EXPECT_FALSE(server.requestsTo("POST", "/api/v1/home").first().query.hasQueryItem("comment_presentation"));
+
+    NetworkClient plain(http, nullptr, {}, CommentPresentation::Off);
+    server.enqueue("GET", "/api/v1/home", FakeReply::envelope({}));
+    runTask(plain.get(QStringLiteral("/home"), asJson));
+    EXPECT_FALSE(server.requestsTo("GET", "/api/v1/home").last().query.hasQueryItem("comment_presentation"));
+}
+
+namespace {
+struct GateState
+{
+    bool signedIn = false;
+    CompanionSwitches status{true, true, true};
+    QStringList calls;
+};
+
+// Refuses guarded companion requests while signed out or switched off.
+QCoro::Task<> companionGate(GateState *state, QString path, QByteArray method)
+{
+    state->calls.append(QString::fromLatin1(method) + QLatin1Char(' ') + path);
+    if (!state->signedIn || !allowsCompanionRequest(state->status, path, method))
+        throw NetworkClient::companionRefusal();
+    co_return;
+}
+} // namespace
+
+TEST_F(NetworkClientTest, TheCompanionGateRefusesWithoutSending)
+{
+    GateState state;
+    NetworkClient gated(http, nullptr, [&state](QString path, QByteArray method) {
+        return companionGate(&state, std::move(path), std::move(method));
+    });
+    server.on("POST", "/api/v1/companion/bookings", FakeReply::envelope({{"id", 1}}));
+    server.on("GET", "/api/v1/companion/status", FakeReply::envelope({{"enabled", true}}));
+    server.on("GET", "/api/v1/me", FakeReply::envelope({}));
+
+    const auto refused = failureOf<ApiException>(gated.post(QStringLiteral("/companion/bookings"), asJson));
+    expectApiException(refused, {ApiExceptionType::business, QStringLiteral("当前服务暂不可用，请刷新后重试")});
+    runTask(gated.get(QStringLiteral("/companion/status"), asJson));
+    runTask(gated.get(QStringLiteral("/me"), asJson));
+    EXPECT_EQ(state.calls, QStringList{"POST /companion/bookings"}) << "status and other areas are never gated";
+    EXPECT_EQ(server.count("POST", "/api/v1/companion/bookings"), 0);
+
+    state.signedIn = true;
+    EXPECT_EQ(runTask(gated.post(QStringLiteral("/companion/bookings"), asJson))["id"], 1);
+    state.status.salesEnabled = false;
+    failureOf<ApiException>(gated.post(QStringLiteral("/companion/bookings"), asJson));
+    EXPECT_EQ(server.count("POST", "/api/v1/companion/bookings"), 1);
+}
+
+TEST_F(NetworkClientTest, DecoderFailuresBecomeInvalidResponses)
+{
+    server.on("GET", "/api/v1/item", FakeReply::envelope({{"id", 5}, {"tags", {{"a", 1}}}}));
+    const auto get = [&](auto decoder) { return client.get(QStringLiteral("/item"), decoder); };
+
+    const auto format = failureOf<ApiException>(get([](const json &d) {
+        return ApiDecoders::list(d.at("tags"), [](const json &t) { return t; });
+    }));
+    expectApiException(format, {ApiExceptionType::invalidResponse, QStringLiteral("服务器返回数据格式异常")});
+    ASSERT_TRUE(format.causeAs<FormatException>());
+    EXPECT_EQ(format.causeAs<FormatException>()->message(), QStringLiteral("响应 data 必须是 JSON 数组"));
+
+    const QString wrongType = QStringLiteral("服务器返回数据类型异常");
+    expectApiException(failureOf<ApiException>(get([](const json &d) { return d.at("id").get<std::string>(); })),
+                       {ApiExceptionType::invalidResponse, wrongType});
+    expectApiException(failureOf<ApiException>(get([](const json &d) { return d.at("missing").get<int>(); })),
+                       {ApiExceptionType::invalidResponse, wrongType});
+
+    // Anything else is no decoding problem and reaches the caller as it is.
+    EXPECT_THROW(runTask(get([](const json &) -> int { throw std::logic_error("bug"); })), std::logic_error);
+    EXPECT_EQ(runTask(get([](const json &d) { return ApiDecoders::integer(d.at("id")); })), 5);
+}
+
+TEST_F(NetworkClientTest, EveryVerbSendsItsMethodBodyAndQuery)
+{
+    for (const char *method : {"POST", "PUT", "PATCH", "DELETE"})
+        server.on(method, "/api/v1/thing", [](const RecordedRequest &r) {
+            return FakeReply::envelope({{"method", r.method.toStdString()}, {"body", r.jsonBody()}});
+        });
+    RequestArgs args;
+    args.data = json{{"v", 1}};
+    args.queryParameters = {{"q", "1"}};
+    const QString p = QStringLiteral("/thing");
+    EXPECT_EQ(runTask(client.post(p, asJson, args))["method"], "POST");
+    EXPECT_EQ(runTask(client.put(p, asJson, args))["body"], json({{"v", 1}}));
+    EXPECT_EQ(runTask(client.patch(p, json{{"w", 2}}, asJson))["body"], json({{"w", 2}}));
+    EXPECT_EQ(runTask(client.deleteResource(p, asJson, args))["method"], "DELETE");
+    runTask(client.postEmpty(p, json{{"x", 3}}));
+    EXPECT_EQ(server.requestsTo("DELETE", "/api/v1/thing").first().query.queryItemValue("q"), QStringLiteral("1"));
+
+    server.on("POST", "/api/v1/empty-fails", FakeReply::json({{"code", 40001}}));
+    EXPECT_EQ(failureOf<ApiException>(client.postEmpty(QStringLiteral("/empty-fails"), {})).code(), 40001);
+    EXPECT_EQ(client.apiBaseUrl(), server.baseUrl());
+}
+
+TEST_F(NetworkClientTest, UploadsMultipartWithProgress)
+{
+    server.on("POST", "/api/v1/media/images", [](const RecordedRequest &r) {
+        return FakeReply::envelope({{"type", r.header("content-type")->toStdString()}, {"size", r.body.size()}});
+    });
+    FormData form;
+    form.addFile(QStringLiteral("file"), {QByteArray(10000, 'p'), QStringLiteral("a.png"), "image/png"});
+    qint64 lastSent = 0;
+    RequestArgs args;
+    args.onSendProgress = [&](qint64 sent, qint64) { lastSent = sent; };
+    const json reply = runTask(client.upload(QStringLiteral("/media/images"), form, asJson, args));
+    EXPECT_TRUE(QString::fromStdString(reply["type"]).startsWith(QStringLiteral("multipart/form-data; boundary=")));
+    EXPECT_EQ(lastSent, reply["size"].get<qint64>());
+}
+
+TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
+{
+    NetworkClient cached(http, cache, {});
+    EXPECT_TRUE(cached.mobileDisplayCacheEnabled());
+    EXPECT_FALSE(client.mobileDisplayCacheEnabled());
+    server.on("GET", "/api/v1/me/posts", FakeReply::envelope({{"comment_presentation", "v2"}}));
+
+    RequestArgs first;
+    first.offlineSection = QStringLiteral("mine");
+    first.queryParameters = {{"b", 1}, {"a", 2}, {"cursor", ""}};
+    runTask(cached.get(QStringLiteral("/me/posts"), asJson, first));
+    RequestArgs next = first;
+    next.offlineView = QStringLiteral("mine:posts");
+    next.queryParameters = {{"cursor", "c2"}};
+    runTask(cached.get(QStringLiteral("/me/posts"), asJson, next));
+    runTask(cached.get(QStringLiteral("/me/posts"), asJson)); // no section: straight to the network
+
+    ASSERT_EQ(cache->calls.size(), 2);
+    EXPECT_EQ(cache->calls[0].key,
+              QStringLiteral(R"(["/me/posts",{"a":2,"b":1,"comment_presentation":"v2","cursor":""}])"));
+    EXPECT_EQ(cache->calls[0].view, QStringLiteral("mine"));
+    EXPECT_EQ(cache->calls[0].notice, FailureNotice::Notify);
+    EXPECT_EQ(cache->calls[1].view, QStringLiteral("mine:posts"));
+    EXPECT_EQ(cache->calls[1].notice, FailureNotice::Silent);
+    EXPECT_EQ(server.count("GET", "/api/v1/me/posts"), 3);
+
+    cache->active = false;
+    runTask(cached.get(QStringLiteral("/me/posts"), asJson, first));
+    EXPECT_EQ(cache->calls.size(), 2) << "an inactive cache is bypassed";
+}
+
+TEST_F(NetworkClientTest, AFailedWriteWithAnActiveCacheTellsUsersToCheckTheOutcome)
+{
+    NetworkClient cached(http, cache, {});
+    server.on("POST", "/api/v1/slow", FakeReply::held());
+    server.on("GET", "/api/v1/slow", FakeReply::held());
+    auto write = cached.post(QStringLiteral("/slow"), asJson);
+    auto read = cached.get(QStringLiteral("/slow"), asJson);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2; }));
+    clock->advance(15s);
+    expectApiException(failureOf<ApiException>(std::move(write)),
+                       {ApiExceptionType::timeout, QStringLiteral("网络连接异常，请联网后刷新确认操作结果")});
+    expectApiException(failureOf<ApiException>(std::move(read)),
+                       {ApiExceptionType::timeout, QStringLiteral("网络请求超时，请稍后重试")});
+
+    server.on("POST", "/api/v1/rejected", FakeReply::raw(500));
+    expectApiException(failureOf<ApiException>(cached.post(QStringLiteral("/rejected"), asJson)),
+                       {ApiExceptionType::server, QStringLiteral("服务器暂时不可用，请稍后重试"), {}, 500});
+}

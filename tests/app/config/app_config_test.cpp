@@ -1,0 +1,29 @@
+#include "app/config/app_config.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace std::chrono_literals;
+
+TEST(AppConfig, ParsesTheNetworkTimeoutOrMeansNone)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<std::chrono::milliseconds> expected;
+    };
+    const Case cases[] = {
+        {"15000", 15000ms},   {" 15000 ", 15000ms},  {"0", std::nullopt},
+        {"-5", std::nullopt}, {"15s", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppConfig::parseNetworkTimeout(QString::fromLatin1(c.text)), c.expected)
+            << c.text;
+    EXPECT_EQ(AppConfig::networkTimeout(), 15000ms);
+}
+
+TEST(AppConfig, TheApiBaseIsTheBuildConstant)
+{
+    EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral(SORVANE_API_BASE_URL));
+    EXPECT_TRUE(AppConfig::apiBaseUrl().endsWith(QStringLiteral("/api/v1")));
+}
