@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fetched_paged_list_source.h"
+#include "orvat_paged_list_model.h"
 #include "orvat_paged_list_state.h"
 #include "orvat_paged_list_view.h"
 #include "provider_paged_list_source.h"

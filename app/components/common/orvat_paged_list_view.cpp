@@ -229,6 +229,7 @@ OrvatPagedListView::OrvatPagedListView(std::shared_ptr<OrvatPagedListState> stat
     , m_model(new OrvatPagedListModel(this))
     , m_delegate(new Delegate(this))
     , m_indicator(new OrvatRefreshIndicator(m_clock, this))
+    , m_focusFrame(new FocusFrame(viewport()))
 {
     setObjectName(QStringLiteral("orvat-paged-list"));
     setFrameShape(QFrame::NoFrame);
@@ -253,7 +254,6 @@ OrvatPagedListView::OrvatPagedListView(std::shared_ptr<OrvatPagedListState> stat
     if (m_look.usesWidgets())
         m_pool = std::make_unique<PagedRowWidgetPool>(m_look.createWidget, m_look.bindWidget,
                                                       viewport());
-    m_focusFrame = new FocusFrame(viewport());
 
     connect(m_state.get(), &OrvatPagedListState::changed, this, &OrvatPagedListView::stateChanged);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -490,8 +490,10 @@ int OrvatPagedListView::rowWidgetHeight(const QWidget *widget, int width) const
 {
     if (!widget)
         return 0;
-    const int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
-    return h >= 0 ? h : widget->sizeHint().height();
+    int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    if (h < 0)
+        h = widget->sizeHint().height();
+    return std::clamp(h, widget->minimumHeight(), widget->maximumHeight());
 }
 
 int OrvatPagedListView::itemRowHeight(const PagedRow &row, int width) const
@@ -625,7 +627,8 @@ void OrvatPagedListView::resizeEvent(QResizeEvent *event)
 
 bool OrvatPagedListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_header || watched == m_footer) && event->type() == QEvent::LayoutRequest)
+    if ((watched == m_header || watched == m_footer) && event->type() == QEvent::LayoutRequest &&
+        rowWidgetHeightsChanged())
         scheduleDelayedItemsLayout();
     return QListView::eventFilter(watched, event);
 }
@@ -858,7 +861,11 @@ void OrvatPagedListView::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+    const QModelIndex before = currentIndex();
     QListView::keyPressEvent(event);
+    // Clicks leave the scroll position alone; keys bring the new row into view.
+    if (currentIndex() != before && currentIndex().isValid())
+        scrollTo(currentIndex());
     placeRowWidgets();
 }
 
@@ -949,7 +956,31 @@ bool OrvatPagedListView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave)
         setHoveredRow(-1);
+    // A child of the viewport changed its size hint: only the header and the
+    // footer decide their rows' heights that way.
+    if (event->type() == QEvent::LayoutRequest && rowWidgetHeightsChanged())
+        scheduleDelayedItemsLayout();
     return QListView::viewportEvent(event);
+}
+
+bool OrvatPagedListView::rowWidgetHeightsChanged() const
+{
+    const int width = viewport()->width();
+    for (const auto &[kind, widget] : {std::pair{PagedRowKind::Header, m_header.data()},
+                                       std::pair{PagedRowKind::Footer, m_footer.data()}}) {
+        const int row = rowOf(kind);
+        if (!widget || row < 0)
+            continue;
+        // The laid-out height is the distance to the next row: a row's own
+        // visual rectangle already asks for the new height.
+        const int top = visualRect(m_model->index(row)).top();
+        const int bottom = row + 1 < m_model->rowCount()
+                               ? visualRect(m_model->index(row + 1)).top()
+                               : contentsSize().height() - verticalOffset();
+        if (rowWidgetHeight(widget, width) != bottom - top)
+            return true;
+    }
+    return false;
 }
 
 void OrvatPagedListView::focusInEvent(QFocusEvent *event)

@@ -118,6 +118,7 @@ private:
     void fitEmbeddedHeight();
     void adoptRowWidget(QWidget *&slot, QWidget *widget);
     int rowWidgetHeight(const QWidget *widget, int width) const;
+    bool rowWidgetHeightsChanged() const;
     int itemRowHeight(const PagedRow &row, int width) const;
     int statusRowHeight(PagedRowKind kind, int width) const;
     QRect visibleContentRect() const;
@@ -137,12 +138,12 @@ private:
 
     std::shared_ptr<OrvatPagedListState> m_state;
     PagedRowLook m_look;
+    AnimationClock m_clock;
     OrvatPagedListModel *m_model;
     Delegate *m_delegate;
     std::unique_ptr<PagedRowWidgetPool> m_pool;
     OrvatRefreshIndicator *m_indicator;
-    QWidget *m_focusFrame = nullptr;
-    AnimationClock m_clock;
+    QWidget *m_focusFrame;
     TimerHandle m_spinnerFrames;
     std::chrono::nanoseconds m_spinStart{0};
     TimerHandle m_pullReset;

@@ -36,7 +36,8 @@ void paintOrvatSpinner(QPainter &painter, const QRectF &box, std::chrono::nanose
                        const QColor &color, qreal strokeWidth)
 {
     const qreal seconds = std::chrono::duration<qreal>(elapsed).count();
-    const qreal breath = 0.5 - 0.5 * std::cos(2 * M_PI * seconds / breathSeconds);
+    // Starts half grown, so the first frame already reads as a spinner.
+    const qreal breath = 0.5 - 0.5 * std::cos(2 * M_PI * (seconds / breathSeconds + 0.25));
     const qreal span = shortestArc + (longestArc - shortestArc) * breath;
     const qreal head = std::fmod(seconds / turnSeconds, 1.0) * 360 - 90;
     drawArc(painter, box, head, span, color, strokeWidth);

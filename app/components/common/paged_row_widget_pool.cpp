@@ -76,10 +76,11 @@ int PagedRowWidgetPool::height(const void *item, int width)
     return h;
 }
 
-void PagedRowWidgetPool::retain(const QList<const void *> &items)
+void PagedRowWidgetPool::retain(const QList<const void *> &shown)
 {
+    const QSet<const void *> items(shown.begin(), shown.end());
     QHash<const void *, std::pair<int, int>> kept;
-    for (const void *item : items)
+    for (const void *item : shown)
         if (const auto it = m_heights.constFind(item); it != m_heights.constEnd())
             kept.insert(item, *it);
     m_heights = std::move(kept);

@@ -128,6 +128,17 @@ TEST_F(PagedListStateTest, TwoQuickRefreshesReloadOnceAndDropTheLaterPages)
     loadMoreNow();
     ASSERT_EQ(state->cursors().size(), 2);
 
+    struct Extra
+    {
+        static QCoro::Task<> count(int *calls)
+        {
+            ++*calls;
+            co_return;
+        }
+    };
+    int extraCalls = 0;
+    state->setOnRefresh([&extraCalls] { return Extra::count(&extraCalls); });
+
     pages.hold(first);
     QSignalSpy changes(state.get(), &OrvatPagedListState::changed);
     test::TaskProbe<void> one(state->refresh().result());
@@ -143,6 +154,7 @@ TEST_F(PagedListStateTest, TwoQuickRefreshesReloadOnceAndDropTheLaterPages)
     test::drainEvents();
     EXPECT_TRUE(one.done());
     EXPECT_TRUE(two.done());
+    EXPECT_EQ(extraCalls, 1);
     EXPECT_FALSE(state->isRefreshing());
     EXPECT_FALSE(state->hasRefreshFailed());
     EXPECT_EQ(state->cursors(), cursors({first}));
