@@ -34,7 +34,8 @@ template <typename Item, typename Row = QWidget> struct OrvatWidgetRows
 // plus the reading of a page) and the look of its rows:
 //
 //   auto state = std::make_shared<OrvatPagedListState>(providerPages(
-//       container, [](const PageCursor &cursor) { return requestPageProvider(cursor); },
+//       container,
+//       [](const PageCursor &cursor) { return requestPageProvider(cursor.value_or(QString())); },
 //       cursorPageReader<RequestPage>([](const FriendRequest &r) { return r.id; })));
 //   auto *list = new OrvatPagedList<FriendRequest>(state, OrvatPaintedRows<FriendRequest>{
 //       .height = [](const FriendRequest &, int) { return 72; },
@@ -44,7 +45,7 @@ template <typename Item, typename Row = QWidget> struct OrvatWidgetRows
 //   list->onItemActivated([this](const FriendRequest &r) { open(r); });
 //
 // The state may live longer than the list (a provider may hold it), so its
-// pages and position survive the list being rebuilt.
+// pages survive the list being rebuilt.
 template <typename Item> class OrvatPagedList : public OrvatPagedListView
 {
 public:

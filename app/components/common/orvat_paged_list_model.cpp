@@ -72,14 +72,6 @@ int OrvatPagedListModel::rowOf(PagedRowKind kind) const
     return -1;
 }
 
-int OrvatPagedListModel::rowOfKey(const QString &key) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == PagedRowKind::Item && m_rows[i].entry.key == key)
-            return int(i);
-    return -1;
-}
-
 int OrvatPagedListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

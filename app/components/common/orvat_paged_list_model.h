@@ -34,8 +34,6 @@ public:
     const PagedRow &row(int index) const { return m_rows.at(std::size_t(index)); }
     // The first row of `kind`, or -1.
     int rowOf(PagedRowKind kind) const;
-    // The row of the item with `key`, or -1.
-    int rowOfKey(const QString &key) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

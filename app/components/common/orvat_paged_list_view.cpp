@@ -9,6 +9,7 @@
 #include "paged_row_widget_pool.h"
 
 #include <QAbstractItemDelegate>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -735,14 +736,26 @@ void OrvatPagedListView::endPull()
 void OrvatPagedListView::wheelEvent(QWheelEvent *event)
 {
     if (m_placement == PagedListPlacement::Embedded) {
-        event->ignore(); // the page's scroll area scrolls
+        // The page's scroll area scrolls, wherever the pointer is.
+        if (!m_outer) {
+            event->ignore();
+            return;
+        }
+        QWidget *outerViewport = m_outer->viewport();
+        const QPointF pos = viewport()->mapTo(outerViewport, event->position().toPoint());
+        QWheelEvent forwarded(pos, event->globalPosition(), event->pixelDelta(),
+                              event->angleDelta(), event->buttons(), event->modifiers(),
+                              event->phase(), event->inverted(), event->source());
+        QCoreApplication::sendEvent(outerViewport, &forwarded);
+        event->setAccepted(forwarded.isAccepted());
         return;
     }
     const int dy = event->pixelDelta().isNull() ? event->angleDelta().y() * pullPerWheelNotch / 120
                                                 : event->pixelDelta().y();
     const QScrollBar *bar = verticalScrollBar();
     if (dy > 0 && bar->value() <= bar->minimum()) {
-        if (!m_state->isRefreshing())
+        // A fling that runs into the top is not a pull.
+        if (!m_state->isRefreshing() && event->phase() != Qt::ScrollMomentum)
             pull(dy);
         event->accept();
         return;

@@ -508,11 +508,17 @@ TEST_F(PagedListViewTest, EmbeddedItLoadsAsThePagesScrollAreaNearsItsBottom)
     EXPECT_EQ(pages.fetches(c1), 1);
     EXPECT_EQ(list->items().size(), 20);
 
-    // Scrolling back up never loads.
+    // Scrolling back up never loads; the wheel over the list scrolls the page.
     pages.serve(c1, testPage("b", 10, c2));
     outer->setValue(0);
     settle();
     EXPECT_EQ(pages.fetches(c2), 0);
+    list->verticalScrollBar()->setValue(0);
+    const QPoint inList = list->viewport()->mapFrom(&area, QPoint(100, 350));
+    QWheelEvent wheelDown(inList, list->viewport()->mapToGlobal(inList), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheelDown);
+    EXPECT_GT(outer->value(), 0);
 }
 
 TEST_F(PagedListViewTest, EmbeddedWidgetRowsCoverOnlyWhatThePageShows)

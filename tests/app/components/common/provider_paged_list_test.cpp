@@ -131,5 +131,31 @@ TEST_F(ProviderPagedListTest, AFailedRefreshThroughTheProviderKeepsTheRows)
     EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
 }
 
+// A screen's list state kept by a provider, so it outlives the screen.
+inline const Provider<std::shared_ptr<OrvatPagedListState>> testListStateProvider([](Ref &ref) {
+    return std::make_shared<OrvatPagedListState>(providerPages(
+        ref.container(),
+        [](const PageCursor &cursor) { return testPageProvider(cursor.value_or(QString())); },
+        cursorPageReader<TestPage>([](const test::TestItem &item) { return item.id; })));
+});
+
+TEST(ProviderHeldPagedList, LivesInTheContainerAndEndsWithIt)
+{
+    test::ScriptedPages pages;
+    pages.serve(first, testPage("a", 2, c1));
+    pages.hold(c1);
+    {
+        ProviderContainer container({scriptedPagesProvider.overrideWithValue(&pages)});
+        auto state = container.read(testListStateProvider);
+        state->loadMore();
+        test::drainEvents();
+        EXPECT_EQ(container.read(testListStateProvider), state);
+        EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+        EXPECT_EQ(pages.waiting(c1), 1);
+    } // a page is still loading when the container ends
+    pages.answer(c1, testPage("b", 1));
+    test::drainEvents();
+}
+
 } // namespace
 } // namespace orvat
