@@ -1,0 +1,111 @@
+#include "paged_row_widget_pool.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QSet>
+#include <QWidget>
+
+namespace orvat {
+
+PagedRowWidgetPool::PagedRowWidgetPool(Create create, Bind bind, QWidget *viewport)
+    : m_create(std::move(create))
+    , m_bind(std::move(bind))
+    , m_viewport(viewport)
+{}
+
+PagedRowWidgetPool::~PagedRowWidgetPool() = default; // the widgets are the viewport's children
+
+void PagedRowWidgetPool::place(const std::vector<Placement> &placements, QWidget *focusHome)
+{
+    QSet<QString> wanted;
+    for (const Placement &p : placements)
+        wanted.insert(p.key);
+    for (Entry &entry : m_entries)
+        entry.used = entry.widget && wanted.contains(entry.key);
+
+    for (const Placement &p : placements) {
+        auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                               [&](const Entry &e) { return e.used && e.key == p.key; });
+        if (it == m_entries.end()) {
+            it = std::find_if(m_entries.begin(), m_entries.end(),
+                              [](const Entry &e) { return !e.used; });
+            if (it == m_entries.end()) {
+                m_entries.push_back({m_create(m_viewport), {}, nullptr, false});
+                it = m_entries.end() - 1;
+            }
+            it->used = true;
+            it->key = p.key;
+            it->item = nullptr;
+        }
+        if (it->item != p.item) {
+            m_bind(it->widget, p.item);
+            it->item = p.item;
+        }
+        it->widget->setGeometry(p.rect);
+        it->widget->show();
+    }
+
+    for (Entry &entry : m_entries) {
+        if (entry.used || entry.widget->isHidden())
+            continue;
+        if (focusHome && entry.widget->isAncestorOf(QApplication::focusWidget()))
+            focusHome->setFocus(Qt::OtherFocusReason);
+        entry.widget->hide();
+    }
+}
+
+int PagedRowWidgetPool::height(const void *item, int width)
+{
+    if (const auto it = m_heights.constFind(item); it != m_heights.constEnd() && it->first == width)
+        return it->second;
+    if (!m_measure) {
+        m_measure = m_create(m_viewport);
+        m_measure->hide();
+    }
+    if (m_measured != item) {
+        m_bind(m_measure, item);
+        m_measured = item;
+    }
+    if (QLayout *layout = m_measure->layout())
+        layout->activate();
+    int h = m_measure->hasHeightForWidth() ? m_measure->heightForWidth(width) : -1;
+    if (h < 0)
+        h = m_measure->sizeHint().height();
+    h = std::max(h, m_measure->minimumHeight());
+    m_heights.insert(item, {width, h});
+    return h;
+}
+
+void PagedRowWidgetPool::retain(const QList<const void *> &shown)
+{
+    const QSet<const void *> items(shown.begin(), shown.end());
+    QHash<const void *, std::pair<int, int>> kept;
+    for (const void *item : shown)
+        if (const auto it = m_heights.constFind(item); it != m_heights.constEnd())
+            kept.insert(item, *it);
+    m_heights = std::move(kept);
+    if (!items.contains(m_measured))
+        m_measured = nullptr;
+    for (Entry &entry : m_entries)
+        if (!items.contains(entry.item))
+            entry.item = nullptr; // rebind on next placement
+}
+
+QList<QWidget *> PagedRowWidgetPool::inUse() const
+{
+    QList<QWidget *> out;
+    for (const Entry &entry : m_entries)
+        if (entry.used && !entry.widget->isHidden())
+            out.append(entry.widget);
+    return out;
+}
+
+QWidget *PagedRowWidgetPool::widgetFor(const QString &key) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.used && entry.key == key && !entry.widget->isHidden())
+            return entry.widget;
+    return nullptr;
+}
+
+} // namespace orvat
