@@ -10,3 +10,8 @@ find_package(ZXing REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 qcoro_enable_coroutines()
+
+# Qt's test library bakes absolute build and source dirs into every test's
+# compile flags (for QFINDTESTDATA, which we don't use). They would make each
+# clone miss the compiler cache and reject the cached precompiled headers.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)

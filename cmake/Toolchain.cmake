@@ -25,9 +25,6 @@ if(CCACHE_PROGRAM)
       CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       CCACHE_MAXSIZE=8G
-      # Qt's test library defines absolute build and source dirs; nothing of
-      # ours reads them, and hashing them would make every clone miss.
-      "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
       ${CCACHE_PROGRAM})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()
