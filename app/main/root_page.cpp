@@ -1,5 +1,8 @@
 #include "root_page.h"
 
+#include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_text_styles.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,16 +14,15 @@ RootPage::RootPage(QWidget *parent)
     setObjectName(QStringLiteral("root_page"));
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xFA, 0xF9, 0xF6));
+    p.setColor(QPalette::Window, OrvatColors::pageBackground);
     setPalette(p);
 
     auto title = new QLabel(QStringLiteral("Sorvane"), this);
     title->setAlignment(Qt::AlignCenter);
-    QFont f = title->font();
-    f.setPointSize(28);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
-    title->setStyleSheet(QStringLiteral("color: #1E5E44;"));
+    title->setFont(OrvatTextStyles::headlineMedium.font());
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::WindowText, OrvatColors::brand);
+    title->setPalette(tp);
 
     auto layout = new QVBoxLayout(this);
     layout->addStretch();
