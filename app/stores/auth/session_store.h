@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/api/client/auth_token_snapshot.h"
+#include "framework/async/serial_queue.h"
+#include "framework/state/provider.h"
+#include "session_state.h"
+
+#include <optional>
+
+namespace orvat {
+
+// Where the session is stored between runs (the secure key store).
+class SessionPersistence
+{
+public:
+    virtual ~SessionPersistence() = default;
+    virtual QCoro::Task<> save(AuthTokenSnapshot snapshot) = 0;
+    virtual QCoro::Task<> clear() = 0;
+    // The request id of a refresh that starts from `snapshot`: the same for the
+    // same refresh token, so a repeated refresh is recognised by the server.
+    virtual QCoro::Task<QString> prepareRefresh(AuthTokenSnapshot snapshot) = 0;
+};
+
+// Start-up overrides both with the restored values.
+std::shared_ptr<SessionPersistence> makeSessionPersistence(Ref &ref);
+inline const Provider<std::shared_ptr<SessionPersistence>>
+    sessionPersistenceProvider(makeSessionPersistence);
+inline const Provider<std::optional<AuthTokenSnapshot>> initialAuthTokensProvider([](Ref &) {
+    return std::optional<AuthTokenSnapshot>();
+});
+
+// Raised while a session is being terminated: no new session, refresh, guarded
+// companion request or IM login starts. Only the session store writes it.
+inline const StateProvider<bool> sessionTerminationBarrierProvider(false);
+
+// The root of all per-account state. Every write to the stored session goes
+// through one queue, in call order; a failed write never blocks later ones.
+class SessionStore : public Notifier<SessionState>
+{
+public:
+    enum class Persist { Yes, No };
+    enum class Authentication { Continues, StartsNew };
+
+    // Takes the tokens; a new identity raises the generation and clears the
+    // recorded diagnostics. Ignored while terminating. `userId` absent keeps
+    // the current one. Returns at once; the write is queued.
+    void setSession(const QString &accessToken, const QString &refreshToken,
+                    const std::optional<QString> &nextStep,
+                    const std::optional<QString> &userId = std::nullopt,
+                    Persist persist = Persist::Yes,
+                    Authentication authentication = Authentication::Continues);
+
+    // A fresh sign-in: stored first, then taken (always a new generation).
+    // False when a sign-out or another sign-in overtook it.
+    QCoro::Task<bool> acceptSession(AuthTokenSnapshot snapshot);
+
+    // The request id of a refresh starting from `expected`; nothing when the
+    // session no longer matches it.
+    QCoro::Task<std::optional<QString>> prepareRefresh(AuthTokenSnapshot expected);
+    // True when `next` became the session that `expected` still was.
+    QCoro::Task<bool> commitRefresh(AuthTokenSnapshot expected, AuthTokenSnapshot next);
+
+    // Raises the barrier at once and queues the clearing of the stored
+    // session, whose completion it returns. Memory is left alone.
+    QCoro::Task<> beginTermination();
+    void finishTermination();
+
+    // Signed out in memory now (new generation); the stored clearing is queued.
+    void clear();
+    // As clear(), returning the queued clearing's completion or failure.
+    QCoro::Task<> clearAndWait();
+
+protected:
+    SessionState build() override;
+
+private:
+    SerialQueue m_persistence;
+};
+
+inline const NotifierProvider<SessionStore> sessionStoreProvider;
+
+SessionIdentity sessionIdentityOf(Ref &ref);
+inline const Provider<SessionIdentity> sessionIdentityProvider(sessionIdentityOf);
+
+} // namespace orvat
