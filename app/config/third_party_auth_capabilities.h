@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/state/provider.h"
+
 #include <QSet>
 #include <QString>
 
@@ -40,5 +42,9 @@ struct ThirdPartyAuthConfig
 };
 
 const ThirdPartyAuthConfig &thirdPartyAuthConfig();
+
+inline const Provider<ThirdPartyAuthCapabilities> thirdPartyAuthCapabilitiesProvider([](Ref &) {
+    return ThirdPartyAuthCapabilities::forThisPlatform();
+});
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #include "content_owner_repository.h"
 
 #include "content_policy_endpoint.h"
+#include "network_client_provider.h"
 
 #include <QUrl>
 
@@ -29,6 +30,11 @@ QCoro::Task<> NetworkContentOwnerRepository::deleteContent(QString contentType, 
         contentPolicyEndpoint(m_client, QStringLiteral("/me/content/") + segment(contentType) +
                                             QLatin1Char('/') + segment(id));
     return awaitDeletion(m_client.deleteResource(url, [](const nlohmann::json &) { return true; }));
+}
+
+std::shared_ptr<ContentOwnerRepository> makeContentOwnerRepository(Ref &ref)
+{
+    return std::make_shared<NetworkContentOwnerRepository>(*ref.watch(networkClientProvider));
 }
 
 } // namespace orvat

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/state/provider.h"
 #include "network_client.h"
+
+#include <memory>
 
 namespace orvat {
 
@@ -22,5 +25,9 @@ public:
 private:
     NetworkClient m_client;
 };
+
+std::shared_ptr<ContentOwnerRepository> makeContentOwnerRepository(Ref &ref);
+inline const Provider<std::shared_ptr<ContentOwnerRepository>>
+    contentOwnerRepositoryProvider(makeContentOwnerRepository);
 
 } // namespace orvat

@@ -2,6 +2,7 @@
 
 #include "app/api/client/api_decoders.h"
 #include "app/api/client/content_policy_endpoint.h"
+#include "app/api/client/network_client_provider.h"
 #include "framework/json/json.h"
 
 #include <QRegularExpression>
@@ -75,6 +76,11 @@ NetworkImageUploadRepository::uploadImage(QByteArray bytes, QString fileName, QS
         path, std::move(form),
         [postSource](const nlohmann::json &data) { return decodeUpload(data, postSource); },
         std::move(request));
+}
+
+std::shared_ptr<ImageUploadRepository> makeImageUploadRepository(Ref &ref)
+{
+    return std::make_shared<NetworkImageUploadRepository>(*ref.watch(networkClientProvider));
 }
 
 } // namespace orvat

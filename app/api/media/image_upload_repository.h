@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "framework/state/provider.h"
 #include "uploaded_image.h"
+
+#include <memory>
 
 namespace orvat {
 
@@ -38,5 +41,9 @@ public:
 private:
     NetworkClient m_client;
 };
+
+std::shared_ptr<ImageUploadRepository> makeImageUploadRepository(Ref &ref);
+inline const Provider<std::shared_ptr<ImageUploadRepository>>
+    imageUploadRepositoryProvider(makeImageUploadRepository);
 
 } // namespace orvat
