@@ -1,0 +1,16 @@
+#include "help_feedback_opener.h"
+
+#include "app/services/platform/platform_providers.h"
+
+namespace orvat {
+
+HelpFeedbackOpener unavailableHelpFeedbackPage(Ref &ref)
+{
+    const Logger logger = ref.watch(loggerProvider);
+    return [logger](QWidget *, const HelpFeedbackRequest &request) {
+        logger.log(QStringLiteral("orvat.diagnostics"),
+                   QStringLiteral("help_feedback unavailable type=") + request.feedbackType);
+    };
+}
+
+} // namespace orvat
