@@ -1,5 +1,5 @@
 #include "app/constants/orvat_theme.h"
-#include "app/main/root_page.h"
+#include "app/main/app_root.h"
 #include "engine/engine_host.h"
 
 #include <QApplication>
@@ -9,5 +9,5 @@ extern "C" __attribute__((visibility("default"))) void sorvane_app_main(orvat::E
 {
     if (auto app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         orvat::OrvatTheme::apply(orvat::OrvatTheme::light(), *app);
-    host->view()->setContent(new orvat::RootPage);
+    host->view()->setContent(orvat::createAppRoot(*host));
 }

@@ -2,6 +2,7 @@
 
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "framework/routing/overlay_layer.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,6 +29,9 @@ RootPage::RootPage(QWidget *parent)
     layout->addStretch();
     layout->addWidget(title);
     layout->addStretch();
+
+    // Dialogs and toasts over this page until the router's view takes its place.
+    new OverlayLayer(this);
 }
 
 } // namespace orvat

@@ -4,7 +4,8 @@
 
 namespace orvat {
 
-// The module's first page until the start-up sequence takes over.
+// The module's first page until the start-up sequence takes over; dialogs
+// and toasts show on its overlay layer.
 class RootPage : public QWidget
 {
     Q_OBJECT

@@ -1,0 +1,36 @@
+#include "app_root.h"
+
+#include "app/components/diagnostics/environment_badge_host.h"
+#include "app/services/platform/platform_providers.h"
+#include "engine/engine_host.h"
+#include "framework/async/spawn.h"
+#include "framework/widgets/provider_scope.h"
+#include "root_page.h"
+
+namespace orvat {
+
+namespace {
+QCoro::Task<> openPreferences(Preferences preferences)
+{
+    co_await preferences.open();
+}
+} // namespace
+
+QWidget *createAppRoot(EngineHost &host)
+{
+    auto *scope = new ProviderScope({engineMessengerProvider.overrideWithValue(host.messenger()),
+                                     platformLogProvider.overrideWithValue(host.log())});
+    scope->setObjectName(QStringLiteral("app-root"));
+    ProviderContainer &container = scope->container();
+    // Opened once for everyone; readers that come early await the same load.
+    spawn(openPreferences(container.read(preferencesProvider)),
+          QStringLiteral("startup.preferences"), container.read(loggerProvider));
+
+    auto *page = new RootPage;
+    auto *badgeHost = new EnvironmentBadgeHost(page);
+    badgeHost->setRootNavigator(page);
+    scope->setChild(badgeHost);
+    return scope;
+}
+
+} // namespace orvat
