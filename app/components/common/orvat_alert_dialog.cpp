@@ -4,6 +4,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "button_keyboard_support.h"
 #include "orvat_status_glyphs.h"
+#include "paint_pixel_ratio.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -151,7 +152,7 @@ protected:
             return;
         }
         // The icon's shape, filled with the accent colour.
-        const qreal dpr = devicePixelRatioF();
+        const qreal dpr = paintPixelRatio(painter);
         QPixmap pixmap = m_icon.pixmap(QSize(badgeIcon, badgeIcon), dpr);
         QPainter tint(&pixmap);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);

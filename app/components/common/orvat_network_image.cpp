@@ -6,6 +6,7 @@
 #include "image_address.h"
 #include "image_clock_provider.h"
 #include "optimized_image_assets.h"
+#include "paint_pixel_ratio.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -427,6 +428,15 @@ void OrvatNetworkImage::resizeEvent(QResizeEvent *event)
         startLoad(Start::IfNeeded);
 }
 
+bool OrvatNetworkImage::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A window moved to a screen of a higher pixel ratio needs a sharper image.
+    if (event->type() == QEvent::ScreenChangeInternal && isVisible())
+        startLoad(Start::IfNeeded);
+    return handled;
+}
+
 void OrvatNetworkImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -440,7 +450,7 @@ void OrvatNetworkImage::paintEvent(QPaintEvent *)
     painter.setClipRect(rect());
     painter.setOpacity(m_imageOpacity);
     const QRectF target = imageRect();
-    const qreal dpr = painter.device()->devicePixelRatioF();
+    const qreal dpr = paintPixelRatio(painter);
     const QSize deviceSize(int(std::lround(target.width() * dpr)),
                            int(std::lround(target.height() * dpr)));
     if (deviceSize.isEmpty())

@@ -1,5 +1,7 @@
 #include "orvat_shadow.h"
 
+#include "paint_pixel_ratio.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -46,7 +48,7 @@ void OrvatShadowPainter::paint(QPainter &painter, const QRectF &box, qreal radiu
 {
     if (m_shadow.color.alpha() == 0 || box.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = paintPixelRatio(painter);
     const qreal sigma = sigmaOf(m_shadow.blur);
     const qreal reach = std::ceil(2.5 * sigma);
 

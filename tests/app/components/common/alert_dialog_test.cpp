@@ -123,6 +123,36 @@ TEST_F(AlertDialogTest, DestructiveDialogsUseRedForTheFilledActionAndTheIcon)
     EXPECT_EQ(resultAs<bool>(result->value()), true);
 }
 
+TEST_F(AlertDialogTest, AGivenIconTakesTheAccentColourAtThePixelRatioItIsDrawnAt)
+{
+    // Solid at 28 px; at 56 px, for a ratio of 2, only every other column.
+    QImage standard(28, 28, QImage::Format_ARGB32_Premultiplied);
+    standard.fill(Qt::black);
+    QImage sharp(56, 56, QImage::Format_ARGB32_Premultiplied);
+    sharp.fill(Qt::transparent);
+    for (int x = 0; x < sharp.width(); x += 2)
+        for (int y = 0; y < sharp.height(); ++y)
+            sharp.setPixelColor(x, y, Qt::black);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(standard));
+    icon.addPixmap(QPixmap::fromImage(sharp));
+
+    auto *dialog = new OrvatAlertDialog(QStringLiteral("开启定位"), QString());
+    dialog->setShowIcon(true);
+    dialog->setIcon(icon);
+    dialog->addAction(QStringLiteral("好的"));
+    auto result = open(dialog);
+    auto *badge = dialog->findChild<QWidget *>(QStringLiteral("orvat-dialog-icon"));
+    ASSERT_NE(badge, nullptr);
+    const QPoint centre = centreOf(badge);
+
+    EXPECT_EQ(test::renderWidget(window, 1).pixelColor(centre), OrvatColors::brand);
+    const QImage twice = test::renderWidget(window, 2);
+    EXPECT_EQ(twice.pixelColor(centre * 2), OrvatColors::brand);
+    EXPECT_NE(twice.pixelColor(centre * 2 + QPoint(1, 0)), OrvatColors::brand)
+        << "the icon's own 2x pixels, not the 1x ones scaled up";
+}
+
 TEST_F(AlertDialogTest, EnterPressesTheDefaultActionAndTabMovesBetweenActions)
 {
     auto *dialog = new OrvatAlertDialog(QStringLiteral("退出登录"), QStringLiteral("确定退出吗？"));

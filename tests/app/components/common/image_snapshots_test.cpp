@@ -4,6 +4,7 @@
 #include "app/components/common/image_album_page.h"
 #include "app/components/common/image_preview_overlay.h"
 #include "app/components/common/offline_image_degraded.h"
+#include "app/components/common/optimized_image_assets.h"
 #include "app/components/common/orvat_image_album.h"
 #include "app/components/common/orvat_image_fallback_box.h"
 #include "app/components/common/orvat_image_preview.h"
@@ -18,6 +19,7 @@
 #include "tests/support/run_task.h"
 #include "widget_snapshot.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,33 @@ TEST_F(ImageSnapshotTest, States)
     test::drainEvents();
     ASSERT_EQ(failed->fallbackGlyph(), FallbackGlyph::Hidden);
     test::saveSnapshots(*window, "images_states_degraded");
+}
+
+TEST_F(ImageSnapshotTest, PackagedArtwork)
+{
+    // Every image the app carries, through the widget screens use: each must
+    // decode (WebP included) and is laid out here for a look at the set.
+    const QString root = OptimizedImageAssets::resourcePath(QStringLiteral("assets/images"));
+    QStringList paths;
+    QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths << files.next().mid(2); // without ":/"
+    paths.sort();
+    ASSERT_GE(paths.size(), 20);
+
+    constexpr int tile = 70;
+    constexpr int gap = 6;
+    QList<OrvatNetworkImage *> images;
+    for (int i = 0; i < paths.size(); ++i) {
+        auto *image = new OrvatNetworkImage(paths.at(i));
+        image->setFit(ImageFit::Contain);
+        images << place(image,
+                        {gap + (i % 5) * (tile + gap), gap + (i / 5) * (tile + gap), tile, tile});
+    }
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_TRUE(loaded(images.at(i))) << paths.at(i).toStdString();
+    advance(std::chrono::milliseconds(250));
+    test::saveSnapshots(*window, "images_packaged_artwork");
 }
 
 TEST_F(ImageSnapshotTest, Preview)

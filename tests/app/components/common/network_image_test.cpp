@@ -8,8 +8,11 @@
 #include "tests/support/run_task.h"
 #include "widget_snapshot.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -46,6 +49,14 @@ TEST(ImageFit, PlacesTheImageInItsBox)
     EXPECT_EQ(fittedImageRect(QSizeF(400, 400), box, ImageFit::ScaleDown), QRectF(25, 0, 50, 50));
 }
 
+// The side an image is decoded at for `logical` pixels of widget on a screen
+// of `dpr`: device pixels rounded up to a multiple of 64.
+int decodedSide(int logical, qreal dpr)
+{
+    const int device = int(std::ceil(logical * dpr));
+    return (device + 63) / 64 * 64;
+}
+
 class NetworkImageTest : public test::ImageTestWindow
 {
 protected:
@@ -72,11 +83,13 @@ TEST_F(NetworkImageTest, ShowsTheFallbackBoxWhileLoadingThenTheImageDecodedForIt
     ASSERT_TRUE(settled(w));
     ASSERT_EQ(w->state(), ImageLoadState::Loaded);
     EXPECT_FALSE(w->showsFallbackBox());
-    // Cover in 100x50: decoded to cover 128x64 (sizes round up to 64 px).
-    EXPECT_EQ(w->image().size(), QSize(128, 128));
+    // Cover in 100x50: the square is decoded to cover 100 device pixels of
+    // width (128 at a ratio of 1), whatever the screen's pixel ratio.
+    const int side = decodedSide(100, w->devicePixelRatioF());
+    EXPECT_EQ(w->image().size(), QSize(side, side));
     EXPECT_EQ(w->imageRect(), QRectF(0, -25, 100, 100));
     ASSERT_EQ(sizes.size(), 1);
-    EXPECT_EQ(sizes.at(0).at(0).toSize(), QSize(128, 128));
+    EXPECT_EQ(sizes.at(0).at(0).toSize(), QSize(side, side));
 }
 
 TEST_F(NetworkImageTest, GivenDecodeAndDiskCacheSizesBoundTheImage)
@@ -93,16 +106,52 @@ TEST_F(NetworkImageTest, DecodesAgainOnlyWhenTheWidgetGrows)
 {
     servePng("/a.png", {1000, 1000});
     OrvatNetworkImage *w = image(url("/a.png"), {0, 0, 60, 60});
+    const qreal dpr = w->devicePixelRatioF();
     ASSERT_TRUE(settled(w));
-    EXPECT_EQ(w->image().size(), QSize(64, 64));
+    const QSize small(decodedSide(60, dpr), decodedSide(60, dpr));
+    EXPECT_EQ(w->image().size(), small);
 
     w->resize(40, 40);
     test::drainEvents();
-    EXPECT_EQ(w->image().size(), QSize(64, 64));
+    EXPECT_EQ(w->image().size(), small);
 
     w->resize(200, 200);
     EXPECT_EQ(w->state(), ImageLoadState::Loaded); // the small one stays meanwhile
-    ASSERT_TRUE(waitFor([w] { return w->image().width() == 256; }));
+    ASSERT_TRUE(waitFor([&] { return w->image().width() == decodedSide(200, dpr); }));
+}
+
+TEST_F(NetworkImageTest, MovingToASharperScreenDecodesTheImageAgain)
+{
+    // Needs screens of two pixel ratios (the HiDPI run of these tests has them).
+    QScreen *standard = nullptr;
+    QScreen *sharp = nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() == 1.0)
+            standard = screen;
+        else if (screen->devicePixelRatio() >= 2.0)
+            sharp = screen;
+    }
+    if (!standard || !sharp)
+        GTEST_SKIP() << "needs a screen at ratio 1 and one at 2 or more";
+
+    servePng("/a.png", {1000, 1000});
+    window->setScreen(standard);
+    test::drainEvents();
+    OrvatNetworkImage *w = image(url("/a.png"), {0, 0, 60, 60});
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(w->image().width(), decodedSide(60, 1.0));
+
+    window->setScreen(sharp);
+    test::drainEvents();
+    ASSERT_EQ(w->devicePixelRatioF(), sharp->devicePixelRatio());
+    EXPECT_EQ(w->state(), ImageLoadState::Loaded) << "the blurry image stays meanwhile";
+    ASSERT_TRUE(
+        waitFor([&] { return w->image().width() == decodedSide(60, sharp->devicePixelRatio()); }));
+
+    // Back on the standard screen the sharp image is good enough.
+    window->setScreen(standard);
+    test::drainEvents();
+    EXPECT_EQ(w->image().width(), decodedSide(60, sharp->devicePixelRatio()));
 }
 
 TEST_F(NetworkImageTest, MissingAndFailedImagesShowTheErrorWidgetElseThePlaceholderElseTheBox)

@@ -1,4 +1,5 @@
 #include "app/services/media/attachment_errors.h"
+#include "app/services/media/attachment_limits.h"
 #include "app/services/media/attachment_saver.h"
 #include "app/services/media/media_file_exception.h"
 #include "framework/plugins/platform_exception.h"
@@ -191,6 +192,20 @@ TEST_F(AttachmentSaverTest, AFileOverTheBoundIsRefused)
     options.maxBytes = 101;
     chooseInDialog(path("exact.bin"));
     EXPECT_TRUE(test::runTask(save(QStringLiteral("big.bin"), AttachmentKind::File, {}, options)));
+}
+
+TEST_F(AttachmentSaverTest, WithoutABoundALocalFileStillHasTheDefaultCap)
+{
+    // A sparse file: as large as the cap says, without taking the disk.
+    QFile big(path("huge.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kDefaultAttachmentMaxBytes + 1));
+    big.close();
+    const auto error = test::thrownBy<AttachmentStateException>(
+        save(QStringLiteral("huge.bin"), AttachmentKind::File, {}, fromDisk(big.fileName())));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("图片超过保存大小限制"));
+    EXPECT_EQ(dialogs(), 0);
 }
 
 TEST_F(AttachmentSaverTest, FailuresToReadOrWriteAreReported)
