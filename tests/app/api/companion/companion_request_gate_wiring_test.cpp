@@ -79,23 +79,41 @@ TEST(CompanionRequestGateWiring, NeverGatesTheStatusReadItself)
     EXPECT_EQ(w.server.count("GET", kCompanionStatus), 1);
 }
 
-TEST(CompanionRequestGateWiring, RefusesWhenTheAccountChangesWhileTheStatusIsRead)
+TEST(CompanionRequestGateWiring, NeverSendsAWriteWhenTheAccountChangesWhileTheStatusIsRead)
 {
-    CompanionWorld w;
-    w.server.enqueue("GET", kCompanionStatus, FakeReply::held());
-    w.server.on("GET", kCompanionStatus, FakeReply::envelope(kAllOn));
-    w.server.on("POST", kCompanionBookings, FakeReply::envelope({{"id", "b1"}}));
+    struct Case
+    {
+        bool statusWatched; // as the router does in the app
+        ApiExceptionType type;
+        QString message;
+    };
+    const Case cases[] = {
+        {true, ApiExceptionType::business, kRefused},
+        // Unwatched, the status read of the old account ends with its session.
+        {false, ApiExceptionType::cancelled, QStringLiteral("登录会话已结束")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statusWatched ? "watched" : "unwatched");
+        CompanionWorld w;
+        w.server.enqueue("GET", kCompanionStatus, FakeReply::held());
+        w.server.on("GET", kCompanionStatus, FakeReply::envelope(kAllOn));
+        w.server.on("POST", kCompanionBookings, FakeReply::envelope({{"id", "b1"}}));
+        ProviderSubscription watching;
+        if (c.statusWatched)
+            watching = w.container.listen(companionStatusProvider, [](const auto &) {});
 
-    auto pending = book(w);
-    ASSERT_TRUE(waitUntil([&] { return w.server.heldCount() == 1; }));
-    w.signIn(companionUser("7"));
-    w.server.release(FakeReply::envelope(kAllOn));
+        auto pending = book(w);
+        ASSERT_TRUE(waitUntil([&] { return w.server.heldCount() == 1; }));
+        w.signIn(companionUser("7"));
+        w.server.release(FakeReply::envelope(kAllOn));
 
-    const auto error = failureOf<ApiException>(std::move(pending));
-    EXPECT_EQ(error.message(), kRefused);
-    EXPECT_EQ(w.server.count("POST", kCompanionBookings), 0);
+        const auto error = failureOf<ApiException>(std::move(pending));
+        EXPECT_EQ(error.type(), c.type);
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(w.server.count("POST", kCompanionBookings), 0);
 
-    EXPECT_EQ(runTask(book(w))["id"], "b1") << "the new account's own request goes out";
-    EXPECT_EQ(w.server.requestsTo("POST", kCompanionBookings).first().header("authorization"),
-              QByteArray("Bearer t-7"));
+        EXPECT_EQ(runTask(book(w))["id"], "b1") << "the new account's own request goes out";
+        EXPECT_EQ(w.server.requestsTo("POST", kCompanionBookings).first().header("authorization"),
+                  QByteArray("Bearer t-7"));
+    }
 }
