@@ -115,12 +115,12 @@ protected:
         });
         registry->setImDisconnect(
             [this](Ref) { return act(&journal, QStringLiteral("im"), imMode); });
-        registry->setInvalidation(AccountStateHolder::homeViewModel, [this](const Ref &ref) {
+        registry->setInvalidation(AccountStateHolder::homeViewModel, [this](const Ref &) {
             if (failInvalidation)
                 throw std::logic_error("holder broke");
             journal.events.append(QStringLiteral("invalidate:home"));
-            ref.invalidate(accountHolderProvider);
         });
+        registry->setInvalidation(AccountStateHolder::discoverViewModel, accountHolderProvider);
         registry->setInvalidation(AccountStateHolder::mineViewModel, [this](const Ref &) {
             journal.events.append(QStringLiteral("invalidate:mine"));
         });
