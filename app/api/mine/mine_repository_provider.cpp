@@ -1,0 +1,13 @@
+#include "mine_repository_provider.h"
+
+#include "app/api/client/network_client_provider.h"
+#include "network_mine_repository.h"
+
+namespace orvat {
+
+std::shared_ptr<MineRepository> makeMineRepository(Ref &ref)
+{
+    return std::make_shared<NetworkMineRepository>(ref.watch(networkClientProvider));
+}
+
+} // namespace orvat

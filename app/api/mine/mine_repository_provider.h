@@ -1,0 +1,13 @@
+#pragma once
+
+#include "framework/state/provider.h"
+#include "mine_repository.h"
+
+#include <memory>
+
+namespace orvat {
+
+std::shared_ptr<MineRepository> makeMineRepository(Ref &ref);
+inline const Provider<std::shared_ptr<MineRepository>> mineRepositoryProvider(makeMineRepository);
+
+} // namespace orvat
