@@ -1,7 +1,6 @@
 #include "app/managers/ov_user_manager.h"
 #include "ov_user_cache_fixture.h"
 #include "tests/support/task_probe.h"
-#include "tests/support/thrown_by.h"
 
 #include <gtest/gtest.h>
 
