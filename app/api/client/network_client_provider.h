@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/config/app_config.h"
 #include "auth_token_store.h"
 #include "framework/state/provider.h"
 #include "http_client.h"
@@ -8,6 +9,9 @@
 #include <memory>
 
 namespace orvat {
+
+// The base of every relative REST path; tests point it at a loopback server.
+inline const Provider<QString> apiBaseUrlProvider([](Ref &) { return AppConfig::apiBaseUrl(); });
 
 // The stored device id; start-up overrides it (empty until then).
 inline const Provider<QString> deviceIdProvider([](Ref &) { return QString(); });

@@ -3,25 +3,15 @@
 #include "app/api/client/auth_token_snapshot.h"
 #include "framework/async/serial_queue.h"
 #include "framework/state/provider.h"
+#include "session_persistence.h"
 #include "session_state.h"
 
 #include <optional>
 
 namespace orvat {
 
-// Where the session is stored between runs (the secure key store).
-class SessionPersistence
-{
-public:
-    virtual ~SessionPersistence() = default;
-    virtual QCoro::Task<> save(AuthTokenSnapshot snapshot) = 0;
-    virtual QCoro::Task<> clear() = 0;
-    // The request id of a refresh that starts from `snapshot`: the same for the
-    // same refresh token, so a repeated refresh is recognised by the server.
-    virtual QCoro::Task<QString> prepareRefresh(AuthTokenSnapshot snapshot) = 0;
-};
-
-// Start-up overrides both with the restored values.
+// In memory until start-up overrides both with the secure store and what it
+// restored from there.
 std::shared_ptr<SessionPersistence> makeSessionPersistence(Ref &ref);
 inline const Provider<std::shared_ptr<SessionPersistence>>
     sessionPersistenceProvider(makeSessionPersistence);
@@ -74,6 +64,27 @@ protected:
     SessionState build() override;
 
 private:
+    bool terminating() const;
+    // A sign-in acts only while no sign-out or other sign-in overtook it.
+    bool stillAt(qint64 generation) const;
+    // The refresh operations act only for the session they started from.
+    bool matches(const AuthTokenSnapshot &expected) const;
+    void clearDiagnostics() const;
+    void signOutInMemory();
+    std::shared_ptr<SessionPersistence> persistence() const;
+    // Queued like any other write; a failure is only logged.
+    void enqueueSilently(QCoro::Task<> operation);
+
+    static QCoro::Task<bool> acceptQueued(SessionStore *self, NotifierLifetime alive,
+                                          qint64 generation, AuthTokenSnapshot snapshot,
+                                          std::shared_ptr<SessionPersistence> persistence);
+    static QCoro::Task<std::optional<QString>>
+    prepareQueued(SessionStore *self, NotifierLifetime alive, AuthTokenSnapshot expected,
+                  std::shared_ptr<SessionPersistence> persistence);
+    static QCoro::Task<bool> commitQueued(SessionStore *self, NotifierLifetime alive,
+                                          AuthTokenSnapshot expected, AuthTokenSnapshot next,
+                                          std::shared_ptr<SessionPersistence> persistence);
+
     SerialQueue m_persistence;
 };
 

@@ -1,0 +1,27 @@
+#include "companion_repository.h"
+
+namespace orvat {
+
+NetworkCompanionRepository::NetworkCompanionRepository(NetworkClient client,
+                                                       CompanionSessionCheck sessionCheck,
+                                                       CancellationToken cancelToken)
+    : m_session(std::make_shared<Session>(
+          Session{std::move(client), std::move(sessionCheck), std::move(cancelToken)}))
+{}
+
+QCoro::Task<CompanionStatus> NetworkCompanionRepository::status()
+{
+    return read(QStringLiteral("/status"), &CompanionStatus::fromJson);
+}
+
+ApiException NetworkCompanionRepository::sessionEnded()
+{
+    return ApiException(ApiExceptionType::cancelled, QStringLiteral("登录会话已结束"));
+}
+
+QString NetworkCompanionRepository::companionPath(const QString &path)
+{
+    return QStringLiteral("/companion") + path;
+}
+
+} // namespace orvat

@@ -1,0 +1,174 @@
+#include "app/api/client/network_client_provider.h"
+#include "app/services/platform/platform_providers.h"
+#include "app/stores/auth/session_store.h"
+#include "engine/platform_log.h"
+#include "framework/async/virtual_clock.h"
+#include "network_test_support.h"
+#include "tests/support/fake_rest_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::test;
+using nlohmann::json;
+
+namespace {
+
+const QString kMe = QStringLiteral("/api/v1/me");
+const QString kRefresh = QStringLiteral("/api/v1/auth/token/refresh");
+const auto asJson = [](const json &data) { return data; };
+
+AuthTokenSnapshot signedIn(const char *access, const char *refresh, const char *user = "42")
+{
+    return AuthTokenSnapshot{QString::fromLatin1(access), QString::fromLatin1(refresh),
+                             AuthTokenSnapshot::defaultNextStep(), QString::fromLatin1(user)};
+}
+
+// The app's providers against a loopback server, signed in as user 42.
+struct World
+{
+    explicit World(std::optional<AuthTokenSnapshot> initial = signedIn("t1", "r1"),
+                   QString deviceId = QStringLiteral("orvat-1-ff"))
+        : container({apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
+                     clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                     loggerProvider.overrideWithValue(Logger(&log)),
+                     deviceIdProvider.overrideWithValue(std::move(deviceId)),
+                     initialAuthTokensProvider.overrideWithValue(std::move(initial))})
+    {
+        log.setSink([this](const QString &tag, const QString &message) {
+            logLines.append(tag + QLatin1Char(' ') + message);
+        });
+    }
+
+    SessionStore &session() { return container.read(sessionStoreProvider.notifier()); }
+    NetworkClient &client() { return *container.read(networkClientProvider); }
+    QCoro::Task<json> getMe() { return client().get(QStringLiteral("/me"), asJson); }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    FakeRestServer server{clock};
+    PlatformLog log;
+    QStringList logLines;
+    ProviderContainer container;
+};
+
+// Counts the rebuilds of the HTTP client and of the REST client.
+struct RebuildCounter
+{
+    explicit RebuildCounter(ProviderContainer &c)
+        : http(c.listen(httpClientProvider, [this](const auto &) { ++rebuilds; }))
+        , rest(c.listen(networkClientProvider, [this](const auto &) { ++rebuilds; }))
+    {}
+    int rebuilds = 0;
+    ProviderSubscription http;
+    ProviderSubscription rest;
+};
+
+} // namespace
+
+TEST(NetworkProviders, ATokenRotationKeepsTheClientAndTheRequestsInFlight)
+{
+    World w;
+    RebuildCounter counter(w.container);
+    const auto http = w.container.read(httpClientProvider);
+    const auto rest = w.container.read(networkClientProvider);
+    w.server.enqueue("GET", kMe, FakeReply::held());
+    w.server.on("GET", kMe, FakeReply::envelope({{"id", 42}}));
+
+    auto inFlight = w.getMe();
+    ASSERT_TRUE(waitUntil([&] { return w.server.heldCount() == 1; }));
+    w.session().setSession(QStringLiteral("t2"), QStringLiteral("r2"), QStringLiteral("entry_home"),
+                           QStringLiteral("42"));
+
+    EXPECT_EQ(counter.rebuilds, 0);
+    EXPECT_EQ(w.container.read(httpClientProvider), http);
+    EXPECT_EQ(w.container.read(networkClientProvider), rest);
+    EXPECT_FALSE(http->isClosed());
+
+    w.server.release(FakeReply::envelope({{"id", 42}}));
+    EXPECT_EQ(runTask(std::move(inFlight))["id"], 42) << "the request sent before completes";
+
+    runTask(w.getMe());
+    const auto sent = w.server.requestsTo("GET", kMe);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].header("authorization"), QByteArray("Bearer t1"));
+    EXPECT_EQ(sent[1].header("authorization"), QByteArray("Bearer t2"))
+        << "the next request reads the rotated token";
+}
+
+TEST(NetworkProviders, ARefreshRotatesTheSessionStoreWithoutRebuildingTheClient)
+{
+    World w;
+    RebuildCounter counter(w.container);
+    const auto http = w.container.read(httpClientProvider);
+    w.server.enqueue("GET", kMe,
+                     FakeReply::json({{"code", 40102}, {"message", "登录已过期"}}, 401));
+    w.server.on("GET", kMe, FakeReply::envelope({{"id", 42}}));
+    w.server.on("POST", kRefresh,
+                FakeReply::envelope({{"access_token", "t2"}, {"refresh_token", "r2"}}));
+    const qint64 generation = w.session().state().generation;
+
+    EXPECT_EQ(runTask(w.getMe())["id"], 42);
+
+    const SessionState &after = w.session().state();
+    EXPECT_EQ(after.accessToken, QStringLiteral("t2"));
+    EXPECT_EQ(after.refreshToken, QStringLiteral("r2"));
+    EXPECT_EQ(after.userId, QStringLiteral("42"));
+    EXPECT_EQ(after.generation, generation) << "a rotation is the same session";
+    const auto refresh = w.server.requestsTo("POST", kRefresh);
+    ASSERT_EQ(refresh.size(), 1);
+    EXPECT_EQ(refresh[0].jsonBody()["refresh_token"], "r1");
+    EXPECT_FALSE(refresh[0].jsonBody()["refresh_request_id"].get<std::string>().empty());
+    EXPECT_EQ(w.server.requestsTo("GET", kMe).last().header("authorization"),
+              QByteArray("Bearer t2"));
+    EXPECT_EQ(counter.rebuilds, 0);
+    EXPECT_EQ(w.container.read(httpClientProvider), http);
+}
+
+TEST(NetworkProviders, TheTokenStoreReadsTheSessionAsItIsNow)
+{
+    World w(std::nullopt);
+    const auto store = w.container.read(authTokenStoreProvider);
+    DurableAuthTokenStore *durable = store->durable();
+    ASSERT_NE(durable, nullptr);
+    EXPECT_FALSE(store->read()) << "signed out";
+
+    w.session().setSession(QStringLiteral("t1"), QStringLiteral("r1"), std::nullopt,
+                           QStringLiteral("42"));
+    EXPECT_EQ(store->read(), signedIn("t1", "r1")) << "no pending step reads as entry_home";
+    const qint64 first = durable->sessionIdentity();
+    EXPECT_EQ(first, w.session().state().generation);
+
+    w.session().setSession(QStringLiteral("t2"), QStringLiteral("r2"),
+                           QStringLiteral("complete_profile"), QStringLiteral("7"));
+    const AuthTokenSnapshot expected{QStringLiteral("t2"), QStringLiteral("r2"),
+                                     QStringLiteral("complete_profile"), QStringLiteral("7")};
+    EXPECT_EQ(store->read(), expected);
+    EXPECT_NE(durable->sessionIdentity(), first) << "another account is another identity";
+
+    w.session().setSession(QString(), QStringLiteral("r2"), std::nullopt);
+    EXPECT_FALSE(store->read()) << "a session without an access token has no tokens";
+}
+
+TEST(NetworkProviders, SavingThroughTheTokenStoreKeepsTheAccountWhenTheUserIsUnknown)
+{
+    World w;
+    const auto store = w.container.read(authTokenStoreProvider);
+    runTask(store->save(AuthTokenSnapshot{QStringLiteral("t2"), QStringLiteral("r2"),
+                                          QStringLiteral("entry_home"), QString()}));
+    EXPECT_EQ(w.session().state().accessToken, QStringLiteral("t2"));
+    EXPECT_EQ(w.session().state().userId, QStringLiteral("42"));
+}
+
+TEST(NetworkProviders, TheClientCarriesTheDeviceIdAndEndsWithItsProviders)
+{
+    std::shared_ptr<HttpClient> http;
+    {
+        World w(signedIn("t1", "r1"), QStringLiteral("orvat-7-beef"));
+        w.server.on("GET", kMe, FakeReply::envelope(json::object()));
+        runTask(w.getMe());
+        EXPECT_EQ(w.server.requests().first().header("x-device-id"), QByteArray("orvat-7-beef"));
+        http = w.container.read(httpClientProvider);
+        EXPECT_FALSE(http->isClosed());
+    }
+    EXPECT_TRUE(http->isClosed());
+}
