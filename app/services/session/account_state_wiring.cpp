@@ -1,6 +1,23 @@
 #include "account_state_registry.h"
 
+#include "app/managers/ov_user_manager_provider.h"
+#include "app/services/offline/primary_page_cache_provider.h"
+
 namespace orvat {
+
+namespace {
+
+QCoro::Task<> clearPrimaryPages(Ref ref, QString accountId)
+{
+    co_await ref.read(primaryPageCacheProvider)->clearAccount(accountId);
+}
+
+QCoro::Task<> clearCurrentUser(Ref ref, QString accountId)
+{
+    co_await ref.read(ovUserManagerProvider)->clearUser(accountId);
+}
+
+} // namespace
 
 // Each area that keeps state for the signed-in account fills its slots here,
 // and nowhere else, so that the whole sign-out reads in one place. Slots of
@@ -8,6 +25,8 @@ namespace orvat {
 std::shared_ptr<AccountStateRegistry> makeAccountStateRegistry(Ref &)
 {
     auto registry = std::make_shared<AccountStateRegistry>();
+    registry->setTextCacheClearing(AccountCache::primaryPage, clearPrimaryPages);
+    registry->setTextCacheClearing(AccountCache::currentUser, clearCurrentUser);
     return registry;
 }
 
