@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <exception>
 
 namespace orvat {
 
@@ -107,7 +108,16 @@ void BinaryMessenger::invokeMethod(const QString &channel, const MethodCall &cal
     }
     // Copy: the handler may replace itself while it runs.
     MethodHandler handler = it.value();
-    handler(call, MethodReply(deliver));
+    MethodReply reply(deliver);
+    // A plug-in's exception must not unwind into the caller, which is waiting
+    // for an answer: it becomes the answer.
+    try {
+        handler(call, reply);
+    } catch (const std::exception &e) {
+        reply.error(QStringLiteral("failure"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        reply.error(QStringLiteral("failure"), QStringLiteral("the plug-in failed"));
+    }
 }
 
 void BinaryMessenger::setStreamHandler(const QString &channel, StreamHandler handler)

@@ -28,6 +28,48 @@ void readLiveProvider(benchmark::State &state)
 }
 BENCHMARK(readLiveProvider);
 
+// The same read with the 1000 providers of a live graph in the container.
+void readLiveProviderInAGraphOf1000(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<Provider<int>>> graph;
+    for (int i = 0; i < kGraphSize; ++i)
+        graph.push_back(
+            std::make_unique<Provider<int>>([i](Ref &ref) { return ref.watch(rootProvider) + i; }));
+    ProviderContainer c;
+    std::vector<ProviderSubscription> subs;
+    for (auto &p : graph)
+        subs.push_back(c.listen(*p, [](const int &) {}));
+    const Provider<int> &middle = *graph[kGraphSize / 2];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.read(middle));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(readLiveProviderInAGraphOf1000);
+
+// One listened provider watching 1000 live providers, rebuilt each round:
+// items are watch calls (subscribing included).
+void watch1000InOneBuild(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<Provider<int>>> sources;
+    for (int i = 0; i < kGraphSize; ++i)
+        sources.push_back(std::make_unique<Provider<int>>([i](Ref &) { return i; }));
+    const Provider<long> sum([&sources](Ref &ref) {
+        long total = 0;
+        for (const auto &p : sources)
+            total += ref.watch(*p);
+        return total;
+    });
+    ProviderContainer c;
+    long seen = 0;
+    auto sub = c.listen(
+        sum, [&](const long &v) { seen = v; }, Fire::Immediately);
+    for (auto _ : state)
+        c.invalidate(sum);
+    benchmark::DoNotOptimize(seen);
+    state.SetItemsProcessed(state.iterations() * kGraphSize);
+}
+BENCHMARK(watch1000InOneBuild)->Unit(benchmark::kMicrosecond);
+
 void readFamilyMemberByInt(benchmark::State &state)
 {
     ProviderContainer c;

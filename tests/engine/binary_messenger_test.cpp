@@ -71,13 +71,39 @@ TEST(BinaryMessenger, DroppedReplyAnswersNoReplyInsteadOfHanging)
     EXPECT_EQ(r.result->error().code, QStringLiteral("no_reply"));
 }
 
+TEST(BinaryMessenger, AHandlerThatThrowsAnswersFailureToTheCaller)
+{
+    BinaryMessenger messenger;
+    messenger.setMethodHandler(QStringLiteral("test/throws"),
+                               [](const MethodCall &call, MethodReply reply) {
+                                   if (call.method == QLatin1String("after"))
+                                       reply.success(1); // an answer given before the throw stands
+                                   if (call.method == QLatin1String("other"))
+                                       throw 42;
+                                   throw std::runtime_error("disk on fire");
+                               });
+    Received first, answered, other;
+    messenger.invokeMethod(QStringLiteral("test/throws"), {QStringLiteral("x"), {}}, into(first));
+    messenger.invokeMethod(QStringLiteral("test/throws"), {QStringLiteral("after"), {}},
+                           into(answered));
+    messenger.invokeMethod(QStringLiteral("test/throws"), {QStringLiteral("other"), {}},
+                           into(other));
+    test::drainEvents(1);
+    ASSERT_TRUE(first.result && answered.result && other.result);
+    EXPECT_EQ(first.result->error().code, QStringLiteral("failure"));
+    EXPECT_EQ(first.result->error().message, QStringLiteral("disk on fire"));
+    EXPECT_TRUE(answered.result->isSuccess());
+    EXPECT_EQ(other.result->error().code, QStringLiteral("failure"));
+}
+
 TEST(BinaryMessenger, OnlyTheFirstAnswerCounts)
 {
     BinaryMessenger messenger;
-    messenger.setMethodHandler(QStringLiteral("test/twice"), [](const MethodCall &, MethodReply reply) {
-        reply.success(1);
-        reply.success(2);
-    });
+    messenger.setMethodHandler(QStringLiteral("test/twice"),
+                               [](const MethodCall &, MethodReply reply) {
+                                   reply.success(1);
+                                   reply.success(2);
+                               });
     int calls = 0;
     QVariant value;
     messenger.invokeMethod(QStringLiteral("test/twice"), {}, [&](MethodResult r) {
@@ -95,11 +121,12 @@ TEST(BinaryMessenger, EventChannelStreamsUntilCancelled)
     EventChannel channel(&messenger, QStringLiteral("test/events"));
     EventSinkPtr sink;
     int cancels = 0;
-    channel.setStreamHandler({[&](const QVariant &, EventSinkPtr s) -> std::optional<PlatformError> {
-                                  sink = s;
-                                  return std::nullopt;
-                              },
-                              [&](const QVariant &) { ++cancels; }});
+    channel.setStreamHandler(
+        {[&](const QVariant &, EventSinkPtr s) -> std::optional<PlatformError> {
+             sink = s;
+             return std::nullopt;
+         },
+         [&](const QVariant &) { ++cancels; }});
 
     QVariantList events;
     auto sub = channel.listen({}, {[&](const QVariant &e) { events << e; }, {}, {}});

@@ -41,6 +41,28 @@ TEST(EngineHost, LifecycleFollowsTheWindow)
     EXPECT_EQ(host.lifecycle()->state(), AppLifecycleState::Paused);
 }
 
+TEST(EngineHost, MinimisingPausesThroughHiddenAndRestoringResumes)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    window.show();
+    test::drainEvents();
+    std::vector<AppLifecycleState> seen;
+    QObject::connect(host.lifecycle(), &AppLifecycle::stateChanged,
+                     [&](AppLifecycleState s) { seen.push_back(s); });
+
+    window.showMinimized();
+    test::drainEvents();
+    EXPECT_EQ(host.lifecycle()->state(), AppLifecycleState::Paused);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), AppLifecycleState::Hidden), seen.end());
+
+    window.showNormal();
+    test::drainEvents();
+    const auto restored = host.lifecycle()->state();
+    EXPECT_TRUE(restored == AppLifecycleState::Resumed || restored == AppLifecycleState::Inactive)
+        << lifecycleStateName(restored);
+}
+
 TEST(EngineHost, MissingModuleIsReportedNotFatal)
 {
     EngineHost host;

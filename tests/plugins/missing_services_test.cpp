@@ -8,6 +8,7 @@
 #include "plugins/local_notifications_plugin.h"
 #include "plugins/media_backend.h"
 #include "plugins/secure_storage_plugin.h"
+#include "private_bus.h"
 
 #include <QAudioDevice>
 #include <QDBusConnection>
@@ -76,6 +77,19 @@ TEST(MissingServices, BogusSessionBusAddress)
         return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/sorvane/bus"),
                                              QStringLiteral("sorvane_bogus_bus"));
     });
+}
+
+TEST(MissingServices, ABusWithoutAKeyringOrANotificationService)
+{
+    // The bus answers, but nobody owns (or could start) the services.
+    test::PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << bus.why().toStdString();
+    const QString address = bus.address();
+    expectNoServiceAnswers([address] {
+        return QDBusConnection::connectToBus(address, QStringLiteral("sorvane_empty_bus"));
+    });
+    QDBusConnection::disconnectFromBus(QStringLiteral("sorvane_empty_bus"));
 }
 
 TEST(MissingServices, NoSessionBusAtAll)

@@ -25,7 +25,8 @@ TEST(MainWindow, KeepsItsDesignFrameWhenTheEngineViewBecomesItsContent)
     engine->view()->setContent(new BigContent);
     window.show();
     test::drainEvents();
-    EXPECT_EQ(window.geometry().size(), MainWindow::kDesignFrame.size());
+    // Size and position both: the view's own size must not move or grow the window.
+    EXPECT_EQ(window.geometry(), MainWindow::kDesignFrame);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane"));
 }
 
@@ -36,7 +37,8 @@ TEST(MainWindow, ModuleChannelsHaveNoHandlerAndFailAtOnce)
     for (const char *name : {"privacy_consent", "screen_capture_control", "message_sound",
                              "voice_media", "douyin_share"}) {
         std::optional<MethodResult> result;
-        MethodChannel(engine->messenger(), QStringLiteral("com.brelmoxa.sorv/") + QLatin1String(name))
+        MethodChannel(engine->messenger(),
+                      QStringLiteral("com.brelmoxa.sorv/") + QLatin1String(name))
             .invokeMethod(QStringLiteral("inspect"), {}, [&](MethodResult r) { result = r; });
         test::drainEvents(1);
         ASSERT_TRUE(result) << name;
