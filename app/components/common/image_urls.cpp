@@ -18,7 +18,7 @@ QString firstNonBlankImageUrl(const QStringList &candidates)
 
 QString originalOssStyleImageUrl(const QString &address)
 {
-    static const QRegularExpression stylePattern(QStringLiteral("^style/[A-Za-z0-9_.-]{1,63}$"));
+    static const QRegularExpression stylePattern(QStringLiteral("^style/[A-Za-z0-9_.-]{1,63}\\z"));
     const QString trimmed = address.trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid())

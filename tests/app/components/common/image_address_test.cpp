@@ -170,6 +170,9 @@ TEST(ImageUrls, OriginalOssStyleImageUrlDropsOnlyALoneStyleParameter)
          "https://oss.example.com/a.jpg?x-oss-process=style/"},
         {"https://oss.example.com/a.jpg?x-oss-process=style/a%20b",
          "https://oss.example.com/a.jpg?x-oss-process=style/a%20b"},
+        // A style may not end in a line break hidden behind the escape.
+        {"https://oss.example.com/a.jpg?x-oss-process=style/thumb%0A",
+         "https://oss.example.com/a.jpg?x-oss-process=style/thumb%0A"},
         {"https://user@oss.example.com/a.jpg?x-oss-process=style/thumb",
          "https://user@oss.example.com/a.jpg?x-oss-process=style/thumb"},
         {"ftp://oss.example.com/a.jpg?x-oss-process=style/thumb",
