@@ -3,6 +3,7 @@
 #include "app/api/companion/companion_request_gate_provider.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/platform/platform_providers.h"
+#include "app/services/session/session_termination_coordinator.h"
 #include "app/stores/auth/session_store.h"
 #include "framework/async/spawn.h"
 #include "http_client_factory.h"
@@ -27,15 +28,13 @@ std::shared_ptr<DisplayCacheLoader> displayCache(Ref &)
 
 // The sign-out a refused refresh starts: the service has ended the session
 // already and nothing of it may stay in memory.
-QCoro::Task<> terminateSession(Ref ref)
-{
-    co_return;
-}
-
 QCoro::Task<> signOutAfterRefusedRefresh(Ref ref, Logger logger)
 {
     try {
-        co_await terminateSession(ref);
+        auto termination = ref.read(sessionTerminationCoordinatorProvider.notifier())
+                               .terminate(/*clearImmediately=*/true,
+                                          /*serverAlreadyConfirmed=*/true);
+        co_await std::move(termination);
     } catch (...) {
         logger.log(QStringLiteral("auth.recovery"),
                    QStringLiteral("termination_cleanup_unconfirmed"));

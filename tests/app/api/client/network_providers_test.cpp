@@ -1,5 +1,7 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/services/platform/platform_providers.h"
+#include "app/services/session/account_state_registry.h"
+#include "app/services/session/session_termination_coordinator.h"
 #include "app/stores/auth/session_store.h"
 #include "engine/platform_log.h"
 #include "framework/async/virtual_clock.h"
@@ -28,16 +30,23 @@ AuthTokenSnapshot signedIn(const char *access, const char *refresh, const char *
 struct World
 {
     explicit World(std::optional<AuthTokenSnapshot> initial = signedIn("t1", "r1"),
-                   QString deviceId = QStringLiteral("orvat-1-ff"))
-        : container({apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-                     clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                     loggerProvider.overrideWithValue(Logger(&log)),
-                     deviceIdProvider.overrideWithValue(std::move(deviceId)),
-                     initialAuthTokensProvider.overrideWithValue(std::move(initial))})
+                   QString deviceId = QStringLiteral("orvat-1-ff"), std::vector<Override> more = {})
+        : container(overrides(std::move(initial), std::move(deviceId), std::move(more)))
     {
         log.setSink([this](const QString &tag, const QString &message) {
             logLines.append(tag + QLatin1Char(' ') + message);
         });
+    }
+
+    std::vector<Override> overrides(std::optional<AuthTokenSnapshot> initial, QString deviceId,
+                                    std::vector<Override> more)
+    {
+        more.push_back(apiBaseUrlProvider.overrideWithValue(server.baseUrl()));
+        more.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+        more.push_back(loggerProvider.overrideWithValue(Logger(&log)));
+        more.push_back(deviceIdProvider.overrideWithValue(std::move(deviceId)));
+        more.push_back(initialAuthTokensProvider.overrideWithValue(std::move(initial)));
+        return more;
     }
 
     SessionStore &session() { return container.read(sessionStoreProvider.notifier()); }
@@ -171,4 +180,44 @@ TEST(NetworkProviders, TheClientCarriesTheDeviceIdAndEndsWithItsProviders)
         EXPECT_FALSE(http->isClosed());
     }
     EXPECT_TRUE(http->isClosed());
+}
+
+TEST(NetworkProviders, ARefusedRefreshSignsOutThroughTheTerminationCoordinator)
+{
+    World w;
+    w.server.on("GET", kMe, FakeReply::json({{"code", 40102}, {"message", "登录已过期"}}, 401));
+    w.server.on("POST", kRefresh, FakeReply::json({{"code", 40101}}, 401));
+    auto watching = w.container.listen(sessionTerminationCoordinatorProvider, [](const auto &) {});
+
+    const auto error = failureOf<ApiException>(w.getMe());
+    EXPECT_EQ(error.type(), ApiExceptionType::unauthorized);
+    EXPECT_FALSE(w.session().state().isAuthenticated()) << "signed out in memory at once";
+    ASSERT_TRUE(waitUntil([&] {
+        return w.container.read(sessionTerminationCoordinatorProvider).lastResult.has_value();
+    }));
+    const SessionTerminationResult result =
+        *w.container.read(sessionTerminationCoordinatorProvider).lastResult;
+    EXPECT_TRUE(result.serverConfirmed);
+    EXPECT_TRUE(result.sessionCleared);
+    EXPECT_EQ(w.server.count("DELETE", QStringLiteral("/api/v1/me/sessions/current")), 0)
+        << "the service has ended the session already";
+    EXPECT_FALSE(w.container.read(sessionTerminationBarrierProvider));
+    EXPECT_TRUE(w.logLines.filter(QStringLiteral("termination_cleanup_unconfirmed")).isEmpty());
+}
+
+TEST(NetworkProviders, ASignOutThatFailsAfterARefusedRefreshIsLogged)
+{
+    auto registry = std::make_shared<AccountStateRegistry>();
+    registry->setInvalidation(AccountStateHolder::homeViewModel,
+                              [](const Ref &) { throw std::runtime_error("invalidation failed"); });
+    World w(signedIn("t1", "r1"), QStringLiteral("orvat-1-ff"),
+            {accountStateRegistryProvider.overrideWithValue(registry)});
+    w.server.on("GET", kMe, FakeReply::json({{"code", 40102}}, 401));
+    w.server.on("POST", kRefresh, FakeReply::json({{"code", 40101}}, 401));
+
+    failureOf<ApiException>(w.getMe());
+    ASSERT_TRUE(waitUntil([&] {
+        return w.logLines.contains(QStringLiteral("auth.recovery termination_cleanup_unconfirmed"));
+    }));
+    EXPECT_FALSE(w.session().state().isAuthenticated());
 }
