@@ -1,6 +1,7 @@
 #include "app_root.h"
 
 #include "app/components/diagnostics/environment_badge_host.h"
+#include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/platform/platform_providers.h"
 #include "engine/engine_host.h"
 #include "framework/async/spawn.h"
@@ -19,12 +20,16 @@ QCoro::Task<> openPreferences(Preferences preferences)
 QWidget *createAppRoot(EngineHost &host)
 {
     auto *scope = new ProviderScope({engineMessengerProvider.overrideWithValue(host.messenger()),
-                                     platformLogProvider.overrideWithValue(host.log())});
+                                     platformLogProvider.overrideWithValue(host.log()),
+                                     appLifecycleProvider.overrideWithValue(host.lifecycle())});
     scope->setObjectName(QStringLiteral("app-root"));
     ProviderContainer &container = scope->container();
     // Opened once for everyone; readers that come early await the same load.
     spawn(openPreferences(container.read(preferencesProvider)),
           QStringLiteral("startup.preferences"), container.read(loggerProvider));
+    // App-wide services live as long as the app; so far only the one that
+    // forgets the previous account's current user.
+    container.keepAlive(ovUserCacheLifecycleProvider);
 
     auto *page = new RootPage;
     auto *badgeHost = new EnvironmentBadgeHost(page);

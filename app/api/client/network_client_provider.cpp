@@ -1,7 +1,10 @@
 #include "network_client_provider.h"
 
 #include "app/api/companion/companion_request_gate_provider.h"
+#include "app/managers/ov_user_manager_provider.h"
+#include "app/models/user/ov_user.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
+#include "app/services/offline/primary_page_cache_provider.h"
 #include "app/services/platform/platform_providers.h"
 #include "app/services/session/session_termination_coordinator.h"
 #include "app/stores/auth/session_store.h"
@@ -12,18 +15,31 @@ namespace orvat {
 
 namespace {
 
-// The refreshed user goes to the current-user cache once that is wired here;
-// until then a refresh only rotates the tokens.
-UserSnapshotCallback refreshedUserSink(Ref &)
+// A token refresh may carry the user as the service now sees it: the current
+// user takes it (merged, so a newer profile is not replaced by an older one).
+// The manager is reached only then, so building the client opens no storage.
+UserSnapshotCallback refreshedUserSink(Ref &ref)
 {
-    return {};
+    return [ref, logger = ref.read(loggerProvider)](const nlohmann::json &json) {
+        if (!ref.mounted())
+            return;
+        std::optional<OVUser> user;
+        try {
+            user = OVUser::fromJson(json);
+        } catch (...) {
+            return; // a user we cannot read changes nothing
+        }
+        // Memory takes it at once; a failed save of the copy is only logged.
+        spawn(ref.read(ovUserManagerProvider)->updateUser(*user),
+              QStringLiteral("ov_user_cache.refresh"), logger);
+    };
 }
 
-// The display cache of the main pages; none yet, so every read goes to the
-// network.
-std::shared_ptr<DisplayCacheLoader> displayCache(Ref &)
+// The display cache of the main pages, read once: it follows the session by
+// itself, so the client need not be rebuilt when the account changes.
+std::shared_ptr<DisplayCacheLoader> displayCache(Ref &ref)
 {
-    return nullptr;
+    return ref.read(primaryPageCacheProvider);
 }
 
 // The sign-out a refused refresh starts: the service has ended the session

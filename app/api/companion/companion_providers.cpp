@@ -1,8 +1,9 @@
 #include "companion_providers.h"
 
 #include "app/api/client/network_client_provider.h"
+#include "app/services/platform/platform_providers.h"
 #include "app/stores/auth/session_store.h"
-#include "app_lifecycle_provider.h"
+#include "engine/app_lifecycle.h"
 
 namespace orvat {
 

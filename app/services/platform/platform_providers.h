@@ -10,6 +10,7 @@
 
 namespace orvat {
 
+class AppLifecycle;
 class BinaryMessenger;
 class PlatformLog;
 
@@ -20,6 +21,11 @@ BinaryMessenger *missingMessenger(Ref &ref);
 inline const Provider<BinaryMessenger *> engineMessengerProvider(missingMessenger);
 PlatformLog *noPlatformLog(Ref &ref);
 inline const Provider<PlatformLog *> platformLogProvider(noPlatformLog);
+// The application's lifecycle as the host reports it; without one (some tests)
+// nothing hears the application come back to the foreground.
+inline const Provider<AppLifecycle *> appLifecycleProvider([](Ref &) -> AppLifecycle * {
+    return nullptr;
+});
 
 // The services every area shares. The preferences are opened once at start-up;
 // copies share one memory image, so each reader sees every write.

@@ -1,5 +1,4 @@
 #include "account_state_registry.h"
-
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 

@@ -1,4 +1,7 @@
 #include "app/api/client/network_client_provider.h"
+#include "app/managers/ov_current_user_controller.h"
+#include "app/managers/ov_user_manager_provider.h"
+#include "app/services/offline/primary_page_cache_provider.h"
 #include "app/services/platform/platform_providers.h"
 #include "app/services/session/account_state_registry.h"
 #include "app/services/session/session_termination_coordinator.h"
@@ -7,6 +10,7 @@
 #include "framework/async/virtual_clock.h"
 #include "network_test_support.h"
 #include "tests/support/fake_rest_server.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,7 @@ struct World
     std::vector<Override> overrides(std::optional<AuthTokenSnapshot> initial, QString deviceId,
                                     std::vector<Override> more)
     {
+        more.push_back(engineMessengerProvider.overrideWithValue(engine.messenger()));
         more.push_back(apiBaseUrlProvider.overrideWithValue(server.baseUrl()));
         more.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
         more.push_back(loggerProvider.overrideWithValue(Logger(&log)));
@@ -53,6 +58,7 @@ struct World
     NetworkClient &client() { return *container.read(networkClientProvider); }
     QCoro::Task<json> getMe() { return client().get(QStringLiteral("/me"), asJson); }
 
+    TestEngine engine;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     PlatformLog log;
@@ -131,6 +137,40 @@ TEST(NetworkProviders, ARefreshRotatesTheSessionStoreWithoutRebuildingTheClient)
               QByteArray("Bearer t2"));
     EXPECT_EQ(counter.rebuilds, 0);
     EXPECT_EQ(w.container.read(httpClientProvider), http);
+}
+
+TEST(NetworkProviders, ARefreshedUserBecomesTheCurrentUser)
+{
+    World w;
+    runTask(w.container.read(preferencesProvider).open());
+    const json user = {
+        {"id", "42"}, {"status", "normal"}, {"nickname", "小绿"}, {"profile_version", 3}};
+    w.server.enqueue("GET", kMe,
+                     FakeReply::json({{"code", 40102}, {"message", "登录已过期"}}, 401));
+    w.server.on("GET", kMe, FakeReply::envelope({{"id", 42}}));
+    w.server.on(
+        "POST", kRefresh,
+        FakeReply::envelope({{"access_token", "t2"}, {"refresh_token", "r2"}, {"user", user}}));
+
+    runTask(w.getMe());
+
+    const std::optional<OVUser> current = w.container.read(ovCurrentUserProvider);
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(current->id(), QStringLiteral("42"));
+    EXPECT_EQ(current->nickname(), QStringLiteral("小绿"));
+}
+
+TEST(NetworkProviders, TheClientUsesTheAppDisplayCacheWhichShipsOff)
+{
+    World shipped;
+    EXPECT_FALSE(shipped.client().mobileDisplayCacheEnabled());
+
+    World enabled(signedIn("t1", "r1"), QStringLiteral("orvat-1-ff"),
+                  {primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled)});
+    EXPECT_TRUE(enabled.client().mobileDisplayCacheEnabled())
+        << "switched on, it follows the signed-in account";
+    enabled.session().clear();
+    EXPECT_FALSE(enabled.client().mobileDisplayCacheEnabled()) << "and stops at sign-out";
 }
 
 TEST(NetworkProviders, TheTokenStoreReadsTheSessionAsItIsNow)

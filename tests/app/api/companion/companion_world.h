@@ -3,12 +3,13 @@
 // The app's providers against a loopback server, for the companion tests.
 
 #include "app/api/client/network_client_provider.h"
-#include "app/api/companion/app_lifecycle_provider.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/services/platform/platform_providers.h"
 #include "app/stores/auth/session_store.h"
+#include "engine/app_lifecycle.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/fake_rest_server.h"
+#include "tests/support/test_engine.h"
 
 namespace orvat::test {
 
@@ -25,7 +26,8 @@ inline AuthTokenSnapshot companionUser(const char *user = "42", const char *next
 struct CompanionWorld
 {
     explicit CompanionWorld(std::optional<AuthTokenSnapshot> initial = companionUser())
-        : container({apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
+        : container({engineMessengerProvider.overrideWithValue(engine.messenger()),
+                     apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
                      clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                      appLifecycleProvider.overrideWithValue(&lifecycle),
                      initialAuthTokensProvider.overrideWithValue(std::move(initial))})
@@ -42,6 +44,7 @@ struct CompanionWorld
         container.read(sessionTerminationBarrierProvider.notifier()).setState(raised);
     }
 
+    TestEngine engine;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     AppLifecycle lifecycle;
