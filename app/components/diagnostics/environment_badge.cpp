@@ -1,6 +1,6 @@
 #include "environment_badge.h"
 
-#include "app/components/common/focus_ring.h"
+#include "app/components/common/hover_focus_ring.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -18,6 +18,7 @@ const QColor kFill(30, 94, 68);
 
 EnvironmentBadge::EnvironmentBadge(QWidget *parent)
     : QWidget(parent)
+    , m_highlight(new HoverFocusRing(this))
 {
     setObjectName(QStringLiteral("environment-badge"));
     setAccessibleName(QStringLiteral("生产"));
@@ -39,13 +40,13 @@ void EnvironmentBadge::paintEvent(QPaintEvent *)
     QColor fill = kFill;
     if (m_pressed || m_panning)
         fill = OrvatColors::lerp(kFill, Qt::white, 0.18);
-    else if (m_hovered)
+    else if (m_highlight->hovered())
         fill = OrvatColors::lerp(kFill, Qt::white, 0.1);
     QPainterPath pill;
     pill.addRoundedRect(box, radius, radius);
     painter.setClipPath(pill);
     painter.fillPath(pill, fill);
-    if (m_focusRing && hasFocus()) {
+    if (m_highlight->ringShown()) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);
         const QRectF ring = box.adjusted(3, 3, -3, -3);
@@ -116,10 +117,7 @@ void EnvironmentBadge::keyPressEvent(QKeyEvent *event)
         cancelPan();
         return;
     }
-    const bool activation = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                            event->key() == Qt::Key_Space;
-    if (activation && !m_panning && !event->isAutoRepeat() &&
-        !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!m_panning && isActivationKey(*event)) {
         event->accept();
         emit activated();
         return;
@@ -127,39 +125,11 @@ void EnvironmentBadge::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void EnvironmentBadge::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = focusRingAfter(*event, m_focusRing);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void EnvironmentBadge::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing = focusRingAfter(*event, m_focusRing);
-    update();
-    QWidget::focusOutEvent(event);
-}
-
-void EnvironmentBadge::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void EnvironmentBadge::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 void EnvironmentBadge::hideEvent(QHideEvent *event)
 {
     cancelPan();
     m_pressed = false;
-    m_hovered = false;
+    m_highlight->clearHover();
     QWidget::hideEvent(event);
 }
 

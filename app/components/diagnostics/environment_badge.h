@@ -5,6 +5,8 @@
 
 namespace orvat {
 
+class HoverFocusRing;
+
 // The environment badge itself: a green pill reading "生产". A click (or
 // Enter or Space while it has focus) activates it; pressing and moving it
 // further than the drag distance pans it instead. The owner moves it.
@@ -34,10 +36,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
@@ -45,8 +43,7 @@ private:
 
     bool m_pressed = false;
     bool m_panning = false;
-    bool m_hovered = false;
-    bool m_focusRing = false;
+    HoverFocusRing *m_highlight;
     QPointF m_pressGlobal;
     QPointF m_lastGlobal;
 };

@@ -1,6 +1,6 @@
 #include "environment_diagnostic_trigger.h"
 
-#include "app/components/common/focus_ring.h"
+#include "app/components/common/hover_focus_ring.h"
 #include "app/constants/orvat_colors.h"
 #include "app/services/diagnostics/environment_badge_state.h"
 #include "app/services/platform/platform_providers.h"
@@ -38,6 +38,7 @@ QString spokenText(QWidget *child)
 EnvironmentDiagnosticTrigger::EnvironmentDiagnosticTrigger(QWidget *child, QWidget *parent)
     : QWidget(parent)
     , m_child(child)
+    , m_highlight(new HoverFocusRing(this))
 {
     setObjectName(QStringLiteral("environment-diagnostic-trigger"));
     setFocusPolicy(Qt::TabFocus);
@@ -72,13 +73,15 @@ void EnvironmentDiagnosticTrigger::tap()
 
 void EnvironmentDiagnosticTrigger::paintEvent(QPaintEvent *)
 {
-    if (!m_pressed && !m_hovered && !(m_focusRing && hasFocus()))
+    const bool hovered = m_highlight->hovered();
+    const bool ring = m_highlight->ringShown();
+    if (!m_pressed && !hovered && !ring)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal opacity = m_pressed ? 0.1 : (m_hovered ? 0.05 : 0.0);
-    painter.setPen(m_focusRing && hasFocus() ? QPen(OrvatColors::brand, 1.5) : Qt::NoPen);
+    const qreal opacity = m_pressed ? 0.1 : (hovered ? 0.05 : 0.0);
+    painter.setPen(ring ? QPen(OrvatColors::brand, 1.5) : Qt::NoPen);
     painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, opacity));
     painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 }
@@ -107,9 +110,7 @@ void EnvironmentDiagnosticTrigger::mouseReleaseEvent(QMouseEvent *event)
 
 void EnvironmentDiagnosticTrigger::keyPressEvent(QKeyEvent *event)
 {
-    const bool activation = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                            event->key() == Qt::Key_Space;
-    if (activation && !event->isAutoRepeat() && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    if (isActivationKey(*event)) {
         event->accept();
         tap();
         return;
@@ -117,30 +118,9 @@ void EnvironmentDiagnosticTrigger::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void EnvironmentDiagnosticTrigger::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = focusRingAfter(*event, m_focusRing);
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void EnvironmentDiagnosticTrigger::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing = focusRingAfter(*event, m_focusRing);
-    update();
-    QWidget::focusOutEvent(event);
-}
-
-void EnvironmentDiagnosticTrigger::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
 void EnvironmentDiagnosticTrigger::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
+    // The highlight forgets the hover itself.
     m_pressed = false;
     update();
     QWidget::leaveEvent(event);

@@ -6,6 +6,8 @@
 
 namespace orvat {
 
+class HoverFocusRing;
+
 // Wraps a row (the about row of the account settings) so that five taps
 // within three seconds of the first switch the environment badge on. It is
 // clickable like a button (Enter or Space while it has focus), with a soft
@@ -33,18 +35,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     QWidget *m_child;
     int m_count = 0;
     std::optional<std::chrono::nanoseconds> m_stopwatchStart;
+    HoverFocusRing *m_highlight;
     bool m_pressed = false;
-    bool m_hovered = false;
-    bool m_focusRing = false;
 };
 
 } // namespace orvat

@@ -84,6 +84,12 @@ void SessionStore::setSession(const QString &accessToken, const QString &refresh
     }
 }
 
+void SessionStore::adoptSaved(const AuthTokenSnapshot &snapshot, Authentication authentication)
+{
+    setSession(snapshot.accessToken, snapshot.refreshToken, presentText(snapshot.nextStep),
+               presentText(snapshot.userId), Persist::No, authentication);
+}
+
 QCoro::Task<bool> SessionStore::acceptSession(AuthTokenSnapshot snapshot)
 {
     if (terminating())
@@ -103,8 +109,7 @@ QCoro::Task<bool> SessionStore::acceptQueued(SessionStore *self, NotifierLifetim
     co_await persistence->save(snapshot);
     if (!alive || !self->stillAt(generation))
         co_return false;
-    self->setSession(snapshot.accessToken, snapshot.refreshToken, presentText(snapshot.nextStep),
-                     presentText(snapshot.userId), Persist::No, Authentication::StartsNew);
+    self->adoptSaved(snapshot, Authentication::StartsNew);
     co_return true;
 }
 
@@ -145,8 +150,7 @@ QCoro::Task<bool> SessionStore::commitQueued(SessionStore *self, NotifierLifetim
     // stored value still ends right.
     if (!alive || !self->matches(expected))
         co_return false;
-    self->setSession(next.accessToken, next.refreshToken, presentText(next.nextStep),
-                     presentText(next.userId), Persist::No);
+    self->adoptSaved(next, Authentication::Continues);
     co_return true;
 }
 

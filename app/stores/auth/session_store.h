@@ -71,6 +71,8 @@ private:
     bool matches(const AuthTokenSnapshot &expected) const;
     void clearDiagnostics() const;
     void signOutInMemory();
+    // The snapshot just written becomes the session in memory.
+    void adoptSaved(const AuthTokenSnapshot &snapshot, Authentication authentication);
     std::shared_ptr<SessionPersistence> persistence() const;
     // Queued like any other write; a failure is only logged.
     void enqueueSilently(QCoro::Task<> operation);

@@ -166,6 +166,21 @@ protected:
     }
 
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
+    // The next case starts over with a new container and an empty journal.
+    void restart()
+    {
+        m_container.reset();
+        journal.events.clear();
+    }
+    // Lets `run` take `takes`, checking it is still going a millisecond before.
+    void letRunTake(const TaskProbe<SessionTerminationResult> &run, std::chrono::milliseconds takes)
+    {
+        if (takes > 0ms) {
+            advance(takes - 1ms);
+            EXPECT_FALSE(run.done());
+        }
+        advance(takes > 0ms ? 1ms : 0ms);
+    }
     // Runs a sign-out that needs no time to pass.
     SessionTerminationResult terminate(bool clearImmediately = false,
                                        bool serverAlreadyConfirmed = false)
@@ -237,15 +252,10 @@ TEST_F(SessionTerminationTest, OfflineSignOutTellsTheUserTheServerDidNotConfirm)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_container.reset();
-        journal.events.clear();
+        restart();
         mine->mode = c.server;
         TaskProbe<SessionTerminationResult> run(coordinator().terminate());
-        if (c.takes > 0ms) {
-            advance(c.takes - 1ms);
-            EXPECT_FALSE(run.done());
-        }
-        advance(c.takes > 0ms ? 1ms : 0ms);
+        letRunTake(run, c.takes);
         ASSERT_TRUE(run.done());
         EXPECT_FALSE(run.value().serverConfirmed);
         EXPECT_TRUE(run.value().isLocallyComplete());
@@ -280,16 +290,11 @@ TEST_F(SessionTerminationTest, CleanUpStepsReportHowTheyEnded)
     for (const bool push : {true, false}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(push ? "push " : "notifications ") + c.name);
-            m_container.reset();
-            journal.events.clear();
+            restart();
             pushMode = push ? c.mode : Mode::succeed;
             notificationMode = push ? Mode::succeed : c.mode;
             TaskProbe<SessionTerminationResult> run(coordinator().terminate());
-            if (c.takes > 0ms) {
-                advance(c.takes - 1ms);
-                EXPECT_FALSE(run.done());
-            }
-            advance(c.takes > 0ms ? 1ms : 0ms);
+            letRunTake(run, c.takes);
             ASSERT_TRUE(run.done());
             EXPECT_EQ(push ? run.value().pushCleanup : run.value().notificationCleanup, c.status);
             EXPECT_TRUE(run.value().sessionCleared) << "the run goes on";
@@ -325,8 +330,7 @@ TEST_F(SessionTerminationTest, CachesReportFalseWhenEitherRunFailsOrHangs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_container.reset();
-        journal.events.clear();
+        restart();
         cacheMode = c.mode;
         TaskProbe<SessionTerminationResult> run(coordinator().terminate());
         advance(c.takes);
@@ -357,8 +361,7 @@ TEST_F(SessionTerminationTest, TheAccountIdComesFromTheTokenWhenTheUserIdIsNoNum
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_container.reset();
-        journal.events.clear();
+        restart();
         initial = AuthTokenSnapshot{c.accessToken, QStringLiteral("r1"),
                                     QStringLiteral("entry_home"), c.userId};
         const SessionTerminationResult result = terminate(false, true);
