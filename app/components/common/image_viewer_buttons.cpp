@@ -1,7 +1,6 @@
 #include "image_viewer_buttons.h"
 
 #include "app/constants/orvat_text_styles.h"
-#include "focus_ring.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -37,7 +36,7 @@ QFont buttonFont()
 
 ImageViewerIconButton::ImageViewerIconButton(OrvatStatusGlyph glyph, const QString &tooltip,
                                              QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
     , m_glyph(glyph)
 {
     setToolTip(tooltip);
@@ -59,7 +58,7 @@ void ImageViewerIconButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, alpha));
     painter.drawEllipse(disc);
-    if (m_keyboardFocus && hasFocus())
+    if (focusRingShown())
         paintFocusRing(painter, disc, side / 2);
     QRectF glyphBox(0, 0, 22, 22);
     glyphBox.moveCenter(disc.center());
@@ -72,26 +71,8 @@ void ImageViewerIconButton::keyPressEvent(QKeyEvent *event)
         QAbstractButton::keyPressEvent(event);
 }
 
-void ImageViewerIconButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void ImageViewerIconButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void ImageViewerIconButton::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
-}
-
 ImageViewerTextButton::ImageViewerTextButton(const QString &text, Frame frame, QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
     , m_frame(frame)
 {
     setText(text);
@@ -123,7 +104,7 @@ void ImageViewerTextButton::paintEvent(QPaintEvent *)
         painter.setBrush(QColor(255, 255, 255, isDown() ? 46 : 28));
         painter.drawRoundedRect(box, 8, 8);
     }
-    if (m_keyboardFocus && hasFocus())
+    if (focusRingShown())
         paintFocusRing(painter, box, 8);
     painter.setFont(buttonFont());
     painter.setPen(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 150));
@@ -134,24 +115,6 @@ void ImageViewerTextButton::keyPressEvent(QKeyEvent *event)
 {
     if (!clicksOnEnter(this, event))
         QAbstractButton::keyPressEvent(event);
-}
-
-void ImageViewerTextButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void ImageViewerTextButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void ImageViewerTextButton::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 void ImageViewerTextButton::changeEvent(QEvent *event)

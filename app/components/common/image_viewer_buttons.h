@@ -1,14 +1,13 @@
 #pragma once
 
+#include "focus_ring_button.h"
 #include "orvat_status_glyphs.h"
-
-#include <QAbstractButton>
 
 namespace orvat {
 
 // A round button of the full-screen image viewers: a white glyph on a dark,
 // translucent disc, at least 44 by 44. Its tooltip is its accessible name.
-class ImageViewerIconButton : public QAbstractButton
+class ImageViewerIconButton : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -21,19 +20,15 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
     OrvatStatusGlyph m_glyph;
-    bool m_keyboardFocus = false;
 };
 
 // A white text button of the viewers ("保存", "重试"), at least 44 by 44;
 // outlined where it stands alone on black.
-class ImageViewerTextButton : public QAbstractButton
+class ImageViewerTextButton : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -48,15 +43,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
     Frame m_frame;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace orvat

@@ -1,9 +1,7 @@
 #include "orvat_app_bar_text_action.h"
 
 #include "app/constants/orvat_text_styles.h"
-#include "focus_ring.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -18,7 +16,7 @@ const OrvatTextStyle labelStyle{14, 600, OrvatColors::brand};
 } // namespace
 
 OrvatAppBarTextAction::OrvatAppBarTextAction(const QString &label, QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
 {
     setText(label);
     setFont(labelStyle.font());
@@ -57,7 +55,7 @@ void OrvatAppBarTextAction::paintEvent(QPaintEvent *)
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::brand, isDown() ? 0.14 : 0.08));
         painter.drawRoundedRect(box, 8, 8);
     }
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setPen(QPen(OrvatColors::withOpacity(OrvatColors::brand, 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
@@ -77,24 +75,6 @@ void OrvatAppBarTextAction::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void OrvatAppBarTextAction::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void OrvatAppBarTextAction::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void OrvatAppBarTextAction::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 void OrvatAppBarTextAction::changeEvent(QEvent *event)

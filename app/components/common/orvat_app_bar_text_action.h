@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "focus_ring_button.h"
 
 namespace orvat {
 
 // A text button for the actions of an app bar: brand green, 14 px semibold, at
 // least 48 by 44, with 8 px of space after it. Disabled, it turns grey; connect
 // to clicked() for the action.
-class OrvatAppBarTextAction : public QAbstractButton
+class OrvatAppBarTextAction : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -19,16 +19,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void changeEvent(QEvent *event) override;
 
 private:
     QRect buttonRect() const;
-
-    bool m_keyboardFocus = false;
 };
 
 } // namespace orvat

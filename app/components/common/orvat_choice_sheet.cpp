@@ -3,7 +3,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "button_keyboard_support.h"
-#include "focus_ring.h"
+#include "focus_ring_button.h"
 #include "orvat_bottom_sheet.h"
 #include "orvat_status_glyphs.h"
 
@@ -27,11 +27,11 @@ constexpr qreal maxHeightFraction = 0.75;
 
 // One option: its label and a trailing mark. Up and Down move to the
 // neighbouring rows; Enter or Space chooses.
-class ChoiceRow : public QAbstractButton
+class ChoiceRow : public FocusRingButton
 {
 public:
     ChoiceRow(const QString &label, bool selected, QWidget *parent)
-        : QAbstractButton(parent)
+        : FocusRingButton(parent)
     {
         setText(label);
         setAccessibleName(label);
@@ -58,7 +58,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (isDown())
             painter.fillRect(rect(), OrvatColors::withOpacity(OrvatColors::text, 0.06));
-        else if (m_keyboardFocus && hasFocus())
+        else if (focusRingShown())
             painter.fillRect(rect(), OrvatColors::brandTint);
         else if (underMouse())
             painter.fillRect(rect(), OrvatColors::pageBackground);
@@ -105,8 +105,7 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-        QAbstractButton::focusInEvent(event);
+        FocusRingButton::focusInEvent(event);
         // Keep the focused row in view inside the scrolled list.
         for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
@@ -119,15 +118,8 @@ protected:
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-        QAbstractButton::focusOutEvent(event);
+        FocusRingButton::focusOutEvent(event);
         update();
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::mousePressEvent(event);
     }
 
 private:
@@ -140,8 +132,6 @@ private:
         }
         return rows;
     }
-
-    bool m_keyboardFocus = false;
 };
 
 class RowDivider : public QWidget

@@ -1,9 +1,7 @@
 #include "orvat_icon_button.h"
 
 #include "app/constants/orvat_colors.h"
-#include "focus_ring.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +13,7 @@ constexpr int minimumTarget = 44;
 } // namespace
 
 OrvatIconButton::OrvatIconButton(OrvatGlyph glyph, const QString &tooltip, QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
     , m_glyph(glyph)
     , m_color(OrvatColors::text)
 {
@@ -75,7 +73,7 @@ void OrvatIconButton::paintEvent(QPaintEvent *)
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
         painter.drawEllipse(circle);
     }
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setPen(QPen(OrvatColors::brand, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
@@ -103,24 +101,6 @@ void OrvatIconButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void OrvatIconButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void OrvatIconButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void OrvatIconButton::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 } // namespace orvat

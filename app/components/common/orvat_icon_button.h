@@ -1,8 +1,8 @@
 #pragma once
 
+#include "focus_ring_button.h"
 #include "orvat_glyphs.h"
 
-#include <QAbstractButton>
 #include <optional>
 
 namespace orvat {
@@ -10,7 +10,7 @@ namespace orvat {
 // A round, borderless button showing one glyph or icon, such as the back
 // button of app bars. It has no visible text, so it always carries a tooltip,
 // which is also its accessible name.
-class OrvatIconButton : public QAbstractButton
+class OrvatIconButton : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -29,9 +29,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -39,7 +36,6 @@ private:
     QIcon m_customIcon;
     QColor m_color;
     int m_glyphSize = 24;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace orvat

@@ -1,7 +1,6 @@
 #include "orvat_image_retry_box.h"
 
 #include "app/constants/orvat_colors.h"
-#include "focus_ring.h"
 #include "image_glyphs.h"
 
 #include <QKeyEvent>
@@ -14,7 +13,7 @@ const QColor kBoxColor(0xF4, 0xF3, 0xEF);
 } // namespace
 
 OrvatImageRetryBox::OrvatImageRetryBox(QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
 {
     const QString label = QStringLiteral("图片加载失败，点击重试");
     setAccessibleName(label);
@@ -37,7 +36,7 @@ void OrvatImageRetryBox::paintEvent(QPaintEvent *)
     QRectF glyphBox(0, 0, side, side);
     glyphBox.moveCenter(QRectF(rect()).center());
     paintImageGlyph(painter, ImageGlyph::Refresh, glyphBox, OrvatColors::secondaryText, 1.8);
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(OrvatColors::brand, 2));
         painter.setBrush(Qt::NoBrush);
@@ -53,24 +52,6 @@ void OrvatImageRetryBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void OrvatImageRetryBox::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void OrvatImageRetryBox::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void OrvatImageRetryBox::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 } // namespace orvat

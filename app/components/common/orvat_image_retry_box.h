@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "focus_ring_button.h"
 
 namespace orvat {
 
 // What a thumbnail shows when its image failed: a soft grey box with a
 // centred refresh glyph; clicking it (or Enter/Space) loads again. Its
 // accessible name is "图片加载失败，点击重试".
-class OrvatImageRetryBox : public QAbstractButton
+class OrvatImageRetryBox : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -16,13 +16,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
 private:
-    bool m_keyboardFocus = false;
 };
 
 } // namespace orvat

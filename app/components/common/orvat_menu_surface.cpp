@@ -3,7 +3,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "button_keyboard_support.h"
-#include "focus_ring.h"
+#include "focus_ring_button.h"
 #include "orvat_shadow.h"
 
 #include <QAbstractButton>
@@ -95,11 +95,11 @@ protected:
     }
 };
 
-class OrvatMenuSurface::Row : public QAbstractButton
+class OrvatMenuSurface::Row : public FocusRingButton
 {
 public:
     Row(const OrvatMenuEntry &entry, int height, QWidget *parent)
-        : QAbstractButton(parent)
+        : FocusRingButton(parent)
         , m_icon(entry.icon)
     {
         setText(entry.label);
@@ -132,7 +132,7 @@ protected:
         if (isEnabled()) {
             if (isDown())
                 painter.fillRect(rect(), OrvatColors::withOpacity(OrvatColors::text, 0.08));
-            else if (m_keyboardFocus && hasFocus())
+            else if (focusRingShown())
                 painter.fillRect(rect(), OrvatColors::brandTint);
             else if (underMouse())
                 painter.fillRect(rect(), OrvatColors::withOpacity(OrvatColors::text, 0.04));
@@ -183,8 +183,7 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-        QAbstractButton::focusInEvent(event);
+        FocusRingButton::focusInEvent(event);
         for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
                 scroll->ensureWidgetVisible(this, 0, 0);
@@ -196,20 +195,12 @@ protected:
 
     void focusOutEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-        QAbstractButton::focusOutEvent(event);
+        FocusRingButton::focusOutEvent(event);
         update();
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::mousePressEvent(event);
     }
 
 private:
     QIcon m_icon;
-    bool m_keyboardFocus = false;
 };
 
 OrvatMenuSurface::OrvatMenuSurface(QList<OrvatMenuEntry> entries, Style style,

@@ -4,9 +4,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
 #include "button_keyboard_support.h"
-#include "focus_ring.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,7 +15,7 @@ namespace orvat {
 
 OrvatPickerGlyphButton::OrvatPickerGlyphButton(OrvatStatusGlyph glyph, const QString &name,
                                                QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
     , m_glyph(glyph)
 {
     setAccessibleName(name);
@@ -39,7 +37,7 @@ void OrvatPickerGlyphButton::paintEvent(QPaintEvent *)
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
         painter.drawEllipse(circle);
     }
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setPen(QPen(OrvatColors::brand, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
@@ -47,24 +45,6 @@ void OrvatPickerGlyphButton::paintEvent(QPaintEvent *)
     const QColor color =
         isEnabled() ? OrvatColors::text : OrvatColors::withOpacity(OrvatColors::text, 0.3);
     paintOrvatStatusGlyph(painter, m_glyph, QRectF(8, 8, 24, 24), color, 2.0);
-}
-
-void OrvatPickerGlyphButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void OrvatPickerGlyphButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void OrvatPickerGlyphButton::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 QWidget *makePickerHeader(const QString &caption, QLabel **value, QWidget *parent)

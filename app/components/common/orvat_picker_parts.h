@@ -1,8 +1,7 @@
 #pragma once
 
+#include "focus_ring_button.h"
 #include "orvat_status_glyphs.h"
-
-#include <QAbstractButton>
 
 class QLabel;
 class QPushButton;
@@ -12,7 +11,7 @@ namespace orvat {
 // Pieces the date and time pickers share.
 
 // A round 40-pixel button showing one glyph (the month arrows).
-class OrvatPickerGlyphButton : public QAbstractButton
+class OrvatPickerGlyphButton : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -22,13 +21,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     OrvatStatusGlyph m_glyph;
-    bool m_keyboardFocus = false;
 };
 
 // The caption over the picked value ("选择日期" over "1月5日 周一"), 24 in from

@@ -2,14 +2,12 @@
 
 #include "app/constants/orvat_colors.h"
 #include "button_keyboard_support.h"
-#include "focus_ring.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/overlay_layer.h"
 #include "orvat_menu_surface.h"
 #include "orvat_overlay_context.h"
 #include "orvat_status_glyphs.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -64,7 +62,7 @@ QCoro::Task<std::optional<QVariant>> showOrvatPopupMenu(const QWidget *anchor,
 }
 
 OrvatPopupMenuButton::OrvatPopupMenuButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
 {
     setObjectName(QStringLiteral("orvat-popup-menu-button"));
     setTooltipText(QStringLiteral("显示菜单"));
@@ -143,7 +141,7 @@ void OrvatPopupMenuButton::paintEvent(QPaintEvent *)
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
         painter.drawEllipse(circle);
     }
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setPen(QPen(OrvatColors::brand, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
@@ -157,24 +155,6 @@ void OrvatPopupMenuButton::paintEvent(QPaintEvent *)
                            isEnabled() ? QIcon::Normal : QIcon::Disabled);
     else
         paintOrvatStatusGlyph(painter, OrvatStatusGlyph::MoreVertical, glyph, color);
-}
-
-void OrvatPopupMenuButton::focusInEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
-}
-
-void OrvatPopupMenuButton::focusOutEvent(QFocusEvent *event)
-{
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusOutEvent(event);
-}
-
-void OrvatPopupMenuButton::mousePressEvent(QMouseEvent *event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::mousePressEvent(event);
 }
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "focus_ring_button.h"
+
 #include <QIcon>
 #include <QList>
 #include <QVariant>
@@ -33,7 +34,7 @@ QCoro::Task<std::optional<QVariant>> showOrvatPopupMenu(const QWidget *anchor,
 // A round "more" button that opens the app's popup menu of its items on a
 // click, Enter or Space, and emits selected() with the chosen item's value or
 // canceled() when the menu is dismissed.
-class OrvatPopupMenuButton : public QAbstractButton
+class OrvatPopupMenuButton : public FocusRingButton
 {
     Q_OBJECT
 public:
@@ -60,9 +61,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -72,7 +70,6 @@ private:
     QList<OrvatPopupMenuItem> m_items;
     QIcon m_customIcon;
     bool m_open = false;
-    bool m_keyboardFocus = false;
 };
 
 } // namespace orvat

@@ -3,7 +3,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/argument_error.h"
-#include "focus_ring.h"
+#include "focus_ring_button.h"
 #include "orvat_picker_parts.h"
 
 #include <QFocusEvent>
@@ -34,7 +34,7 @@ QString twoDigits(int value)
 struct TimePickerState;
 
 // One of the two large segments; it holds the keyboard while it has focus.
-class SegmentButton : public QAbstractButton
+class SegmentButton : public FocusRingButton
 {
 public:
     SegmentButton(TimePickerState *state, OrvatTimeSegment segment, QWidget *parent);
@@ -51,7 +51,6 @@ private:
     TimePickerState *m_state;
     OrvatTimeSegment m_segment;
     QString m_typed;
-    bool m_keyboardFocus = false;
 };
 
 class ValueGrid : public QWidget
@@ -119,7 +118,7 @@ struct TimePickerState
 };
 
 SegmentButton::SegmentButton(TimePickerState *state, OrvatTimeSegment segment, QWidget *parent)
-    : QAbstractButton(parent)
+    : FocusRingButton(parent)
     , m_state(state)
     , m_segment(segment)
 {
@@ -140,7 +139,7 @@ void SegmentButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(active ? OrvatColors::brand : QColor(0xF1, 0xF0, 0xEC));
     painter.drawRoundedRect(box, 8, 8);
-    if (m_keyboardFocus && hasFocus()) {
+    if (focusRingShown()) {
         painter.setPen(QPen(active ? QColor(0x9C, 0xC9, 0xB4) : OrvatColors::brand, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 7, 7);
@@ -199,14 +198,12 @@ void SegmentButton::keyPressEvent(QKeyEvent *event)
 
 void SegmentButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
-    QAbstractButton::focusInEvent(event);
+    FocusRingButton::focusInEvent(event);
     m_state->setSegment(m_segment);
 }
 
 void SegmentButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = focusRingAfter(*event, m_keyboardFocus);
     if (m_typed.size() == 1) {
         const int typed = m_typed.toInt();
         m_typed.clear();
@@ -215,15 +212,14 @@ void SegmentButton::focusOutEvent(QFocusEvent *event)
         else
             m_state->set(m_state->hour, typed);
     }
-    QAbstractButton::focusOutEvent(event);
+    FocusRingButton::focusOutEvent(event);
     update();
 }
 
 void SegmentButton::mousePressEvent(QMouseEvent *event)
 {
-    m_keyboardFocus = false;
     m_state->setSegment(m_segment);
-    QAbstractButton::mousePressEvent(event);
+    FocusRingButton::mousePressEvent(event);
 }
 
 ValueGrid::ValueGrid(TimePickerState *state)
