@@ -3,13 +3,11 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "button_keyboard_support.h"
-#include "focus_ring_button.h"
+#include "focus_row_button.h"
 #include "orvat_bottom_sheet.h"
 #include "orvat_status_glyphs.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,11 +25,11 @@ constexpr qreal maxHeightFraction = 0.75;
 
 // One option: its label and a trailing mark. Up and Down move to the
 // neighbouring rows; Enter or Space chooses.
-class ChoiceRow : public FocusRingButton
+class ChoiceRow : public FocusRowButton
 {
 public:
     ChoiceRow(const QString &label, bool selected, QWidget *parent)
-        : FocusRingButton(parent)
+        : FocusRowButton(parent)
     {
         setText(label);
         setAccessibleName(label);
@@ -86,40 +84,14 @@ protected:
         painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
 
-    void keyPressEvent(QKeyEvent *event) override
+    bool moveFocusBy(int step) override
     {
-        const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
-        const bool edge = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
-        if ((step || edge) && event->modifiers() == Qt::NoModifier) {
-            const QList<ChoiceRow *> rows = siblings();
-            const qsizetype here = rows.indexOf(this);
-            qsizetype target = edge ? (event->key() == Qt::Key_Home ? 0 : rows.size() - 1)
-                                    : std::clamp<qsizetype>(here + step, 0, rows.size() - 1);
-            if (target >= 0 && target < rows.size())
-                rows.at(target)->setFocus(Qt::TabFocusReason);
-            event->accept();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        FocusRingButton::focusInEvent(event);
-        // Keep the focused row in view inside the scrolled list.
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-                scroll->ensureWidgetVisible(this, 0, 0);
-                break;
-            }
-        }
-        update();
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        FocusRingButton::focusOutEvent(event);
-        update();
+        const QList<ChoiceRow *> rows = siblings();
+        const qsizetype here = rows.indexOf(this);
+        const qsizetype target = std::clamp<qsizetype>(here + step, 0, rows.size() - 1);
+        if (target >= 0 && target < rows.size())
+            rows.at(target)->setFocus(Qt::TabFocusReason);
+        return true;
     }
 
 private:

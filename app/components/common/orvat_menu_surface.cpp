@@ -3,12 +3,10 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "button_keyboard_support.h"
-#include "focus_ring_button.h"
+#include "focus_row_button.h"
 #include "orvat_shadow.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -95,11 +93,11 @@ protected:
     }
 };
 
-class OrvatMenuSurface::Row : public FocusRingButton
+class OrvatMenuSurface::Row : public FocusRowButton
 {
 public:
     Row(const OrvatMenuEntry &entry, int height, QWidget *parent)
-        : FocusRingButton(parent)
+        : FocusRowButton(parent)
         , m_icon(entry.icon)
     {
         setText(entry.label);
@@ -154,49 +152,12 @@ protected:
                          QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
     }
 
-    void keyPressEvent(QKeyEvent *event) override
+    bool moveFocusBy(int step) override
     {
-        int step = 0;
-        switch (event->key()) {
-        case Qt::Key_Down:
-            step = 1;
-            break;
-        case Qt::Key_Up:
-            step = -1;
-            break;
-        case Qt::Key_Home:
-            step = -1000000;
-            break;
-        case Qt::Key_End:
-            step = 1000000;
-            break;
-        default:
-            break;
-        }
-        if (step && event->modifiers() == Qt::NoModifier && onStep) {
-            event->accept();
-            onStep(this, step);
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        FocusRingButton::focusInEvent(event);
-        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-                scroll->ensureWidgetVisible(this, 0, 0);
-                break;
-            }
-        }
-        update();
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        FocusRingButton::focusOutEvent(event);
-        update();
+        if (!onStep)
+            return false;
+        onStep(this, step);
+        return true;
     }
 
 private:
