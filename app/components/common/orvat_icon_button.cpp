@@ -1,6 +1,7 @@
 #include "orvat_icon_button.h"
 
 #include "app/constants/orvat_colors.h"
+#include "round_button_backdrop.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -68,16 +69,8 @@ void OrvatIconButton::paintEvent(QPaintEvent *)
     const QRectF circle(QPointF(width() / 2.0 - side / 2, height() / 2.0 - side / 2),
                         QSizeF(side, side));
 
-    if (isEnabled() && (isDown() || underMouse())) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
-        painter.drawEllipse(circle);
-    }
-    if (focusRingShown()) {
-        painter.setPen(QPen(OrvatColors::brand, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-    }
+    paintRoundButtonBackdrop(painter, circle, isEnabled() && (isDown() || underMouse()), isDown(),
+                             focusRingShown());
 
     const QRectF glyphBox(
         QPointF(width() / 2.0 - m_glyphSize / 2.0, height() / 2.0 - m_glyphSize / 2.0),

@@ -4,6 +4,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
 #include "button_keyboard_support.h"
+#include "round_button_backdrop.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,16 +33,8 @@ void OrvatPickerGlyphButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
-    if (isEnabled() && (isDown() || underMouse())) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
-        painter.drawEllipse(circle);
-    }
-    if (focusRingShown()) {
-        painter.setPen(QPen(OrvatColors::brand, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-    }
+    paintRoundButtonBackdrop(painter, circle, isEnabled() && (isDown() || underMouse()), isDown(),
+                             focusRingShown());
     const QColor color =
         isEnabled() ? OrvatColors::text : OrvatColors::withOpacity(OrvatColors::text, 0.3);
     paintOrvatStatusGlyph(painter, m_glyph, QRectF(8, 8, 24, 24), color, 2.0);

@@ -7,6 +7,7 @@
 #include "orvat_menu_surface.h"
 #include "orvat_overlay_context.h"
 #include "orvat_status_glyphs.h"
+#include "round_button_backdrop.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -136,16 +137,8 @@ void OrvatPopupMenuButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(width(), height()) - 4;
     const QRectF circle(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-    if (isEnabled() && (isDown() || underMouse() || m_open)) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.10 : 0.05));
-        painter.drawEllipse(circle);
-    }
-    if (focusRingShown()) {
-        painter.setPen(QPen(OrvatColors::brand, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-    }
+    paintRoundButtonBackdrop(painter, circle, isEnabled() && (isDown() || underMouse() || m_open),
+                             isDown(), focusRingShown());
     const QRectF glyph(width() / 2.0 - glyphSide / 2.0, height() / 2.0 - glyphSide / 2.0, glyphSide,
                        glyphSide);
     const QColor color =
