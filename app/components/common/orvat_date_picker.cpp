@@ -631,13 +631,8 @@ QAbstractButton *OrvatDatePickerDialog::confirmButton() const
 
 void OrvatDatePickerDialog::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !isClosing()) {
-        event->accept();
-        d->confirm->click();
-        return;
-    }
-    OrvatDialog::keyPressEvent(event);
+    if (!confirmOnEnter(event, d->confirm, isClosing()))
+        OrvatDialog::keyPressEvent(event);
 }
 
 void OrvatDatePickerDialog::presented()

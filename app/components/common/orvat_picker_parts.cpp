@@ -7,6 +7,7 @@
 #include "round_button_backdrop.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -83,6 +84,16 @@ QWidget *makePickerActions(QPushButton **cancel, QPushButton **confirm, QWidget 
     *cancel = cancelButton;
     *confirm = confirmButton;
     return row;
+}
+
+bool confirmOnEnter(QKeyEvent *event, QAbstractButton *confirm, bool closing)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) || closing)
+        return false;
+    event->accept();
+    confirm->click();
+    return true;
 }
 
 } // namespace orvat

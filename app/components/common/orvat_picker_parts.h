@@ -3,6 +3,7 @@
 #include "focus_ring_button.h"
 #include "orvat_status_glyphs.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -32,5 +33,9 @@ QWidget *makePickerHeader(const QString &caption, QLabel **value, QWidget *paren
 
 // "取消" and "确定" as brand-green text buttons at the end of a row.
 QWidget *makePickerActions(QPushButton **cancel, QPushButton **confirm, QWidget *parent);
+
+// Enter or Return, with no modifier but the keypad's, clicks `confirm` unless
+// the picker is `closing`. False leaves the key to the dialog.
+bool confirmOnEnter(QKeyEvent *event, QAbstractButton *confirm, bool closing);
 
 } // namespace orvat
