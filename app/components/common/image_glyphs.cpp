@@ -1,5 +1,7 @@
 #include "image_glyphs.h"
 
+#include "glyph_grid.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -64,18 +66,8 @@ QPainterPath refreshPath()
 void paintImageGlyph(QPainter &painter, ImageGlyph glyph, const QRectF &box, const QColor &color,
                      qreal strokeWidth)
 {
-    const qreal side = std::min(box.width(), box.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side / 24.0, side / 24.0);
-    QPen pen(color, strokeWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const GlyphGrid grid(painter, box, color, strokeWidth);
     painter.drawPath(glyph == ImageGlyph::BrokenImage ? brokenImagePath() : refreshPath());
-    painter.restore();
 }
 
 } // namespace orvat

@@ -1,5 +1,7 @@
 #include "orvat_glyphs.h"
 
+#include "glyph_grid.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,19 +66,8 @@ private:
 
 void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, const QColor &color)
 {
-    const qreal side = std::min(box.width(), box.height());
-    const qreal scale = side / 24.0;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(scale, scale);
-    QPen pen(color, 2.0);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const GlyphGrid grid(painter, box, color, 2.0);
     painter.drawPath(glyphPath(glyph));
-    painter.restore();
 }
 
 QIcon orvatGlyphIcon(OrvatGlyph glyph, const QColor &color)

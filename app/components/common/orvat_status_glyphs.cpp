@@ -1,5 +1,7 @@
 #include "orvat_status_glyphs.h"
 
+#include "glyph_grid.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -89,21 +91,11 @@ QPainterPath dotPath(OrvatStatusGlyph glyph, qreal strokeWidth)
 void paintOrvatStatusGlyph(QPainter &painter, OrvatStatusGlyph glyph, const QRectF &box,
                            const QColor &color, qreal strokeWidth)
 {
-    const qreal side = std::min(box.width(), box.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-    painter.scale(side / 24.0, side / 24.0);
-    QPen pen(color, strokeWidth);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const GlyphGrid grid(painter, box, color, strokeWidth);
     painter.drawPath(strokePath(glyph));
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPath(dotPath(glyph, strokeWidth));
-    painter.restore();
 }
 
 } // namespace orvat
