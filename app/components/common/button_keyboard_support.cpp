@@ -74,4 +74,14 @@ void installButtonKeyboardSupport(QAbstractButton *button)
     button->installEventFilter(filter);
 }
 
+bool clicksOnEnter(QAbstractButton *button, QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        button->click();
+        return true;
+    }
+    return false;
+}
+
 } // namespace orvat

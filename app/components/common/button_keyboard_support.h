@@ -1,6 +1,7 @@
 #pragma once
 
 class QAbstractButton;
+class QKeyEvent;
 
 namespace orvat {
 
@@ -10,5 +11,9 @@ namespace orvat {
 // it has focus that came from the keyboard, so style sheets can draw a focus
 // ring that a mouse click does not bring up.
 void installButtonKeyboardSupport(QAbstractButton *button);
+
+// For hand-painted buttons: Enter or Return, unless held down, clicks `button`.
+// False leaves the key to the button.
+bool clicksOnEnter(QAbstractButton *button, QKeyEvent *event);
 
 } // namespace orvat

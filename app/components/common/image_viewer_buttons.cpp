@@ -1,6 +1,7 @@
 #include "image_viewer_buttons.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "button_keyboard_support.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,16 +10,6 @@
 namespace orvat {
 
 namespace {
-
-bool clicksOnEnter(QAbstractButton *button, QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        button->click();
-        return true;
-    }
-    return false;
-}
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
 {

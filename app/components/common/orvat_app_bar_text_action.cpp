@@ -1,6 +1,7 @@
 #include "orvat_app_bar_text_action.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "button_keyboard_support.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -69,12 +70,8 @@ void OrvatAppBarTextAction::paintEvent(QPaintEvent *)
 
 void OrvatAppBarTextAction::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clicksOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void OrvatAppBarTextAction::changeEvent(QEvent *event)

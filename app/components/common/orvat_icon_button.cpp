@@ -1,6 +1,7 @@
 #include "orvat_icon_button.h"
 
 #include "app/constants/orvat_colors.h"
+#include "button_keyboard_support.h"
 #include "round_button_backdrop.h"
 
 #include <QKeyEvent>
@@ -88,12 +89,8 @@ void OrvatIconButton::paintEvent(QPaintEvent *)
 
 void OrvatIconButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clicksOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orvat

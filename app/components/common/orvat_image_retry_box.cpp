@@ -1,6 +1,7 @@
 #include "orvat_image_retry_box.h"
 
 #include "app/constants/orvat_colors.h"
+#include "button_keyboard_support.h"
 #include "image_glyphs.h"
 
 #include <QKeyEvent>
@@ -46,12 +47,8 @@ void OrvatImageRetryBox::paintEvent(QPaintEvent *)
 
 void OrvatImageRetryBox::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!clicksOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orvat
