@@ -101,14 +101,9 @@ protected:
                 m_instance->m_element = this;
             }
             AsyncNotifier<T> &base = *m_instance;
-            base.m_ref = ref;
-            base.m_inBuild = true;
-            QCoro::Task<T> work = base.build();
-            base.m_inBuild = false;
+            QCoro::Task<T> work = base.runBuild(ref, [&] { return base.build(); });
             this->track(SharedTask<T>(keepingAlive(m_instance, std::move(work))));
         } catch (...) {
-            if (m_instance)
-                static_cast<NotifierBase &>(*m_instance).m_inBuild = false;
             this->settleError(std::current_exception());
         }
     }
@@ -120,9 +115,7 @@ protected:
             return;
         AsyncNotifier<T> &base = *m_instance;
         base.m_lastState = this->stateOrLoading();
-        base.m_element = nullptr;
-        base.m_disposed = true;
-        base.m_ref = Ref();
+        base.detach();
     }
 
 private:

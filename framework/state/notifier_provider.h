@@ -95,14 +95,8 @@ protected:
                 m_instance->m_element = this;
             }
             Notifier<State> &base = *m_instance;
-            base.m_ref = ref;
-            base.m_inBuild = true;
-            State state = base.build();
-            base.m_inBuild = false;
-            this->setValue(std::move(state));
+            this->setValue(base.runBuild(ref, [&] { return base.build(); }));
         } catch (...) {
-            if (m_instance)
-                static_cast<NotifierBase &>(*m_instance).m_inBuild = false;
             this->setError(std::current_exception());
         }
     }
@@ -113,9 +107,7 @@ protected:
             return;
         Notifier<State> &base = *m_instance;
         base.m_lastState = this->snapshot().value;
-        base.m_element = nullptr;
-        base.m_disposed = true;
-        base.m_ref = Ref();
+        base.detach();
     }
 
 private:
