@@ -94,12 +94,8 @@ protected:
     void performBuild(Ref &ref) override
     {
         try {
-            if (!m_instance) {
-                m_instance = m_factory();
-                if (!m_instance)
-                    throw std::logic_error("notifier factory returned nothing");
-                m_instance->m_element = this;
-            }
+            if (!m_instance)
+                m_instance = NotifierBase::made(m_factory, *this);
             AsyncNotifier<T> &base = *m_instance;
             QCoro::Task<T> work = base.runBuild(ref, [&] { return base.build(); });
             this->track(SharedTask<T>(keepingAlive(m_instance, std::move(work))));

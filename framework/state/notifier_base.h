@@ -62,6 +62,17 @@ protected:
     bool m_inBuild = false;
 
 private:
+    // A factory-made notifier, linked to `element` (its first build's).
+    template <typename N>
+    static std::shared_ptr<N> made(const std::function<std::shared_ptr<N>()> &factory,
+                                   ElementBase &element)
+    {
+        std::shared_ptr<N> instance = factory();
+        if (!instance)
+            throw std::logic_error("notifier factory returned nothing");
+        static_cast<NotifierBase &>(*instance).m_element = &element;
+        return instance;
+    }
     // Runs the subclass's build() against `ref`; setState is refused meanwhile.
     template <typename F> decltype(auto) runBuild(const Ref &ref, F &&build)
     {

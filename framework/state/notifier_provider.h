@@ -88,12 +88,8 @@ protected:
     void performBuild(Ref &ref) override
     {
         try {
-            if (!m_instance) {
-                m_instance = m_factory();
-                if (!m_instance)
-                    throw std::logic_error("notifier factory returned nothing");
-                m_instance->m_element = this;
-            }
+            if (!m_instance)
+                m_instance = NotifierBase::made(m_factory, *this);
             Notifier<State> &base = *m_instance;
             this->setValue(base.runBuild(ref, [&] { return base.build(); }));
         } catch (...) {
