@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/state/detail/notifier_descriptors.h"
 #include "framework/state/future_provider.h"
 #include "framework/state/notifier_base.h"
 
@@ -93,21 +94,12 @@ protected:
     void performBuild(Ref &ref) override
     {
         try {
-            if (!m_instance) {
-                m_instance = m_factory();
-                if (!m_instance)
-                    throw std::logic_error("notifier factory returned nothing");
-                m_instance->m_element = this;
-            }
+            if (!m_instance)
+                m_instance = NotifierBase::made(m_factory, *this);
             AsyncNotifier<T> &base = *m_instance;
-            base.m_ref = ref;
-            base.m_inBuild = true;
-            QCoro::Task<T> work = base.build();
-            base.m_inBuild = false;
+            QCoro::Task<T> work = base.runBuild(ref, [&] { return base.build(); });
             this->track(SharedTask<T>(keepingAlive(m_instance, std::move(work))));
         } catch (...) {
-            if (m_instance)
-                static_cast<NotifierBase &>(*m_instance).m_inBuild = false;
             this->settleError(std::current_exception());
         }
     }
@@ -119,9 +111,7 @@ protected:
             return;
         AsyncNotifier<T> &base = *m_instance;
         base.m_lastState = this->stateOrLoading();
-        base.m_element = nullptr;
-        base.m_disposed = true;
-        base.m_ref = Ref();
+        base.detach();
     }
 
 private:
@@ -146,86 +136,31 @@ struct AsyncNotifierKindOps : SourceOps<Self, AsyncNotifierElement<N>>,
 
 } // namespace detail
 
+// Provides an AsyncNotifier subclass N; made like a NotifierProvider's.
 template <typename N>
-class AsyncNotifierProvider
-    : public detail::Descriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>>,
-      public detail::AsyncNotifierKindOps<AsyncNotifierProvider<N>, N>
+class AsyncNotifierProvider : public detail::NotifierDescriptor<AsyncNotifierProvider<N>,
+                                                                detail::AsyncNotifierElement<N>, N>,
+                              public detail::AsyncNotifierKindOps<AsyncNotifierProvider<N>, N>
 {
-    using Base = detail::Descriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>>;
+    using Base =
+        detail::NotifierDescriptor<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>, N>;
 
 public:
-    using Factory = std::function<std::shared_ptr<N>()>;
-
-    explicit AsyncNotifierProvider(Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory([] { return std::make_shared<N>(); })
-    {}
-    explicit AsyncNotifierProvider(Factory factory, Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory(std::move(factory))
-    {}
-
-    Override overrideWith(Factory factory) const
-    {
-        return this->overrideWithFactory([factory](ProviderContainer &c) {
-            return std::make_unique<detail::AsyncNotifierElement<N>>(c, factory);
-        });
-    }
-
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c) const
-    {
-        return std::make_unique<detail::AsyncNotifierElement<N>>(c, m_factory);
-    }
-
-private:
-    Factory m_factory;
+    using Base::Base;
 };
 
 // One async notifier per argument; N is constructed with the argument: N(arg).
 template <typename N, typename Arg>
 class AsyncNotifierProviderFamily
-    : public detail::FamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
-                                      detail::AsyncNotifierElement<N>, Arg>
+    : public detail::NotifierFamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
+                                              detail::AsyncNotifierElement<N>, N, Arg>
 {
-    using Base = detail::FamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
-                                          detail::AsyncNotifierElement<N>, Arg>;
+    using Base = detail::NotifierFamilyDescriptor<AsyncNotifierProviderFamily<N, Arg>,
+                                                  detail::AsyncNotifierElement<N>, N, Arg>;
 
 public:
-    using Factory = std::function<std::shared_ptr<N>(const Arg &)>;
     template <typename Self> using MemberOps = detail::AsyncNotifierKindOps<Self, N>;
-
-    explicit AsyncNotifierProviderFamily(Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory([](const Arg &arg) { return std::make_shared<N>(arg); })
-    {}
-    explicit AsyncNotifierProviderFamily(Factory factory,
-                                         Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory(std::move(factory))
-    {}
-
-    Override overrideWith(Factory factory) const
-    {
-        return this->overrideFamilyWithFactory([factory](ProviderContainer &c, const Arg &arg) {
-            return std::make_unique<detail::AsyncNotifierElement<N>>(
-                c, [factory, arg] { return factory(arg); });
-        });
-    }
-    Override overrideMemberWith(const Arg &arg, std::function<std::shared_ptr<N>()> factory) const
-    {
-        return this->overrideMemberWithFactory(arg, [factory](ProviderContainer &c) {
-            return std::make_unique<detail::AsyncNotifierElement<N>>(c, factory);
-        });
-    }
-
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c, const Arg &arg) const
-    {
-        return std::make_unique<detail::AsyncNotifierElement<N>>(
-            c, [factory = &m_factory, arg] { return (*factory)(arg); });
-    }
-
-private:
-    Factory m_factory;
+    using Base::Base;
 };
 
 } // namespace orvat

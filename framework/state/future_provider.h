@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/state/detail/async_element.h"
+#include "framework/state/detail/async_descriptors.h"
 
 namespace orvat {
 
@@ -56,13 +56,12 @@ template <typename T> struct TaskValue<QCoro::Task<T>>
 // A rebuild keeps the previous value while loading; only the newest load may
 // settle the state.
 template <typename T>
-class FutureProvider : public detail::Descriptor<FutureProvider<T>, detail::AsyncElement<T>>,
+class FutureProvider : public detail::AsyncDescriptor<FutureProvider<T>, T>,
                        public detail::AsyncKindOps<FutureProvider<T>, T>
 {
-    using Base = detail::Descriptor<FutureProvider<T>, detail::AsyncElement<T>>;
+    using Base = detail::AsyncDescriptor<FutureProvider<T>, T>;
 
 public:
-    using ValueType = T;
     using Builder = std::function<QCoro::Task<T>(Ref)>;
 
     explicit FutureProvider(Builder builder, Disposal disposal = Disposal::WithContainer)
@@ -70,17 +69,6 @@ public:
         , m_builder(std::move(builder))
     {}
 
-    Override overrideWithValue(T value) const
-    {
-        return overrideWithValue(AsyncValue<T>::data(std::move(value)));
-    }
-    // Any state, loading and error included (loading never settles).
-    Override overrideWithValue(AsyncValue<T> state) const
-    {
-        return this->overrideWithFactory([state](ProviderContainer &c) {
-            return std::make_unique<detail::FixedAsyncElement<T>>(c, state);
-        });
-    }
     Override overrideWith(Builder builder) const
     {
         return this->overrideWithFactory([builder](ProviderContainer &c) {
@@ -107,13 +95,11 @@ FutureProvider(F, Disposal)
 // One asynchronous value per argument; the builder takes (Ref, Arg) by value.
 template <typename T, typename Arg>
 class FutureProviderFamily
-    : public detail::FamilyDescriptor<FutureProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>
+    : public detail::AsyncFamilyDescriptor<FutureProviderFamily<T, Arg>, T, Arg>
 {
-    using Base =
-        detail::FamilyDescriptor<FutureProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
+    using Base = detail::AsyncFamilyDescriptor<FutureProviderFamily<T, Arg>, T, Arg>;
 
 public:
-    using ValueType = T;
     using Builder = std::function<QCoro::Task<T>(Ref, Arg)>;
     template <typename Self> using MemberOps = detail::AsyncKindOps<Self, T>;
 
@@ -127,16 +113,6 @@ public:
         return this->overrideFamilyWithFactory([builder](ProviderContainer &c, const Arg &arg) {
             return std::make_unique<detail::FutureElement<T>>(
                 c, [builder, arg](Ref ref) { return builder(std::move(ref), arg); });
-        });
-    }
-    Override overrideMemberWithValue(const Arg &arg, T value) const
-    {
-        return overrideMemberWithValue(arg, AsyncValue<T>::data(std::move(value)));
-    }
-    Override overrideMemberWithValue(const Arg &arg, AsyncValue<T> state) const
-    {
-        return this->overrideMemberWithFactory(arg, [state](ProviderContainer &c) {
-            return std::make_unique<detail::FixedAsyncElement<T>>(c, state);
         });
     }
 

@@ -61,6 +61,38 @@ protected:
     bool m_disposed = false;
     bool m_inBuild = false;
 
+private:
+    // A factory-made notifier, linked to `element` (its first build's).
+    template <typename N>
+    static std::shared_ptr<N> made(const std::function<std::shared_ptr<N>()> &factory,
+                                   ElementBase &element)
+    {
+        std::shared_ptr<N> instance = factory();
+        if (!instance)
+            throw std::logic_error("notifier factory returned nothing");
+        static_cast<NotifierBase &>(*instance).m_element = &element;
+        return instance;
+    }
+    // Runs the subclass's build() against `ref`; setState is refused meanwhile.
+    template <typename F> decltype(auto) runBuild(const Ref &ref, F &&build)
+    {
+        m_ref = ref;
+        m_inBuild = true;
+        struct Leave
+        {
+            bool &inBuild;
+            ~Leave() { inBuild = false; }
+        } leave{m_inBuild};
+        return build();
+    }
+    // Its provider is gone (or made a new object): changes are ignored from now on.
+    void detach()
+    {
+        m_element = nullptr;
+        m_disposed = true;
+        m_ref = Ref();
+    }
+
     template <typename> friend class NotifierElement;
     template <typename> friend class StateNotifierElement;
     template <typename> friend class AsyncNotifierElement;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/state/detail/notifier_descriptors.h"
 #include "framework/state/notifier_base.h"
 
 namespace orvat {
@@ -87,21 +88,11 @@ protected:
     void performBuild(Ref &ref) override
     {
         try {
-            if (!m_instance) {
-                m_instance = m_factory();
-                if (!m_instance)
-                    throw std::logic_error("notifier factory returned nothing");
-                m_instance->m_element = this;
-            }
+            if (!m_instance)
+                m_instance = NotifierBase::made(m_factory, *this);
             Notifier<State> &base = *m_instance;
-            base.m_ref = ref;
-            base.m_inBuild = true;
-            State state = base.build();
-            base.m_inBuild = false;
-            this->setValue(std::move(state));
+            this->setValue(base.runBuild(ref, [&] { return base.build(); }));
         } catch (...) {
-            if (m_instance)
-                static_cast<NotifierBase &>(*m_instance).m_inBuild = false;
             this->setError(std::current_exception());
         }
     }
@@ -112,9 +103,7 @@ protected:
             return;
         Notifier<State> &base = *m_instance;
         base.m_lastState = this->snapshot().value;
-        base.m_element = nullptr;
-        base.m_disposed = true;
-        base.m_ref = Ref();
+        base.detach();
     }
 
 private:
@@ -130,85 +119,31 @@ struct NotifierKindOps : SourceOps<Self, NotifierElement<N>>, NotifierOps<Self>
 } // namespace detail
 
 // Provides a Notifier subclass N. `read(p)` / `watch(p)` give its state,
-// `read(p.notifier())` the object to call.
+// `read(p.notifier())` the object to call. Made by `N()` or the given factory;
+// overrideWith(factory) swaps it, e.g. for a fake in tests.
 template <typename N>
-class NotifierProvider : public detail::Descriptor<NotifierProvider<N>, detail::NotifierElement<N>>,
-                         public detail::NotifierKindOps<NotifierProvider<N>, N>
+class NotifierProvider
+    : public detail::NotifierDescriptor<NotifierProvider<N>, detail::NotifierElement<N>, N>,
+      public detail::NotifierKindOps<NotifierProvider<N>, N>
 {
-    using Base = detail::Descriptor<NotifierProvider<N>, detail::NotifierElement<N>>;
+    using Base = detail::NotifierDescriptor<NotifierProvider<N>, detail::NotifierElement<N>, N>;
 
 public:
-    using Factory = std::function<std::shared_ptr<N>()>;
-
-    explicit NotifierProvider(Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory([] { return std::make_shared<N>(); })
-    {}
-    explicit NotifierProvider(Factory factory, Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory(std::move(factory))
-    {}
-
-    // E.g. a fake in tests: overrideWith([] { return std::make_shared<FakeStore>(); }).
-    Override overrideWith(Factory factory) const
-    {
-        return this->overrideWithFactory([factory](ProviderContainer &c) {
-            return std::make_unique<detail::NotifierElement<N>>(c, factory);
-        });
-    }
-
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c) const
-    {
-        return std::make_unique<detail::NotifierElement<N>>(c, m_factory);
-    }
-
-private:
-    Factory m_factory;
+    using Base::Base;
 };
 
 // One notifier per argument; N is constructed with the argument: N(arg).
 template <typename N, typename Arg>
-class NotifierProviderFamily : public detail::FamilyDescriptor<NotifierProviderFamily<N, Arg>,
-                                                               detail::NotifierElement<N>, Arg>
+class NotifierProviderFamily
+    : public detail::NotifierFamilyDescriptor<NotifierProviderFamily<N, Arg>,
+                                              detail::NotifierElement<N>, N, Arg>
 {
-    using Base =
-        detail::FamilyDescriptor<NotifierProviderFamily<N, Arg>, detail::NotifierElement<N>, Arg>;
+    using Base = detail::NotifierFamilyDescriptor<NotifierProviderFamily<N, Arg>,
+                                                  detail::NotifierElement<N>, N, Arg>;
 
 public:
-    using Factory = std::function<std::shared_ptr<N>(const Arg &)>;
     template <typename Self> using MemberOps = detail::NotifierKindOps<Self, N>;
-
-    explicit NotifierProviderFamily(Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory([](const Arg &arg) { return std::make_shared<N>(arg); })
-    {}
-    explicit NotifierProviderFamily(Factory factory, Disposal disposal = Disposal::WithContainer)
-        : Base(disposal)
-        , m_factory(std::move(factory))
-    {}
-
-    Override overrideWith(Factory factory) const
-    {
-        return this->overrideFamilyWithFactory([factory](ProviderContainer &c, const Arg &arg) {
-            return std::make_unique<detail::NotifierElement<N>>(
-                c, [factory, arg] { return factory(arg); });
-        });
-    }
-    Override overrideMemberWith(const Arg &arg, std::function<std::shared_ptr<N>()> factory) const
-    {
-        return this->overrideMemberWithFactory(arg, [factory](ProviderContainer &c) {
-            return std::make_unique<detail::NotifierElement<N>>(c, factory);
-        });
-    }
-
-    std::unique_ptr<detail::ElementBase> createElement(ProviderContainer &c, const Arg &arg) const
-    {
-        return std::make_unique<detail::NotifierElement<N>>(
-            c, [factory = &m_factory, arg] { return (*factory)(arg); });
-    }
-
-private:
-    Factory m_factory;
+    using Base::Base;
 };
 
 } // namespace orvat

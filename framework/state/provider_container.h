@@ -121,6 +121,8 @@ private:
     template <typename Family, typename Arg>
     typename Family::ElementType &familyElement(const Family &family, const Arg &arg);
     template <typename Arg> detail::FamilyTable<Arg> &familyTable(const void *family);
+    template <typename E, typename Map, typename Key, typename Create>
+    E &findOrCreate(Map &elements, const Key &key, Disposal disposal, Create &&create);
     detail::ElementBase *findElement(const void *provider) const;
 
     template <typename F> void batch(F &&work, ErrorMode mode = ErrorMode::Rethrow);

@@ -101,10 +101,7 @@ private:
     {
         if (!m_instance)
             return;
-        NotifierBase &base = *m_instance;
-        base.m_element = nullptr;
-        base.m_disposed = true;
-        base.m_ref = Ref();
+        static_cast<NotifierBase &>(*m_instance).detach();
         m_instance.reset();
     }
 

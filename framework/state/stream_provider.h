@@ -79,13 +79,12 @@ template <typename T> struct StreamValue<Stream<T>>
 //   inline const StreamProvider<ImConnectionState> connectionProvider(
 //       [](Ref &ref) { return ref.watch(imClientProvider)->connectionStates(); });
 template <typename T>
-class StreamProvider : public detail::Descriptor<StreamProvider<T>, detail::AsyncElement<T>>,
+class StreamProvider : public detail::AsyncDescriptor<StreamProvider<T>, T>,
                        public detail::AsyncKindOps<StreamProvider<T>, T>
 {
-    using Base = detail::Descriptor<StreamProvider<T>, detail::AsyncElement<T>>;
+    using Base = detail::AsyncDescriptor<StreamProvider<T>, T>;
 
 public:
-    using ValueType = T;
     using Builder = std::function<Stream<T>(Ref &)>;
 
     explicit StreamProvider(Builder builder, Disposal disposal = Disposal::WithContainer)
@@ -93,16 +92,6 @@ public:
         , m_builder(std::move(builder))
     {}
 
-    Override overrideWithValue(T value) const
-    {
-        return overrideWithValue(AsyncValue<T>::data(std::move(value)));
-    }
-    Override overrideWithValue(AsyncValue<T> state) const
-    {
-        return this->overrideWithFactory([state](ProviderContainer &c) {
-            return std::make_unique<detail::FixedAsyncElement<T>>(c, state);
-        });
-    }
     Override overrideWith(Builder builder) const
     {
         return this->overrideWithFactory([builder](ProviderContainer &c) {
@@ -131,13 +120,11 @@ StreamProvider(F, Disposal)
 //       [](Ref &ref, const QString &peer) { ... }, AutoDispose);
 template <typename T, typename Arg>
 class StreamProviderFamily
-    : public detail::FamilyDescriptor<StreamProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>
+    : public detail::AsyncFamilyDescriptor<StreamProviderFamily<T, Arg>, T, Arg>
 {
-    using Base =
-        detail::FamilyDescriptor<StreamProviderFamily<T, Arg>, detail::AsyncElement<T>, Arg>;
+    using Base = detail::AsyncFamilyDescriptor<StreamProviderFamily<T, Arg>, T, Arg>;
 
 public:
-    using ValueType = T;
     using Builder = std::function<Stream<T>(Ref &, const Arg &)>;
     template <typename Self> using MemberOps = detail::AsyncKindOps<Self, T>;
 
@@ -151,16 +138,6 @@ public:
         return this->overrideFamilyWithFactory([builder](ProviderContainer &c, const Arg &arg) {
             return std::make_unique<detail::StreamElement<T>>(
                 c, [builder, arg](Ref &ref) { return builder(ref, arg); });
-        });
-    }
-    Override overrideMemberWithValue(const Arg &arg, T value) const
-    {
-        return overrideMemberWithValue(arg, AsyncValue<T>::data(std::move(value)));
-    }
-    Override overrideMemberWithValue(const Arg &arg, AsyncValue<T> state) const
-    {
-        return this->overrideMemberWithFactory(arg, [state](ProviderContainer &c) {
-            return std::make_unique<detail::FixedAsyncElement<T>>(c, state);
         });
     }
 

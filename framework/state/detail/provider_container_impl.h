@@ -7,30 +7,39 @@
 
 namespace orvat {
 
-template <typename P> typename P::ElementType &ProviderContainer::elementFor(const P &provider)
+// The element under `key`, made by `create` on first use; once released it
+// leaves `elements` again. Providers and family members differ only in where
+// their elements live and how an override is found.
+template <typename E, typename Map, typename Key, typename Create>
+E &ProviderContainer::findOrCreate(Map &elements, const Key &key, Disposal disposal,
+                                   Create &&create)
 {
-    using E = typename P::ElementType;
-    const void *key = &provider;
-    if (auto it = m_elements.find(key); it != m_elements.end()) {
+    if (auto it = elements.find(key); it != elements.end()) {
         if (it->second->m_disposed)
             throw ProviderDisposedError("provider read while its container ends");
         return static_cast<E &>(*it->second);
     }
     if (m_tearingDown)
         throw ProviderDisposedError("provider created while its container ends");
-    std::unique_ptr<detail::ElementBase> created;
-    if (auto ov = m_overrides.find(key); ov != m_overrides.end())
-        created = ov->second(*this);
-    else
-        created = provider.createElement(*this);
+    std::unique_ptr<detail::ElementBase> created = create();
     detail::ElementBase *raw = created.get();
-    raw->m_release = [this, key]() -> std::unique_ptr<detail::ElementBase> {
-        auto node = m_elements.extract(key);
+    raw->m_release = [&elements, key]() -> std::unique_ptr<detail::ElementBase> {
+        auto node = elements.extract(key);
         return node.empty() ? nullptr : std::move(node.mapped());
     };
-    m_elements.emplace(key, std::move(created));
-    registerElement(*raw, provider.disposal());
+    elements.emplace(key, std::move(created));
+    registerElement(*raw, disposal);
     return static_cast<E &>(*raw);
+}
+
+template <typename P> typename P::ElementType &ProviderContainer::elementFor(const P &provider)
+{
+    const void *key = &provider;
+    return findOrCreate<typename P::ElementType>(m_elements, key, provider.disposal(), [&] {
+        if (auto ov = m_overrides.find(key); ov != m_overrides.end())
+            return ov->second(*this);
+        return provider.createElement(*this);
+    });
 }
 
 template <typename Arg> detail::FamilyTable<Arg> &ProviderContainer::familyTable(const void *family)
@@ -44,30 +53,14 @@ template <typename Arg> detail::FamilyTable<Arg> &ProviderContainer::familyTable
 template <typename Family, typename Arg>
 typename Family::ElementType &ProviderContainer::familyElement(const Family &family, const Arg &arg)
 {
-    using E = typename Family::ElementType;
     auto &table = familyTable<Arg>(&family);
-    if (auto it = table.members.find(arg); it != table.members.end()) {
-        if (it->second->m_disposed)
-            throw ProviderDisposedError("provider read while its container ends");
-        return static_cast<E &>(*it->second);
-    }
-    if (m_tearingDown)
-        throw ProviderDisposedError("provider created while its container ends");
-    std::unique_ptr<detail::ElementBase> created;
-    if (auto ov = table.memberOverrides.find(arg); ov != table.memberOverrides.end())
-        created = ov->second(*this);
-    else if (table.familyOverride)
-        created = table.familyOverride(*this, arg);
-    else
-        created = family.createElement(*this, arg);
-    detail::ElementBase *raw = created.get();
-    raw->m_release = [&table, arg]() -> std::unique_ptr<detail::ElementBase> {
-        auto node = table.members.extract(arg);
-        return node.empty() ? nullptr : std::move(node.mapped());
-    };
-    table.members.emplace(arg, std::move(created));
-    registerElement(*raw, family.disposal());
-    return static_cast<E &>(*raw);
+    return findOrCreate<typename Family::ElementType>(table.members, arg, family.disposal(), [&] {
+        if (auto ov = table.memberOverrides.find(arg); ov != table.memberOverrides.end())
+            return ov->second(*this);
+        if (table.familyOverride)
+            return table.familyOverride(*this, arg);
+        return family.createElement(*this, arg);
+    });
 }
 
 template <typename F> void ProviderContainer::batch(F &&work, ErrorMode mode)

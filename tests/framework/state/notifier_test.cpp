@@ -64,6 +64,22 @@ protected:
 };
 inline const NotifierProvider<BadBuild> badBuildProvider;
 
+// Fails to build until the generation moves on; set() works meanwhile.
+class FlakyCounter : public Notifier<int>
+{
+public:
+    void set(int value) { setState(value); }
+
+protected:
+    int build() override
+    {
+        if (ref().watch(generationProvider) == 0)
+            throw std::runtime_error("not ready");
+        return 0;
+    }
+};
+inline const NotifierProvider<FlakyCounter> flakyCounterProvider;
+
 // Loads a profile text after 100 ms; rename() saves after 50 ms.
 class ProfileEditor : public AsyncNotifier<QString>
 {
@@ -151,6 +167,13 @@ TEST_F(Notifiers, AStateNotifierIsMadeAgainOnRebuild)
 TEST_F(Notifiers, SettingStateInsideBuildIsAnError)
 {
     EXPECT_THROW(c.read(badBuildProvider), std::logic_error);
+}
+
+TEST_F(Notifiers, AFailedBuildLeavesTheNotifierUsable)
+{
+    EXPECT_THROW(c.read(flakyCounterProvider), std::runtime_error);
+    c.read(flakyCounterProvider.notifier()).set(5);
+    EXPECT_EQ(c.read(flakyCounterProvider), 5);
 }
 
 TEST_F(Notifiers, AnAsyncNotifierLoadsAndItsMethodsUpdateTheState)
