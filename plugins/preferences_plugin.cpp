@@ -76,22 +76,9 @@ void PreferencesPlugin::handle(const MethodCall &call, const MethodReply &reply)
         reply.notImplemented();
         return;
     }
-    m_queue.push_back(std::move(pending));
-    drain(QPointer<PreferencesPlugin>(this));
-}
-
-QCoro::Task<> PreferencesPlugin::drain(QPointer<PreferencesPlugin> self)
-{
-    if (self->m_draining)
-        co_return;
-    self->m_draining = true;
-    while (self && !self->m_queue.empty()) {
-        Pending next = std::move(self->m_queue.front());
-        self->m_queue.pop_front();
-        co_await run(self, std::move(next));
-    }
-    if (self)
-        self->m_draining = false;
+    m_calls.pending.push_back(std::move(pending));
+    drainSerially(QPointer<PreferencesPlugin>(this), &PreferencesPlugin::m_calls,
+                  &PreferencesPlugin::run);
 }
 
 QCoro::Task<> PreferencesPlugin::run(QPointer<PreferencesPlugin> self, Pending pending)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_binding.h"
+#include "serial_calls.h"
 
 #include <deque>
 #include <memory>
@@ -40,13 +41,11 @@ private:
 
     void handle(const MethodCall &call, const MethodReply &reply);
 
-    static QCoro::Task<> drain(QPointer<PreferencesPlugin> self);
     static QCoro::Task<> run(QPointer<PreferencesPlugin> self, Pending pending);
 
     QString m_directory;
     ChannelBinding m_methods;
-    std::deque<Pending> m_queue;
-    bool m_draining = false;
+    SerialCalls<Pending> m_calls;
     std::unique_ptr<PreferencesDocument> m_document; // null until the file is read
 };
 

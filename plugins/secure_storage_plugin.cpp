@@ -117,22 +117,9 @@ void SecureStoragePlugin::handle(const MethodCall &call, const MethodReply &repl
         }
         pending.value = *value;
     }
-    m_queue.push_back(std::move(pending));
-    drain(QPointer<SecureStoragePlugin>(this));
-}
-
-QCoro::Task<> SecureStoragePlugin::drain(QPointer<SecureStoragePlugin> self)
-{
-    if (self->m_draining)
-        co_return;
-    self->m_draining = true;
-    while (self && !self->m_queue.empty()) {
-        Pending next = std::move(self->m_queue.front());
-        self->m_queue.pop_front();
-        co_await run(self, std::move(next));
-    }
-    if (self)
-        self->m_draining = false;
+    m_calls.pending.push_back(std::move(pending));
+    drainSerially(QPointer<SecureStoragePlugin>(this), &SecureStoragePlugin::m_calls,
+                  &SecureStoragePlugin::run);
 }
 
 // String literals stay out of the coroutines below: GCC 12 mis-compiles some of

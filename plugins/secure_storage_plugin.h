@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_binding.h"
+#include "serial_calls.h"
 #include "session_bus.h"
 
 #include <QStringList>
@@ -49,7 +50,6 @@ private:
 
     void handle(const MethodCall &call, const MethodReply &reply);
 
-    static QCoro::Task<> drain(QPointer<SecureStoragePlugin> self);
     static QCoro::Task<> run(QPointer<SecureStoragePlugin> self, Pending pending);
     static QCoro::Task<std::optional<KeychainResult>>
     ensureIndex(QPointer<SecureStoragePlugin> self);
@@ -59,8 +59,7 @@ private:
     Options m_options;
     SessionBus *m_bus;
     ChannelBinding m_methods;
-    std::deque<Pending> m_queue;
-    bool m_draining = false;
+    SerialCalls<Pending> m_calls;
     bool m_serviceSeen = false;
     std::optional<QStringList> m_index;
 };
