@@ -56,6 +56,9 @@ TEST(ContentPolicyEndpoint, MovesTheBaseToTheSecondVersion)
         {"https://api.example.com/api/v1/extra",
          "https://api.example.com/api/v1/extra/me/content/post/5"},
         {"https://api.example.com", "https://api.example.com/me/content/post/5"},
+        // Only the version at the end moves, even after an earlier one.
+        {"https://api.example.com/api/v1/api/v3",
+         "https://api.example.com/api/v1/api/v2/me/content/post/5"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(contentPolicyEndpoint(QString::fromLatin1(c.base),
