@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the app and the tests need.
 # Only missing packages are installed, so running it again is cheap and safe.
-set -euo pipefail
+# Every failure says what went wrong and what to do about it.
+set -uo pipefail
 
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
   # Qt 6 and friends
   qt6-base-dev libgl-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
-  qt6-image-formats-plugins qcoro-qt6-dev qtkeychain-qt6-dev
+  qt6-websockets-dev qt6-image-formats-plugins qcoro-qt6-dev qtkeychain-qt6-dev
   # libraries
   nlohmann-json3-dev libssl-dev libsqlite3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
@@ -18,12 +19,23 @@ packages=(
   fonts-noto-cjk dbus dbus-x11 gnome-keyring
 )
 
-# One dpkg query for the lot: this runs before every build.
+fail() {
+  echo "install-deps: $*" >&2
+  exit 1
+}
+
+if ! command -v dpkg-query >/dev/null; then
+  fail "dpkg-query not found: this script needs a Debian 12 machine (or install the packages listed in $0 by hand)"
+fi
+
+# One query for the lot: this runs before every build. dpkg-query exits 1 when
+# any package is unknown to it (the usual case on a fresh machine) and still
+# prints the ones it knows, so its status says nothing here.
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
-  awk '$2 == "ii" {print $1}')
+  awk '$2 == "ii" {sub(/:.*/, "", $1); print $1}')
 missing=()
 for p in "${packages[@]}"; do
-  if ! grep -qx -- "$p" <<<"$installed"; then
+  if ! grep -qxF -- "$p" <<<"$installed"; then
     missing+=("$p")
   fi
 done
@@ -36,11 +48,17 @@ echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "install-deps: run as root, or install sudo, to install: ${missing[*]}" >&2
-    exit 1
+    fail "these packages are missing and only root can install them: ${missing[*]}
+install-deps: run 'make' as root, install sudo, or run: apt-get install ${missing[*]}"
   fi
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! "${sudo_cmd[@]}" apt-get update -qq; then
+  fail "'apt-get update' failed: check the network and /etc/apt/sources.list, then run 'make' again"
+fi
+if ! "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  fail "'apt-get install' failed for: ${missing[*]}
+install-deps: read apt's message above, mend it (disk space, a held package, a dpkg lock), then run 'make' again"
+fi
+echo "install-deps: done"
