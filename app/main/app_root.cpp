@@ -1,11 +1,12 @@
 #include "app_root.h"
 
 #include "app/components/diagnostics/environment_badge_host.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
-#include "app/services/platform/platform_providers.h"
 #include "engine/engine_host.h"
 #include "framework/async/spawn.h"
 #include "framework/widgets/provider_scope.h"
+#include "network_wiring.h"
 #include "root_page.h"
 
 namespace orvat {
@@ -19,9 +20,13 @@ QCoro::Task<> openPreferences(Preferences preferences)
 
 QWidget *createAppRoot(EngineHost &host)
 {
-    auto *scope = new ProviderScope({engineMessengerProvider.overrideWithValue(host.messenger()),
-                                     platformLogProvider.overrideWithValue(host.log()),
-                                     appLifecycleProvider.overrideWithValue(host.lifecycle())});
+    std::vector<Override> overrides{engineMessengerProvider.overrideWithValue(host.messenger()),
+                                    platformLogProvider.overrideWithValue(host.log()),
+                                    appLifecycleProvider.overrideWithValue(host.lifecycle())};
+    // The areas joined at the root, where every layer is in reach.
+    for (Override &wiring : networkWiring())
+        overrides.push_back(std::move(wiring));
+    auto *scope = new ProviderScope(std::move(overrides));
     scope->setObjectName(QStringLiteral("app-root"));
     ProviderContainer &container = scope->container();
     // Opened once for everyone; readers that come early await the same load.

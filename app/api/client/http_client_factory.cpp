@@ -1,7 +1,7 @@
 #include "http_client_factory.h"
 
+#include "app/api/diagnostics/diagnostic_errors.h"
 #include "app/config/app_config.h"
-#include "app/services/diagnostics/diagnostic_errors.h"
 #include "auth_token_interceptor.h"
 
 namespace orvat {

@@ -1,10 +1,10 @@
 #include "network_client.h"
 
-#include "api_decoders.h"
 #include "api_exception_mapper.h"
+#include "app/api/post/comment_presentation_policy.h"
 #include "app/config/companion_availability.h"
-#include "comment_presentation_policy.h"
-#include "format_exception.h"
+#include "app/core/errors/format_exception.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 
 namespace orvat {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_exception.h"
+#include "app/core/errors/api_exception.h"
 #include "display_cache_loader.h"
 #include "http_client.h"
 

@@ -1,6 +1,6 @@
 #include "companion_request_gate_provider.h"
 
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "companion_providers.h"
 
 namespace orvat {

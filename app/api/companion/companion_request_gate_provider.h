@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/api/client/companion_request_gate.h"
+#include "companion_request_gate.h"
 #include "framework/state/ref.h"
 
 namespace orvat {

@@ -1,6 +1,6 @@
 #include "image_address.h"
 
-#include "optimized_image_assets.h"
+#include "app/constants/optimized_image_assets.h"
 
 #include <QDir>
 #include <QUrl>

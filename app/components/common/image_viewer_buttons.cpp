@@ -1,7 +1,7 @@
 #include "image_viewer_buttons.h"
 
 #include "app/constants/orvat_text_styles.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 #include "orvat_status_glyphs.h"
 #include "paint_pixel_ratio.h"
 

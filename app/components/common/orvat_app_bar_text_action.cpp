@@ -1,7 +1,7 @@
 #include "orvat_app_bar_text_action.h"
 
 #include "app/constants/orvat_text_styles.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

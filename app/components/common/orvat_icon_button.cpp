@@ -1,7 +1,7 @@
 #include "orvat_icon_button.h"
 
 #include "app/constants/orvat_colors.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 #include "round_button_backdrop.h"
 
 #include <QKeyEvent>

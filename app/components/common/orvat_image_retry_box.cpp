@@ -1,7 +1,7 @@
 #include "orvat_image_retry_box.h"
 
 #include "app/constants/orvat_colors.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 #include "image_glyphs.h"
 
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #include "orvat_network_image.h"
 
+#include "app/constants/optimized_image_assets.h"
 #include "app/services/media/network_image_loader_provider.h"
 #include "framework/logging/logger.h"
 #include "framework/widgets/provider_scope.h"
 #include "image_address.h"
 #include "image_clock_provider.h"
-#include "optimized_image_assets.h"
 #include "paint_pixel_ratio.h"
 
 #include <QGraphicsOpacityEffect>

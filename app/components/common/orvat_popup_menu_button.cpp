@@ -1,7 +1,7 @@
 #include "orvat_popup_menu_button.h"
 
 #include "app/constants/orvat_colors.h"
-#include "button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/overlay_layer.h"
 #include "orvat_menu_surface.h"

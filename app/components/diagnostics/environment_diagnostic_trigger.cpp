@@ -2,8 +2,8 @@
 
 #include "app/components/common/hover_focus_ring.h"
 #include "app/constants/orvat_colors.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"
-#include "app/services/platform/platform_providers.h"
 #include "framework/widgets/provider_scope.h"
 
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "account_state_registry.h"
 #include "app/api/mine/mine_repository_provider.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "framework/async/with_timeout.h"
 #include "session_account_id.h"
 #include "session_cleanup_wait.h"

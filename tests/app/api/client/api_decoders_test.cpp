@@ -1,6 +1,6 @@
-#include "app/api/client/api_decoders.h"
-#include "app/api/client/comment_presentation_policy.h"
 #include "app/api/client/request_ids.h"
+#include "app/api/post/comment_presentation_policy.h"
+#include "app/core/json/api_decoders.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
-#include "app/services/diagnostics/diagnostic_error_store.h"
+#include "app/core/diagnostics/diagnostic_error_store.h"
 #include "engine/platform_log.h"
 #include "fake_session.h"
 #include "framework/async/virtual_clock.h"

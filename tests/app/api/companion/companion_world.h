@@ -4,8 +4,8 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/api/companion/companion_providers.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/fake_rest_server.h"

@@ -1,6 +1,6 @@
 #include "app/components/common/image_address.h"
 #include "app/components/common/image_urls.h"
-#include "app/components/common/optimized_image_assets.h"
+#include "app/constants/optimized_image_assets.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "scripted_pages.h"
 
-#include "app/api/client/api_exception.h"
 #include "app/components/common/fetched_paged_list_source.h"
+#include "app/core/errors/api_exception.h"
 
 namespace orvat::test {
 
