@@ -1,6 +1,9 @@
 #include "network_wiring.h"
 
 #include "app/api/client/network_client_provider.h"
+#include "app/api/companion/companion_request_gate_provider.h"
+#include "app/api/diagnostics/diagnostic_errors.h"
+#include "app/api/post/comment_presentation_interceptor.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/models/user/ov_user.h"
@@ -63,6 +66,12 @@ std::vector<Override> networkWiring()
         refreshedUserSinkProvider.overrideWithValue(RefreshedUserSink(takeRefreshedUser)),
         refusedRefreshSignOutProvider.overrideWithValue(RefusedRefreshSignOut(startSignOut)),
         displayCacheLoaderProvider.overrideWith(primaryPages),
+        // Each area's interceptor joins at the stage it names, in this order.
+        areaInterceptorsProvider.overrideWithValue(AreaInterceptors{{
+            companionRequestGateInterceptor(),
+            diagnosticErrorsInterceptor(),
+            commentPresentationInterceptor(),
+        }}),
     };
 }
 

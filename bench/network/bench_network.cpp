@@ -71,7 +71,7 @@ struct World
     quint64 m_sent = 0;
 
     World()
-        : client(makeClient(server.baseUrl()), nullptr, {})
+        : client(makeClient(server.baseUrl()), nullptr)
         , bareUrl(server.baseUrl() + QStringLiteral("/bench/items"))
     {
         server.on("GET", QStringLiteral("/api/v1/bench/items"),

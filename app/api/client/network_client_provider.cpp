@@ -1,7 +1,5 @@
 #include "network_client_provider.h"
 
-#include "app/api/companion/companion_request_gate_provider.h"
-#include "app/core/diagnostics/diagnostic_recorders.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
 #include "http_client_factory.h"
@@ -107,7 +105,8 @@ std::shared_ptr<HttpClient> makeHttpClient(Ref &ref)
 
     AppClientOptions options;
     options.onUserSnapshot = refreshedUserSink(ref);
-    options.diagnostics = ref.read(diagnosticErrorStoreProvider);
+    for (const AreaInterceptor &area : ref.read(areaInterceptorsProvider).inOrder)
+        options.interceptors.push_back({area.stage, area.make(ref)});
     options.clock = ref.read(clockProvider);
     options.logger = ref.read(loggerProvider);
     options.baseUrl = ref.read(apiBaseUrlProvider);
@@ -121,8 +120,7 @@ std::shared_ptr<NetworkClient> makeNetworkClient(Ref &ref)
     // The display cache is read once: it follows the session by itself, so the
     // client need not be rebuilt when the account changes.
     return std::make_shared<NetworkClient>(ref.watch(httpClientProvider),
-                                           ref.read(displayCacheLoaderProvider),
-                                           companionRequestGateFor(ref), CommentPresentation::On);
+                                           ref.read(displayCacheLoaderProvider));
 }
 
 } // namespace orvat

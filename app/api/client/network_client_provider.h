@@ -8,6 +8,7 @@
 #include "network_client.h"
 
 #include <memory>
+#include <vector>
 
 namespace orvat {
 
@@ -35,6 +36,22 @@ inline const Provider<RefusedRefreshSignOut> refusedRefreshSignOutProvider([](Re
 // The display cache of the main pages; unset, every read goes to the network.
 inline const Provider<std::shared_ptr<DisplayCacheLoader>> displayCacheLoaderProvider([](Ref &) {
     return std::shared_ptr<DisplayCacheLoader>();
+});
+
+// An interceptor an area adds to the app's HTTP client: its stage, and how it
+// is made for a client (once per build of httpClientProvider).
+struct AreaInterceptor
+{
+    InterceptorStage stage;
+    std::function<std::shared_ptr<Interceptor>(Ref ref)> make;
+};
+// The areas' interceptors, in the order they join their stage; unset, none.
+struct AreaInterceptors
+{
+    std::vector<AreaInterceptor> inOrder;
+};
+inline const Provider<AreaInterceptors> areaInterceptorsProvider([](Ref &) {
+    return AreaInterceptors();
 });
 
 // The token store the HTTP client uses, wired to the session store. It reads

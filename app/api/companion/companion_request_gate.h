@@ -1,7 +1,12 @@
 #pragma once
 
-#include "app/api/client/network_client.h"
+#include "app/api/client/interceptor.h"
 #include "app/config/companion_availability.h"
+#include "app/core/errors/api_exception.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace orvat {
 
@@ -17,10 +22,24 @@ struct CompanionGateSources
     std::function<QCoro::Task<CompanionSwitches>()> companionStatus;
 };
 
-// The gate NetworkClient awaits before a guarded companion request: it refuses
-// (NetworkClient::companionRefusal()) when the session changed while the status
-// was read, when signed out, while the session is being terminated, or when the
-// status does not allow the request.
-CompanionRequestGate makeCompanionRequestGate(CompanionGateSources sources);
+// The companion area's interceptor, at the Admission stage: before a guarded
+// companion request (any companion path but the status read) it refuses with
+// refusal() when the session changed while the status was read, when signed
+// out, while the session is being terminated, or when the status does not
+// allow the request. A request passes once: its repetition after a token
+// refresh is not asked again.
+class CompanionRequestGate final : public Interceptor
+{
+public:
+    explicit CompanionRequestGate(CompanionGateSources sources);
+
+    QCoro::Task<RequestAction> onRequest(HttpRequest request) override;
+
+    // Business, "当前服务暂不可用，请刷新后重试".
+    static const ApiException &refusal();
+
+private:
+    std::shared_ptr<const CompanionGateSources> m_sources;
+};
 
 } // namespace orvat

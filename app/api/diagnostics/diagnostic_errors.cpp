@@ -1,8 +1,16 @@
 #include "diagnostic_errors.h"
 
+#include "app/core/diagnostics/diagnostic_recorders.h"
 #include "app/core/diagnostics/diagnostic_redaction.h"
 
 namespace orvat {
+
+namespace {
+std::shared_ptr<Interceptor> makeDiagnosticErrors(Ref ref)
+{
+    return std::make_shared<DiagnosticErrors>(ref.read(diagnosticErrorStoreProvider));
+}
+} // namespace
 
 DiagnosticErrors::DiagnosticErrors(std::shared_ptr<DiagnosticErrorStore> store)
     : m_store(std::move(store))
@@ -33,6 +41,11 @@ void DiagnosticErrors::record(const HttpRequest &request, const nlohmann::json &
 {
     m_store->record(request.extras.integer(extras::diagnosticEpoch()), request.method,
                     request.uri(), body);
+}
+
+AreaInterceptor diagnosticErrorsInterceptor()
+{
+    return {InterceptorStage::Reply, makeDiagnosticErrors};
 }
 
 } // namespace orvat

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "app/api/client/interceptor.h"
+#include "app/api/client/network_client_provider.h"
 #include "app/core/diagnostics/diagnostic_error_store.h"
 
 #include <memory>
 
 namespace orvat {
 
-// The last interceptor of the REST client: stamps each request with the
-// store's epoch and records failed calls (a non-zero envelope code, or any
-// failure but a cancellation) into the store.
+// Stamps each request with the store's epoch and records failed calls (a
+// non-zero envelope code, or any failure but a cancellation) into the store.
 class DiagnosticErrors final : public Interceptor
 {
 public:
@@ -26,5 +26,9 @@ private:
 
     std::shared_ptr<DiagnosticErrorStore> m_store;
 };
+
+// The recorder as the app's HTTP client takes it: at the Reply stage, so it
+// records what the caller gets, writing to diagnosticErrorStoreProvider.
+AreaInterceptor diagnosticErrorsInterceptor();
 
 } // namespace orvat

@@ -1,6 +1,6 @@
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
-#include "app/core/diagnostics/diagnostic_error_store.h"
+#include "app/api/diagnostics/diagnostic_errors.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/app/api/client/network_test_support.h"
@@ -24,13 +24,14 @@ protected:
     FakeRestServer server{clock};
     FakeSession session{tokensOf("t", "r")};
     std::shared_ptr<DiagnosticErrorStore> store = std::make_shared<DiagnosticErrorStore>();
-    NetworkClient client{build(), nullptr, {}};
+    NetworkClient client{build(), nullptr};
 
     std::shared_ptr<HttpClient> build()
     {
         AppClientOptions options;
         options.clock = clock;
-        options.diagnostics = store;
+        options.interceptors = {
+            {InterceptorStage::Reply, std::make_shared<DiagnosticErrors>(store)}};
         options.baseUrl = server.baseUrl();
         return HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options);
     }

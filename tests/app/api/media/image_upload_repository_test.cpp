@@ -22,7 +22,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     FakeSession session{tokensOf("t", "r")};
-    NetworkClient client{build(), nullptr, {}};
+    NetworkClient client{build(), nullptr};
     NetworkImageUploadRepository uploads{client};
 
     std::shared_ptr<HttpClient> build()

@@ -31,7 +31,7 @@ protected:
         options.baseUrl = server.baseUrl();
         return std::make_shared<NetworkClient>(
             HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options),
-            nullptr, CompanionRequestGate{});
+            nullptr);
     }
 };
 

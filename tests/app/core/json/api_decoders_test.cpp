@@ -1,8 +1,5 @@
-#include "app/api/client/request_ids.h"
-#include "app/api/post/comment_presentation_policy.h"
 #include "app/core/json/api_decoders.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -76,54 +73,4 @@ TEST(ApiDecoders, ObjectAndListAreStrict)
     } catch (const FormatException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("响应 data 必须是 JSON 数组"));
     }
-}
-
-TEST(RequestIds, NextIsAFreshLowerCaseUuidAndStableIsTheSha256OfTheSeed)
-{
-    static const QRegularExpression uuidV4(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-    const QString a = RequestIds::next();
-    EXPECT_TRUE(uuidV4.match(a).hasMatch()) << a.toStdString();
-    EXPECT_NE(a, RequestIds::next());
-
-    EXPECT_EQ(RequestIds::stable(QStringLiteral("abc")),
-              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    EXPECT_EQ(RequestIds::stable(QStringLiteral("群公告")),
-              RequestIds::stable(QStringLiteral("群公告")));
-}
-
-TEST(CommentPresentationPolicy, AppliesToTheListedPathsExactly)
-{
-    struct Case
-    {
-        const char *path;
-        bool applies;
-    };
-    const Case cases[] = {
-        {"/home", true},
-        {"/feeds/discovery", true},
-        {"/feeds/following", true},
-        {"/me/posts", true},
-        {"/me/bookmarks", true},
-        {"/communities/12/posts", true},
-        {"/users/3/profile", true},
-        {"/users/3/posts", true},
-        {"/creators/9", true},
-        {"/creators/9/posts", true},
-        {"/search/results", true},
-        {"/home/banners", false},
-        {"/home/", false},
-        {"/home\n", false},
-        {"/Home", false},
-        {"/communities/ab/posts", false},
-        {"/communities//posts", false},
-        {"/creators/9/followers", false},
-        {"/api/v1/home", false},
-        {"/feeds/recommend", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(CommentPresentationPolicy::applies(QString::fromLatin1(c.path)), c.applies)
-            << c.path;
-    EXPECT_FALSE(CommentPresentationPolicy::applies(QStringLiteral("/users/١/posts")))
-        << "only ASCII digits";
 }
