@@ -3,10 +3,10 @@
 #include "app/components/diagnostics/environment_badge_host.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
+#include "app_wiring.h"
 #include "engine/engine_host.h"
 #include "framework/async/spawn.h"
 #include "framework/widgets/provider_scope.h"
-#include "network_wiring.h"
 #include "root_page.h"
 
 namespace orvat {
@@ -24,7 +24,7 @@ QWidget *createAppRoot(EngineHost &host)
                                     platformLogProvider.overrideWithValue(host.log()),
                                     appLifecycleProvider.overrideWithValue(host.lifecycle())};
     // The areas joined at the root, where every layer is in reach.
-    for (Override &wiring : networkWiring())
+    for (Override &wiring : appWiring())
         overrides.push_back(std::move(wiring));
     auto *scope = new ProviderScope(std::move(overrides));
     scope->setObjectName(QStringLiteral("app-root"));

@@ -1,8 +1,8 @@
 #include "session_termination_coordinator.h"
 
-#include "account_state_registry.h"
 #include "app/api/mine/mine_repository_provider.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/session/account_state_registry.h"
 #include "app/session/session_store.h"
 #include "framework/async/with_timeout.h"
 #include "session_account_id.h"

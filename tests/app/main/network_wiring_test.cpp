@@ -1,11 +1,12 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
 #include "app/main/network_wiring.h"
 #include "app/managers/ov_current_user_controller.h"
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/services/offline/primary_page_cache_provider.h"
-#include "app/services/session/account_state_registry.h"
 #include "app/services/session/session_termination_coordinator.h"
+#include "app/session/account_state_registry.h"
 #include "app/session/session_store.h"
 #include "engine/platform_log.h"
 #include "framework/async/virtual_clock.h"
@@ -31,13 +32,15 @@ AuthTokenSnapshot signedIn(const char *access, const char *refresh, const char *
                              AuthTokenSnapshot::defaultNextStep(), QString::fromLatin1(user)};
 }
 
-// The app's providers, joined as the module root joins them, against a
-// loopback server, signed in as user 42.
+// The app's providers, joined as the module root joins them (`wiring`), against
+// a loopback server, signed in as user 42.
 struct World
 {
     explicit World(std::optional<AuthTokenSnapshot> initial = signedIn("t1", "r1"),
-                   QString deviceId = QStringLiteral("orvat-1-ff"), std::vector<Override> more = {})
-        : container(overrides(std::move(initial), std::move(deviceId), std::move(more)))
+                   QString deviceId = QStringLiteral("orvat-1-ff"), std::vector<Override> more = {},
+                   std::vector<Override> wiring = appWiring())
+        : container(overrides(std::move(initial), std::move(deviceId), std::move(more),
+                              std::move(wiring)))
     {
         log.setSink([this](const QString &tag, const QString &message) {
             logLines.append(tag + QLatin1Char(' ') + message);
@@ -45,7 +48,7 @@ struct World
     }
 
     std::vector<Override> overrides(std::optional<AuthTokenSnapshot> initial, QString deviceId,
-                                    std::vector<Override> more)
+                                    std::vector<Override> more, std::vector<Override> wiring)
     {
         more.push_back(engineMessengerProvider.overrideWithValue(engine.messenger()));
         more.push_back(apiBaseUrlProvider.overrideWithValue(server.baseUrl()));
@@ -53,8 +56,8 @@ struct World
         more.push_back(loggerProvider.overrideWithValue(Logger(&log)));
         more.push_back(deviceIdProvider.overrideWithValue(std::move(deviceId)));
         more.push_back(initialAuthTokensProvider.overrideWithValue(std::move(initial)));
-        for (Override &wiring : networkWiring())
-            more.push_back(std::move(wiring));
+        for (Override &part : wiring)
+            more.push_back(std::move(part));
         return more;
     }
 
@@ -252,10 +255,10 @@ TEST(NetworkProviders, ARefusedRefreshSignsOutThroughTheTerminationCoordinator)
 TEST(NetworkProviders, ASignOutThatFailsAfterARefusedRefreshIsLogged)
 {
     auto registry = std::make_shared<AccountStateRegistry>();
-    registry->setInvalidation(AccountStateHolder::homeViewModel,
+    registry->addInvalidation(700,
                               [](const Ref &) { throw std::runtime_error("invalidation failed"); });
     World w(signedIn("t1", "r1"), QStringLiteral("orvat-1-ff"),
-            {accountStateRegistryProvider.overrideWithValue(registry)});
+            {accountStateRegistryProvider.overrideWithValue(registry)}, networkWiring());
     w.server.on("GET", kMe, FakeReply::json({{"code", 40102}}, 401));
     w.server.on("POST", kRefresh, FakeReply::json({{"code", 40101}}, 401));
 
@@ -264,4 +267,20 @@ TEST(NetworkProviders, ASignOutThatFailsAfterARefusedRefreshIsLogged)
         return w.logLines.contains(QStringLiteral("auth.recovery termination_cleanup_unconfirmed"));
     }));
     EXPECT_FALSE(w.session().state().isAuthenticated());
+}
+
+TEST(AppWiring, ASignOutClearsTheStoredCurrentUserOfTheEndingAccount)
+{
+    World w;
+    runTask(w.container.read(preferencesProvider).open());
+    const json user = {{"id", "42"}, {"status", "normal"}, {"nickname", "小绿"}};
+    runTask(w.container.read(ovUserManagerProvider)->updateUser(OVUser::fromJson(user)));
+    const QString stored = QStringLiteral("orvat_ov_user_v1_42");
+    ASSERT_TRUE(w.engine.preferences().contains(stored));
+
+    const SessionTerminationResult result =
+        runTask(w.container.read(sessionTerminationCoordinatorProvider.notifier())
+                    .terminate(/*clearImmediately=*/false, /*serverAlreadyConfirmed=*/true));
+    EXPECT_TRUE(result.cachesCleared);
+    EXPECT_FALSE(w.engine.preferences().contains(stored));
 }
