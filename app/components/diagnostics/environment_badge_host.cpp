@@ -1,6 +1,6 @@
 #include "environment_badge_host.h"
 
-#include "app/components/common/orvat_overlay_context.h"
+#include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"

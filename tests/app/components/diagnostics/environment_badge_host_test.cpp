@@ -1,4 +1,4 @@
-#include "app/components/common/orvat_overlay_context.h"
+#include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/diagnostics/environment_badge.h"
 #include "app/components/diagnostics/environment_badge_host.h"
 #include "app/components/diagnostics/environment_diagnostics_dialog.h"

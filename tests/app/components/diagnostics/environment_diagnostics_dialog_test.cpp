@@ -1,7 +1,7 @@
 #include "app/components/diagnostics/diagnostics_action_button.h"
 #include "app/components/diagnostics/diagnostics_report_text.h"
 #include "app/components/diagnostics/environment_diagnostics_dialog.h"
-#include "tests/app/components/common/overlay_test_window.h"
+#include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/task_probe.h"
 
