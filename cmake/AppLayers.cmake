@@ -47,7 +47,7 @@ function(sorvane_app_add_layers)
   set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/app_layers.stamp)
   add_custom_command(OUTPUT ${_stamp}
       COMMAND perl ${SORVANE_APP_CHECK} --app ${CMAKE_CURRENT_SOURCE_DIR} --stamp ${_stamp}
-              --only upward-include,no-layer --layers ${_table}
+              --layers ${_table}
       DEPENDS ${_files} ${SORVANE_APP_CHECK}
       COMMENT "Checking the layers of app/"
       VERBATIM)

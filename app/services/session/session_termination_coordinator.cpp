@@ -200,7 +200,7 @@ QCoro::Task<SessionTerminationResult> SessionTerminationCoordinator::cleanUp(Run
 }
 
 QCoro::Task<bool>
-SessionTerminationCoordinator::clearPersistedBusinessCaches(const Run &run,
+SessionTerminationCoordinator::clearPersistedBusinessCaches(Run run,
                                                             std::optional<qint64> accountId)
 {
     if (!accountId)

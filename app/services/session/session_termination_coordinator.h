@@ -82,8 +82,7 @@ private:
                                                               NotifierLifetime alive, quint64 runId,
                                                               Run run);
     static QCoro::Task<SessionTerminationResult> cleanUp(Run run);
-    static QCoro::Task<bool> clearPersistedBusinessCaches(const Run &run,
-                                                          std::optional<qint64> accountId);
+    static QCoro::Task<bool> clearPersistedBusinessCaches(Run run, std::optional<qint64> accountId);
     void finish(quint64 runId, const std::optional<SessionTerminationResult> &result);
 
     SharedTask<SessionTerminationResult> m_running;
