@@ -28,17 +28,13 @@ QByteArray FormData::quotedParameter(const QString &value)
 {
     QByteArray out = "\"";
     for (const char c : value.toUtf8()) {
-        switch (c) {
-        case '\r':
-            out += "%0D";
-            break;
-        case '\n':
-            out += "%0A";
-            break;
-        case '"':
-            out += "%22";
-            break;
-        default:
+        const auto byte = static_cast<unsigned char>(c);
+        // Control characters could end the header line; a quote or a
+        // backslash would end or escape the quoted text.
+        if (byte < 0x20 || byte == 0x7F || c == '"' || c == '\\') {
+            out += '%';
+            out += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        } else {
             out += c;
         }
     }
@@ -56,9 +52,12 @@ QByteArray FormData::encode() const
             out += "; filename=" + quotedParameter(*part.fileName);
         out += "\r\n";
         if (part.fileName) {
-            // The type comes from our own callers; strip line breaks all the same.
+            // The type comes from our own callers; strip control characters all the same.
             QByteArray type = part.contentType;
-            type.replace('\r', "").replace('\n', "");
+            type.removeIf([](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte < 0x20 || byte == 0x7F;
+            });
             out += "Content-Type: " + type + "\r\n";
         }
         out += "\r\n";

@@ -27,8 +27,9 @@ public:
     QByteArray contentType() const; // "multipart/form-data; boundary=…"
     QByteArray encode() const;
 
-    // A quoted header parameter value whose CR, LF and double quotes are
-    // percent-encoded, so a name can never end the header or add another.
+    // A quoted header parameter value whose control characters, double quotes
+    // and backslashes are percent-encoded, so a name can never end the header,
+    // add another or escape its closing quote.
     static QByteArray quotedParameter(const QString &value);
 
 private:

@@ -7,23 +7,31 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 #include <qcoro/qcoronetworkreply.h>
 #include <set>
 
 namespace orvat {
 
 namespace {
-enum class Phase { Connect, Send, Receive };
+// Qt opens at most this many HTTP/1.1 connections to one origin and holds
+// further requests back until one is free.
+constexpr int kConnectionsPerOrigin = 6;
+
+enum class Phase { Queued, Connect, Send, Receive };
 enum class Abort { None, Cancelled, TimedOut, RedirectRefused };
 
 // One request on the wire. Its deadline bounds each phase: the time to the
 // first sign of the server, then the silence between upload progress events,
-// then the silence between reply events.
+// then the silence between reply events. A request Qt still holds back has
+// no deadline yet: its connect time starts when a connection is free for it.
 struct Transfer
 {
     QPointer<QNetworkReply> reply;
     HttpTimeouts limits;
-    Phase phase = Phase::Connect;
+    QString origin;
+    quint64 sequence = 0;
+    Phase phase = Phase::Queued;
     Abort abort = Abort::None;
     Phase timedOutIn = Phase::Connect;
     std::chrono::nanoseconds lastActivity{0};
@@ -31,6 +39,8 @@ struct Transfer
     std::optional<std::chrono::milliseconds> limitOf(Phase p) const
     {
         switch (p) {
+        case Phase::Queued:
+            return std::nullopt;
         case Phase::Connect:
             return limits.connect;
         case Phase::Send:
@@ -64,6 +74,7 @@ struct Transfer
 HttpErrorKind timeoutKind(Phase phase)
 {
     switch (phase) {
+    case Phase::Queued:
     case Phase::Connect:
         return HttpErrorKind::ConnectionTimeout;
     case Phase::Send:
@@ -123,6 +134,14 @@ bool sendsBodyByDefault(const QByteArray &method)
 {
     return method == "POST" || method == "PUT" || method == "PATCH";
 }
+
+QString originOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                        QUrl::RemoveFragment)
+        .toString(QUrl::FullyEncoded)
+        .toLower();
+}
 } // namespace
 
 struct HttpClient::Private
@@ -140,6 +159,7 @@ struct HttpClient::Private
     // set again for the next deadline.
     TimerHandle watchdog;
     std::chrono::nanoseconds watchdogDue{0};
+    quint64 nextSequence = 0;
 
     void note(Transfer &transfer, Phase phase)
     {
@@ -147,6 +167,38 @@ struct HttpClient::Private
         transfer.lastActivity = clock->monotonic();
         if (const auto deadline = transfer.deadline())
             watch(*deadline);
+    }
+
+    // Requests of `origin` that hold a connection (or wait for one to open).
+    int onTheWire(const QString &origin) const
+    {
+        return static_cast<int>(std::count_if(transfers.begin(), transfers.end(), [&](auto &t) {
+            return t->origin == origin && t->phase != Phase::Queued && t->abort == Abort::None;
+        }));
+    }
+
+    // A new request starts its connect time at once when Qt sends it at once.
+    void admit(Transfer &transfer)
+    {
+        transfer.sequence = nextSequence++;
+        if (onTheWire(transfer.origin) < kConnectionsPerOrigin)
+            note(transfer, Phase::Connect);
+    }
+
+    // A connection of `origin` came free: the oldest request Qt held back
+    // gets it, and its connect time starts now.
+    void promoteNext(const QString &origin)
+    {
+        if (onTheWire(origin) >= kConnectionsPerOrigin)
+            return;
+        Transfer *oldest = nullptr;
+        for (const auto &t : transfers) {
+            if (t->origin == origin && t->phase == Phase::Queued && t->abort == Abort::None &&
+                (!oldest || t->sequence < oldest->sequence))
+                oldest = t.get();
+        }
+        if (oldest)
+            note(*oldest, Phase::Connect);
     }
 
     void watch(std::chrono::nanoseconds deadline)
@@ -366,6 +418,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     auto transfer = std::make_shared<Transfer>();
     transfer->reply = reply;
     transfer->limits = request.timeouts;
+    transfer->origin = originOf(wire.url());
     d.transfers.insert(transfer);
     HttpClient::Private *owner = &d; // outlives the transfer: this coroutine holds the client
 
@@ -399,7 +452,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         if (auto t = weak.lock())
             owner->note(*t, Phase::Receive);
     };
-    d.note(*transfer, Phase::Connect);
+    d.admit(*transfer);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, receiving);
 
@@ -416,6 +469,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     if (request.cancelToken)
         request.cancelToken->removeCallback(cancelId);
     self->d->transfers.erase(transfer);
+    self->d->promoteNext(transfer->origin);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
 

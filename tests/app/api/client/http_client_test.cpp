@@ -2,6 +2,7 @@
 #include "framework/async/virtual_clock.h"
 #include "network_test_support.h"
 #include "tests/support/fake_rest_server.h"
+#include "tests/support/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,43 @@ TEST_F(HttpClientTest, TimesOutOnTheInjectedClockAfterFifteenSecondsOfSilence)
     EXPECT_EQ(client->inFlightCount(), 0);
 }
 
+TEST_F(HttpClientTest, ARequestHeldBackBehindSixLongTransfersStartsItsTimeWhenSent)
+{
+    // Six long downloads fill every connection Qt opens to one origin.
+    server.on("GET", "/api/v1/download", FakeReply::held());
+    HttpCallArgs slow;
+    slow.options.receiveTimeout = 600s;
+    std::vector<QCoro::Task<HttpResponse>> downloads;
+    for (int i = 0; i < 6; ++i)
+        downloads.push_back(client->request(QStringLiteral("/download"), slow));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 6; }));
+
+    server.on("GET", "/api/v1/me", FakeReply::json({{"id", 7}}));
+    auto seventh = client->request(QStringLiteral("/me"));
+    drainEvents();
+    advanceClock(*clock, 40s);
+    EXPECT_EQ(server.count("GET", "/api/v1/me"), 0) << "Qt still holds it back";
+    EXPECT_EQ(client->inFlightCount(), 7) << "no time-out for a request never sent";
+
+    server.release(FakeReply::json({{"part", 1}}));
+    EXPECT_EQ(runTask(std::move(seventh)).data["id"], 7);
+    EXPECT_EQ(runTask(std::move(downloads[0])).data["part"], 1);
+
+    // Once sent, the request is timed as any other.
+    server.on("GET", "/api/v1/stalled", FakeReply::held());
+    auto eighth = client->request(QStringLiteral("/stalled"));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 6; }));
+    advanceClock(*clock, 16s);
+    const auto error = failureOf<HttpError>(std::move(eighth));
+    EXPECT_TRUE(error.kind() == HttpErrorKind::ReceiveTimeout ||
+                error.kind() == HttpErrorKind::ConnectionTimeout)
+        << httpErrorKindName(error.kind()).toStdString();
+
+    client->close(CloseMode::Force);
+    for (std::size_t i = 1; i < downloads.size(); ++i)
+        EXPECT_EQ(failureOf<HttpError>(std::move(downloads[i])).kind(), HttpErrorKind::Cancelled);
+}
+
 TEST_F(HttpClientTest, ADelayedReplyWithinTheLimitArrives)
 {
     server.on("GET", "/api/v1/later", FakeReply::json({{"v", 2}}).after(10s));
@@ -269,6 +307,32 @@ TEST_F(HttpClientTest, MultipartNamesCannotBreakOutOfTheirHeader)
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first, sent.body.size());
     EXPECT_EQ(progress.last().second, sent.body.size());
+}
+
+TEST(FormDataParameter, NeutralisesEveryCharacterThatCouldLeaveTheQuotedText)
+{
+    struct Case
+    {
+        QString name;
+        QByteArray quoted;
+    };
+    const Case cases[] = {
+        {QStringLiteral("photo.png"), R"("photo.png")"},
+        {QStringLiteral("a\\\"; x=\"y.png"), R"("a%5C%22; x=%22y.png")"},
+        {QStringLiteral("ends-in\\"), R"("ends-in%5C")"},
+        {QString::fromUtf8("tab\there\x01nul\x1f\x7f.png"), R"("tab%09here%01nul%1F%7F.png")"},
+        {QStringLiteral("a\r\nb"), R"("a%0D%0Ab")"},
+        {QString(QChar(0)) + QStringLiteral("x"), R"("%00x")"},
+        {QStringLiteral("照片 1.jpg"), "\"" + QStringLiteral("照片 1.jpg").toUtf8() + "\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormData::quotedParameter(c.name), c.quoted) << c.name.toStdString();
+
+    FormData form;
+    form.addFile(QStringLiteral("file"),
+                 {"x", QStringLiteral("a.png"), QByteArray("image/png\x01\t\r\nX-Evil: 1")});
+    const QByteArray body = form.encode();
+    EXPECT_TRUE(body.contains("Content-Type: image/pngX-Evil: 1\r\n\r\nx\r\n"));
 }
 
 TEST_F(HttpClientTest, InterceptorsSeeRequestsRepliesAndErrorsInOrder)
