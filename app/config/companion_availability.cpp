@@ -20,8 +20,13 @@ bool salesOpen(const CompanionSwitches &s)
 
 std::optional<QString> companionRelativePath(const QString &path)
 {
+    // Read as sent: an encoded "/" inside a segment stays encoded, so an id
+    // cannot pass for more segments (or fewer); dot segments are resolved as
+    // the server resolves them.
     const QUrl url(path);
-    const QString p = url.isValid() ? url.path() : QString();
+    const QString p =
+        url.isValid() ? url.adjusted(QUrl::NormalizePathSegments).path(QUrl::PrettyDecoded)
+                      : QString();
     for (const char *prefix : {"/api/v1/companion", "/api/v2/companion", "/companion"}) {
         const QString pre = QString::fromLatin1(prefix);
         if (p == pre)

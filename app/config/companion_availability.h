@@ -17,6 +17,7 @@ struct CompanionSwitches
 
 // The part of `path` inside the companion area ("/" for the area itself), or
 // nothing when the path is outside it. Absolute URLs are read by their path.
+// Segments keep their encoded slashes ("a%2Fb" is one segment).
 std::optional<QString> companionRelativePath(const QString &path);
 bool isCompanionPath(const QString &path);
 

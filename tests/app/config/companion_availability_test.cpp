@@ -22,6 +22,12 @@ TEST(CompanionAvailability, FindsThePathInsideTheCompanionArea)
         {"/api/v1/companionship", std::nullopt},
         {"/api/v3/companion/x", std::nullopt},
         {"/home", std::nullopt},
+        // As sent: an encoded slash stays inside its segment; dot segments resolve.
+        {"/companion/bookings/a%2Fb/revise", QStringLiteral("/bookings/a%2Fb/revise")},
+        {"/companion/pro%64ucts", QStringLiteral("/products")},
+        {"/companion/orders/../quotes", QStringLiteral("/quotes")},
+        {"/home/../companion/quotes", QStringLiteral("/quotes")},
+        {"/companion/../home", std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(companionRelativePath(QString::fromLatin1(c.path)), c.rel) << c.path;
@@ -63,6 +69,10 @@ TEST(CompanionAvailability, RequestRules)
         {historyOnly, "GET", "/companion/mall", true},
         {on, "POST", "/api/v2/companion/bookings/7/revise", true},
         {on, "POST", "/companion/quotes", true},
+        {noSales, "POST", "/companion/bookings/a%2Fb/revise", false},
+        {noSales, "POST", "/companion/bookings/7%2F8/claim", true},
+        {historyOnly, "POST", "/companion/bookings/7%2F8/claim", false},
+        {historyOnly, "GET", "/companion/pro%64ucts/3", false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(allowsCompanionRequest(c.status, QString::fromLatin1(c.path), c.method),
