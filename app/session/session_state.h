@@ -26,12 +26,12 @@ struct SessionState
 };
 
 // What per-account state is scoped by: the generation and the trimmed user id
-// (empty when absent), compared as a whole. A token rotation or a next-step
-// change leaves it alone.
+// (absent when the session has none; a blank id is the empty text), compared
+// as a whole. A token rotation or a next-step change leaves it alone.
 struct SessionIdentity
 {
     qint64 generation = 0;
-    QString userId;
+    std::optional<QString> userId;
 
     friend bool operator==(const SessionIdentity &, const SessionIdentity &) = default;
 };

@@ -45,7 +45,9 @@ std::shared_ptr<SessionPersistence> makeSessionPersistence(Ref &)
 SessionIdentity sessionIdentityOf(Ref &ref)
 {
     const SessionState &state = ref.watch(sessionStoreProvider);
-    return SessionIdentity{state.generation, trimmedId(state.userId)};
+    if (!state.userId)
+        return SessionIdentity{state.generation, std::nullopt};
+    return SessionIdentity{state.generation, state.userId->trimmed()};
 }
 
 SessionState SessionStore::build()
@@ -64,17 +66,8 @@ void SessionStore::setSession(const QString &accessToken, const QString &refresh
 {
     if (terminating())
         return;
-    const SessionState &current = state();
-    const std::optional<QString> effectiveUserId = userId ? userId : current.userId;
-    const bool identityChanges = authentication == Authentication::StartsNew ||
-                                 !current.isAuthenticated() ||
-                                 trimmedId(current.userId) != trimmedId(effectiveUserId);
-    qint64 generation = current.generation;
-    if (identityChanges) {
-        clearDiagnostics();
-        ++generation;
-    }
-    setState(SessionState{accessToken, refreshToken, nextStep, effectiveUserId, generation});
+    const std::optional<QString> effectiveUserId = userId ? userId : state().userId;
+    take(accessToken, refreshToken, nextStep, effectiveUserId, authentication);
     if (persist == Persist::Yes) {
         AuthTokenSnapshot snapshot{accessToken, refreshToken, nextStep.value_or(QString()),
                                    effectiveUserId.value_or(QString())};
@@ -84,10 +77,37 @@ void SessionStore::setSession(const QString &accessToken, const QString &refresh
     }
 }
 
-void SessionStore::adoptSaved(const AuthTokenSnapshot &snapshot, Authentication authentication)
+void SessionStore::take(const QString &accessToken, const QString &refreshToken,
+                        const std::optional<QString> &nextStep,
+                        const std::optional<QString> &userId, Authentication authentication)
 {
+    const SessionState &current = state();
+    const bool identityChanges = authentication == Authentication::StartsNew ||
+                                 !current.isAuthenticated() ||
+                                 trimmedId(current.userId) != trimmedId(userId);
+    qint64 generation = current.generation;
+    if (identityChanges) {
+        clearDiagnostics();
+        ++generation;
+    }
+    setState(SessionState{accessToken, refreshToken, nextStep, userId, generation});
+}
+
+void SessionStore::adoptSignIn(const AuthTokenSnapshot &snapshot)
+{
+    if (terminating())
+        return;
+    // The sign-in's own id, even an empty one: the previous account's id
+    // must not outlive its session.
+    take(snapshot.accessToken, snapshot.refreshToken, presentText(snapshot.nextStep),
+         snapshot.userId, Authentication::StartsNew);
+}
+
+void SessionStore::adoptRefresh(const AuthTokenSnapshot &snapshot)
+{
+    // A refresh whose answer named no user keeps the account it refreshed.
     setSession(snapshot.accessToken, snapshot.refreshToken, presentText(snapshot.nextStep),
-               presentText(snapshot.userId), Persist::No, authentication);
+               presentText(snapshot.userId), Persist::No, Authentication::Continues);
 }
 
 QCoro::Task<bool> SessionStore::acceptSession(AuthTokenSnapshot snapshot)
@@ -109,7 +129,7 @@ QCoro::Task<bool> SessionStore::acceptQueued(SessionStore *self, NotifierLifetim
     co_await persistence->save(snapshot);
     if (!alive || !self->stillAt(generation))
         co_return false;
-    self->adoptSaved(snapshot, Authentication::StartsNew);
+    self->adoptSignIn(snapshot);
     co_return true;
 }
 
@@ -150,7 +170,7 @@ QCoro::Task<bool> SessionStore::commitQueued(SessionStore *self, NotifierLifetim
     // stored value still ends right.
     if (!alive || !self->matches(expected))
         co_return false;
-    self->adoptSaved(next, Authentication::Continues);
+    self->adoptRefresh(next);
     co_return true;
 }
 

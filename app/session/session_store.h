@@ -40,8 +40,9 @@ public:
                     Persist persist = Persist::Yes,
                     Authentication authentication = Authentication::Continues);
 
-    // A fresh sign-in: stored first, then taken (always a new generation).
-    // False when a sign-out or another sign-in overtook it.
+    // A fresh sign-in: stored first, then taken with its own user id, even an
+    // empty one (always a new generation). False when a sign-out or another
+    // sign-in overtook it.
     QCoro::Task<bool> acceptSession(AuthTokenSnapshot snapshot);
 
     // The request id of a refresh starting from `expected`; nothing when the
@@ -71,8 +72,15 @@ private:
     bool matches(const AuthTokenSnapshot &expected) const;
     void clearDiagnostics() const;
     void signOutInMemory();
-    // The snapshot just written becomes the session in memory.
-    void adoptSaved(const AuthTokenSnapshot &snapshot, Authentication authentication);
+    // Sets the state, raising the generation when the identity changes.
+    void take(const QString &accessToken, const QString &refreshToken,
+              const std::optional<QString> &nextStep, const std::optional<QString> &userId,
+              Authentication authentication);
+    // The snapshot just written becomes the session in memory: a sign-in's
+    // user id is taken as it is (an empty one too), a refresh's only when it
+    // names one.
+    void adoptSignIn(const AuthTokenSnapshot &snapshot);
+    void adoptRefresh(const AuthTokenSnapshot &snapshot);
     std::shared_ptr<SessionPersistence> persistence() const;
     // Queued like any other write; a failure is only logged.
     void enqueueSilently(QCoro::Task<> operation);

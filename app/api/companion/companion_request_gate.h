@@ -3,10 +3,10 @@
 #include "app/api/client/interceptor.h"
 #include "app/config/companion_availability.h"
 #include "app/core/errors/api_exception.h"
+#include "app/session/session_state.h"
 
 #include <functional>
 #include <memory>
-#include <utility>
 
 namespace orvat {
 
@@ -14,8 +14,8 @@ namespace orvat {
 // termination barrier and the companion status supply these.
 struct CompanionGateSources
 {
-    // The session identity (generation, trimmed user id), compared as a whole.
-    std::function<std::pair<qint64, QString>()> sessionIdentity;
+    // The session identity, compared as a whole.
+    std::function<SessionIdentity()> sessionIdentity;
     std::function<bool()> isAuthenticated;
     std::function<bool()> terminationBarrierRaised;
     // The current companion status; a failure fails the guarded request.

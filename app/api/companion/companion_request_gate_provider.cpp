@@ -21,9 +21,8 @@ std::shared_ptr<Interceptor> makeCompanionRequestGate(Ref ref)
     CompanionGateSources sources;
     sources.sessionIdentity = [ref] {
         if (!ref.mounted())
-            return std::make_pair(qint64(-1), QString());
-        const SessionIdentity identity = ref.read(sessionIdentityProvider);
-        return std::make_pair(identity.generation, identity.userId);
+            return SessionIdentity{-1, std::nullopt};
+        return ref.read(sessionIdentityProvider);
     };
     sources.isAuthenticated = [ref] {
         return ref.mounted() && ref.read(sessionStoreProvider).isAuthenticated();

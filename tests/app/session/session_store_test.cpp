@@ -151,7 +151,8 @@ TEST_F(SessionStoreTest, SetSessionRaisesTheGenerationOnlyForANewIdentity)
         const bool newIdentity = c.generation != before.generation;
         EXPECT_EQ(diagnosticsEpoch() != epoch, newIdentity) << "diagnostics cleared";
         EXPECT_EQ(identityChanges, newIdentity ? 1 : 0);
-        EXPECT_EQ(identity().userId, c.storedUserId.value_or(QString()).trimmed());
+        EXPECT_EQ(identity().userId, c.storedUserId ? std::optional(c.storedUserId->trimmed())
+                                                    : std::nullopt);
     }
 }
 
@@ -222,6 +223,39 @@ TEST_F(SessionStoreTest, AcceptSessionAlwaysStartsANewGeneration)
     EXPECT_NE(diagnosticsEpoch(), epoch);
     EXPECT_EQ((*stored())["access_token"], "a2");
     EXPECT_EQ(writes(), 1) << "stored once, before it is taken";
+}
+
+TEST_F(SessionStoreTest, ASignInTakesItsOwnUserIdEvenAnEmptyOne)
+{
+    startSignedIn();
+    EXPECT_TRUE(runTask(store().acceptSession(snapshot("a2", "r2", ""))));
+    EXPECT_EQ(state(), (SessionState{QStringLiteral("a2"), QStringLiteral("r2"),
+                                     QStringLiteral("entry_home"), QString(), 2}))
+        << "the previous account's id is gone";
+    EXPECT_EQ(identity(), (SessionIdentity{2, QString()}));
+    EXPECT_EQ((*stored())["access_token"], "a2");
+
+    // A refresh that names no user keeps the account it refreshed.
+    EXPECT_TRUE(runTask(store().acceptSession(snapshot("a3", "r3", "7"))));
+    EXPECT_TRUE(runTask(store().commitRefresh(snapshot("a3", "r3"), snapshot("a4", "r4", ""))));
+    EXPECT_EQ(state().userId, QStringLiteral("7"));
+    EXPECT_EQ(identity(), (SessionIdentity{3, QStringLiteral("7")}));
+}
+
+TEST_F(SessionStoreTest, IdentityTellsAnAbsentIdFromAnEmptyOne)
+{
+    store().setSession(QStringLiteral("a1"), QStringLiteral("r1"), std::nullopt, std::nullopt,
+                       Persist::No);
+    EXPECT_EQ(identity(), (SessionIdentity{1, std::nullopt}));
+    std::vector<SessionIdentity> seen;
+    auto sub = container().listen(sessionIdentityProvider,
+                                  [&](const SessionIdentity &i) { seen.push_back(i); });
+    store().setSession(QStringLiteral("a1"), QStringLiteral("r1"), std::nullopt,
+                       QStringLiteral(" "), Persist::No);
+    EXPECT_EQ(state().generation, 1) << "both trim to the empty text: the same account";
+    ASSERT_EQ(seen.size(), 1u) << "yet the identity now holds an id";
+    EXPECT_EQ(seen[0], (SessionIdentity{1, QString()}));
+    EXPECT_NE(SessionIdentity(), (SessionIdentity{0, QString()}));
 }
 
 TEST_F(SessionStoreTest, AFailedSaveReachesTheSignInAndChangesNothing)

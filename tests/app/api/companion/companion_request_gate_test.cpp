@@ -40,7 +40,7 @@ QCoro::Task<CompanionSwitches> readStatus(Session *s)
 std::shared_ptr<CompanionRequestGate> gateFor(Session &s)
 {
     CompanionGateSources sources;
-    sources.sessionIdentity = [&s] { return std::make_pair(s.generation, s.userId.trimmed()); };
+    sources.sessionIdentity = [&s] { return SessionIdentity{s.generation, s.userId.trimmed()}; };
     sources.isAuthenticated = [&s] { return s.authenticated; };
     sources.terminationBarrierRaised = [&s] { return s.barrier; };
     sources.companionStatus = [&s] { return readStatus(&s); };
@@ -135,4 +135,50 @@ TEST(CompanionRequestGate, RefusesWithoutSendingAndLeavesTheStatusAndOtherAreasA
     s.status.salesEnabled = false;
     failureOf<ApiException>(gated.post(QStringLiteral("/companion/bookings"), asJson));
     EXPECT_EQ(server.count("POST", "/api/v1/companion/bookings"), 1);
+}
+
+TEST(CompanionRequestGate, ReadsThePathAsSentSoAnEncodedSlashCannotHideARule)
+{
+    const auto asJson = [](const nlohmann::json &data) { return data; };
+    auto clock = std::make_shared<VirtualClock>();
+    FakeRestServer server{clock};
+    FakeSession tokens{tokensOf("t", "r")};
+    Session s;
+    AppClientOptions options;
+    options.clock = clock;
+    options.baseUrl = server.baseUrl();
+    options.interceptors = {{InterceptorStage::Admission, gateFor(s)}};
+    NetworkClient gated(
+        HttpClientFactory::buildAppClient(QStringLiteral("d"), tokens.store(), options), nullptr);
+
+    struct Case
+    {
+        CompanionSwitches status;
+        const char *path;
+    };
+    const CompanionSwitches noSales{true, true, false};
+    const CompanionSwitches historyOnly{false, true, false};
+    const Case refusedCases[] = {
+        {noSales, "/companion/bookings/a%2Fb/revise"},
+        {noSales, "/companion/bookings/a%2fb/requote"},
+        {historyOnly, "/companion/bookings/7%2F8/claim"},
+        {historyOnly, "/companion/orders/../products"},
+        {historyOnly, "/companion/orders/%2E%2E/bookings/7/accept"},
+    };
+    for (const Case &c : refusedCases) {
+        s.status = c.status;
+        const auto refused =
+            failureOf<ApiException>(gated.post(QString::fromLatin1(c.path), asJson));
+        EXPECT_EQ(refused.message(), QStringLiteral("当前服务暂不可用，请刷新后重试")) << c.path;
+    }
+    drainEvents();
+    EXPECT_TRUE(server.requests().isEmpty()) << "nothing refused reaches the server";
+
+    // An encoded slash keeps an id one segment where the rules allow it.
+    s.status = noSales;
+    server.on("POST", "/api/v1/companion/bookings/7/8/claim", FakeReply::envelope({{"ok", 1}}));
+    EXPECT_EQ(runTask(gated.post(QStringLiteral("/companion/bookings/7%2F8/claim"), asJson))["ok"],
+              1);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().rawPath, QStringLiteral("/api/v1/companion/bookings/7%2F8/claim"));
 }
