@@ -1,5 +1,7 @@
 #include "spawn.h"
 
+#include "framework/logging/loggable_error.h"
+
 #include <exception>
 
 namespace orvat {
@@ -12,7 +14,7 @@ QCoro::Task<> guard(QCoro::Task<> work, QString label, Logger logger)
     } catch (const std::exception &e) {
         logger.log(QStringLiteral("orvat.async"),
                    QStringLiteral("detached_failed label=%1 error=%2")
-                       .arg(label, QString::fromUtf8(e.what())));
+                       .arg(label, errorLogText(e)));
     } catch (...) {
         logger.log(QStringLiteral("orvat.async"),
                    QStringLiteral("detached_failed label=%1 error=unknown").arg(label));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/logging/loggable_error.h"
+
 #include <stdexcept>
 
 namespace orvat {
@@ -15,11 +17,12 @@ enum class CryptoError {
 };
 
 // Raised by the crypto helpers; the text is for logs, the kind for callers.
-class CryptoException : public std::runtime_error
+class CryptoException : public std::runtime_error, public LoggableError
 {
 public:
     explicit CryptoException(CryptoError error);
     CryptoError error() const { return m_error; }
+    QString logText() const override { return QString::fromLatin1(what()); }
 
 private:
     CryptoError m_error;

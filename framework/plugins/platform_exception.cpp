@@ -31,6 +31,11 @@ PlatformException::PlatformException(QString code, QString message, QVariant det
     , m_details(std::move(details))
 {}
 
+QString PlatformException::logText() const
+{
+    return QStringLiteral("PlatformException(%1)").arg(m_code);
+}
+
 PluginUnavailableException::PluginUnavailableException(Reason reason, QString channel,
                                                        QString method, QString message)
     : PlatformException(codeOf(reason), std::move(message))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/logging/loggable_error.h"
+
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -10,13 +12,15 @@ namespace orvat {
 inline constexpr char kInvalidResultCode[] = "invalid_result";
 
 // A method call on a plug-in channel that ended in an error. `code` is the
-// plug-in's error code ("failure", "bad_arguments", ...).
-class PlatformException : public std::runtime_error
+// plug-in's error code ("failure", "bad_arguments", ...). Logs get the code
+// alone: a plug-in's message may name a key or a file.
+class PlatformException : public std::runtime_error, public LoggableError
 {
 public:
     PlatformException(QString code, QString message, QVariant details = {});
 
     const QString &code() const { return m_code; }
+    QString logText() const override;
     const QString &message() const { return m_message; }
     const QVariant &details() const { return m_details; }
 

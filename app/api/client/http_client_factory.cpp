@@ -1,6 +1,7 @@
 #include "http_client_factory.h"
 
 #include "app/config/app_config.h"
+#include "app/core/diagnostics/diagnostic_redaction.h"
 #include "auth_token_interceptor.h"
 
 namespace orvat {
@@ -32,8 +33,8 @@ private:
     quint64 m_counter = 0;
 };
 
-// One line per reply: method, URI and elapsed time; never headers, bodies or
-// the query, which can carry identities.
+// One line per reply: method, URI and elapsed time; never headers, bodies,
+// share tokens or the query, which can carry identities.
 class SafeNetworkLogInterceptor final : public Interceptor
 {
 public:
@@ -54,7 +55,10 @@ public:
         const auto started = response.request.extras.integer(extras::requestStartedAt());
         const qint64 elapsed = started ? m_clock->epochMillis() - *started : 0;
         const QUrl uri = response.request.uri();
-        QString shown = uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+        // The path as diagnostics show it: share tokens hidden.
+        QString shown = uri.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                     QUrl::RemoveUserInfo | QUrl::FullyEncoded) +
+                        DiagnosticRedaction::path(uri);
         if (uri.hasQuery())
             shown += QLatin1Char('?') + Logger::redacted();
         m_logger.log(QStringLiteral("ORVAT.Network"),

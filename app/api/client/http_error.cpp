@@ -1,5 +1,7 @@
 #include "http_error.h"
 
+#include "app/core/diagnostics/diagnostic_redaction.h"
+
 namespace orvat {
 
 HttpError::HttpError(HttpErrorKind kind, HttpRequest request, std::optional<HttpResponse> response,
@@ -10,9 +12,8 @@ HttpError::HttpError(HttpErrorKind kind, HttpRequest request, std::optional<Http
     , m_message(std::move(message))
 {
     m_what = (QStringLiteral("HttpError(") + httpErrorKindName(m_kind) + QStringLiteral(", ") +
-              QString::fromLatin1(m_request.method) + QLatin1Char(' ') + m_request.path +
-              QStringLiteral(", status: ") + QString::number(statusCode()) +
-              QStringLiteral(", message: ") + m_message + QLatin1Char(')'))
+              DiagnosticRedaction::call(m_request.method, DiagnosticRedaction::path(m_request.uri())) +
+              QStringLiteral(", status: ") + QString::number(statusCode()) + QLatin1Char(')'))
                  .toUtf8();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/logging/loggable_error.h"
 #include "http_request.h"
 #include "http_response.h"
 
@@ -19,9 +20,11 @@ enum class HttpErrorKind {
     Unknown,
 };
 
-// A failed request of the HTTP client. `message` is for logs and diagnostics
-// and never reaches users.
-class HttpError : public std::exception
+// A failed request of the HTTP client. `message` is for diagnostics and never
+// reaches users or logs (Qt's texts repeat the whole URL). what() names the
+// kind, the method, the path without its query and with share tokens hidden,
+// and the status, so it is safe to log.
+class HttpError : public std::exception, public LoggableError
 {
 public:
     HttpError(HttpErrorKind kind, HttpRequest request, std::optional<HttpResponse> response = {},
@@ -37,6 +40,7 @@ public:
     HttpError retargeted(HttpRequest request) const;
 
     const char *what() const noexcept override { return m_what.constData(); }
+    QString logText() const override { return QString::fromUtf8(m_what); }
 
 private:
     HttpErrorKind m_kind;

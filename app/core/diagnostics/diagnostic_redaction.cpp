@@ -61,21 +61,37 @@ QString DiagnosticRedaction::message(const nlohmann::json &value)
         cleaned += isControlOrDirection(c) ? QString(QLatin1Char(' ')) : QString::fromUcs4(&c, 1);
     text = cleaned;
 
+    // Beyond the listed words: camel-case token names, any key named like a
+    // secret that is given a value ("password1=", "apiKey:"), bearer values,
+    // bare JWTs and Chinese password phrases.
     static const QRegularExpression credentials =
         rx(QStringLiteral("\\b(?:password|passwd|token|secret|authorization|cookie|access_key"
-                          "|access-key|accesskey)\\b|access_token|refresh_token|id_token"),
+                          "|access-key|accesskey)\\b|access_token|refresh_token|id_token"
+                          "|(?:access|refresh|id|auth|session)[_-]?token"
+                          "|\\b\\w*(?:password|passwd|pwd|token|secret|api[_-]?key)\\w*[%1]*[:：=]"
+                          "|\\bbearer[%1]+[a-z0-9._~+/-]"
+                          "|\\beyJ[a-z0-9_-]+\\.[a-z0-9_-]+\\.[a-z0-9_-]*"
+                          "|(?:密码|口令)[%1]*[:：=]")
+               .arg(kSpace),
            QRegularExpression::CaseInsensitiveOption);
     if (credentials.match(text).hasMatch())
         return QStringLiteral("[包含凭据信息，已隐藏]");
 
+    // Digits of any script (full-width ones too); a mobile number may carry
+    // the country code and be grouped 3-4-4 by spaces or hyphens.
+    static const QString digit = QStringLiteral("\\p{Nd}");
+    static const QString gap = QStringLiteral("[%1-]?").arg(kSpace);
     static const QRegularExpression links =
         rx(QStringLiteral("https?://[^%1]+|www\\.[^%1]+").arg(kSpace),
            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression mobile = rx(QStringLiteral("\\b1[3-9][0-9]{9}\\b"));
+    static const QRegularExpression mobile =
+        rx(QStringLiteral("(?<!%1)(?:(?:[+＋]|00)?[8８][6６]%2)?[1１][3-9３-９]%1%2%1{4}%2%1{4}(?!%1)")
+               .arg(digit, gap));
     static const QRegularExpression email =
         rx(QStringLiteral("[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}"));
-    static const QRegularExpression code =
-        rx(QStringLiteral("(?:验证码|短信码|校验码)[%1]*[:：=]?[%1]*[0-9]{4,8}").arg(kSpace));
+    static const QRegularExpression code = rx(
+        QStringLiteral("(?:验证码|短信码|校验码|动态码)(?:[%1]*(?:是|为|[:：=]))*[%1]*%2{4,8}%2*")
+            .arg(kSpace, digit));
     static const QRegularExpression spaces = rx(QStringLiteral("[%1]+").arg(kSpace));
     text.replace(links, QStringLiteral("[链接已隐藏]"));
     text.replace(mobile, QStringLiteral("[手机号已隐藏]"));
@@ -145,13 +161,18 @@ QString DiagnosticRedaction::path(const QUrl &url)
 {
     if (!url.isValid())
         return QStringLiteral("路径不可用");
-    QString text = url.path(QUrl::FullyEncoded);
-    // Share tokens open shared content to whoever holds them.
+    // Dot segments resolved, as the server reads them, before the tokens are looked for.
+    QString text = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
+    // Share tokens open shared content to whoever holds them: everything after
+    // the resolver or the share link is hidden, however the slashes, the case
+    // or the encoding of the separator vary.
     static const QRegularExpression shareResolver(
-        QStringLiteral("(/api/public/v[0-9]+/shares/)[^/]+"));
-    static const QRegularExpression shareLink(QStringLiteral("^(/s/)[^/]+"));
-    text.replace(shareResolver, QStringLiteral("\\1") + hidden());
-    text.replace(shareLink, QStringLiteral("\\1") + hidden());
+        QStringLiteral("(/+api/+public/+v[0-9]+/+shares)(?:/|%2f)+[^?#]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression shareLink(QStringLiteral("^(/+s)(?:/|%2f)+[^?#]*"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    text.replace(shareResolver, QStringLiteral("\\1/") + hidden());
+    text.replace(shareLink, QStringLiteral("\\1/") + hidden());
     text.removeIf([](QChar c) { return c.unicode() <= 0x1F || c.unicode() == 0x7F; });
     if (text.isEmpty())
         return QStringLiteral("/");

@@ -1,5 +1,9 @@
 #include "api_exception.h"
 
+#include "framework/logging/logger.h"
+
+#include <QRegularExpression>
+
 namespace orvat {
 
 QString apiExceptionTypeName(ApiExceptionType type)
@@ -46,12 +50,20 @@ ApiException ApiException::business(std::optional<qint64> code, QString message,
 
 QString ApiException::toString() const
 {
+    // The message may be the server's own text and the trace id any text it
+    // sent: this form ends in logs, so the one is never written and the other
+    // only when it is a plain id.
+    static const QRegularExpression plainId(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9_-]{1,80}")));
     QString text = QStringLiteral("ApiException(") + apiExceptionTypeName(m_type) +
                    QStringLiteral(", code: ") +
                    (m_details.code ? QString::number(*m_details.code) : QStringLiteral("null"));
-    if (m_details.traceId)
-        text += QStringLiteral(", traceId: ") + *m_details.traceId;
-    text += QStringLiteral(", message: ") + m_message + QLatin1Char(')');
+    if (m_details.traceId) {
+        text += QStringLiteral(", traceId: ") +
+                (plainId.match(*m_details.traceId).hasMatch() ? *m_details.traceId
+                                                               : Logger::redacted());
+    }
+    text += QStringLiteral(", message: ") + Logger::redacted() + QLatin1Char(')');
     return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/logging/loggable_error.h"
+
 #include <QString>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -24,7 +26,7 @@ QString apiExceptionTypeName(ApiExceptionType type); // "ApiExceptionType.busine
 
 // The one error every REST repository raises. `message` is already the
 // Chinese sentence a screen shows.
-class ApiException : public std::exception
+class ApiException : public std::exception, public LoggableError
 {
 public:
     struct Details
@@ -65,9 +67,11 @@ public:
         }
     }
 
-    // "ApiException(ApiExceptionType.business, code: 1, traceId: t, message: m)"
+    // "ApiException(ApiExceptionType.business, code: 1, traceId: t, message: [redacted])":
+    // safe to log, so the message is never in it and an odd trace id is hidden.
     QString toString() const;
     const char *what() const noexcept override { return m_what.constData(); }
+    QString logText() const override { return toString(); }
 
     static bool isSessionCode(qint64 code) { return code == 40101 || code == 40102; }
 

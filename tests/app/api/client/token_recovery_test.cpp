@@ -448,4 +448,13 @@ TEST(AppClient, TheOptionalLogLineNamesTheCallWithoutItsQuery)
     runTask(std::move(pending));
     EXPECT_EQ(w.logLines, QStringList{QStringLiteral("ORVAT.Network <-- GET %1/me?[redacted] 250ms")
                                           .arg(w.server.baseUrl())});
+
+    // A share token in the path stays out of the line as well.
+    w.logLines.clear();
+    const QString token = QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcd");
+    w.server.on("GET", "/api/public/v1/shares/" + token, FakeReply::envelope({}));
+    runTask(logged.get(w.server.origin() + "/api/public/v1/shares/" + token, asJson));
+    EXPECT_EQ(w.logLines,
+              QStringList{QStringLiteral("ORVAT.Network <-- GET %1/api/public/v1/shares/[已隐藏] 0ms")
+                              .arg(w.server.origin())});
 }

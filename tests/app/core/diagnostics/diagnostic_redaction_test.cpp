@@ -40,6 +40,46 @@ TEST(DiagnosticRedaction, CleansServerMessages)
         EXPECT_EQ(DiagnosticRedaction::message(c.message), c.expected) << c.message.dump();
 }
 
+TEST(DiagnosticRedaction, HidesPhoneNumbersCodesAndCredentialsInTheirOtherShapes)
+{
+    struct Case
+    {
+        const char *message;
+        QString expected;
+    };
+    const QString credentials = QStringLiteral("[包含凭据信息，已隐藏]");
+    const Case cases[] = {
+        {"请拨打 +8613812345678", "请拨打 [手机号已隐藏]"},
+        {"请拨打+86 138 1234 5678。", "请拨打[手机号已隐藏]。"},
+        {"号码 008613812345678", "号码 [手机号已隐藏]"},
+        {"号码 8613812345678 已停用", "号码 [手机号已隐藏] 已停用"},
+        {"联系 138 1234 5678 或 139-1234-5678", "联系 [手机号已隐藏] 或 [手机号已隐藏]"},
+        {"联系１３８１２３４５６７８处理", "联系[手机号已隐藏]处理"},
+        {"联系＋８６１３８１２３４５６７８", "联系[手机号已隐藏]"},
+        {"订单 138123456789 与 2138123456780", "订单 138123456789 与 2138123456780"},
+        {"验证码是123456", "验证码[已隐藏]"},
+        {"您的验证码为：654321，五分钟内有效", "您的验证码[已隐藏]，五分钟内有效"},
+        {"动态码 ８８８８", "验证码[已隐藏]"},
+        {"验证码：1234567890", "验证码[已隐藏]"},
+        {"验证码已发送至13812345678", "验证码已发送至[手机号已隐藏]"},
+        {"错误码 40001", "错误码 40001"},
+        {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.c2lnbmF0dXJl", credentials},
+        {"解析失败 eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.", credentials},
+        {"refreshToken=abc123 无效", credentials},
+        {"accessToken 过期", credentials},
+        {"password1=hunter2", credentials},
+        {"user_pwd: 123", credentials},
+        {"apiKey=xyz", credentials},
+        {"Bearer abc.def", credentials},
+        {"新密码：Abc12345", credentials},
+        {"密码错误", "密码错误"},
+        {"tokens expired", "tokens expired"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DiagnosticRedaction::message(json(c.message)), c.expected) << c.message;
+    }
+}
+
 TEST(DiagnosticRedaction, CapsLongMessagesByCodePoints)
 {
     const QString emoji = QString::fromUtf8("😀");
@@ -113,8 +153,17 @@ TEST(DiagnosticRedaction, RecordsPathsWithoutQueriesOrShareTokens)
         {"https://api.example.com/api/public/v1/shares/AbC-123_xyz",
          "/api/public/v1/shares/[已隐藏]"},
         {"https://api.example.com/api/public/v1/shares/AbC/extra",
-         "/api/public/v1/shares/[已隐藏]/extra"},
+         "/api/public/v1/shares/[已隐藏]"},
+        {"https://api.example.com/api/public/v1/shares//AbC", "/api/public/v1/shares/[已隐藏]"},
+        {"https://api.example.com/API/Public/V1/Shares/AbC", "/API/Public/V1/Shares/[已隐藏]"},
+        {"https://api.example.com//api/public/v2/shares%2FAbC", "//api/public/v2/shares/[已隐藏]"},
+        {"https://api.example.com/api/public/v1/x/../shares/AbC",
+         "/api/public/v1/shares/[已隐藏]"},
+        {"https://api.example.com/api/v1/../public/v1/shares/AbC", "/api/public/v1/shares/[已隐藏]"},
+        {"https://api.example.com/api/public/v1/shares", "/api/public/v1/shares"},
         {"https://www.example.com/s/AbCdEf", "/s/[已隐藏]"},
+        {"https://www.example.com//S//AbCdEf", "//S/[已隐藏]"},
+        {"https://www.example.com/posts/s/5", "/posts/s/5"},
         {"https://api.example.com/api/v1/posts/5", "/api/v1/posts/5"},
         {"https://api.example.com", "/"},
     };
