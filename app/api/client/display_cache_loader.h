@@ -9,6 +9,11 @@ namespace orvat {
 
 enum class FailureNotice { Notify, Silent };
 
+// Whether a load may answer with a stored copy. A pull-to-refresh passes
+// Skip to the loads it makes: it must end on what the service says now,
+// while other pages' loads keep being served from storage.
+enum class StoredCopies { Serve, Skip };
+
 // What the REST client needs of the display cache of the main pages: whether
 // it is active, and a load that may serve a stored copy and refresh it.
 class DisplayCacheLoader
@@ -24,7 +29,8 @@ public:
     virtual bool isActive() const = 0;
     // The envelope data for `viewKey`, stored or fetched, that passed `check`.
     virtual QCoro::Task<nlohmann::json> load(QString viewKey, QString section, Fetch fetch,
-                                             Check check, QString view, FailureNotice notice) = 0;
+                                             Check check, QString view, FailureNotice notice,
+                                             StoredCopies stored) = 0;
 };
 
 } // namespace orvat

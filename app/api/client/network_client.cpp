@@ -148,7 +148,8 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
     DisplayCacheLoader::Fetch fetch = [shared, path, args]() {
         return NetworkClientRunner::send(shared, path, "GET", args);
     };
-    return d->cache->load(key, section, std::move(fetch), std::move(check), view, notice);
+    return d->cache->load(key, section, std::move(fetch), std::move(check), view, notice,
+                          args.storedCopies);
 }
 
 QString NetworkClient::apiBaseUrl() const

@@ -20,6 +20,7 @@ struct RequestArgs
     QueryParameters queryParameters;
     QString offlineSection; // get only: the main page the answer belongs to
     QString offlineView;    // get only: its sub-view (the section when empty)
+    StoredCopies storedCopies = StoredCopies::Serve; // get only: Skip for a pull-to-refresh
 };
 
 // The one way the application talks to the REST API. Each verb sends a path

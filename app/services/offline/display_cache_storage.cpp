@@ -5,6 +5,7 @@
 #include "display_entry_format.h"
 #include "framework/crypto/aes_gcm.h"
 #include "framework/crypto/base64.h"
+#include "framework/logging/loggable_error.h"
 
 namespace orvat {
 
@@ -12,9 +13,11 @@ namespace {
 
 const QString logTag = QStringLiteral("orvat.display_cache");
 
+// Failures come from the plug-ins and the stored entry: their texts may carry
+// keys or bytes of the entry, so only what errorLogText allows is logged.
 QString reasonOf(const std::exception &e)
 {
-    return QString::fromUtf8(e.what());
+    return errorLogText(e);
 }
 
 QCoro::Task<std::optional<Json>> readEntry(DisplayCacheStorage storage, QString scope,

@@ -2,6 +2,7 @@
 
 #include "framework/async/clock.h"
 #include "framework/json/json.h"
+#include "framework/logging/loggable_error.h"
 #include "framework/logging/logger.h"
 #include "framework/plugins/preferences.h"
 #include "framework/plugins/secure_store.h"
@@ -15,10 +16,11 @@
 namespace orvat {
 
 // The preferences store refused to keep a written entry.
-class DisplayCachePersistenceError : public std::runtime_error
+class DisplayCachePersistenceError : public std::runtime_error, public LoggableError
 {
 public:
     DisplayCachePersistenceError();
+    QString logText() const override { return QString::fromLatin1(what()); }
 };
 
 // The stored side of the display cache: sealed entries in the preferences and

@@ -4,6 +4,7 @@
 #include "display_cache_limits.h"
 #include "display_cache_names.h"
 #include "framework/async/spawn.h"
+#include "framework/logging/loggable_error.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -17,17 +18,6 @@ const QString logTag = QStringLiteral("orvat.display_cache");
 ApiException accountSwitched()
 {
     return ApiException(ApiExceptionType::cancelled, QStringLiteral("账号已切换"));
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
 }
 
 // Connection trouble passes; anything else means the stored copy is wrong.
@@ -185,20 +175,21 @@ void PrimaryPageCache::notifyListeners()
 // -- loading --------------------------------------------------------------------
 
 QCoro::Task<Json> PrimaryPageCache::load(QString viewKey, QString section, Fetch fetch, Check check,
-                                         QString view, FailureNotice notice)
+                                         QString view, FailureNotice notice, StoredCopies copies)
 {
     if (!isActive())
         return fetchChecked(std::move(fetch), std::move(check));
     return runLoad(shared_from_this(), std::move(viewKey), std::move(section), std::move(fetch),
-                   std::move(check), std::move(view), notice);
+                   std::move(check), std::move(view), notice, copies);
 }
 
 QCoro::Task<Json> PrimaryPageCache::runLoad(Self self, QString key, QString section, Fetch fetch,
-                                            Check check, QString view, FailureNotice notice)
+                                            Check check, QString view, FailureNotice notice,
+                                            StoredCopies copies)
 {
     const QString scope = *self->m_scope;
     const qint64 epoch = self->m_epoch;
-    const bool fresh = self->m_freshReadDepth > 0;
+    const bool fresh = copies == StoredCopies::Skip;
     {
         KeyRecord &rec = self->record(key);
         if (fresh)
@@ -289,7 +280,7 @@ QCoro::Task<Json> PrimaryPageCache::runFetch(Self self, QString key, Fetch fetch
         co_await std::move(stored);
     } catch (const std::exception &e) {
         self->logger().log(
-            logTag, QStringLiteral("write_failed error=%1").arg(QString::fromUtf8(e.what())));
+            logTag, QStringLiteral("write_failed error=%1").arg(errorLogText(e)));
     }
     if (self->isCurrent(scope, epoch)) {
         self->m_memory.put(key, data, bytes.size());
@@ -396,7 +387,7 @@ void PrimaryPageCache::recordFailure(std::exception_ptr error, const QString &ke
     if (cancelled || !isCurrent(scope, epoch))
         return;
     if (!transient) {
-        logger().log(logTag, QStringLiteral("stored_copy_dropped error=%1").arg(errorText(error)));
+        logger().log(logTag, QStringLiteral("stored_copy_dropped error=%1").arg(errorLogText(error)));
         spawn(dropAfterLastingFailure(shared_from_this(), key, scope, epoch),
               QStringLiteral("display_cache.drop"), logger());
         return;
@@ -421,7 +412,7 @@ QCoro::Task<> PrimaryPageCache::dropAfterLastingFailure(Self self, QString key, 
         co_await std::move(removal);
     } catch (const std::exception &e) {
         self->logger().log(
-            logTag, QStringLiteral("remove_failed error=%1").arg(QString::fromUtf8(e.what())));
+            logTag, QStringLiteral("remove_failed error=%1").arg(errorLogText(e)));
     }
     if (!self->isCurrent(scope, epoch))
         co_return;
@@ -550,22 +541,6 @@ std::chrono::nanoseconds PrimaryPageCache::ageOf(std::chrono::nanoseconds fetche
     return m_storage.clock().monotonic() - fetchedAt;
 }
 
-PrimaryPageCache::FreshReads::FreshReads(std::shared_ptr<PrimaryPageCache> cache)
-    : m_cache(std::move(cache))
-{
-    ++m_cache->m_freshReadDepth;
-}
-
-PrimaryPageCache::FreshReads::FreshReads(FreshReads &&other) noexcept
-    : m_cache(std::move(other.m_cache))
-{}
-
-PrimaryPageCache::FreshReads::~FreshReads()
-{
-    if (m_cache)
-        --m_cache->m_freshReadDepth;
-}
-
 // -- reading and writing ------------------------------------------------------------
 
 QCoro::Task<std::optional<Json>> PrimaryPageCache::read(QString viewKey)
@@ -613,7 +588,7 @@ QCoro::Task<> PrimaryPageCache::runRemember(Self self, QString key, Json value)
         co_await std::move(stored);
     } catch (const std::exception &e) {
         self->logger().log(
-            logTag, QStringLiteral("remember_failed error=%1").arg(QString::fromUtf8(e.what())));
+            logTag, QStringLiteral("remember_failed error=%1").arg(errorLogText(e)));
     }
 }
 
@@ -636,7 +611,7 @@ QCoro::Task<> PrimaryPageCache::runRevokeReadGate(Self self, QString key)
     } catch (const std::exception &e) {
         failed = true;
         self->logger().log(
-            logTag, QStringLiteral("revoke_failed error=%1").arg(QString::fromUtf8(e.what())));
+            logTag, QStringLiteral("revoke_failed error=%1").arg(errorLogText(e)));
     }
     if (failed) {
         // Without the gate entry nothing of the scope may stay readable.

@@ -71,7 +71,7 @@ public:
     // Fails with ApiException cancelled "账号已切换" when the account or
     // epoch changes meanwhile.
     QCoro::Task<Json> load(QString viewKey, QString section, Fetch fetch, Check check, QString view,
-                           FailureNotice notice) override;
+                           FailureNotice notice, StoredCopies copies) override;
 
     template <typename Decoder>
     using Decoded = std::decay_t<std::invoke_result_t<Decoder &, const Json &>>;
@@ -79,12 +79,13 @@ public:
     template <typename Decoder>
     QCoro::Task<Decoded<Decoder>> loadDecoded(QString viewKey, QString section, Fetch fetch,
                                               Decoder decoder, QString view = {},
-                                              FailureNotice notice = FailureNotice::Notify)
+                                              FailureNotice notice = FailureNotice::Notify,
+                                              StoredCopies stored = StoredCopies::Serve)
     {
         Check check = [decoder](const Json &data) mutable { (void)decoder(data); };
         return decodeLoaded<Decoded<Decoder>>(load(std::move(viewKey), std::move(section),
                                                    std::move(fetch), std::move(check),
-                                                   std::move(view), notice),
+                                                   std::move(view), notice, stored),
                                               std::move(decoder));
     }
 
@@ -110,11 +111,12 @@ public:
     // True once per failure notice: the caller shows it.
     bool takeFailureNotice(const QString &section);
 
-    // Runs `action`; loads of this cache that start before it ends skip stored
-    // copies (a pull-to-refresh must never end on the stored copy).
-    template <typename T> QCoro::Task<T> withFreshReads(std::function<QCoro::Task<T>()> action)
+    // Runs `action` for a pull-to-refresh: it gets StoredCopies::Skip to hand
+    // to the loads it makes, so those (and only those) skip stored copies.
+    template <typename T>
+    QCoro::Task<T> withFreshReads(std::function<QCoro::Task<T>(StoredCopies)> action)
     {
-        return runFresh<T>(FreshReads(shared_from_this()), std::move(action));
+        return action(StoredCopies::Skip);
     }
 
     void dispose();
@@ -147,33 +149,6 @@ private:
     };
     enum class Automatic { Yes, No };
 
-    // Counts an action of withFreshReads while it runs.
-    class FreshReads
-    {
-    public:
-        explicit FreshReads(std::shared_ptr<PrimaryPageCache> cache);
-        FreshReads(FreshReads &&other) noexcept;
-        FreshReads(const FreshReads &) = delete;
-        FreshReads &operator=(const FreshReads &) = delete;
-        FreshReads &operator=(FreshReads &&) = delete;
-        ~FreshReads();
-
-    private:
-        std::shared_ptr<PrimaryPageCache> m_cache;
-    };
-
-    template <typename T>
-    static QCoro::Task<T> runFresh([[maybe_unused]] FreshReads reads,
-                                   std::function<QCoro::Task<T>()> action)
-    {
-        if constexpr (std::is_void_v<T>) {
-            co_await action();
-        } else {
-            T result = co_await action();
-            co_return result;
-        }
-    }
-
     template <typename T, typename Decoder>
     static QCoro::Task<T> decodeLoaded(QCoro::Task<Json> pending, Decoder decoder)
     {
@@ -183,7 +158,8 @@ private:
 
     using Self = std::shared_ptr<PrimaryPageCache>;
     static QCoro::Task<Json> runLoad(Self self, QString key, QString section, Fetch fetch,
-                                     Check check, QString view, FailureNotice notice);
+                                     Check check, QString view, FailureNotice notice,
+                                     StoredCopies copies);
     static QCoro::Task<std::optional<Json>> runRead(Self self, QString key);
     static QCoro::Task<Json> sharedFetch(Self self, QString key, Fetch fetch, Check check,
                                          QString scope, qint64 epoch);
@@ -235,7 +211,6 @@ private:
 
     std::optional<QString> m_scope;
     qint64 m_epoch = 0;
-    int m_freshReadDepth = 0;
     bool m_disposed = false;
     bool m_notifyPending = false;
 };

@@ -29,15 +29,16 @@ public:
         QString section;
         QString view;
         FailureNotice notice;
+        StoredCopies stored;
     };
     bool active = true;
     QList<Call> calls;
 
     bool isActive() const override { return active; }
     QCoro::Task<json> load(QString key, QString section, Fetch fetch, Check check, QString view,
-                           FailureNotice notice) override
+                           FailureNotice notice, StoredCopies stored) override
     {
-        calls.append({key, section, view, notice});
+        calls.append({key, section, view, notice, stored});
         return fetchAndCheck(std::move(fetch), std::move(check));
     }
 
@@ -231,17 +232,42 @@ TEST_F(NetworkClientTest, TellsTimeOutCancellationAndConnectionFailureApart)
         {ApiExceptionType::connection, QStringLiteral("网络连接失败，请检查网络设置")});
 }
 
-TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeTraceAndMessage)
+TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeAndTraceButNeverTheMessage)
 {
-    EXPECT_EQ(ApiException::business(40001, QStringLiteral("m"), 200, std::nullopt).toString(),
-              QStringLiteral("ApiException(ApiExceptionType.business, code: 40001, message: m)"));
-    EXPECT_EQ(
-        ApiException::business(40102, QStringLiteral("m"), 401, QStringLiteral("t")).toString(),
-        QStringLiteral(
-            "ApiException(ApiExceptionType.unauthorized, code: 40102, traceId: t, message: m)"));
-    EXPECT_EQ(ApiException(ApiExceptionType::timeout, QStringLiteral("x")).toString(),
-              QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: x)"));
+    const QString serverText = QStringLiteral("手机号 13812345678 已被 user-42 绑定");
+    EXPECT_EQ(ApiException::business(40001, serverText, 200, std::nullopt).toString(),
+              QStringLiteral(
+                  "ApiException(ApiExceptionType.business, code: 40001, message: [redacted])"));
+    EXPECT_EQ(ApiException::business(40102, serverText, 401, QStringLiteral("t-1_a")).toString(),
+              QStringLiteral("ApiException(ApiExceptionType.unauthorized, code: 40102, "
+                             "traceId: t-1_a, message: [redacted])"));
+    EXPECT_EQ(ApiException::business(1, serverText, 200, QStringLiteral("mail a@b.cn")).toString(),
+              QStringLiteral("ApiException(ApiExceptionType.business, code: 1, "
+                             "traceId: [redacted], message: [redacted])"));
+    const ApiException timeout(ApiExceptionType::timeout, QStringLiteral("x"));
+    EXPECT_EQ(timeout.toString(),
+              QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: [redacted])"));
+    EXPECT_EQ(QString::fromUtf8(timeout.what()), timeout.toString());
+    EXPECT_EQ(errorLogText(timeout), timeout.toString());
     EXPECT_EQ(static_cast<int>(ApiExceptionType::invalidResponse), 7);
+}
+
+TEST_F(NetworkClientTest, AFailedRequestDescribesItselfWithoutQueryOrShareToken)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.baseUrl = QStringLiteral("https://api.example.com/api/v1");
+    request.path = QStringLiteral(
+        "https://api.example.com/api/public/v1/shares/AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcd");
+    request.queryParameters = {{"phone", "13812345678"}};
+    const HttpError error(HttpErrorKind::BadResponse, request, std::nullopt,
+                          QStringLiteral("Error transferring https://api.example.com/api/public/"
+                                         "v1/shares/AbCdEf?phone=13812345678 - server replied"));
+    const QString text = QString::fromUtf8(error.what());
+    EXPECT_EQ(text, QStringLiteral(
+                        "HttpError(badResponse, GET /api/public/v1/shares/[已隐藏], status: 0)"));
+    EXPECT_EQ(errorLogText(error), text);
+    EXPECT_FALSE(error.message().isEmpty()) << "kept for diagnostics, out of what()";
 }
 
 namespace {
@@ -373,6 +399,7 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
     RequestArgs next = first;
     next.offlineView = QStringLiteral("mine:posts");
     next.queryParameters = {{"cursor", "c2"}};
+    next.storedCopies = StoredCopies::Skip; // as a pull-to-refresh asks
     runTask(cached.get(QStringLiteral("/me/posts"), asJson, next));
     runTask(cached.get(QStringLiteral("/me/posts"), asJson)); // no section: straight to the network
 
@@ -384,6 +411,8 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
     EXPECT_EQ(cache->calls[0].notice, FailureNotice::Notify);
     EXPECT_EQ(cache->calls[1].view, QStringLiteral("mine:posts"));
     EXPECT_EQ(cache->calls[1].notice, FailureNotice::Silent);
+    EXPECT_EQ(cache->calls[0].stored, StoredCopies::Serve);
+    EXPECT_EQ(cache->calls[1].stored, StoredCopies::Skip);
     EXPECT_EQ(server.count("GET", "/api/v1/me/posts"), 3);
 
     cache->active = false;

@@ -73,7 +73,8 @@ TaskProbe<Json> DisplayCacheTest::startLoad(const std::shared_ptr<PrimaryPageCac
                                             FailureNotice notice, DisplayCacheLoader::Check check)
 {
     TaskProbe<Json> probe(
-        cache->load(key, section, source.fetch(), std::move(check), view, notice));
+        cache->load(key, section, source.fetch(), std::move(check), view, notice,
+                    StoredCopies::Serve));
     settle();
     return probe;
 }

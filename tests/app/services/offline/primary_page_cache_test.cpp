@@ -387,8 +387,9 @@ TEST_F(PrimaryPageCacheTest, FreshReadsSkipTheStoredCopy)
     source.then(Json{{"v", 2}}, 100ms);
     source.thenFail(timeoutFailure());
 
-    std::function<QCoro::Task<Json>()> refresh = [&] {
-        return cache->load(groupsKey, home, source.fetch(), acceptAny, {}, FailureNotice::Notify);
+    std::function<QCoro::Task<Json>(StoredCopies)> refresh = [&](StoredCopies copies) {
+        return cache->load(groupsKey, home, source.fetch(), acceptAny, {}, FailureNotice::Notify,
+                           copies);
     };
     TaskProbe<Json> fresh(cache->withFreshReads(refresh));
     settle();
@@ -409,6 +410,39 @@ TEST_F(PrimaryPageCacheTest, FreshReadsSkipTheStoredCopy)
     EXPECT_EQ(loadNow(cache, groupsKey, source), (Json{{"v", 2}}));
 }
 
+TEST_F(PrimaryPageCacheTest, OnlyTheLoadsOfAPullToRefreshSkipStoredCopies)
+{
+    const QString discoverKey = QStringLiteral("[\"/feeds/discovery\",{}]");
+    ScriptedSource discover(clock);
+    {
+        auto earlier = run();
+        source.standing(Json{{"v", 1}});
+        discover.standing(Json{{"d", 1}});
+        loadNow(earlier, groupsKey, source);
+        loadNow(earlier, discoverKey, discover, QStringLiteral("discover"));
+        earlier->dispose();
+    }
+    auto cache = run();
+    source.standing(Json{{"v", 2}}, 100ms);
+    discover.standing(Json{{"d", 2}}, 100ms);
+
+    // The groups page pulls to refresh; meanwhile the discover page loads.
+    std::function<QCoro::Task<Json>(StoredCopies)> refresh = [&](StoredCopies copies) {
+        return cache->load(groupsKey, home, source.fetch(), acceptAny, {}, FailureNotice::Notify,
+                           copies);
+    };
+    TaskProbe<Json> pulled(cache->withFreshReads(refresh));
+    settle();
+    ASSERT_FALSE(pulled.done());
+    EXPECT_EQ(loadNow(cache, discoverKey, discover, QStringLiteral("discover")),
+              (Json{{"d", 1}}))
+        << "another page's load is served from storage at once";
+
+    advance(100ms);
+    ASSERT_TRUE(pulled.done());
+    EXPECT_EQ(pulled.value(), (Json{{"v", 2}}));
+}
+
 TEST_F(PrimaryPageCacheTest, UndecodableCopyIsFetchedAgainAndDroppedOnLastingFailure)
 {
     auto cache = storedThenRestarted();
@@ -425,6 +459,28 @@ TEST_F(PrimaryPageCacheTest, UndecodableCopyIsFetchedAgainAndDroppedOnLastingFai
     ASSERT_TRUE(probe.failed());
     EXPECT_EQ(source.calls(), 1);
     EXPECT_TRUE(storedKeys().isEmpty());
+}
+
+TEST_F(PrimaryPageCacheTest, LogsFailuresWithoutTheServersText)
+{
+    auto cache = storedThenRestarted();
+    const QString serverText = QStringLiteral("用户 13812345678 的内容已删除");
+    source.thenFail(ApiException(ApiExceptionType::business, serverText,
+                                 {40400, QStringLiteral("trace 1"), 200, std::nullopt, nullptr}));
+    advance(30s);
+    loadNow(cache, groupsKey, source); // served from storage, refreshed in the background
+    settle();
+    EXPECT_TRUE(storedKeys().isEmpty()) << "the lasting failure dropped the copy";
+
+    const QStringList lines = engine.logMessages(QStringLiteral("orvat.display_cache"));
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "stored_copy_dropped error=ApiException(ApiExceptionType.business, code: 40400, "
+        "traceId: [redacted], message: [redacted])")))
+        << lines.join('\n').toStdString();
+    for (const QString &line : engine.logLines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("13812345678"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("trace 1"))) << line.toStdString();
+    }
 }
 
 TEST_F(PrimaryPageCacheTest, ANewSessionClearsThePreviousStoredCopies)
