@@ -5,8 +5,8 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/button_keyboard_support.h"
+#include "overflow_row_layout.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -24,6 +24,7 @@ constexpr int contentPixelSize = 14;
 constexpr int actionPixelSize = 15;
 constexpr int actionMinHeight = 40;
 constexpr int actionGap = 12;
+constexpr int actionStackGap = 8;
 
 QString css(const QColor &color)
 {
@@ -64,37 +65,33 @@ QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, const QSt
 
 enum class ActionLook { Filled, Outlined };
 
-// One style for every button action, whatever variant it came with.
-// How a label fits its share of the row: the design size when there is room,
-// else smaller type, and at last narrower side padding.
-struct ActionFit
-{
-    int pixelSize = actionPixelSize;
-    int sidePadding = 12;
-};
+constexpr int actionSidePadding = 12;
 
-ActionFit fitAction(const QString &label, int buttonWidth)
+// One style for every button action, whatever variant it came with: the
+// same type size for all; a label that does not fit its share makes the row
+// stack instead.
+QFont actionFont()
 {
-    for (const int padding : {12, 6}) {
-        for (int size = actionPixelSize; size >= 12; --size) {
-            const int room = buttonWidth - 2 * padding - 4;
-            if (QFontMetrics(orvatFont(size, 600)).horizontalAdvance(label) <= room)
-                return {size, padding};
-        }
-    }
-    return {12, 6};
+    return orvatFont(actionPixelSize, 600);
 }
 
-QString actionStyleSheet(ActionLook look, const QColor &accent, ActionFit fit)
+int actionNaturalWidth(const QWidget *action)
+{
+    if (const auto *button = qobject_cast<const QPushButton *>(action))
+        return QFontMetrics(actionFont()).horizontalAdvance(button->text()) +
+               2 * actionSidePadding + 4;
+    return action->sizeHint().width();
+}
+
+QString actionStyleSheet(ActionLook look, const QColor &accent)
 {
     using namespace OrvatColors;
     const QString common =
         QStringLiteral("border-radius: 8px; padding: 10px %2px; font-size: %1px; "
                        "font-weight: 600; text-align: center;")
-            .arg(fit.pixelSize)
-            .arg(fit.sidePadding);
-    const QString focusPadding =
-        QStringLiteral("padding: 9px %1px;").arg(std::max(0, fit.sidePadding - 1));
+            .arg(actionPixelSize)
+            .arg(actionSidePadding);
+    const QString focusPadding = QStringLiteral("padding: 9px %1px;").arg(actionSidePadding - 1);
     if (look == ActionLook::Filled) {
         return QStringLiteral(
                    "QPushButton { background-color: %1; color: %2; border: 1px solid %1; %3 }"
@@ -173,14 +170,13 @@ OrvatAlertDialog::OrvatAlertDialog(QWidget *parent)
     , m_column(new QVBoxLayout(m_body))
     , m_badge(new IconBadge(m_body))
     , m_actionRow(new QWidget(m_body))
-    , m_actionLayout(new QHBoxLayout(m_actionRow))
+    , m_actionLayout(new OverflowRowLayout(m_actionRow, actionGap, actionStackGap))
 {
     setObjectName(QStringLiteral("orvat-alert-dialog"));
     m_body->setObjectName(QStringLiteral("orvat-alert-dialog-body"));
     m_column->setSpacing(0);
     m_actionRow->setObjectName(QStringLiteral("orvat-dialog-actions"));
-    m_actionLayout->setContentsMargins(0, 0, 0, 0);
-    m_actionLayout->setSpacing(actionGap);
+    m_actionLayout->setNaturalWidth(actionNaturalWidth);
     setContent(m_body);
     rebuild();
 }
@@ -238,7 +234,7 @@ void OrvatAlertDialog::setActions(const QList<QWidget *> &actions)
         QSizePolicy policy = action->sizePolicy();
         policy.setHorizontalPolicy(QSizePolicy::Ignored);
         action->setSizePolicy(policy);
-        m_actionLayout->addWidget(action, 1);
+        m_actionLayout->addWidget(action);
     }
     styleActions();
     rebuild();
@@ -291,7 +287,6 @@ void OrvatAlertDialog::styleActions()
             continue;
         button->setProperty("orvatVariant", QVariant());
         restyleAction(button);
-        button->installEventFilter(this);
         button->setMinimumHeight(actionMinHeight);
         button->setFocusPolicy(Qt::TabFocus);
         button->setCursor(Qt::PointingHandCursor);
@@ -309,21 +304,10 @@ void OrvatAlertDialog::restyleAction(QPushButton *button)
         return;
     const ActionLook look =
         index == m_actions.size() - 1 ? ActionLook::Filled : ActionLook::Outlined;
-    const ActionFit fit =
-        button->width() > 0 ? fitAction(button->text(), button->width()) : ActionFit{};
-    const QString sheet = actionStyleSheet(look, accentColor(), fit);
+    const QString sheet = actionStyleSheet(look, accentColor());
     if (button->styleSheet() != sheet)
         button->setStyleSheet(sheet);
-}
-
-bool OrvatAlertDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (auto *button = qobject_cast<QPushButton *>(watched);
-            button && m_actions.contains(button))
-            restyleAction(button);
-    }
-    return OrvatDialog::eventFilter(watched, event);
+    button->setFont(actionFont());
 }
 
 void OrvatAlertDialog::rebuild()

@@ -6,12 +6,13 @@
 #include <QList>
 
 class QAbstractButton;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace orvat {
+
+class OverflowRowLayout;
 
 enum class OrvatDialogTone {
     Normal,      // brand green accent
@@ -20,11 +21,12 @@ enum class OrvatDialogTone {
 
 // The standard alert: from top to bottom an optional icon in a tinted circle,
 // the title, the content, all centred, then the actions in one row, each
-// taking an equal share. Push buttons among the actions are restyled alike:
-// the last one filled in the accent colour (the default action, which Enter
-// presses and which has the focus when the dialog opens), the others
-// outlined. Other action widgets are shown as they are. Tab moves between
-// the actions.
+// taking an equal share; when a label does not fit its share the actions go
+// one above the other instead, each the full width. Push buttons among the
+// actions are restyled alike, with one text style: the last one filled in the
+// accent colour (the default action, which Enter presses and which has the
+// focus when the dialog opens), the others outlined. Other action widgets are
+// shown as they are. Tab moves between the actions.
 class OrvatAlertDialog : public OrvatDialog
 {
     Q_OBJECT
@@ -62,7 +64,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void presented() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class IconBadge;
@@ -77,7 +78,7 @@ private:
     QWidget *m_title = nullptr;
     QWidget *m_contentWidget = nullptr;
     QWidget *m_actionRow;
-    QHBoxLayout *m_actionLayout;
+    OverflowRowLayout *m_actionLayout;
     QList<QWidget *> m_actions;
     OrvatDialogTone m_tone = OrvatDialogTone::Normal;
     QIcon m_icon;

@@ -1,6 +1,7 @@
 #include "orvat_toast.h"
 
 #include "framework/routing/overlay_layer.h"
+#include "framework/widgets/provider_scope.h"
 #include "orvat_overlay_context.h"
 #include "orvat_toast_message.h"
 
@@ -21,12 +22,16 @@ void activateSystemNotice(const QWidget *context)
 {
     if (auto *presenter = OrvatToastPresenter::of(context))
         presenter->activateSystemNotice();
+    else if (ProviderContainer *container = ProviderScope::containerOf(context))
+        container->read(toastSystemNoticeProvider.notifier()).setState(true);
 }
 
 void clearSystemNotice(const QWidget *context)
 {
     if (auto *presenter = OrvatToastPresenter::of(context))
         presenter->clearSystemNotice();
+    else if (ProviderContainer *container = ProviderScope::containerOf(context))
+        container->read(toastSystemNoticeProvider.notifier()).setState(false);
 }
 
 } // namespace OrvatToast
@@ -52,7 +57,7 @@ OrvatToastPresenter *OrvatToastPresenter::of(const QWidget *context)
 void OrvatToastPresenter::show(const QString &message, std::optional<OrvatToastType> type,
                                std::chrono::milliseconds duration)
 {
-    if (m_systemNotice || !m_layer)
+    if (isSystemNoticeActive() || !m_layer)
         return;
     removeCurrent();
 
@@ -79,13 +84,26 @@ void OrvatToastPresenter::show(const QString &message, std::optional<OrvatToastT
 
 void OrvatToastPresenter::activateSystemNotice()
 {
-    m_systemNotice = true;
+    if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
+        container->read(toastSystemNoticeProvider.notifier()).setState(true);
+    else
+        m_systemNotice = true;
     removeCurrent();
 }
 
 void OrvatToastPresenter::clearSystemNotice()
 {
-    m_systemNotice = false;
+    if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
+        container->read(toastSystemNoticeProvider.notifier()).setState(false);
+    else
+        m_systemNotice = false;
+}
+
+bool OrvatToastPresenter::isSystemNoticeActive() const
+{
+    if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
+        return container->read(toastSystemNoticeProvider);
+    return m_systemNotice;
 }
 
 OrvatToastMessage *OrvatToastPresenter::currentToast() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/state/state_provider.h"
 #include "orvat_toast_type.h"
 
 #include <QObject>
@@ -15,13 +16,19 @@ class OverlayEntry;
 class OverlayLayer;
 class OrvatToastMessage;
 
+// The system-notice flag, for the life of the app: it belongs to the root
+// provider scope, so it outlives the router (and its overlay layer), which
+// is rebuilt on every session change.
+inline const StateProvider<bool> toastSystemNoticeProvider(false);
+
 // One-line feedback toasts. There is at most one toast per window: a new one
 // replaces the one on screen at once, with no queue. While a system notice is
 // up (the kicked-out notice), toasts are dropped.
 //
-// The state lives in one OrvatToastPresenter per window, on its root overlay
-// layer; these functions find it from any widget of the window and do nothing
-// for a widget outside one.
+// The toast on screen is kept by one OrvatToastPresenter per window, on its
+// root overlay layer; these functions find it from any widget of the window.
+// The system-notice flag is toastSystemNoticeProvider of the widget's provider
+// scope (the window's own flag stands in for a widget outside any scope).
 namespace OrvatToast {
 
 inline constexpr std::chrono::milliseconds defaultDuration{3000};
@@ -48,7 +55,7 @@ public:
               std::chrono::milliseconds duration = OrvatToast::defaultDuration);
     void activateSystemNotice();
     void clearSystemNotice();
-    bool isSystemNoticeActive() const { return m_systemNotice; }
+    bool isSystemNoticeActive() const;
 
     // The toast on screen, or null.
     OrvatToastMessage *currentToast() const;
@@ -59,7 +66,7 @@ private:
 
     QPointer<OverlayLayer> m_layer;
     QPointer<OverlayEntry> m_current;
-    bool m_systemNotice = false;
+    bool m_systemNotice = false; // stands in for the flag outside any provider scope
 };
 
 } // namespace orvat

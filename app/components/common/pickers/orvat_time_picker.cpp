@@ -21,10 +21,12 @@ namespace {
 
 constexpr int segmentWidth = 96;
 constexpr int segmentHeight = 72;
-constexpr int gridColumns = 6;
 constexpr int gridCellHeight = 44;
-constexpr int gridRowsShown = 4; // the hours; the minutes take two
-constexpr int minuteStep = 5;
+constexpr int gridRowsShown = 4;
+// Hours in four rows of six; every minute in six rows of ten (one row per
+// ten minutes), so the mouse reaches 09:07 as well as 09:05.
+constexpr int hourColumns = 6;
+constexpr int minuteColumns = 10;
 
 QString twoDigits(int value)
 {
@@ -57,7 +59,7 @@ class ValueGrid : public QWidget
 {
 public:
     explicit ValueGrid(TimePickerState *state);
-    QSize sizeHint() const override { return {gridColumns * 44, gridRowsShown * gridCellHeight}; }
+    QSize sizeHint() const override { return {hourColumns * 44, gridRowsShown * gridCellHeight}; }
     QRect valueRect(int value) const;
 
 protected:
@@ -68,6 +70,9 @@ protected:
 
 private:
     int valueAt(QPoint point) const;
+    int valueCount() const;
+    // The highlight behind a value: a pill for the hours, a smaller one for the minutes.
+    QRectF chipIn(const QRect &cell) const;
 
     TimePickerState *m_state;
     int m_hover = -1;
@@ -234,22 +239,32 @@ ValueGrid::ValueGrid(TimePickerState *state)
 QRect ValueGrid::valueRect(int value) const
 {
     const bool hours = m_state->segment == OrvatTimeSegment::Hour;
-    int index = value;
-    if (hours ? (value < 0 || value > 23) : (value < 0 || value > 55 || value % minuteStep))
+    if (value < 0 || value >= valueCount())
         return {};
-    if (!hours)
-        index = value / minuteStep;
-    const int cellWidth = width() / gridColumns;
-    const int rows = hours ? 4 : 2;
-    const int top = (height() - rows * gridCellHeight) / 2;
-    return QRect((width() - cellWidth * gridColumns) / 2 + (index % gridColumns) * cellWidth,
-                 top + (index / gridColumns) * gridCellHeight, cellWidth, gridCellHeight);
+    const int columns = hours ? hourColumns : minuteColumns;
+    const int rows = valueCount() / columns;
+    const int cellWidth = width() / columns;
+    const int cellHeight = hours ? gridCellHeight : height() / rows;
+    const int top = (height() - rows * cellHeight) / 2;
+    return QRect((width() - cellWidth * columns) / 2 + (value % columns) * cellWidth,
+                 top + (value / columns) * cellHeight, cellWidth, cellHeight);
+}
+
+int ValueGrid::valueCount() const
+{
+    return m_state->segment == OrvatTimeSegment::Hour ? 24 : 60;
+}
+
+QRectF ValueGrid::chipIn(const QRect &cell) const
+{
+    const qreal w = std::min(40, cell.width() - 2);
+    const qreal h = std::min(34, cell.height() - 2);
+    return QRectF(cell.center().x() - w / 2 + 0.5, cell.center().y() - h / 2 + 0.5, w, h);
 }
 
 int ValueGrid::valueAt(QPoint point) const
 {
-    const bool hours = m_state->segment == OrvatTimeSegment::Hour;
-    for (int value = 0; value < (hours ? 24 : 60); value += hours ? 1 : minuteStep) {
+    for (int value = 0; value < valueCount(); ++value) {
         if (valueRect(value).contains(point))
             return value;
     }
@@ -262,17 +277,16 @@ void ValueGrid::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool hours = m_state->segment == OrvatTimeSegment::Hour;
     const int current = hours ? m_state->hour : m_state->minute;
-    for (int value = 0; value < (hours ? 24 : 60); value += hours ? 1 : minuteStep) {
-        const QRect cell = valueRect(value);
-        const QRectF chip(cell.center().x() - 20 + 0.5, cell.center().y() - 17 + 0.5, 40, 34);
+    for (int value = 0; value < valueCount(); ++value) {
+        const QRectF chip = chipIn(valueRect(value));
         const bool selected = value == current;
         if (selected || value == m_hover) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(selected ? OrvatColors::brand
                                       : OrvatColors::withOpacity(OrvatColors::brand, 0.08));
-            painter.drawRoundedRect(chip, 17, 17);
+            painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
         }
-        painter.setFont(orvatFont(15, selected ? 600 : 400));
+        painter.setFont(orvatFont(hours ? 15 : 13, selected ? 600 : 400));
         painter.setPen(selected ? OrvatColors::surface : OrvatColors::text);
         painter.drawText(chip, Qt::AlignCenter, twoDigits(value));
     }

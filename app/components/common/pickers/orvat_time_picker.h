@@ -13,7 +13,7 @@ enum class OrvatTimeSegment { Hour, Minute };
 
 // The app's time picker (24-hour): the hour and minute as two large segments,
 // the active one brand green with white digits, over a grid of the hours (or
-// of the minutes in steps of five), and "取消" / "确定". Choosing an hour
+// of all sixty minutes), and "取消" / "确定". Choosing an hour
 // moves on to the minutes. On a segment, Up and Down step it (minutes one by
 // one), digits type it, Left and Right switch segments; Enter confirms.
 class OrvatTimePickerDialog : public OrvatDialog

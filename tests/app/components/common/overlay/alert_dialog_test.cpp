@@ -123,6 +123,37 @@ TEST_F(AlertDialogTest, DestructiveDialogsUseRedForTheFilledActionAndTheIcon)
     EXPECT_EQ(resultAs<bool>(result->value()), true);
 }
 
+TEST_F(AlertDialogTest, ALabelTooLongForItsShareStacksTheActionsInsteadOfShrinkingIt)
+{
+    auto *dialog = new OrvatAlertDialog(QStringLiteral("处理该用户"),
+                                        QStringLiteral("删除后对方将无法再给你发消息。"));
+    dialog->setTone(OrvatDialogTone::Destructive);
+    dialog->addAction(QStringLiteral("取消"), 0);
+    dialog->addAction(QStringLiteral("仅删除"), 1);
+    QPushButton *report = dialog->addAction(QStringLiteral("删除并举报"), 2);
+    auto result = open(dialog);
+
+    const QList<QPushButton *> actions = buttons(dialog);
+    const QRect row = rectOf(dialog->findChild<QWidget *>(QStringLiteral("orvat-dialog-actions")));
+    for (int i = 0; i < actions.size(); ++i) {
+        QPushButton *action = actions[i];
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_EQ(QFontInfo(action->font()).pixelSize(), 15) << "one text style for all";
+        EXPECT_LE(QFontMetrics(action->font()).horizontalAdvance(action->text()),
+                  action->width() - 24)
+            << "the whole label fits";
+        EXPECT_EQ(rectOf(action).width(), row.width()) << "stacked, each the full width";
+        if (i > 0)
+            EXPECT_GT(rectOf(action).top(), rectOf(actions[i - 1]).bottom());
+    }
+    EXPECT_EQ(faceOf(report), OrvatColors::destructive) << "the last stays the filled one";
+    snapshot(QStringLiteral("alert_dialog_stacked_actions"));
+
+    clickAt(centreOf(report));
+    ASSERT_TRUE(result->done());
+    EXPECT_EQ(resultAs<int>(result->value()), 2);
+}
+
 TEST_F(AlertDialogTest, AGivenIconTakesTheAccentColourAtThePixelRatioItIsDrawnAt)
 {
     // Solid at 28 px; at 56 px, for a ratio of 2, only every other column.

@@ -2,6 +2,7 @@
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
+#include "framework/widgets/provider_scope.h"
 #include "overlay_test_window.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
@@ -141,6 +142,43 @@ TEST_F(ToastTest, TheSystemNoticeDropsToastsUntilItIsCleared)
     OrvatToast::show(page, QStringLiteral("已发送"));
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->message(), QStringLiteral("已发送"));
+}
+
+TEST_F(ToastTest, TheSystemNoticeOutlivesTheOverlayThatWasUpWhenItCame)
+{
+    // The app root: one provider scope; the router inside it, with its
+    // overlay layer, is rebuilt on every session change.
+    ProviderScope root;
+    root.resize(390, 640);
+    const auto buildRouter = [&] {
+        auto *router = new QWidget;
+        auto *routerPage = new QLabel(router);
+        auto *routerLayer = new OverlayLayer(router);
+        setOverlayClock(routerLayer, &clock);
+        root.setChild(router);
+        return routerPage;
+    };
+    QPointer<QLabel> first = buildRouter();
+    root.show();
+
+    OrvatToast::show(first, QStringLiteral("已保存"));
+    ASSERT_NE(OrvatToastPresenter::of(first)->currentToast(), nullptr);
+    OrvatToast::activateSystemNotice(first); // the kicked-out notice shows
+    EXPECT_EQ(OrvatToastPresenter::of(first)->currentToast(), nullptr);
+    EXPECT_TRUE(root.container().read(toastSystemNoticeProvider));
+
+    QLabel *second = buildRouter(); // signed out: a new router
+    test::drainEvents();
+    EXPECT_TRUE(first.isNull());
+    OrvatToast::show(second, QStringLiteral("登录失败"));
+    EXPECT_EQ(OrvatToastPresenter::of(second)->currentToast(), nullptr)
+        << "still silenced after the rebuild";
+    EXPECT_TRUE(OrvatToastPresenter::of(second)->isSystemNoticeActive());
+
+    OrvatToast::clearSystemNotice(second);
+    OrvatToast::show(second, QStringLiteral("登录失败"));
+    EXPECT_NE(OrvatToastPresenter::of(second)->currentToast(), nullptr);
+    finishTransitions();
 }
 
 TEST_F(ToastTest, StateBelongsToTheWindowAndWidgetsOutsideOneAreIgnored)

@@ -203,6 +203,22 @@ TEST_F(TimePickerTest, PickingAnHourThenAMinuteGivesThatTime)
     EXPECT_EQ(cancelled->value(), std::nullopt);
 }
 
+TEST_F(TimePickerTest, EveryMinuteIsOneClickAway)
+{
+    auto chosen = open(QTime(8, 30));
+    clickValue(9);
+    ASSERT_EQ(picker()->activeSegment(), OrvatTimeSegment::Minute);
+    for (const int minute : {7, 0, 13, 44, 59, 1}) {
+        ASSERT_FALSE(picker()->valueRect(minute).isEmpty()) << minute;
+        clickValue(minute);
+        EXPECT_EQ(picker()->selectedTime(), QTime(9, minute));
+    }
+    clickValue(7);
+    clickAt(centreOf(picker()->confirmButton()));
+    ASSERT_TRUE(chosen->done());
+    EXPECT_EQ(chosen->value(), QTime(9, 7)) << "no keyboard needed";
+}
+
 TEST_F(TimePickerTest, TheKeyboardStepsAndTypesTheSegments)
 {
     auto chosen = open(QTime(23, 58));
