@@ -1,5 +1,7 @@
 #include "vertical_scroll_watcher.h"
 
+#include "app/core/widgets/live_scroll_area.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QChildEvent>
@@ -52,10 +54,10 @@ void VerticalScrollWatcher::adopt(QWidget *widget)
 
 void VerticalScrollWatcher::follow(QAbstractScrollArea *area)
 {
-    QPointer<QAbstractScrollArea> guarded(area);
+    QPointer<QWidget> guarded(area);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, guarded] {
-        if (guarded)
-            emit scrolled(offsetOf(guarded));
+        if (QAbstractScrollArea *live = liveScrollArea(guarded))
+            emit scrolled(offsetOf(live));
     });
 }
 

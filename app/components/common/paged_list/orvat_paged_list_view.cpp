@@ -2,6 +2,7 @@
 
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/widgets/live_scroll_area.h"
 #include "orvat_paged_list_model.h"
 #include "orvat_paged_list_state.h"
 #include "orvat_progress_spinner.h"
@@ -539,8 +540,9 @@ int OrvatPagedListView::statusRowHeight(PagedRowKind kind, int width) const
 QRect OrvatPagedListView::visibleContentRect() const
 {
     QRect visible = viewport()->rect();
-    if (m_placement == PagedListPlacement::Embedded && m_outer) {
-        QWidget *outerViewport = m_outer->viewport();
+    if (QAbstractScrollArea *outer = outerArea();
+        m_placement == PagedListPlacement::Embedded && outer) {
+        QWidget *outerViewport = outer->viewport();
         const QRect outer(viewport()->mapFrom(outerViewport, QPoint(0, 0)), outerViewport->size());
         visible &= outer;
     }
@@ -659,9 +661,14 @@ void OrvatPagedListView::findOuterScrollArea()
     followOuterScrollArea(nullptr);
 }
 
+QAbstractScrollArea *OrvatPagedListView::outerArea() const
+{
+    return liveScrollArea(m_outer);
+}
+
 void OrvatPagedListView::followOuterScrollArea(QAbstractScrollArea *area)
 {
-    if (area == m_outer && (area == nullptr || m_outerConnection))
+    if (area == m_outer.data() && (area == nullptr || m_outerConnection))
         return;
     disconnect(m_outerConnection);
     m_outerConnection = {};
@@ -687,9 +694,10 @@ void OrvatPagedListView::outerScrolled(int value)
 void OrvatPagedListView::checkOuterPosition()
 {
     m_outerCheckScheduled = false;
-    if (!m_outer || !isVisible() || m_placement != PagedListPlacement::Embedded)
+    QAbstractScrollArea *outer = outerArea();
+    if (!outer || !isVisible() || m_placement != PagedListPlacement::Embedded)
         return;
-    QWidget *outerViewport = m_outer->viewport();
+    QWidget *outerViewport = outer->viewport();
     const int bottom = mapTo(outerViewport, QPoint(0, height())).y();
     if (bottom >= 0 && bottom <= outerViewport->height() + loadMoreDistance)
         m_state->loadMore();
@@ -697,7 +705,7 @@ void OrvatPagedListView::checkOuterPosition()
 
 void OrvatPagedListView::ensureCurrentVisibleInOuter()
 {
-    auto *area = qobject_cast<QScrollArea *>(m_outer.data());
+    auto *area = qobject_cast<QScrollArea *>(outerArea());
     const QModelIndex current = currentIndex();
     if (m_placement != PagedListPlacement::Embedded || !area || !area->widget() ||
         !current.isValid())
@@ -737,11 +745,12 @@ void OrvatPagedListView::wheelEvent(QWheelEvent *event)
 {
     if (m_placement == PagedListPlacement::Embedded) {
         // The page's scroll area scrolls, wherever the pointer is.
-        if (!m_outer) {
+        QAbstractScrollArea *outer = outerArea();
+        if (!outer) {
             event->ignore();
             return;
         }
-        QWidget *outerViewport = m_outer->viewport();
+        QWidget *outerViewport = outer->viewport();
         const QPointF pos = viewport()->mapTo(outerViewport, event->position().toPoint());
         QWheelEvent forwarded(pos, event->globalPosition(), event->pixelDelta(),
                               event->angleDelta(), event->buttons(), event->modifiers(),
@@ -789,8 +798,9 @@ QModelIndex OrvatPagedListView::moveCursor(CursorAction action, Qt::KeyboardModi
         return indexOf(actionableRow(top.isValid() ? top.row() : 0, 1));
     }
     const int row = current.row();
-    const int pageHeight = m_placement == PagedListPlacement::Embedded && m_outer
-                               ? m_outer->viewport()->height()
+    QAbstractScrollArea *outer = outerArea();
+    const int pageHeight = m_placement == PagedListPlacement::Embedded && outer
+                               ? outer->viewport()->height()
                                : viewport()->height();
     switch (action) {
     case MoveUp:

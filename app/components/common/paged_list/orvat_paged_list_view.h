@@ -126,6 +126,8 @@ private:
     void maybeLoadMore();
     void findOuterScrollArea();
     void followOuterScrollArea(QAbstractScrollArea *area);
+    // The outer scroll area, or null when there is none or it is being destroyed.
+    QAbstractScrollArea *outerArea() const;
     void outerScrolled(int value);
     void checkOuterPosition();
     void ensureCurrentVisibleInOuter();
@@ -155,7 +157,7 @@ private:
     QPointer<QWidget> m_footer;
     std::vector<PagedListEntry> m_shownItems;
 
-    QPointer<QAbstractScrollArea> m_outer;
+    QPointer<QWidget> m_outer; // the outer scroll area: reach it through outerArea()
     bool m_outerGiven = false;
     int m_outerValue = 0;
     bool m_outerCheckScheduled = false;

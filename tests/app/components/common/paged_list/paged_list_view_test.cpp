@@ -555,6 +555,48 @@ TEST_F(PagedListViewTest, EmbeddedWidgetRowsCoverOnlyWhatThePageShows)
     }
 }
 
+TEST_F(PagedListViewTest, AFocusedEmbeddedListLetsItsPageGoWithoutTouchingTheDyingArea)
+{
+    // The page's scroll area is torn down with the list inside it holding the
+    // focus: the list loses the focus while the area is no longer one. The
+    // sanitizer build checks that nothing calls into the area then.
+    pages.serve(first, testPage("a", 5));
+    state = pages.state();
+    for (const bool widgetRows : {false, true}) {
+        SCOPED_TRACE(widgetRows ? "widget rows" : "painted rows");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        OrvatWidgetRows<TestItem, TestRowWidget> rows{
+            .create = [](QWidget *parent) { return new TestRowWidget(parent); },
+            .bind = [](TestRowWidget &row, const TestItem &item) { row.boundId = item.id; },
+        };
+        list = widgetRows ? new OrvatPagedList<TestItem>(state, rows)
+                          : new OrvatPagedList<TestItem>(state, paintedRows());
+        list->setPlacement(PagedListPlacement::Embedded);
+        list->setClock(&clock);
+        column->addWidget(list);
+        area->setWidget(content);
+        layout->addWidget(area);
+        window.resize(390, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        list->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(list->hasFocus());
+
+        QPointer<QWidget> gone = list;
+        delete area;
+        test::drainEvents();
+        EXPECT_TRUE(gone.isNull());
+        list = nullptr;
+    }
+}
+
 TEST_F(PagedListViewTest, TheStateOutlivesTheListThatShowedIt)
 {
     pages.serve(first, testPage("a", 2, c1));
