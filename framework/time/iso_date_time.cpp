@@ -172,7 +172,10 @@ std::optional<QDateTime> IsoDateTime::parse(QStringView text, ZonelessTime zonel
         result = QDateTime(*date, time, Qt::UTC);
     else if (zoneless == ZonelessTime::Local)
         result = QDateTime(*date, time, Qt::LocalTime).toUTC();
-    if (!result.isValid())
+    // The instant itself must lie in 0001..9999 too: what is read can always
+    // be written again (a time just after midnight of 1 January 0001 with an
+    // eastern offset would otherwise fall in year 0).
+    if (!result.isValid() || result.date().year() < 1 || result.date().year() > 9999)
         return std::nullopt;
     return result;
 }

@@ -20,7 +20,8 @@ enum class ZonelessTime {
 // "T", "t" or a blank and a time ("HH", "HH:mm", "HH:mm:ss" or the same without
 // colons) with an optional fraction of any length after "." or ",", and an
 // optional zone: "Z", "z", or a sign with "HH", "HHmm" or "HH:mm". A date alone
-// is midnight. Years run from 0001 to 9999; fields out of range (month 13,
+// is midnight. Years run from 0001 to 9999, in the text and in UTC (so every
+// result can be formatted again); fields out of range (month 13,
 // 30 February, hour 24, second 60), surrounding blanks and any other text give
 // nullopt. Fractions are cut to milliseconds, never rounded up into the next
 // second. The result is the instant in UTC.

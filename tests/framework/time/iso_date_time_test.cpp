@@ -41,6 +41,8 @@ TEST(IsoDateTime, ParsesTheAcceptedForms)
         {u"2024-02-29T12:00:00Z", utc(2024, 2, 29, 12)},
         {u"0001-01-01T00:00:00Z", utc(1, 1, 1)},
         {u"9999-12-31T23:59:59.999Z", utc(9999, 12, 31, 23, 59, 59, 999)},
+        {u"0001-01-01T08:00:00+08:00", utc(1, 1, 1)},
+        {u"9999-12-31T22:00:00-01:59", utc(9999, 12, 31, 23, 59)},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -92,6 +94,10 @@ TEST(IsoDateTime, RejectsGarbageAndOutOfRangeFields)
         u"2024-05-01T08:30:00Z ",
         u" 2024-05-01T08:30:00Z",
         u"2024-05-01T08:30:00Z[Asia/Shanghai]",
+        // Valid as written, but outside 0001..9999 once in UTC.
+        u"0001-01-01T00:00:00+01:00",
+        u"0001-01-01T07:59:59.999+08:00",
+        u"9999-12-31T23:00:00-02:00",
     };
     for (const char16_t *text : invalid) {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());

@@ -83,6 +83,27 @@ TEST(ConversationSnapshotCodecTest, ReadsLooseFieldsLeniently)
     EXPECT_EQ(decoded[0].avatarUrl, std::nullopt) << "absent reads as null";
 }
 
+TEST(ConversationSnapshotCodecTest, EverythingDecodedCanBeEncodedAgain)
+{
+    // Times at the edges of the year range with an offset that moves them out of it.
+    for (const char *time : {"0001-01-01T00:00:00+01:00", "9999-12-31T23:30:00-01:00",
+                             "0001-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z"}) {
+        SCOPED_TRACE(time);
+        const Json value = Json::array({{{"kind", "c2c"},
+                                         {"id", "u1"},
+                                         {"title", "t"},
+                                         {"unread", 0},
+                                         {"updated", time},
+                                         {"message_at", time},
+                                         {"sort_at", time}}});
+        const QList<ImConversation> decoded = decodeConversationSnapshot(value);
+        ASSERT_EQ(decoded.size(), 1);
+        OrderedJson again;
+        EXPECT_NO_THROW(again = encodeConversationSnapshot(decoded));
+        EXPECT_EQ(decodeConversationSnapshot(Json(again)), decoded) << "and reads back the same";
+    }
+}
+
 TEST(ConversationSnapshotCodecTest, RejectsSnapshotsItCannotTrust)
 {
     const Json good = {{"kind", "group"}, {"id", "g1"}, {"title", "t"}, {"unread", 0}};
