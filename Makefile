@@ -3,9 +3,10 @@
 #   make test  installs what is missing, builds, and runs every test
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench format clean
+.PHONY: run test build deps configure bench sanitize format clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -23,6 +24,13 @@ run: build
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its
+# own build folder; a leak or an undefined behaviour fails its test.
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DSORVANE_SANITIZE=ON > $(SANITIZE_DIR).configure.log 2>&1 || (cat $(SANITIZE_DIR).configure.log; exit 1)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	./scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS)
+
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF -DSORVANE_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
@@ -32,4 +40,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)

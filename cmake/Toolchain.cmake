@@ -31,3 +31,13 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers
                     -fdiagnostics-color=always)
+
+# `make sanitize` builds everything with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer into its own folder; any report fails the test.
+option(SORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)
+if(SORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(SORVANE_SANITIZE=1)
+endif()

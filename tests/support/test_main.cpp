@@ -6,6 +6,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef SORVANE_SANITIZE
+// The sanitizer build (`make sanitize`): every report ends the test run with
+// a failure and a stack, leaks included.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:"
+           "strict_init_order=1:check_initialization_order=1";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
