@@ -400,7 +400,7 @@ TEST_F(SessionStoreTest, ClearSignsOutAtOnceAndStoresTheMarker)
     const qint64 epoch = diagnosticsEpoch();
     store().clear();
     EXPECT_EQ(state(), SessionState{.generation = 2});
-    EXPECT_EQ(identity(), (SessionIdentity{2, QString()}));
+    EXPECT_EQ(identity(), (SessionIdentity{2, std::nullopt})) << "signed out: no id at all";
     EXPECT_NE(diagnosticsEpoch(), epoch);
     settle();
     EXPECT_TRUE(storedSignedOut());

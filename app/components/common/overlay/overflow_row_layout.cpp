@@ -100,10 +100,12 @@ QSize OverflowRowLayout::sizeHint() const
 
 QSize OverflowRowLayout::minimumSize() const
 {
-    int width = 0;
+    // Only the widest and the tallest item: the height at a given width is
+    // heightForWidth's, which a stacked arrangement makes taller.
+    QSize size;
     for (QLayoutItem *item : shown())
-        width = std::max(width, item->minimumSize().width());
-    return {width, heightForWidth(width)};
+        size = size.expandedTo(item->minimumSize());
+    return size;
 }
 
 Qt::Orientations OverflowRowLayout::expandingDirections() const

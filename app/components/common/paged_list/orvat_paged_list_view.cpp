@@ -543,8 +543,7 @@ QRect OrvatPagedListView::visibleContentRect() const
     if (QAbstractScrollArea *outer = outerArea();
         m_placement == PagedListPlacement::Embedded && outer) {
         QWidget *outerViewport = outer->viewport();
-        const QRect outer(viewport()->mapFrom(outerViewport, QPoint(0, 0)), outerViewport->size());
-        visible &= outer;
+        visible &= QRect(viewport()->mapFrom(outerViewport, QPoint(0, 0)), outerViewport->size());
     }
     return visible;
 }
