@@ -24,9 +24,9 @@ std::optional<QString> companionRelativePath(const QString &path)
     // cannot pass for more segments (or fewer); dot segments are resolved as
     // the server resolves them.
     const QUrl url(path);
-    const QString p =
-        url.isValid() ? url.adjusted(QUrl::NormalizePathSegments).path(QUrl::PrettyDecoded)
-                      : QString();
+    const QString p = url.isValid()
+                          ? url.adjusted(QUrl::NormalizePathSegments).path(QUrl::PrettyDecoded)
+                          : QString();
     for (const char *prefix : {"/api/v1/companion", "/api/v2/companion", "/companion"}) {
         const QString pre = QString::fromLatin1(prefix);
         if (p == pre)

@@ -13,8 +13,7 @@ QCoro::Task<> guard(QCoro::Task<> work, QString label, Logger logger)
         co_await work;
     } catch (const std::exception &e) {
         logger.log(QStringLiteral("orvat.async"),
-                   QStringLiteral("detached_failed label=%1 error=%2")
-                       .arg(label, errorLogText(e)));
+                   QStringLiteral("detached_failed label=%1 error=%2").arg(label, errorLogText(e)));
     } catch (...) {
         logger.log(QStringLiteral("orvat.async"),
                    QStringLiteral("detached_failed label=%1 error=unknown").arg(label));

@@ -137,8 +137,9 @@ bool sendsBodyByDefault(const QByteArray &method)
 
 QString originOf(const QUrl &url)
 {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                        QUrl::RemoveFragment)
+    return url
+        .adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                  QUrl::RemoveFragment)
         .toString(QUrl::FullyEncoded)
         .toLower();
 }

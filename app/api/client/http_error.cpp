@@ -11,10 +11,11 @@ HttpError::HttpError(HttpErrorKind kind, HttpRequest request, std::optional<Http
     , m_response(std::move(response))
     , m_message(std::move(message))
 {
-    m_what = (QStringLiteral("HttpError(") + httpErrorKindName(m_kind) + QStringLiteral(", ") +
-              DiagnosticRedaction::call(m_request.method, DiagnosticRedaction::path(m_request.uri())) +
-              QStringLiteral(", status: ") + QString::number(statusCode()) + QLatin1Char(')'))
-                 .toUtf8();
+    m_what =
+        (QStringLiteral("HttpError(") + httpErrorKindName(m_kind) + QStringLiteral(", ") +
+         DiagnosticRedaction::call(m_request.method, DiagnosticRedaction::path(m_request.uri())) +
+         QStringLiteral(", status: ") + QString::number(statusCode()) + QLatin1Char(')'))
+            .toUtf8();
 }
 
 HttpError HttpError::retargeted(HttpRequest request) const

@@ -84,9 +84,9 @@ QString DiagnosticRedaction::message(const nlohmann::json &value)
     static const QRegularExpression links =
         rx(QStringLiteral("https?://[^%1]+|www\\.[^%1]+").arg(kSpace),
            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression mobile =
-        rx(QStringLiteral("(?<!%1)(?:(?:[+＋]|00)?[8８][6６]%2)?[1１][3-9３-９]%1%2%1{4}%2%1{4}(?!%1)")
-               .arg(digit, gap));
+    static const QRegularExpression mobile = rx(
+        QStringLiteral("(?<!%1)(?:(?:[+＋]|00)?[8８][6６]%2)?[1１][3-9３-９]%1%2%1{4}%2%1{4}(?!%1)")
+            .arg(digit, gap));
     static const QRegularExpression email =
         rx(QStringLiteral("[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}"));
     static const QRegularExpression code = rx(

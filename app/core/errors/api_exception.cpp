@@ -59,9 +59,9 @@ QString ApiException::toString() const
                    QStringLiteral(", code: ") +
                    (m_details.code ? QString::number(*m_details.code) : QStringLiteral("null"));
     if (m_details.traceId) {
-        text += QStringLiteral(", traceId: ") +
-                (plainId.match(*m_details.traceId).hasMatch() ? *m_details.traceId
-                                                               : Logger::redacted());
+        text += QStringLiteral(", traceId: ") + (plainId.match(*m_details.traceId).hasMatch()
+                                                     ? *m_details.traceId
+                                                     : Logger::redacted());
     }
     text += QStringLiteral(", message: ") + Logger::redacted() + QLatin1Char(')');
     return text;

@@ -151,8 +151,8 @@ TEST_F(SessionStoreTest, SetSessionRaisesTheGenerationOnlyForANewIdentity)
         const bool newIdentity = c.generation != before.generation;
         EXPECT_EQ(diagnosticsEpoch() != epoch, newIdentity) << "diagnostics cleared";
         EXPECT_EQ(identityChanges, newIdentity ? 1 : 0);
-        EXPECT_EQ(identity().userId, c.storedUserId ? std::optional(c.storedUserId->trimmed())
-                                                    : std::nullopt);
+        EXPECT_EQ(identity().userId,
+                  c.storedUserId ? std::optional(c.storedUserId->trimmed()) : std::nullopt);
     }
 }
 

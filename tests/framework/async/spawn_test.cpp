@@ -39,16 +39,18 @@ TEST(Spawn, CatchesAndLogsEveryFailureWithoutItsText)
     for (const auto &failure : failures)
         spawn(failing(failure), QStringLiteral("test.work"), Logger(&log));
     test::drainEvents();
-    EXPECT_EQ(lines, (QStringList{
-                         "orvat.async detached_failed label=test.work error=std::runtime_error",
-                         "orvat.async detached_failed label=test.work error=ShareFailure(GET [hidden])",
-                         "orvat.async detached_failed label=test.work error=unknown",
-                     }));
+    EXPECT_EQ(lines,
+              (QStringList{
+                  "orvat.async detached_failed label=test.work error=std::runtime_error",
+                  "orvat.async detached_failed label=test.work error=ShareFailure(GET [hidden])",
+                  "orvat.async detached_failed label=test.work error=unknown",
+              }));
 }
 
 TEST(ErrorLogText, IsTheErrorsOwnLogTextOrItsTypeOnly)
 {
-    EXPECT_EQ(errorLogText(std::invalid_argument("token=abc")), QStringLiteral("std::invalid_argument"));
+    EXPECT_EQ(errorLogText(std::invalid_argument("token=abc")),
+              QStringLiteral("std::invalid_argument"));
     EXPECT_EQ(errorLogText(ShareFailure()), QStringLiteral("ShareFailure(GET [hidden])"));
     EXPECT_EQ(errorLogText(std::make_exception_ptr(ShareFailure())),
               QStringLiteral("ShareFailure(GET [hidden])"));

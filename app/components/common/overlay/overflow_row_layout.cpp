@@ -69,8 +69,8 @@ int OverflowRowLayout::naturalWidth(QLayoutItem *item) const
 
 int OverflowRowLayout::heightOf(QLayoutItem *item, int width) const
 {
-    const int height = item->hasHeightForWidth() ? item->heightForWidth(width)
-                                                 : item->sizeHint().height();
+    const int height =
+        item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     return std::max(height, item->minimumSize().height());
 }
 
@@ -79,8 +79,8 @@ bool OverflowRowLayout::stacks(int width) const
     const QList<QLayoutItem *> items = shown();
     if (items.size() < 2)
         return false;
-    const int share = (width - m_rowGap * (static_cast<int>(items.size()) - 1)) /
-                      static_cast<int>(items.size());
+    const int share =
+        (width - m_rowGap * (static_cast<int>(items.size()) - 1)) / static_cast<int>(items.size());
     return std::any_of(items.begin(), items.end(),
                        [&](QLayoutItem *item) { return naturalWidth(item) > share; });
 }

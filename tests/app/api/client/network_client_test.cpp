@@ -245,8 +245,9 @@ TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeAndTraceButNeverTheMessag
               QStringLiteral("ApiException(ApiExceptionType.business, code: 1, "
                              "traceId: [redacted], message: [redacted])"));
     const ApiException timeout(ApiExceptionType::timeout, QStringLiteral("x"));
-    EXPECT_EQ(timeout.toString(),
-              QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: [redacted])"));
+    EXPECT_EQ(
+        timeout.toString(),
+        QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: [redacted])"));
     EXPECT_EQ(QString::fromUtf8(timeout.what()), timeout.toString());
     EXPECT_EQ(errorLogText(timeout), timeout.toString());
     EXPECT_EQ(static_cast<int>(ApiExceptionType::invalidResponse), 7);

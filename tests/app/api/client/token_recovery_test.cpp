@@ -454,7 +454,8 @@ TEST(AppClient, TheOptionalLogLineNamesTheCallWithoutItsQuery)
     const QString token = QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcd");
     w.server.on("GET", "/api/public/v1/shares/" + token, FakeReply::envelope({}));
     runTask(logged.get(w.server.origin() + "/api/public/v1/shares/" + token, asJson));
-    EXPECT_EQ(w.logLines,
-              QStringList{QStringLiteral("ORVAT.Network <-- GET %1/api/public/v1/shares/[已隐藏] 0ms")
-                              .arg(w.server.origin())});
+    EXPECT_EQ(
+        w.logLines,
+        QStringList{QStringLiteral("ORVAT.Network <-- GET %1/api/public/v1/shares/[已隐藏] 0ms")
+                        .arg(w.server.origin())});
 }

@@ -180,5 +180,6 @@ TEST(CompanionRequestGate, ReadsThePathAsSentSoAnEncodedSlashCannotHideARule)
     EXPECT_EQ(runTask(gated.post(QStringLiteral("/companion/bookings/7%2F8/claim"), asJson))["ok"],
               1);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests().first().rawPath, QStringLiteral("/api/v1/companion/bookings/7%2F8/claim"));
+    EXPECT_EQ(server.requests().first().rawPath,
+              QStringLiteral("/api/v1/companion/bookings/7%2F8/claim"));
 }

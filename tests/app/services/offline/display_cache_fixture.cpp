@@ -72,9 +72,8 @@ TaskProbe<Json> DisplayCacheTest::startLoad(const std::shared_ptr<PrimaryPageCac
                                             const QString &section, const QString &view,
                                             FailureNotice notice, DisplayCacheLoader::Check check)
 {
-    TaskProbe<Json> probe(
-        cache->load(key, section, source.fetch(), std::move(check), view, notice,
-                    StoredCopies::Serve));
+    TaskProbe<Json> probe(cache->load(key, section, source.fetch(), std::move(check), view, notice,
+                                      StoredCopies::Serve));
     settle();
     return probe;
 }

@@ -434,8 +434,7 @@ TEST_F(PrimaryPageCacheTest, OnlyTheLoadsOfAPullToRefreshSkipStoredCopies)
     TaskProbe<Json> pulled(cache->withFreshReads(refresh));
     settle();
     ASSERT_FALSE(pulled.done());
-    EXPECT_EQ(loadNow(cache, discoverKey, discover, QStringLiteral("discover")),
-              (Json{{"d", 1}}))
+    EXPECT_EQ(loadNow(cache, discoverKey, discover, QStringLiteral("discover")), (Json{{"d", 1}}))
         << "another page's load is served from storage at once";
 
     advance(100ms);

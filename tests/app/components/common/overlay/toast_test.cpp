@@ -1,5 +1,5 @@
-#include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_overlay_context.h"
+#include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
