@@ -144,9 +144,12 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
     const FailureNotice notice = isFirstPage(sent) ? FailureNotice::Notify : FailureNotice::Silent;
     const QString section = args.offlineSection;
     const QString view = args.offlineView.isEmpty() ? section : args.offlineView;
-    auto shared = d;
-    DisplayCacheLoader::Fetch fetch = [shared, path, args]() {
-        return NetworkClientRunner::send(shared, path, "GET", args);
+    // The cache keeps this fetch to refresh the entry later: it holds the
+    // transport only, never the cache, or the two would keep each other alive.
+    auto transport = std::make_shared<Private>();
+    transport->http = d->http;
+    DisplayCacheLoader::Fetch fetch = [transport, path, args]() {
+        return NetworkClientRunner::send(transport, path, "GET", args);
     };
     return d->cache->load(key, section, std::move(fetch), std::move(check), view, notice,
                           args.storedCopies);

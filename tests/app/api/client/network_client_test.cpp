@@ -33,12 +33,14 @@ public:
     };
     bool active = true;
     QList<Call> calls;
+    Fetch kept; // the last fetch, kept as the display cache keeps it to refresh later
 
     bool isActive() const override { return active; }
     QCoro::Task<json> load(QString key, QString section, Fetch fetch, Check check, QString view,
                            FailureNotice notice, StoredCopies stored) override
     {
         calls.append({key, section, view, notice, stored});
+        kept = fetch;
         return fetchAndCheck(std::move(fetch), std::move(check));
     }
 
@@ -419,6 +421,22 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
     cache->active = false;
     runTask(cached.get(QStringLiteral("/me/posts"), asJson, first));
     EXPECT_EQ(cache->calls.size(), 2) << "an inactive cache is bypassed";
+}
+
+TEST_F(NetworkClientTest, TheFetchTheCacheKeepsDoesNotKeepTheCacheAlive)
+{
+    server.on("GET", "/api/v1/groups/mine", FakeReply::envelope({{"items", json::array()}}));
+    std::weak_ptr<RecordingCache> watched = cache;
+    {
+        NetworkClient cached(http, cache);
+        RequestArgs args;
+        args.offlineSection = QStringLiteral("groups");
+        runTask(cached.get(QStringLiteral("/groups/mine"), asJson, args));
+    }
+    ASSERT_TRUE(cache->kept);
+    EXPECT_EQ(runTask(cache->kept())["items"], json::array()) << "it still refreshes";
+    cache.reset();
+    EXPECT_TRUE(watched.expired()) << "no cycle through the fetch it keeps";
 }
 
 TEST_F(NetworkClientTest, AFailedWriteWithAnActiveCacheTellsUsersToCheckTheOutcome)

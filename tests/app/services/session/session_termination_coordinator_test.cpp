@@ -168,6 +168,9 @@ protected:
     }
 
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
+    // A step told to hang was abandoned at its bound but still waits on the
+    // clock: let it end, so no suspended step outlives the test.
+    void TearDown() override { advance(24h); }
     // The next case starts over with a new container and an empty journal.
     void restart()
     {

@@ -132,11 +132,12 @@ TEST_F(ImageAlbumTest, OnlyAClearOneFingerDragAtRestChangesThePage)
 
     // A fast two-finger pinch that ends sideways stays put.
     current(a)->viewer()->resetZoom();
-    QPointingDevice *touch = QTest::createTouchDevice();
-    QTest::touchEvent(window.get(), touch).press(0, {180, 300}).press(1, {210, 300});
-    QTest::touchEvent(window.get(), touch).move(0, {178, 300}).move(1, {212, 300});
-    QTest::touchEvent(window.get(), touch).move(0, {60, 300}).move(1, {94, 300});
-    QTest::touchEvent(window.get(), touch).release(0, {60, 300}).release(1, {94, 300});
+    // Registered with Qt until deleted.
+    const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    QTest::touchEvent(window.get(), touch.get()).press(0, {180, 300}).press(1, {210, 300});
+    QTest::touchEvent(window.get(), touch.get()).move(0, {178, 300}).move(1, {212, 300});
+    QTest::touchEvent(window.get(), touch.get()).move(0, {60, 300}).move(1, {94, 300});
+    QTest::touchEvent(window.get(), touch.get()).release(0, {60, 300}).release(1, {94, 300});
     test::drainEvents();
     EXPECT_EQ(a->currentIndex(), 1);
 }

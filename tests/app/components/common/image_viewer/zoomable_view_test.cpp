@@ -136,13 +136,14 @@ TEST_F(ZoomableViewTest, ReportsTapsLongPressesAndRightClicks)
 
 TEST_F(ZoomableViewTest, TwoFingersPinchAndTheirDragNeverCountsAsOneFinger)
 {
-    QPointingDevice *touch = QTest::createTouchDevice();
+    // Registered with Qt until deleted.
+    const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
     QSignalSpy drags(view, &OrvatZoomableView::dragEnded);
-    QTest::touchEvent(window.get(), touch).press(0, {150, 300}).press(1, {250, 300});
-    QTest::touchEvent(window.get(), touch).move(0, {100, 300}).move(1, {300, 300});
+    QTest::touchEvent(window.get(), touch.get()).press(0, {150, 300}).press(1, {250, 300});
+    QTest::touchEvent(window.get(), touch.get()).move(0, {100, 300}).move(1, {300, 300});
     EXPECT_DOUBLE_EQ(view->scale(), 2.0);
-    QTest::touchEvent(window.get(), touch).move(0, {20, 310}).move(1, {220, 310});
-    QTest::touchEvent(window.get(), touch).release(0, {20, 310}).release(1, {220, 310});
+    QTest::touchEvent(window.get(), touch.get()).move(0, {20, 310}).move(1, {220, 310});
+    QTest::touchEvent(window.get(), touch.get()).release(0, {20, 310}).release(1, {220, 310});
     ASSERT_EQ(drags.size(), 1);
     EXPECT_EQ(drags.at(0).at(0).value<ImageDragGesture>().maxPointers, 2);
 }
