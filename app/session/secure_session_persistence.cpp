@@ -2,6 +2,7 @@
 
 #include "app/core/errors/format_exception.h"
 #include "framework/crypto/uuid.h"
+#include "framework/logging/loggable_error.h"
 
 #include <vector>
 
@@ -130,7 +131,7 @@ QCoro::Task<> SecureSessionPersistence::removeLegacyKeys()
         } catch (const std::exception &e) {
             m_logger.log(QStringLiteral("auth.recovery"),
                          QStringLiteral("legacy_session_key_cleanup_failed error=%1")
-                             .arg(QString::fromUtf8(e.what())));
+                             .arg(errorLogText(e)));
         }
     }
 }

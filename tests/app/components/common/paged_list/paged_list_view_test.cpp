@@ -557,34 +557,33 @@ TEST_F(PagedListViewTest, EmbeddedWidgetRowsCoverOnlyWhatThePageShows)
 
 TEST_F(PagedListViewTest, AFocusedEmbeddedListLetsItsPageGoWithoutTouchingTheDyingArea)
 {
-    // The page's scroll area is torn down with the list inside it holding the
-    // focus: the list loses the focus while the area is no longer one. The
+    // The page's scroll area is a window torn down with the list inside it
+    // holding the focus: closing the window takes the focus from the list
+    // while the area is no longer one (its own destructor has run). The
     // sanitizer build checks that nothing calls into the area then.
     pages.serve(first, testPage("a", 5));
     state = pages.state();
+    OrvatWidgetRows<TestItem, TestRowWidget> rows{
+        .create = [](QWidget *parent) { return new TestRowWidget(parent); },
+        .bind = [](TestRowWidget &row, const TestItem &item) { row.boundId = item.id; },
+    };
     for (const bool widgetRows : {false, true}) {
         SCOPED_TRACE(widgetRows ? "widget rows" : "painted rows");
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
         auto *area = new QScrollArea;
         area->setWidgetResizable(true);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        OrvatWidgetRows<TestItem, TestRowWidget> rows{
-            .create = [](QWidget *parent) { return new TestRowWidget(parent); },
-            .bind = [](TestRowWidget &row, const TestItem &item) { row.boundId = item.id; },
-        };
         list = widgetRows ? new OrvatPagedList<TestItem>(state, rows)
                           : new OrvatPagedList<TestItem>(state, paintedRows());
         list->setPlacement(PagedListPlacement::Embedded);
         list->setClock(&clock);
         column->addWidget(list);
         area->setWidget(content);
-        layout->addWidget(area);
-        window.resize(390, 400);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
+        area->resize(390, 400);
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area));
+        area->activateWindow();
+        QApplication::setActiveWindow(area);
         list->setFocus(Qt::TabFocusReason);
         settle();
         ASSERT_TRUE(list->hasFocus());
