@@ -115,7 +115,10 @@ QCoro::Task<RawResult> uploadMedia(SdkCore *core, Json element)
             co_return original;
         Json origin = Json::object();
         origin[ek::imageType] = V2TIM_IMAGE_TYPE_ORIGIN;
-        origin[ek::uuid] = original.data.value("uuid", "");
+        const QString originUuid = textOf(original.data, "uuid");
+        if (originUuid.isEmpty())
+            co_return RawResult{ERR_WIRE_PROTOCOL, QStringLiteral("upload without id"), Json()};
+        origin[ek::uuid] = originUuid.toStdString();
         origin[ek::width] = image->width;
         origin[ek::height] = image->height;
         origin[ek::size] = bytes->size();
@@ -126,7 +129,10 @@ QCoro::Task<RawResult> uploadMedia(SdkCore *core, Json element)
                 co_return thumb;
             Json small = Json::object();
             small[ek::imageType] = V2TIM_IMAGE_TYPE_THUMB;
-            small[ek::uuid] = thumb.data.value("uuid", "");
+            const QString thumbUuid = textOf(thumb.data, "uuid");
+            if (thumbUuid.isEmpty())
+                co_return RawResult{ERR_WIRE_PROTOCOL, QStringLiteral("upload without id"), Json()};
+            small[ek::uuid] = thumbUuid.toStdString();
             small[ek::width] = image->thumbnailWidth;
             small[ek::height] = image->thumbnailHeight;
             small[ek::size] = image->thumbnail->size();
@@ -138,7 +144,10 @@ QCoro::Task<RawResult> uploadMedia(SdkCore *core, Json element)
     const RawResult stored = co_await upload(core, *bytes, name);
     if (stored.code != V2TIM_SUCCESS)
         co_return stored;
-    out[ek::uuid] = stored.data.value("uuid", "");
+    const QString uuid = textOf(stored.data, "uuid");
+    if (uuid.isEmpty())
+        co_return RawResult{ERR_WIRE_PROTOCOL, QStringLiteral("upload without id"), Json()};
+    out[ek::uuid] = uuid.toStdString();
     if (type == V2TIM_ELEM_TYPE_FILE) {
         const QString fileName = textOf(element, ek::fileName);
         out[ek::fileName] = (fileName.isEmpty() ? name : fileName).toStdString();
@@ -364,8 +373,12 @@ void setLocalUrl(Json &message, const QString &path)
     if (elements == message.end() || !elements->is_array())
         return;
     for (auto &element : *elements) {
-        if (element.is_object())
-            element[ek::localUrl] = path.toStdString();
+        if (!element.is_object())
+            continue;
+        element[ek::localUrl] = path.toStdString();
+        // A voice is played from its element's path.
+        if (intOf(element, ek::type) == V2TIM_ELEM_TYPE_SOUND)
+            element[ek::path] = path.toStdString();
     }
 }
 
@@ -388,8 +401,8 @@ QCoro::Task<RawResult> downloadOperation(SdkCore *core, V2TimMessage message, QS
         co_return accountChanged();
     if (result.code != V2TIM_SUCCESS)
         co_return RawResult{result.code, result.desc, Json()};
-    const auto bytes = Base64::decode(QString::fromStdString(result.data.value("data", "")));
-    if (!bytes)
+    const auto bytes = Base64::decode(textOf(result.data, "data"));
+    if (!bytes || bytes->isEmpty())
         co_return RawResult{ERR_WIRE_PROTOCOL, QStringLiteral("unreadable file data"), Json()};
     const bool written = co_await writeFileAsync(path, *bytes);
     if (!*alive || core->loginUser != user)

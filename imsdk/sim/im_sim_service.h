@@ -27,8 +27,9 @@ struct ImSimConfig
     QString blobUrlBase = QStringLiteral("https://im-blobs.sorvane.invalid/");
     // How long after sending its sender may recall a message.
     std::chrono::seconds recallWindow{120};
-    // A device that logs in for the first time gets this many recent messages of each conversation.
-    int firstSyncMessagesPerConversation = 20;
+    // A device that logs in for the first time gets this many recent messages of
+    // each conversation; older ones it reads from the service (cloud history).
+    int firstSyncMessagesPerConversation = 100;
     int conversationPageSize = 100;
     int readMemberPageSize = 100;
     qint64 maxBlobBytes = 104857600;

@@ -130,6 +130,7 @@ ImSimConfig ImSimTest::testConfig()
     ImSimConfig config;
     config.sdkAppId = kTestAppId;
     config.userSigSecret = QByteArrayLiteral("test-secret-0123456789abcdef");
+    config.firstSyncMessagesPerConversation = 20;
     return config;
 }
 

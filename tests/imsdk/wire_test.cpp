@@ -22,6 +22,10 @@ TEST(ImWireTest, FramesSurviveTheirOwnEncoding)
 
     const auto push = decodeServerFrame(encode(Push{QStringLiteral("newMessage"), Json::object()}));
     ASSERT_TRUE(std::holds_alternative<Push>(push));
+    // Names may carry digits after their first letter.
+    EXPECT_TRUE(isValidName(QStringLiteral("setC2CReceiveMessageOpt")));
+    EXPECT_TRUE(std::holds_alternative<Push>(
+        decodeServerFrame(encode(Push{QStringLiteral("c2cReadReceipt"), Json::object()}))));
 }
 
 TEST(ImWireTest, BadClientFramesAreErrorsKeepingTheIdWhenReadable)
@@ -48,6 +52,7 @@ TEST(ImWireTest, BadClientFramesAreErrorsKeepingTheIdWhenReadable)
         {R"({"v":1,"type":"request","id":5,"method":"login"})", 5},
         {R"({"v":1,"type":"push","event":"x","data":{}})", std::nullopt},
         {R"({"v":1,"type":"hello","client":7})", std::nullopt},
+        {R"({"v":1,"type":"request","id":5,"method":"2fast","params":{}})", 5},
     };
     for (const auto &c : cases) {
         const auto frame = decodeClientFrame(QByteArray(c.frame));
