@@ -7,13 +7,12 @@ namespace orvat::standin {
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
-        "usage: sorvane-standin [--port N] [--data DIR] [--reset] [--test]\n"
-        "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
-        "  --data DIR  keep the world in DIR/standin.sqlite\n"
-        "              (default: $XDG_DATA_HOME/sorvane-standin)\n"
-        "  --reset     start from a freshly seeded world\n"
-        "  --test      every SMS code is 123456\n");
+    return QStringLiteral("usage: sorvane-standin [--port N] [--data DIR] [--reset] [--test]\n"
+                          "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
+                          "  --data DIR  keep the world in DIR/standin.sqlite\n"
+                          "              (default: $XDG_DATA_HOME/sorvane-standin)\n"
+                          "  --reset     start from a freshly seeded world\n"
+                          "  --test      every SMS code is 123456\n");
 }
 
 QString CommandLine::defaultDataDir()

@@ -5,7 +5,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-
 #include <stdexcept>
 
 namespace orvat::standin {
@@ -21,8 +20,7 @@ QByteArray derive(const QString &password, const QByteArray &salt, int rounds)
     if (PKCS5_PBKDF2_HMAC(utf8.constData(), static_cast<int>(utf8.size()),
                           reinterpret_cast<const unsigned char *>(salt.constData()),
                           static_cast<int>(salt.size()), rounds, EVP_sha256(), kHashBytes,
-                          reinterpret_cast<unsigned char *>(out.data()))
-        != 1)
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }
@@ -45,8 +43,8 @@ bool PasswordHash::verify(const QString &password, const QString &stored)
     const int rounds = parts[1].toInt(&ok);
     const auto salt = Base64::decode(parts[2]);
     const auto expected = Base64::decode(parts[3]);
-    if (!ok || rounds < 1 || rounds > 10'000'000 || !salt || !expected
-        || expected->size() != kHashBytes)
+    if (!ok || rounds < 1 || rounds > 10'000'000 || !salt || !expected ||
+        expected->size() != kHashBytes)
         return false;
     const QByteArray actual = derive(password, *salt, rounds);
     return CRYPTO_memcmp(actual.constData(), expected->constData(), kHashBytes) == 0;

@@ -18,8 +18,8 @@ PasswordSetups::Issued PasswordSetups::issue(const QString &phone)
 {
     Issued issued;
     issued.token = QStringLiteral("pst_") + Base64::encodeUrl(SecureRandom::bytes(32));
-    issued.expiresAt = m_clock.epochMillis()
-                       + std::chrono::duration_cast<std::chrono::milliseconds>(m_lifetime).count();
+    issued.expiresAt = m_clock.epochMillis() +
+                       std::chrono::duration_cast<std::chrono::milliseconds>(m_lifetime).count();
     m_db.prepare("INSERT INTO password_setups (token_hash, phone, expires_at) VALUES (?1, ?2, ?3)")
         .bindAll(Sha256::hexOfUtf8(issued.token), phone, issued.expiresAt)
         .run();

@@ -25,9 +25,9 @@ QString accessTokenFor(qint64 userId, qint64 sessionId, qint64 expiresAtMs)
 {
     const Json header = {{"typ", "opaque"}};
     const Json claims = {{"sub", userId}, {"sid", sessionId}, {"exp", expiresAtMs / 1000}};
-    return Base64::encodeUrl(toJsonBytes(header)) + QLatin1Char('.')
-           + Base64::encodeUrl(toJsonBytes(claims)) + QLatin1Char('.')
-           + Base64::encodeUrl(SecureRandom::bytes(32));
+    return Base64::encodeUrl(toJsonBytes(header)) + QLatin1Char('.') +
+           Base64::encodeUrl(toJsonBytes(claims)) + QLatin1Char('.') +
+           Base64::encodeUrl(SecureRandom::bytes(32));
 }
 
 QString refreshToken()
@@ -123,9 +123,9 @@ IssuedTokens SessionTokens::refresh(const QString &refreshToken, const QString &
         return tokens;
     }
 
-    auto previous = m_db.prepare(
-        "SELECT id, user_id, last_refresh_request_id, rotated_at FROM sessions "
-        "WHERE previous_refresh_hash = ?1 AND revoked_at IS NULL");
+    auto previous =
+        m_db.prepare("SELECT id, user_id, last_refresh_request_id, rotated_at FROM sessions "
+                     "WHERE previous_refresh_hash = ?1 AND revoked_at IS NULL");
     previous.bind(1, hash);
     if (!previous.next())
         throw ApiError::invalidToken();

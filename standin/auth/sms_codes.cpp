@@ -80,10 +80,9 @@ void SmsCodes::consume(const QString &phone, const QString &scene, const QString
         throw wrongCode();
     const QByteArray expected = row.text(0).toLatin1();
     const QByteArray actual = hashOf(row.text(1), code).toLatin1();
-    const bool matches = expected.size() == actual.size()
-                         && CRYPTO_memcmp(expected.constData(), actual.constData(),
-                                          static_cast<size_t>(expected.size()))
-                                == 0;
+    const bool matches = expected.size() == actual.size() &&
+                         CRYPTO_memcmp(expected.constData(), actual.constData(),
+                                       static_cast<size_t>(expected.size())) == 0;
     if (matches) {
         m_db.prepare("DELETE FROM sms_codes WHERE phone = ?1 AND scene = ?2")
             .bindAll(phone, scene)

@@ -27,7 +27,8 @@ AuthBody readAuthBody(const Request &request, Form form, Consents consents)
     if (form == Form::Direct)
         return {std::move(body), std::nullopt};
     const Fields fields(body);
-    ConsentProof proof = readConsentProof(fields.object("legal_proof"), QStringLiteral("legal_proof"));
+    ConsentProof proof =
+        readConsentProof(fields.object("legal_proof"), QStringLiteral("legal_proof"));
     Json auth = fields.object("auth");
     if (consents == Consents::Required) {
         const auto it = auth.find("consents");
@@ -99,8 +100,8 @@ ApiError signInStateGone()
 void readProvider(const Fields &fields)
 {
     const QString provider = fields.text("provider", 16);
-    if (provider != QLatin1String("apple") && provider != QLatin1String("weixin")
-        && provider != QLatin1String("douyin"))
+    if (provider != QLatin1String("apple") && provider != QLatin1String("weixin") &&
+        provider != QLatin1String("douyin"))
         throw fields.invalid("provider");
     fields.text("provider_credential", 16 * 1024);
 }
@@ -131,9 +132,9 @@ public:
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const QString scene = fields.text("scene", 32);
-        if (scene != QLatin1String("sign_in") && scene != QLatin1String("sign_up")
-            && scene != QLatin1String("password_reset")
-            && scene != QLatin1String("provider_phone_binding"))
+        if (scene != QLatin1String("sign_in") && scene != QLatin1String("sign_up") &&
+            scene != QLatin1String("password_reset") &&
+            scene != QLatin1String("provider_phone_binding"))
             throw fields.invalid("scene");
         const QString phone = readPhone(fields);
         const bool registered = m.world.users.byPhone(phone).has_value();
@@ -175,7 +176,8 @@ public:
             const QString phone = readPhone(fields);
             const QString password = fields.text("password", 128);
             const auto user = m.world.users.byPhone(phone);
-            if (!user || !user->passwordHash || !PasswordHash::verify(password, *user->passwordHash))
+            if (!user || !user->passwordHash ||
+                !PasswordHash::verify(password, *user->passwordHash))
                 throw wrongPassword();
             return signedIn(route.request, *user, body.proof);
         }
@@ -285,18 +287,15 @@ void addAuthRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->registerAccount(r); });
     router.add("POST", v1 + QStringLiteral("/password-setups"), Access::Public,
                [routes](const RouteContext &r) { return routes->setUpPassword(r, Form::Direct); });
-    router.add("POST", v2 + QStringLiteral("/password-setups"), Access::Public,
-               [routes](const RouteContext &r) {
-                   return routes->setUpPassword(r, Form::LegalBound);
-               });
-    router.add("POST", v1 + QStringLiteral("/provider-phone-bindings"), Access::Public,
-               [routes](const RouteContext &r) {
-                   return routes->bindProviderPhone(r, Form::Direct);
-               });
-    router.add("POST", v2 + QStringLiteral("/provider-phone-bindings"), Access::Public,
-               [routes](const RouteContext &r) {
-                   return routes->bindProviderPhone(r, Form::LegalBound);
-               });
+    router.add(
+        "POST", v2 + QStringLiteral("/password-setups"), Access::Public,
+        [routes](const RouteContext &r) { return routes->setUpPassword(r, Form::LegalBound); });
+    router.add(
+        "POST", v1 + QStringLiteral("/provider-phone-bindings"), Access::Public,
+        [routes](const RouteContext &r) { return routes->bindProviderPhone(r, Form::Direct); });
+    router.add(
+        "POST", v2 + QStringLiteral("/provider-phone-bindings"), Access::Public,
+        [routes](const RouteContext &r) { return routes->bindProviderPhone(r, Form::LegalBound); });
     router.add("POST", v1 + QStringLiteral("/password-resets"), Access::Public,
                [routes](const RouteContext &r) { return routes->resetPassword(r); });
     router.add("POST", v1 + QStringLiteral("/token/refresh"), Access::Public,

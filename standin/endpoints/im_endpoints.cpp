@@ -20,12 +20,12 @@ public:
 
     Reply session(const RouteContext &route)
     {
-        optionalJsonObjectBody(route.request); // no members are read, but it must be JSON
+        if (!optionalJsonObjectBody(route.request).empty())
+            throw ApiError::invalidParameter(QStringLiteral("该接口不接受请求参数"));
         const UserRecord user = m.currentUser(route);
         const qint64 expiresAt =
-            m.now()
-            + std::chrono::duration_cast<std::chrono::milliseconds>(m.config.userSigLifetime)
-                  .count();
+            m.now() +
+            std::chrono::duration_cast<std::chrono::milliseconds>(m.config.userSigLifetime).count();
         const QString userSig =
             m.userSigIssuer({m.config.imSdkAppId, user.imUserId, expiresAt / 1000});
         OrderedJson data = OrderedJson::object();
@@ -96,8 +96,8 @@ public:
     {
         pathId(route.params.value(0));
         const auto providerGroupId = route.request.queryValue(QStringLiteral("provider_group_id"));
-        if (!providerGroupId || providerGroupId->trimmed().isEmpty()
-            || providerGroupId->size() > 128)
+        if (!providerGroupId || providerGroupId->trimmed().isEmpty() ||
+            providerGroupId->size() > 128)
             throw ApiError::invalidParameter(QStringLiteral("查询参数 provider_group_id 无效"));
         // No chat groups exist here yet.
         throw ApiError::notFound(QStringLiteral("群聊不存在或你已不在群中"));
@@ -122,8 +122,8 @@ public:
                 p.providerId ? OrderedJson(toStdString(*p.providerId)) : OrderedJson();
             item["mute_notifications"] = p.muteNotifications;
             item["pinned"] = p.pinned;
-            item["conversation_remark"] = p.remark ? OrderedJson(toStdString(*p.remark))
-                                                   : OrderedJson();
+            item["conversation_remark"] =
+                p.remark ? OrderedJson(toStdString(*p.remark)) : OrderedJson();
             item["version"] = p.version;
             item["has_preference"] = true;
             item["conversation_type"] = toStdString(*type);
@@ -131,10 +131,9 @@ public:
         }
         OrderedJson data = OrderedJson::object();
         data["items"] = items;
-        data["next_cursor"] = page.hasMore
-                                  ? OrderedJson(QString::number(page.items.last().targetId)
-                                                    .toStdString())
-                                  : OrderedJson();
+        data["next_cursor"] =
+            page.hasMore ? OrderedJson(QString::number(page.items.last().targetId).toStdString())
+                         : OrderedJson();
         data["has_more"] = page.hasMore;
         return Reply::data(data);
     }
@@ -151,8 +150,7 @@ void addImRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->session(r); });
     router.add("GET", QStringLiteral("/api/v1/me/c2c-conversation-guards"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->guards(r); });
-    router.add("GET", QStringLiteral("/api/v1/me/c2c_send_authorizations/{peer}"),
-               Access::SignedIn,
+    router.add("GET", QStringLiteral("/api/v1/me/c2c_send_authorizations/{peer}"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->c2cSendAuthorization(r); });
     router.add("GET", QStringLiteral("/api/v1/chat-groups/{id}/send-authorization"),
                Access::SignedIn,

@@ -41,9 +41,8 @@ public:
     {
         const Json body = jsonObjectBody(route.request);
         const ConsentProof proof = readConsentProof(body, QStringLiteral("legal_proof"));
-        m.world.legalHistory.record(route.auth().userId, proof.eventId,
-                                    QStringLiteral("bootstrap"), proof.releaseId,
-                                    proof.documents, m.now());
+        m.world.legalHistory.record(route.auth().userId, proof.eventId, QStringLiteral("bootstrap"),
+                                    proof.releaseId, proof.documents, m.now());
         return Reply::data(acceptedReply(proof.eventId));
     }
 
@@ -77,8 +76,8 @@ public:
         }
         OrderedJson data = OrderedJson::object();
         data["items"] = items;
-        data["next_cursor"] = page.nextBefore ? QString::number(*page.nextBefore).toStdString()
-                                              : std::string();
+        data["next_cursor"] =
+            page.nextBefore ? QString::number(*page.nextBefore).toStdString() : std::string();
         return Reply::data(data);
     }
 
@@ -102,8 +101,8 @@ public:
     {
         static const QRegularExpression file(QStringLiteral("^([A-Za-z0-9_-]{1,80})\\.html$"));
         const auto match = file.match(route.params.value(0));
-        const auto html = match.hasMatch() ? m.world.legalDocuments.release(match.captured(1))
-                                           : std::nullopt;
+        const auto html =
+            match.hasMatch() ? m.world.legalDocuments.release(match.captured(1)) : std::nullopt;
         if (!html)
             throw ApiError::notFound(QStringLiteral("协议文件不存在"));
         return Reply::bytes(*html, htmlType());

@@ -88,8 +88,8 @@ public:
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const QString provider = fields.text("provider", 16);
-        if (provider != QLatin1String("apple") && provider != QLatin1String("weixin")
-            && provider != QLatin1String("douyin"))
+        if (provider != QLatin1String("apple") && provider != QLatin1String("weixin") &&
+            provider != QLatin1String("douyin"))
             throw fields.invalid("provider");
         fields.text("provider_credential", 16 * 1024);
         throw ApiError(400, 40008, QStringLiteral("当前平台暂不支持绑定第三方账号"));

@@ -47,8 +47,8 @@ UploadedFile readImage(const MultipartForm &form)
     QString declared = QString::fromLatin1(file->contentType);
     if (declared == QLatin1String("image/jpg"))
         declared = QStringLiteral("image/jpeg");
-    if (!declared.isEmpty() && declared != QLatin1String("application/octet-stream")
-        && declared != sniffed)
+    if (!declared.isEmpty() && declared != QLatin1String("application/octet-stream") &&
+        declared != sniffed)
         throw notAnImage();
     return {sniffed, file->data};
 }
@@ -78,8 +78,8 @@ public:
         if (!purposePattern.match(purposeText).hasMatch())
             throw ApiError::invalidParameter(QStringLiteral("参数 purpose 缺失或无效"));
         const UploadedFile image = readImage(form);
-        const QString assetId = m.world.media.add(route.auth().userId, purposeText,
-                                                  image.mimeType, image.bytes, m.now());
+        const QString assetId = m.world.media.add(route.auth().userId, purposeText, image.mimeType,
+                                                  image.bytes, m.now());
         OrderedJson data = OrderedJson::object();
         data["url"] = toStdString(mediaUrl(m.origin(), assetId));
         data["asset_id"] = toStdString(assetId);
@@ -102,8 +102,8 @@ public:
     {
         static const QRegularExpression idPattern(QStringLiteral("^[0-9a-f]{32}$"));
         const QString assetId = route.params.value(0);
-        const auto asset = idPattern.match(assetId).hasMatch() ? m.world.media.find(assetId)
-                                                               : std::nullopt;
+        const auto asset =
+            idPattern.match(assetId).hasMatch() ? m.world.media.find(assetId) : std::nullopt;
         if (!asset)
             throw ApiError::notFound(QStringLiteral("图片不存在"));
         return Reply::bytes(asset->bytes, asset->mimeType.toLatin1());

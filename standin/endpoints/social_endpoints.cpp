@@ -57,8 +57,7 @@ void addSocialRoutes(Router &router, EndpointContext &context)
 {
     EndpointContext *m = &context;
     const auto base = QStringLiteral("/api/v1/me/desktop-social-notifications");
-    router.add("GET", base, Access::SignedIn,
-               [m](const RouteContext &r) { return page(*m, r); });
+    router.add("GET", base, Access::SignedIn, [m](const RouteContext &r) { return page(*m, r); });
     router.add("GET", base + QStringLiteral("/{sequence}"), Access::SignedIn,
                [m](const RouteContext &r) { return detail(*m, r); });
 }

@@ -60,6 +60,8 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         QString line = QStringLiteral("method=%1 route=%2 status=%3")
                            .arg(QString::fromLatin1(parsed.method), result.route)
                            .arg(result.reply.status);
+        if (result.refusalCode != 0)
+            line += QStringLiteral(" code=%1").arg(result.refusalCode);
         if (!result.fault.isEmpty())
             line += QStringLiteral(" fault=\"%1\"").arg(result.fault);
         m_log(line);

@@ -48,7 +48,7 @@ Router::Result Router::dispatch(const Request &request) const
     }
     if (!found) {
         const ApiError error = pathKnown ? ApiError::methodNotAllowed() : ApiError::unknownPath();
-        return {Reply::failure(error), QStringLiteral("-"), {}};
+        return {Reply::failure(error), QStringLiteral("-"), {}, error.code()};
     }
 
     try {
@@ -57,10 +57,9 @@ Router::Result Router::dispatch(const Request &request) const
             context.session = m_authenticator(request);
         return {found->handler(context), found->pattern, {}};
     } catch (const ApiError &error) {
-        return {Reply::failure(error), found->pattern, {}};
+        return {Reply::failure(error), found->pattern, {}, error.code()};
     } catch (const std::exception &e) {
-        return {Reply::failure(ApiError::internal()), found->pattern,
-                QString::fromUtf8(e.what())};
+        return {Reply::failure(ApiError::internal()), found->pattern, QString::fromUtf8(e.what())};
     } catch (...) {
         return {Reply::failure(ApiError::internal()), found->pattern,
                 QStringLiteral("unknown failure")};

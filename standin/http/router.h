@@ -51,6 +51,9 @@ public:
         QString route; // the matched pattern, or "-" (safe to log: no ids in it)
         // Set when the handler failed with something other than ApiError.
         QString fault;
+        // The refusal's code, for the log (its message may name a parameter,
+        // never a value).
+        qint64 refusalCode = 0;
     };
     Result dispatch(const Request &request) const;
 

@@ -31,10 +31,9 @@ UserSigIssuer HmacUserSig::issuer(QByteArray secret)
         Json payload = {{"app", claims.sdkAppId},
                         {"uid", toStdString(claims.imUserId)},
                         {"exp", claims.expiresAtEpochSeconds}};
-        const QByteArray signedPart =
-            kVersion + Base64::encodeUrl(toJsonBytes(payload)).toLatin1();
-        return QString::fromLatin1(signedPart + '.'
-                                   + Base64::encodeUrl(hmacSha256(secret, signedPart)).toLatin1());
+        const QByteArray signedPart = kVersion + Base64::encodeUrl(toJsonBytes(payload)).toLatin1();
+        return QString::fromLatin1(signedPart + '.' +
+                                   Base64::encodeUrl(hmacSha256(secret, signedPart)).toLatin1());
     };
 }
 
@@ -50,10 +49,9 @@ std::optional<UserSigClaims> HmacUserSig::verify(const QByteArray &secret, const
     const QByteArray signedPart = sig.left(dot);
     const auto mac = Base64::decodeUrl(QString::fromLatin1(sig.mid(dot + 1)));
     const QByteArray expected = hmacSha256(secret, signedPart);
-    if (!mac || mac->size() != expected.size()
-        || CRYPTO_memcmp(mac->constData(), expected.constData(),
-                         static_cast<size_t>(expected.size()))
-               != 0)
+    if (!mac || mac->size() != expected.size() ||
+        CRYPTO_memcmp(mac->constData(), expected.constData(),
+                      static_cast<size_t>(expected.size())) != 0)
         return std::nullopt;
     const auto payloadBytes =
         Base64::decodeUrl(QString::fromLatin1(signedPart.mid(kVersion.size())));
@@ -65,8 +63,8 @@ std::optional<UserSigClaims> HmacUserSig::verify(const QByteArray &secret, const
     const auto app = payload->find("app");
     const auto uid = payload->find("uid");
     const auto exp = payload->find("exp");
-    if (app == payload->end() || !app->is_number_integer() || uid == payload->end()
-        || !uid->is_string() || exp == payload->end() || !exp->is_number_integer())
+    if (app == payload->end() || !app->is_number_integer() || uid == payload->end() ||
+        !uid->is_string() || exp == payload->end() || !exp->is_number_integer())
         return std::nullopt;
     UserSigClaims claims{app->get<qint64>(), toQString(uid->get<std::string>()),
                          exp->get<qint64>()};

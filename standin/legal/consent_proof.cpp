@@ -19,8 +19,8 @@ ConsentProof readConsentProof(const Json &value, const QString &owner)
     static const QRegularExpression release(QStringLiteral("^[A-Za-z0-9_.+-]{1,80}$"));
     static const QRegularExpression revision(QStringLiteral("^[A-Za-z0-9_-]{1,80}$"));
     static const QRegularExpression sha256(QStringLiteral("^[a-f0-9]{64}$"));
-    const auto invalid = ApiError::invalidParameter(
-        QStringLiteral("参数 %1 不是有效的协议同意凭证").arg(owner));
+    const auto invalid =
+        ApiError::invalidParameter(QStringLiteral("参数 %1 不是有效的协议同意凭证").arg(owner));
     if (!value.is_object())
         throw invalid;
     const Fields fields(value, owner);
@@ -73,8 +73,8 @@ void checkSignInConsents(const Json &value, const QString &owner)
 
 bool isConsentScope(const QString &scope)
 {
-    return scope == QLatin1String("bootstrap") || scope == QLatin1String("contact_match")
-           || scope == QLatin1String("diagnostic_feedback");
+    return scope == QLatin1String("bootstrap") || scope == QLatin1String("contact_match") ||
+           scope == QLatin1String("diagnostic_feedback");
 }
 
 } // namespace orvat::standin

@@ -35,13 +35,13 @@ LegalDocuments::LegalDocuments()
     // The client's shipped manifest names each document's revision and asset.
     const auto manifest = readResource(kShipped + QStringLiteral("/prod.json"));
     const auto parsed = manifest ? tryParseJson(*manifest) : std::nullopt;
-    if (!parsed || !parsed->is_object() || !parsed->contains("documents")
-        || !(*parsed)["documents"].is_array())
+    if (!parsed || !parsed->is_object() || !parsed->contains("documents") ||
+        !(*parsed)["documents"].is_array())
         return;
     for (const Json &document : (*parsed)["documents"]) {
-        if (!document.is_object() || !document.contains("revision")
-            || !document["revision"].is_string() || !document.contains("asset")
-            || !document["asset"].is_string())
+        if (!document.is_object() || !document.contains("revision") ||
+            !document["revision"].is_string() || !document.contains("asset") ||
+            !document["asset"].is_string())
             continue;
         const QString rev = toQString(document["revision"].get<std::string>());
         const QString file = QFileInfo(toQString(document["asset"].get<std::string>())).fileName();

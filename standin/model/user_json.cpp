@@ -74,9 +74,9 @@ OrderedJson profileJson(const UserRecord &user, const QList<UserInterest> &inter
     json["profile"] = profile;
 
     OrderedJson statistics = OrderedJson::object();
-    for (const char *key : {"following_count", "followers_count", "likes_received_count",
-                            "post_count", "comment_count", "joined_community_count",
-                            "joined_chat_group_count", "favorites_count"})
+    for (const char *key :
+         {"following_count", "followers_count", "likes_received_count", "post_count",
+          "comment_count", "joined_community_count", "joined_chat_group_count", "favorites_count"})
         statistics[key] = 0;
     json["statistics"] = statistics;
     json["creator"] = OrderedJson::object();

@@ -15,7 +15,7 @@ struct C2cGuard
     qint64 peerUserId = 0;
     QString peerImUserId;
     qint64 relationEpoch = 0;
-    QString eventType; // "terminated" or "relationship_reopened"
+    QString eventType;    // "terminated" or "relationship_reopened"
     qint64 notBefore = 0; // ms since the epoch
     qint64 createdAt = 0;
 };

@@ -11,8 +11,8 @@ class Database;
 // A saved preference of one conversation of an account.
 struct ConversationPreference
 {
-    QString conversationType; // "c2c" or "chat_group"
-    qint64 targetId = 0;      // the friend's user id or the chat group's id
+    QString conversationType;          // "c2c" or "chat_group"
+    qint64 targetId = 0;               // the friend's user id or the chat group's id
     std::optional<QString> providerId; // IM user id or IM group id
     bool muteNotifications = false;
     bool pinned = false;

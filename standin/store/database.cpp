@@ -15,10 +15,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
 {
     sqlite3 *handle = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &handle,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                       | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(file.constData(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
         sqlite3_close(handle);
@@ -79,8 +78,8 @@ Database::Transaction::Transaction(Database &db)
 Database::Transaction::~Transaction()
 {
     if (!m_done)
-        sqlite3_exec(m_db.m_handle, "ROLLBACK TO standin_tx; RELEASE standin_tx", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(m_db.m_handle, "ROLLBACK TO standin_tx; RELEASE standin_tx", nullptr, nullptr,
+                     nullptr);
 }
 
 void Database::Transaction::commit()

@@ -13,8 +13,8 @@ void LegalHistory::record(qint64 userId, const QString &eventId, const QString &
 {
     m_db.prepare("INSERT OR IGNORE INTO legal_consents (user_id, event_id, purpose, release_id, "
                  "documents, accepted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-        .bindAll(userId, eventId, purpose, releaseId,
-                 QString::fromUtf8(toJsonBytes(documents)), acceptedAt)
+        .bindAll(userId, eventId, purpose, releaseId, QString::fromUtf8(toJsonBytes(documents)),
+                 acceptedAt)
         .run();
 }
 

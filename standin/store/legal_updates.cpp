@@ -29,7 +29,8 @@ void LegalUpdates::publish(const OrderedJson &update)
         .run();
 }
 
-QList<OrderedJson> LegalUpdates::forRelease(const QString &clientReleaseId, const QString &platform) const
+QList<OrderedJson> LegalUpdates::forRelease(const QString &clientReleaseId,
+                                            const QString &platform) const
 {
     QList<OrderedJson> out;
     auto rows = m_db.prepare("SELECT body FROM legal_updates ORDER BY id");
@@ -42,8 +43,8 @@ QList<OrderedJson> LegalUpdates::forRelease(const QString &clientReleaseId, cons
         const auto remote = update->find("remote_update");
         if (remote == update->end() || !remote->is_object())
             continue;
-        if (listed(*remote, "client_release_ids", toStdString(clientReleaseId))
-            && listed(*update, "platforms", toStdString(platform)))
+        if (listed(*remote, "client_release_ids", toStdString(clientReleaseId)) &&
+            listed(*update, "platforms", toStdString(platform)))
             out.append(*update);
     }
     if (out.size() > kMaxListed)

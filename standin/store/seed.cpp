@@ -23,17 +23,26 @@ struct SeedCategory
 void seedInterests(InterestCatalog &catalog)
 {
     const SeedCategory categories[] = {
-        {"outing", "出游陪伴", {{"101", "主题乐园"}, {"102", "城市漫步"}, {"103", "露营野餐"},
-                               {"104", "户外徒步"}}},
+        {"outing",
+         "出游陪伴",
+         {{"101", "主题乐园"}, {"102", "城市漫步"}, {"103", "露营野餐"}, {"104", "户外徒步"}}},
         {"food", "美食探店", {{"201", "咖啡"}, {"202", "甜品"}, {"203", "火锅"}, {"204", "日料"}}},
-        {"play", "娱乐休闲", {{"301", "剧本杀"}, {"302", "密室逃脱"}, {"303", "电影"},
-                             {"304", "演唱会"}, {"305", "桌游"}}},
-        {"sports", "运动健身", {{"401", "羽毛球"}, {"402", "网球"}, {"403", "健身"},
-                               {"404", "骑行"}}},
-        {"culture", "文化艺术", {{"501", "看展"}, {"502", "摄影"}, {"503", "阅读"},
-                                {"504", "手作"}}},
-        {"games", "游戏动漫", {{"601", "主机游戏"}, {"602", "手游"}, {"603", "二次元"},
-                              {"604", "Cosplay"}}},
+        {"play",
+         "娱乐休闲",
+         {{"301", "剧本杀"},
+          {"302", "密室逃脱"},
+          {"303", "电影"},
+          {"304", "演唱会"},
+          {"305", "桌游"}}},
+        {"sports",
+         "运动健身",
+         {{"401", "羽毛球"}, {"402", "网球"}, {"403", "健身"}, {"404", "骑行"}}},
+        {"culture",
+         "文化艺术",
+         {{"501", "看展"}, {"502", "摄影"}, {"503", "阅读"}, {"504", "手作"}}},
+        {"games",
+         "游戏动漫",
+         {{"601", "主机游戏"}, {"602", "手游"}, {"603", "二次元"}, {"604", "Cosplay"}}},
     };
     int categoryPosition = 0;
     for (const SeedCategory &category : categories) {
@@ -54,9 +63,8 @@ Json demoDocuments(const LegalDocuments &documents, const char *privacy, const c
                                                            {"user_agreement", terms}};
     for (const auto &[type, revision] : pairs) {
         const QByteArray html = documents.release(QString::fromLatin1(revision)).value_or("");
-        list.push_back({{"type", type},
-                        {"revision", revision},
-                        {"sha256", toStdString(Sha256::hex(html))}});
+        list.push_back(
+            {{"type", type}, {"revision", revision}, {"sha256", toStdString(Sha256::hex(html))}});
     }
     return list;
 }
@@ -82,22 +90,22 @@ void seedWorld(World &world, qint64 now)
     seedInterests(world.interests);
 
     const UserRecord complete = world.users.create(QStringLiteral("13800000001"), {}, now);
-    world.users.completeOnboarding(complete.id, {QStringLiteral("星河旅人"),
-                                                 {},
-                                                 {},
-                                                 {QStringLiteral("101"), QStringLiteral("201"),
-                                                  QStringLiteral("303")}});
+    world.users.completeOnboarding(
+        complete.id, {QStringLiteral("星河旅人"),
+                      {},
+                      {},
+                      {QStringLiteral("101"), QStringLiteral("201"), QStringLiteral("303")}});
     seedLegalHistory(world, complete.id, now);
 
     const UserRecord newcomer = world.users.create(QStringLiteral("13800000002"), {}, now);
     seedLegalHistory(world, newcomer.id, now);
 
     const UserRecord restricted = world.users.create(QStringLiteral("13800000003"), {}, now);
-    world.users.completeOnboarding(restricted.id, {QStringLiteral("受限的账号"),
-                                                   {},
-                                                   {},
-                                                   {QStringLiteral("102"), QStringLiteral("202"),
-                                                    QStringLiteral("302")}});
+    world.users.completeOnboarding(
+        restricted.id, {QStringLiteral("受限的账号"),
+                        {},
+                        {},
+                        {QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("302")}});
     world.users.setStatus(restricted.id, QStringLiteral("restricted"));
 }
 

@@ -94,7 +94,9 @@ UserRecord UserStore::create(const QString &phone, const std::optional<QString> 
 
 void UserStore::setPassword(qint64 id, const QString &passwordHash)
 {
-    m_db.prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1").bindAll(id, passwordHash).run();
+    m_db.prepare("UPDATE users SET password_hash = ?2 WHERE id = ?1")
+        .bindAll(id, passwordHash)
+        .run();
 }
 
 void UserStore::setStatus(qint64 id, const QString &status)

@@ -52,8 +52,7 @@ public:
 
     // A new account with the next free id; its IM user id and public number
     // follow from the id.
-    UserRecord create(const QString &phone, const std::optional<QString> &passwordHash,
-                      qint64 now);
+    UserRecord create(const QString &phone, const std::optional<QString> &passwordHash, qint64 now);
     void setPassword(qint64 id, const QString &passwordHash);
     void setStatus(qint64 id, const QString &status);
 

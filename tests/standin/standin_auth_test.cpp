@@ -38,12 +38,9 @@ protected:
     HttpResult registerAccount(const QString &phone, const QString &code,
                                const std::string &password)
     {
-        json auth = {{"auth_request_id", requestId()},
-                     {"phone_country_code", "+86"},
-                     {"phone", phone.toStdString()},
-                     {"sms_code", code.toStdString()},
-                     {"password", password},
-                     {"consents", consents()}};
+        json auth = {{"auth_request_id", requestId()}, {"phone_country_code", "+86"},
+                     {"phone", phone.toStdString()},   {"sms_code", code.toStdString()},
+                     {"password", password},           {"consents", consents()}};
         return http->json("POST", "/api/v2/auth/registrations", legalBound(auth));
     }
 };
@@ -80,8 +77,8 @@ TEST_F(StandinAuth, SmsSignInAnswersASessionTheClientDecodes)
         EXPECT_EQ(user.phoneMasked(), c.phone.left(3) + "****" + c.phone.right(4));
         EXPECT_EQ(user.nickname().has_value(), c.hasNickname);
         // The account id can also be read from the token's middle part.
-        const auto claims = QByteArray::fromBase64(session.accessToken.split('.').value(1).toLatin1(),
-                                                   QByteArray::Base64UrlEncoding);
+        const auto claims = QByteArray::fromBase64(
+            session.accessToken.split('.').value(1).toLatin1(), QByteArray::Base64UrlEncoding);
         EXPECT_EQ(json::parse(claims.toStdString())["sub"], session.userId.toLongLong());
     }
 }
@@ -97,10 +94,10 @@ TEST_F(StandinAuth, NewNumberSignsUpThroughPasswordSetup)
     EXPECT_EQ(pending.data()["authentication_status"], "password_setup_required");
     EXPECT_FALSE(pending.data().contains("access_token"));
     const std::string token = pending.data()["password_setup_token"];
-    EXPECT_TRUE(QDateTime::fromString(
-                    QString::fromStdString(pending.data()["password_setup_expires_at"]),
-                    Qt::ISODate)
-                    .isValid());
+    EXPECT_TRUE(
+        QDateTime::fromString(QString::fromStdString(pending.data()["password_setup_expires_at"]),
+                              Qt::ISODate)
+            .isValid());
 
     auto setup = [&](const std::string &password, const std::string &setupToken) {
         return http->json("POST", "/api/v1/auth/password-setups",
@@ -157,17 +154,26 @@ TEST_F(StandinAuth, SmsRequestsAreValidated)
         long long code;
     };
     const Case cases[] = {
-        {"another country", {{"phone_country_code", "+1"}, {"phone", "13800000001"},
-                             {"scene", "sign_in"}}, 400, 40001},
-        {"short number", {{"phone_country_code", "+86"}, {"phone", "1380000000"},
-                          {"scene", "sign_in"}}, 400, 40001},
-        {"number with +86", {{"phone_country_code", "+86"}, {"phone", "+8613800000001"},
-                             {"scene", "sign_in"}}, 400, 40001},
-        {"unknown scene", {{"phone_country_code", "+86"}, {"phone", "13800000001"},
-                           {"scene", "login"}}, 400, 40001},
-        {"sign-up of a registered number", {{"phone_country_code", "+86"},
-                                             {"phone", "13800000001"},
-                                             {"scene", "sign_up"}}, 409, 40006},
+        {"another country",
+         {{"phone_country_code", "+1"}, {"phone", "13800000001"}, {"scene", "sign_in"}},
+         400,
+         40001},
+        {"short number",
+         {{"phone_country_code", "+86"}, {"phone", "1380000000"}, {"scene", "sign_in"}},
+         400,
+         40001},
+        {"number with +86",
+         {{"phone_country_code", "+86"}, {"phone", "+8613800000001"}, {"scene", "sign_in"}},
+         400,
+         40001},
+        {"unknown scene",
+         {{"phone_country_code", "+86"}, {"phone", "13800000001"}, {"scene", "login"}},
+         400,
+         40001},
+        {"sign-up of a registered number",
+         {{"phone_country_code", "+86"}, {"phone", "13800000001"}, {"scene", "sign_up"}},
+         409,
+         40006},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,10 +199,9 @@ TEST_F(StandinAuth, RestrictedAccountIsRefusedEverywhere)
     const SignedIn session = signIn(kCompletePhone);
     world().users.setStatus(session.userId.toLongLong(), "restricted");
     EXPECT_EQ(http->get("/api/v1/me", session.accessToken).code(), 40302);
-    const HttpResult refresh =
-        http->json("POST", "/api/v1/auth/token/refresh",
-                   {{"refresh_request_id", requestId()},
-                    {"refresh_token", session.refreshToken.toStdString()}});
+    const HttpResult refresh = http->json("POST", "/api/v1/auth/token/refresh",
+                                          {{"refresh_request_id", requestId()},
+                                           {"refresh_token", session.refreshToken.toStdString()}});
     EXPECT_EQ(refresh.status, 403);
     EXPECT_EQ(refresh.code(), 40302);
 }
@@ -247,8 +252,8 @@ TEST_F(StandinAuth, LegalBoundSignInNeedsProofAndConsents)
     auth["consents"] = consents();
     json missingProof = {{"auth", auth}};
     EXPECT_EQ(http->json("POST", "/api/v2/auth/sessions", missingProof).code(), 40001);
-    const SignedIn session = sessionOf(http->json("POST", "/api/v2/auth/sessions",
-                                                  legalBound(auth)));
+    const SignedIn session =
+        sessionOf(http->json("POST", "/api/v2/auth/sessions", legalBound(auth)));
     const HttpResult history = http->get("/api/v2/me/legal-consents", session.accessToken);
     EXPECT_EQ(history.data()["items"][0]["event_id"], proof()["event_id"]);
 }
@@ -262,14 +267,13 @@ TEST_F(StandinAuth, OutsideProvidersAreUnavailableHere)
                     {"provider", "apple"},
                     {"provider_credential", "{\"identity_token\":\"x\"}"}});
     EXPECT_EQ(signInResult.code(), 40008);
-    const HttpResult binding =
-        http->json("POST", "/api/v1/auth/provider-phone-bindings",
-                   {{"auth_request_id", requestId()},
-                    {"state_token", "st"},
-                    {"phone_country_code", "+86"},
-                    {"phone", "13800000001"},
-                    {"sms_code", "123456"},
-                    {"password", "Passw0rd"}});
+    const HttpResult binding = http->json("POST", "/api/v1/auth/provider-phone-bindings",
+                                          {{"auth_request_id", requestId()},
+                                           {"state_token", "st"},
+                                           {"phone_country_code", "+86"},
+                                           {"phone", "13800000001"},
+                                           {"sms_code", "123456"},
+                                           {"password", "Passw0rd"}});
     EXPECT_EQ(binding.code(), 40004);
     const SignedIn session = signIn(kCompletePhone);
     EXPECT_EQ(http->json("POST", "/api/v1/me/auth-providers",

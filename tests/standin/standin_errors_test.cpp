@@ -7,7 +7,8 @@ using nlohmann::json;
 namespace {
 
 class StandinErrors : public StandinFixture
-{};
+{
+};
 
 // Every refusal is the service's envelope with the status and code the
 // client maps, and a null `data`.
@@ -28,32 +29,50 @@ TEST_F(StandinErrors, RefusalsAreEnvelopesWithTheMappedStatusAndCode)
     const StandinHttp::Headers jsonType{{"Content-Type", "application/json"}};
     const Case cases[] = {
         {"unknown path", "GET", "/api/v1/nothing-here", {}, {}, 404, 40400},
-        {"trailing slash is another path", "GET", "/api/v1/me/", {}, {{"Authorization", bearer}},
-         404, 40400},
+        {"trailing slash is another path",
+         "GET",
+         "/api/v1/me/",
+         {},
+         {{"Authorization", bearer}},
+         404,
+         40400},
         {"wrong method", "GET", "/api/v1/auth/sessions", {}, {}, 405, 40500},
         {"unlisted method", "PATCH", "/api/v1/me", {}, {{"Authorization", bearer}}, 405, 40500},
         {"malformed JSON", "POST", "/api/v1/auth/sessions", "{\"login_type\":", jsonType, 400,
          40000},
         {"invalid UTF-8 in JSON", "POST", "/api/v1/auth/sessions", "{\"a\":\"\xff\"}", jsonType,
          400, 40000},
-        {"JSON that is no object", "POST", "/api/v1/auth/sessions", "[1,2]", jsonType, 400,
-         40001},
+        {"JSON that is no object", "POST", "/api/v1/auth/sessions", "[1,2]", jsonType, 400, 40001},
         {"empty body", "POST", "/api/v1/auth/sessions", "", jsonType, 400, 40000},
-        {"another content type", "POST", "/api/v1/auth/sessions", "{}",
-         {{"Content-Type", "text/plain"}}, 415, 41500},
+        {"another content type",
+         "POST",
+         "/api/v1/auth/sessions",
+         "{}",
+         {{"Content-Type", "text/plain"}},
+         415,
+         41500},
         {"no token", "GET", "/api/v1/me", {}, {}, 401, 40101},
-        {"unknown token", "GET", "/api/v1/me", {}, {{"Authorization", "Bearer nope"}}, 401,
+        {"unknown token", "GET", "/api/v1/me", {}, {{"Authorization", "Bearer nope"}}, 401, 40101},
+        {"token without scheme",
+         "GET",
+         "/api/v1/me",
+         {},
+         {{"Authorization", session.accessToken.toLatin1()}},
+         401,
          40101},
-        {"token without scheme", "GET", "/api/v1/me", {},
-         {{"Authorization", session.accessToken.toLatin1()}}, 401, 40101},
         {"missing member", "POST", "/api/v1/auth/token/refresh", "{\"refresh_token\":\"x\"}",
          jsonType, 400, 40001},
         {"member of another type", "POST", "/api/v1/auth/sms-codes",
          "{\"phone_country_code\":\"+86\",\"phone\":13800000001,\"scene\":\"sign_in\"}", jsonType,
          400, 40001},
-        {"repeated query key", "GET", "/api/v2/legal-updates?client_release_id=a&platform=macos"
-                                      "&platform=ios",
-         {}, {}, 400, 40001},
+        {"repeated query key",
+         "GET",
+         "/api/v2/legal-updates?client_release_id=a&platform=macos"
+         "&platform=ios",
+         {},
+         {},
+         400,
+         40001},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,8 +114,8 @@ TEST_F(StandinErrors, HostileBodiesNeverCrashAnyRoute)
         {"POST", "/api/v2/post-images"},
     };
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
-    const QByteArray deepObject = QByteArray(5000, ' ').replace(' ', "{\"a\":") + "1"
-                                  + QByteArray(5000, '}');
+    const QByteArray deepObject =
+        QByteArray(5000, ' ').replace(' ', "{\"a\":") + "1" + QByteArray(5000, '}');
     const QByteArray oversized = "{\"a\":\"" + QByteArray(300 * 1024, 'x') + "\"}";
     const QByteArray bodies[] = {
         deep,
@@ -163,22 +182,22 @@ TEST_F(StandinErrors, BrokenUploadsAreRefused)
                              png)),
          400},
         {"bad purpose", multipart,
-         form(part("Content-Disposition: form-data; name=\"purpose\"", "../x")
-              + part("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"", png)),
+         form(part("Content-Disposition: form-data; name=\"purpose\"", "../x") +
+              part("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"", png)),
          400},
         {"part without disposition", multipart, form(part("Content-Type: text/plain", "x")), 400},
         {"repeated file part", multipart,
-         form(purpose
-              + part("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"", png)
-              + part("Content-Disposition: form-data; name=\"file\"; filename=\"b.png\"", png)),
+         form(purpose +
+              part("Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"", png) +
+              part("Content-Disposition: form-data; name=\"file\"; filename=\"b.png\"", png)),
          400},
         {"too large", multipart, form(purpose) + QByteArray(10 * 1024 * 1024, 'x'), 413},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const HttpResult result = http->send("POST", "/api/v1/media/images", c.body,
-                                             {{"Content-Type", c.contentType},
-                                              {"Authorization", bearer}});
+        const HttpResult result =
+            http->send("POST", "/api/v1/media/images", c.body,
+                       {{"Content-Type", c.contentType}, {"Authorization", bearer}});
         EXPECT_EQ(result.status, c.status);
         EXPECT_NE(result.code(), -1);
     }
@@ -187,9 +206,13 @@ TEST_F(StandinErrors, BrokenUploadsAreRefused)
 // Bytes that are not HTTP end that connection only.
 TEST_F(StandinErrors, GarbageOnTheSocketLeavesTheServerUp)
 {
-    rawExchange(server->port(), QByteArray("\x16\x03\x01\x02\x00 not http at all\r\n\r\n"));
-    rawExchange(server->port(), "GET /api/v1/interest-categories HTTP/1.1\r\nHost: x\r\n"
-                                "Content-Length: 99999999999999999999\r\n\r\n");
+    const QByteArray tlsHello("\x16\x03\x01\x02\x00 not http\r\n\r\n", 18);
+    const auto tls = rawSend(server->port(), tlsHello);
+    const auto endless =
+        rawSend(server->port(), "POST /api/v1/auth/sessions HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Length: 99999999999999999999\r\n\r\n{");
+    const auto half = rawSend(server->port(), "GET /api/v1/interest-cat");
+    EXPECT_EQ(http->get("/api/v1/interest-categories").status, 200);
     EXPECT_EQ(http->get("/api/v1/interest-categories").status, 200);
 }
 

@@ -21,6 +21,8 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.userSigIssuer = userSigIssuer;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
+    if (qEnvironmentVariableIsSet("STANDIN_TEST_LOG"))
+        config.requestLog = [](const QString &line) { qInfo("%s", qPrintable(line)); };
     return config;
 }
 
@@ -96,9 +98,11 @@ nlohmann::json StandinFixture::proof(const std::string &eventId)
 
 nlohmann::json StandinFixture::consents()
 {
-    return {{{"document_type", "privacy_policy"}, {"document_version", "privacy-v3"},
+    return {{{"document_type", "privacy_policy"},
+             {"document_version", "privacy-v3"},
              {"accepted", true}},
-            {{"document_type", "user_agreement"}, {"document_version", "terms-v3"},
+            {{"document_type", "user_agreement"},
+             {"document_version", "terms-v3"},
              {"accepted", true}}};
 }
 

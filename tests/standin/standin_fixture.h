@@ -6,6 +6,7 @@
 #include "framework/async/virtual_clock.h"
 #include "standin_http.h"
 #include "standin_server.h"
+#include "store/world.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,7 +53,8 @@ protected:
     static SignedIn sessionOf(const HttpResult &result);
 
     // A valid basic consent proof and the sign-in consents.
-    static nlohmann::json proof(const std::string &eventId = "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f60");
+    static nlohmann::json
+    proof(const std::string &eventId = "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f60");
     static nlohmann::json consents();
     static nlohmann::json legalBound(const nlohmann::json &auth);
 };

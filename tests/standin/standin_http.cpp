@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpSocket>
 
 namespace orvat::test {
 
@@ -57,8 +56,8 @@ StandinHttp::StandinHttp(QString origin)
     : m_origin(std::move(origin))
 {}
 
-HttpResult StandinHttp::send(const QByteArray &method, const QString &path,
-                             const QByteArray &body, const Headers &headers)
+HttpResult StandinHttp::send(const QByteArray &method, const QString &path, const QByteArray &body,
+                             const Headers &headers)
 {
     QNetworkRequest request(QUrl(m_origin + path));
     for (const auto &[name, value] : headers)
@@ -75,9 +74,8 @@ HttpResult StandinHttp::send(const QByteArray &method, const QString &path,
     result.body = reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
         result.headers.append(pair);
-    result.json = nlohmann::json::parse(result.body.constData(),
-                                        result.body.constData() + result.body.size(), nullptr,
-                                        false);
+    result.json = nlohmann::json::parse(
+        result.body.constData(), result.body.constData() + result.body.size(), nullptr, false);
     if (result.json.is_discarded())
         result.json = nullptr;
     reply->deleteLater();
@@ -109,22 +107,14 @@ HttpResult StandinHttp::del(const QString &path, const QString &token)
     return send("DELETE", path, {}, headers);
 }
 
-QByteArray rawExchange(quint16 port, const QByteArray &bytes)
+std::unique_ptr<QTcpSocket> rawSend(quint16 port, const QByteArray &bytes)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
-        return {};
-    socket.write(bytes);
-    QByteArray received;
-    waitFor(
-        [&] {
-            received += socket.readAll();
-            return socket.state() != QAbstractSocket::ConnectedState;
-        },
-        1500);
-    received += socket.readAll();
-    return received;
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; });
+    socket->write(bytes);
+    waitFor([&] { return socket->bytesToWrite() == 0; });
+    return socket;
 }
 
 } // namespace orvat::test

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
+#include <QTcpSocket>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -49,8 +51,8 @@ private:
     QNetworkAccessManager m_manager;
 };
 
-// Sends `bytes` on a raw TCP connection and returns what comes back before
-// the server closes it or the wait ends.
-QByteArray rawExchange(quint16 port, const QByteArray &bytes);
+// Opens a raw TCP connection to the port and writes `bytes` on it; the
+// connection stays open as long as the socket lives.
+std::unique_ptr<QTcpSocket> rawSend(quint16 port, const QByteArray &bytes);
 
 } // namespace orvat::test

@@ -23,8 +23,8 @@ protected:
 TEST_F(StandinIm, ImSessionIssuesVerifiableLoginMaterial)
 {
     const SignedIn session = signIn(kCompletePhone);
-    const HttpResult result = http->json("POST", "/api/v1/im/session", json::object(),
-                                         session.accessToken);
+    const HttpResult result =
+        http->json("POST", "/api/v1/im/session", json::object(), session.accessToken);
     ASSERT_EQ(result.status, 200);
     const json &data = result.data();
     EXPECT_EQ(data["account_status"], "active");
@@ -112,8 +112,9 @@ TEST_F(StandinIm, SendAuthorizationAnswersPerPeer)
             http->get("/api/v1/me/c2c_send_authorizations/" + c.peer, session.accessToken);
         ASSERT_EQ(result.status, 200);
         EXPECT_EQ(result.data()["can_send"], c.canSend);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(result.data()["reason"], c.reason);
+        }
     }
     // Reopened again: allowed.
     world().c2cGuards.add(self, ended.id, 2, "relationship_reopened", clock->epochMillis(),
@@ -149,10 +150,10 @@ TEST_F(StandinIm, GuardFeedPagesByAfterId)
 
     std::vector<qint64> ids;
     for (int i = 0; i < 3; ++i) {
-        const auto peer = world().users.create(QStringLiteral("1350000000%1").arg(i), {},
-                                               clock->epochMillis());
-        ids.push_back(world().c2cGuards.add(self, peer.id, 1, "terminated",
-                                            clock->epochMillis(), clock->epochMillis()));
+        const auto peer =
+            world().users.create(QStringLiteral("1350000000%1").arg(i), {}, clock->epochMillis());
+        ids.push_back(world().c2cGuards.add(self, peer.id, 1, "terminated", clock->epochMillis(),
+                                            clock->epochMillis()));
     }
     const HttpResult first =
         http->get("/api/v1/me/c2c-conversation-guards?after_id=0&limit=2", session.accessToken);
@@ -167,9 +168,9 @@ TEST_F(StandinIm, GuardFeedPagesByAfterId)
     EXPECT_EQ(guard["event_type"], "terminated");
     EXPECT_TRUE(guard["not_before"].get<std::string>().ends_with("Z"));
 
-    const HttpResult second = http->get("/api/v1/me/c2c-conversation-guards?after_id="
-                                            + QString::number(ids[1]),
-                                        session.accessToken);
+    const HttpResult second =
+        http->get("/api/v1/me/c2c-conversation-guards?after_id=" + QString::number(ids[1]),
+                  session.accessToken);
     ASSERT_EQ(second.data()["items"].size(), 1u);
     EXPECT_EQ(second.data()["has_more"], false);
     for (const char *query : {"?after_id=-5", "?after_id=01", "?limit=0", "?limit=101"})
@@ -209,9 +210,9 @@ TEST_F(StandinIm, ConversationPreferencesPageByCursor)
     EXPECT_EQ(first.data()["has_more"], true);
     EXPECT_EQ(first.data()["next_cursor"], "10005");
 
-    const HttpResult second = http->get(
-        "/api/v1/me/conversation-preferences?conversation_type=c2c&cursor=10005",
-        session.accessToken);
+    const HttpResult second =
+        http->get("/api/v1/me/conversation-preferences?conversation_type=c2c&cursor=10005",
+                  session.accessToken);
     ASSERT_EQ(second.data()["items"].size(), 1u);
     EXPECT_EQ(second.data()["items"][0]["conversation_remark"], " ");
     EXPECT_TRUE(second.data()["next_cursor"].is_null());

@@ -15,7 +15,8 @@ std::string eventId()
 }
 
 class StandinLegal : public StandinFixture
-{};
+{
+};
 
 TEST_F(StandinLegal, ConsentUploadsAreAcceptedOnceAndListedNewestFirst)
 {
@@ -27,10 +28,9 @@ TEST_F(StandinLegal, ConsentUploadsAreAcceptedOnceAndListedNewestFirst)
         ASSERT_EQ(result.status, 200);
         EXPECT_EQ(result.data()["accepted"], true);
     }
-    const HttpResult update =
-        http->json("POST", "/api/v2/me/legal-update-consents",
-                   {{"legal_proof", proof(eventId())}, {"scope", "diagnostic_feedback"}},
-                   session.accessToken);
+    const HttpResult update = http->json(
+        "POST", "/api/v2/me/legal-update-consents",
+        {{"legal_proof", proof(eventId())}, {"scope", "diagnostic_feedback"}}, session.accessToken);
     EXPECT_EQ(update.data()["accepted"], true);
 
     const HttpResult history = http->get("/api/v2/me/legal-consents", session.accessToken);
@@ -42,13 +42,12 @@ TEST_F(StandinLegal, ConsentUploadsAreAcceptedOnceAndListedNewestFirst)
     EXPECT_EQ(items[1]["event_id"], basic["event_id"]);
     EXPECT_EQ(history.data()["next_cursor"], "");
     for (const json &item : items) {
-        EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(item["accepted_at"]),
-                                          Qt::ISODate)
+        EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(item["accepted_at"]), Qt::ISODate)
                         .isValid());
         ASSERT_EQ(item["documents"].size(), 2u);
         for (const json &document : item["documents"]) {
-            EXPECT_TRUE(document["type"] == "privacy_policy"
-                        || document["type"] == "user_agreement");
+            EXPECT_TRUE(document["type"] == "privacy_policy" ||
+                        document["type"] == "user_agreement");
             EXPECT_TRUE(document["revision"].is_string());
             EXPECT_EQ(document["sha256"].get<std::string>().size(), 64u);
         }
@@ -70,14 +69,18 @@ TEST_F(StandinLegal, ConsentUploadsAreValidated)
     json upperDigest = proof(eventId());
     upperDigest["documents"][0]["sha256"] = std::string(64, 'A');
     const json bad[] = {
-        with("accepted", false),     with("event_id", "not-a-uuid"), with("environment", "dev"),
-        with("release_id", "a b"),   with("documents", json::array()), threeDocuments,
-        twice,                       upperDigest,
+        with("accepted", false),
+        with("event_id", "not-a-uuid"),
+        with("environment", "dev"),
+        with("release_id", "a b"),
+        with("documents", json::array()),
+        threeDocuments,
+        twice,
+        upperDigest,
     };
     for (const json &body : bad) {
         SCOPED_TRACE(body.dump());
-        EXPECT_EQ(http->json("POST", "/api/v2/me/legal-consents", body, session.accessToken)
-                      .code(),
+        EXPECT_EQ(http->json("POST", "/api/v2/me/legal-consents", body, session.accessToken).code(),
                   40001);
     }
     EXPECT_EQ(http->json("POST", "/api/v2/me/legal-update-consents",

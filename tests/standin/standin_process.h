@@ -14,10 +14,10 @@ class StandinProcess
 public:
     struct Options
     {
-        QString dataDir;     // required
-        bool reset = true;   // start from the seeded world
+        QString dataDir;      // required
+        bool reset = true;    // start from the seeded world
         bool testMode = true; // every SMS code "123456"
-        quint16 port = 0;    // 0: a free port
+        quint16 port = 0;     // 0: a free port
         QString executable = defaultExecutable();
     };
 

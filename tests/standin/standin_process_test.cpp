@@ -21,26 +21,26 @@ TEST(StandinProcessTest, RunsAsAProgramOnAFreePort)
 
     StandinHttp http(standin.origin());
     EXPECT_EQ(http.get("/api/v1/interest-categories").status, 200);
-    const HttpResult sms = http.json("POST", "/api/v1/auth/sms-codes",
-                                     {{"phone_country_code", "+86"},
-                                      {"phone", "13800000001"},
-                                      {"scene", "sign_in"}});
+    const HttpResult sms =
+        http.json("POST", "/api/v1/auth/sms-codes",
+                  {{"phone_country_code", "+86"}, {"phone", "13800000001"}, {"scene", "sign_in"}});
     EXPECT_EQ(sms.status, 200);
     EXPECT_TRUE(standin.output().contains(QStringLiteral("code=123456")));
     EXPECT_FALSE(standin.output().contains(QStringLiteral("13800000001")));
-    const HttpResult signIn = http.json("POST", "/api/v1/auth/sessions",
-                                        {{"auth_request_id", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f61"},
-                                         {"login_type", "sms"},
-                                         {"phone_country_code", "+86"},
-                                         {"phone", "13800000001"},
-                                         {"sms_code", "123456"}});
+    const HttpResult signIn =
+        http.json("POST", "/api/v1/auth/sessions",
+                  {{"auth_request_id", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f61"},
+                   {"login_type", "sms"},
+                   {"phone_country_code", "+86"},
+                   {"phone", "13800000001"},
+                   {"sms_code", "123456"}});
     ASSERT_EQ(signIn.status, 200);
     // Its request log names routes and statuses, never tokens or codes.
     const QString log = standin.errors();
     EXPECT_TRUE(log.contains(QStringLiteral("route=/api/v1/auth/sessions status=200")));
     EXPECT_FALSE(log.contains(QStringLiteral("123456")));
-    EXPECT_FALSE(log.contains(QString::fromStdString(
-        signIn.data()["access_token"].get<std::string>())));
+    EXPECT_FALSE(
+        log.contains(QString::fromStdString(signIn.data()["access_token"].get<std::string>())));
 
     StandinProcess second({data.path(), false, true, standin.port()});
     EXPECT_FALSE(second.start());

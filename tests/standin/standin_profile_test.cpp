@@ -38,9 +38,9 @@ protected:
 
     NetworkClient appClient(const SignedIn &session)
     {
-        fake = std::make_unique<FakeSession>(AuthTokenSnapshot{
-            session.accessToken, session.refreshToken, QStringLiteral("entry_home"),
-            session.userId});
+        fake = std::make_unique<FakeSession>(
+            AuthTokenSnapshot{session.accessToken, session.refreshToken,
+                              QStringLiteral("entry_home"), session.userId});
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server->apiBaseUrl();
@@ -61,8 +61,8 @@ TEST_F(StandinProfile, MeAnswersTheOwnProfileInBothShapesTheClientReads)
     const HttpResult me = http->get("/api/v1/me", session.accessToken);
     ASSERT_EQ(me.status, 200);
     const json &data = me.data();
-    for (const char *section : {"profile", "statistics", "creator", "creator_application",
-                                "capabilities"})
+    for (const char *section :
+         {"profile", "statistics", "creator", "creator_application", "capabilities"})
         EXPECT_TRUE(data[section].is_object()) << section;
     EXPECT_EQ(data["creator_application"]["status"], "none");
     EXPECT_EQ(data["profile"]["nickname"], "星河旅人");
@@ -117,8 +117,8 @@ TEST_F(StandinProfile, OnboardingIsValidated)
     const HttpResult upload = [&] {
         const QByteArray body = "--B\r\nContent-Disposition: form-data; name=\"purpose\"\r\n\r\n"
                                 "avatar\r\n--B\r\nContent-Disposition: form-data; name=\"file\"; "
-                                "filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n"
-                                + kPng + "\r\n--B--\r\n";
+                                "filename=\"a.png\"\r\nContent-Type: image/png\r\n\r\n" +
+                                kPng + "\r\n--B--\r\n";
         return http->send("POST", "/api/v1/media/images", body,
                           {{"Content-Type", "multipart/form-data; boundary=B"},
                            {"Authorization", "Bearer " + other.accessToken.toLatin1()}});
@@ -136,33 +136,58 @@ TEST_F(StandinProfile, OnboardingIsValidated)
     };
     const json interests = {"101", "202", "303"};
     const Case cases[] = {
-        {"two interests", {{"nickname", "a"}, {"interest_ids", {"101", "202"}}}, 400, 40001,
+        {"two interests",
+         {{"nickname", "a"}, {"interest_ids", {"101", "202"}}},
+         400,
+         40001,
          "请至少选择 3 个兴趣标签"},
-        {"repeated interest", {{"nickname", "a"}, {"interest_ids", {"101", "101", "202"}}}, 400,
-         40001, nullptr},
-        {"unknown interest", {{"nickname", "a"}, {"interest_ids", {"101", "202", "999"}}}, 400,
-         40001, "兴趣标签不存在"},
-        {"numeric interest ids", {{"nickname", "a"}, {"interest_ids", {101, 202, 303}}}, 400,
-         40001, nullptr},
-        {"blank nickname", {{"nickname", "   "}, {"interest_ids", interests}}, 400, 40001,
+        {"repeated interest",
+         {{"nickname", "a"}, {"interest_ids", {"101", "101", "202"}}},
+         400,
+         40001,
+         nullptr},
+        {"unknown interest",
+         {{"nickname", "a"}, {"interest_ids", {"101", "202", "999"}}},
+         400,
+         40001,
+         "兴趣标签不存在"},
+        {"numeric interest ids",
+         {{"nickname", "a"}, {"interest_ids", {101, 202, 303}}},
+         400,
+         40001,
+         nullptr},
+        {"blank nickname",
+         {{"nickname", "   "}, {"interest_ids", interests}},
+         400,
+         40001,
          "昵称需为 1-20 个字符"},
-        {"long nickname", {{"nickname", std::string(21 * 3, 'x')}, {"interest_ids", interests}},
-         400, 40001, nullptr},
+        {"long nickname",
+         {{"nickname", std::string(21 * 3, 'x')}, {"interest_ids", interests}},
+         400,
+         40001,
+         nullptr},
         {"someone else's avatar",
-         {{"nickname", "a"}, {"interest_ids", interests},
-          {"avatar_asset_id", othersAvatar["asset_id"]}, {"avatar_url", othersAvatar["url"]}},
-         404, 40401, "头像资产不存在或不属于当前用户"},
+         {{"nickname", "a"},
+          {"interest_ids", interests},
+          {"avatar_asset_id", othersAvatar["asset_id"]},
+          {"avatar_url", othersAvatar["url"]}},
+         404,
+         40401,
+         "头像资产不存在或不属于当前用户"},
         {"avatar id without url",
-         {{"nickname", "a"}, {"interest_ids", interests}, {"avatar_asset_id", "0123"}}, 400,
-         40001, nullptr},
+         {{"nickname", "a"}, {"interest_ids", interests}, {"avatar_asset_id", "0123"}},
+         400,
+         40001,
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const HttpResult result = onboard(newcomer, c.body);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.code(), c.code);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(result.message(), c.message);
+        }
     }
     EXPECT_EQ(http->get("/api/v1/me", newcomer.accessToken).data()["profile"]["version"], 0);
 }
@@ -172,9 +197,9 @@ TEST_F(StandinProfile, PostSourceImagesAnswerASourceId)
     const SignedIn session = signIn(kCompletePhone);
     NetworkClient client = appClient(session);
     NetworkImageUploadRepository uploads(client);
-    const UploadedImage image = runTask(
-        uploads.uploadImage(kPng, QStringLiteral("p.png"), QStringLiteral("image/png"),
-                            NetworkImageUploadRepository::postSourcePurpose()));
+    const UploadedImage image =
+        runTask(uploads.uploadImage(kPng, QStringLiteral("p.png"), QStringLiteral("image/png"),
+                                    NetworkImageUploadRepository::postSourcePurpose()));
     EXPECT_FALSE(image.requireAssetId().isEmpty());
     EXPECT_EQ(http->send("GET", image.requireUrl().mid(server->origin().size())).body, kPng);
     EXPECT_EQ(http->get("/media/images/" + QString(32, 'f')).status, 404);

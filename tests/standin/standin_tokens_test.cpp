@@ -17,9 +17,9 @@ class StandinTokens : public StandinFixture
 protected:
     HttpResult refresh(const QString &refreshToken, const std::string &requestId)
     {
-        return http->json("POST", "/api/v1/auth/token/refresh",
-                          {{"refresh_request_id", requestId},
-                           {"refresh_token", refreshToken.toStdString()}});
+        return http->json(
+            "POST", "/api/v1/auth/token/refresh",
+            {{"refresh_request_id", requestId}, {"refresh_token", refreshToken.toStdString()}});
     }
 
     // The application's own REST client over a session holding `session`.
@@ -110,6 +110,7 @@ TEST_F(StandinTokens, TheClientsRefreshLogicWorksAgainstTheStandIn)
 
     // Signing out through the client's repository ends the session; the next
     // request's 401 cannot be recovered and ends the local session too.
+    fake.refreshRequestId = QStringLiteral("refresh-id-2"); // a new refresh token, a new id
     NetworkMineRepository mine(std::make_shared<NetworkClient>(client));
     runTask(mine.logout());
     try {

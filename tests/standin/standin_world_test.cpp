@@ -93,7 +93,11 @@ TEST(StandinCommandLine, ParsesItsOptions)
     const QString defaultDir = standin::CommandLine::defaultDataDir();
     const Case cases[] = {
         {{}, true, 0, defaultDir, false, false},
-        {{"--port", "8080", "--data", "/tmp/x", "--reset", "--test"}, true, 8080, "/tmp/x", true,
+        {{"--port", "8080", "--data", "/tmp/x", "--reset", "--test"},
+         true,
+         8080,
+         "/tmp/x",
+         true,
          true},
         {{"--port", "0"}, true, 0, defaultDir, false, false},
         {{"--port", "65536"}, false, 0, {}, false, false},
