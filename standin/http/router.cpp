@@ -34,21 +34,27 @@ Router::Result Router::dispatch(const Request &request) const
 {
     const Route *found = nullptr;
     QStringList params;
-    bool pathKnown = false;
+    QList<QByteArray> allowed;
     for (const Route &route : m_routes) {
         auto matched = match(route, request.segments);
         if (!matched)
             continue;
-        pathKnown = true;
+        allowed.append(route.method);
         if (route.method == request.method) {
             found = &route;
             params = std::move(*matched);
             break;
         }
     }
-    if (!found) {
-        const ApiError error = pathKnown ? ApiError::methodNotAllowed() : ApiError::unknownPath();
+    if (!found && allowed.isEmpty()) {
+        const ApiError error = ApiError::unknownPath();
         return {Reply::failure(error), QStringLiteral("-"), {}, error.code()};
+    }
+    if (!found) {
+        const ApiError error = ApiError::methodNotAllowed();
+        Reply reply = Reply::failure(error);
+        reply.headers.append({"Allow", allowed.join(", ")});
+        return {std::move(reply), QStringLiteral("-"), {}, error.code()};
     }
 
     try {

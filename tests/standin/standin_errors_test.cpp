@@ -78,6 +78,9 @@ TEST_F(StandinErrors, RefusalsAreEnvelopesWithTheMappedStatusAndCode)
         SCOPED_TRACE(c.what);
         const HttpResult result = http->send(c.method, c.path, c.body, c.headers);
         EXPECT_EQ(result.status, c.status);
+        if (c.status == 405) {
+            EXPECT_TRUE(result.header("Allow").has_value());
+        }
         EXPECT_EQ(result.code(), c.code);
         ASSERT_TRUE(result.json.is_object());
         EXPECT_TRUE(result.json["message"].is_string());
