@@ -23,8 +23,7 @@ struct RemoteLegalRepository::Private
     std::shared_ptr<LegalDocumentDownloader> downloader;
 
     static QCoro::Task<QList<OrderedJson>> fetchUpdates(std::shared_ptr<Private> d,
-                                                        QString clientReleaseId,
-                                                        QString platform);
+                                                        QString clientReleaseId, QString platform);
     static QCoro::Task<QString> fetchDocument(std::shared_ptr<Private> d, QString revision);
 };
 
@@ -70,8 +69,9 @@ void RemoteLegalRepository::close()
     d->downloader->close();
 }
 
-QCoro::Task<QList<OrderedJson>> RemoteLegalRepository::Private::fetchUpdates(
-    std::shared_ptr<Private> d, QString clientReleaseId, QString platform)
+QCoro::Task<QList<OrderedJson>>
+RemoteLegalRepository::Private::fetchUpdates(std::shared_ptr<Private> d, QString clientReleaseId,
+                                             QString platform)
 {
     RequestArgs args;
     args.queryParameters = nlohmann::json::object();

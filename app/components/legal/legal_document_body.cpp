@@ -26,9 +26,9 @@ struct LegalDocumentBodyRun
             co_return;
         }
         body->m_state = LegalDocumentBody::State::Failed;
-        auto *notice = new LegalNotice(body->m_texts.failure, body->m_texts.retry
-                                                                  ? LegalNotice::Retry::Offered
-                                                                  : LegalNotice::Retry::None);
+        auto *notice =
+            new LegalNotice(body->m_texts.failure, body->m_texts.retry ? LegalNotice::Retry::Offered
+                                                                       : LegalNotice::Retry::None);
         QObject::connect(notice, &LegalNotice::retryRequested, body, &LegalDocumentBody::load);
         body->show(notice);
     }

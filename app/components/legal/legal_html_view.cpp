@@ -8,6 +8,7 @@
 #include "isolated_legal_html.h"
 
 #include <QLabel>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace orvat {
@@ -17,7 +18,13 @@ QWidget *legalHtmlView(PlatformViewRegistry *views, const QString &html)
     const QString type = QString::fromLatin1(channels::kWebViewType);
     if (!views || !views->hasViewFactory(type))
         return nullptr;
-    return views->createView(type, QVariantMap{{QStringLiteral("html"), html}}).widget;
+    QWidget *view = views->createView(type, QVariantMap{{QStringLiteral("html"), html}}).widget;
+    // The page draws its own edges; the text keeps a reading margin.
+    if (auto *frame = qobject_cast<QFrame *>(view))
+        frame->setFrameShape(QFrame::NoFrame);
+    if (auto *text = qobject_cast<QTextEdit *>(view))
+        text->document()->setDocumentMargin(16);
+    return view;
 }
 
 LegalHtmlDocument::LegalHtmlDocument(const QString &html, QWidget *parent)

@@ -13,7 +13,7 @@ class PlatformViewRegistry;
 // among them). The root overrides it with the engine's registry; without one
 // no web view exists.
 inline const Provider<PlatformViewRegistry *>
-    platformViewRegistryProvider([](Ref &) -> PlatformViewRegistry * { return nullptr; });
+platformViewRegistryProvider([](Ref &) -> PlatformViewRegistry * { return nullptr; });
 
 // An embedded web view of the plug-in showing `html` exactly as given, with no
 // base URL: it runs no script, loads no resource, follows no link and only

@@ -15,8 +15,7 @@ class LegalNotice : public QScrollArea
 public:
     enum class Retry { None, Offered };
 
-    explicit LegalNotice(const QString &text, Retry retry = Retry::None,
-                         QWidget *parent = nullptr);
+    explicit LegalNotice(const QString &text, Retry retry = Retry::None, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     QPushButton *retryButton() const { return m_retry; }

@@ -55,8 +55,8 @@ LegalRecordCard::LegalRecordCard(const OrderedJson &record, QWidget *parent)
     title->setObjectName(QStringLiteral("record_title"));
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
-    auto *time = new QLabel(QStringLiteral("同意时间：") + timeText(textOf(record, "accepted_at")),
-                            header);
+    auto *time =
+        new QLabel(QStringLiteral("同意时间：") + timeText(textOf(record, "accepted_at")), header);
     time->setObjectName(QStringLiteral("record_time"));
     time->setFont(OrvatTextStyles::bodySmall.font());
     QPalette p = time->palette();

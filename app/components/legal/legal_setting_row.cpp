@@ -79,8 +79,8 @@ void LegalSettingRow::paintEvent(QPaintEvent *)
     path.moveTo(chevron.left() + chevronBox * 0.35, chevron.top() + chevronBox * 0.2);
     path.lineTo(chevron.left() + chevronBox * 0.7, chevron.center().y());
     path.lineTo(chevron.left() + chevronBox * 0.35, chevron.bottom() - chevronBox * 0.2);
-    painter.setPen(QPen(OrvatColors::secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(
+        QPen(OrvatColors::secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
 

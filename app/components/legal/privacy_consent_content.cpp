@@ -61,8 +61,9 @@ protected:
 
 QString PrivacyConsentContent::defaultIntro()
 {
-    return QStringLiteral("同意后，您可使用手机号登录，并按需使用聊天、发布内容等功能。相机、麦克风、"
-                          "相册和通讯录等权限会在相关功能需要时另行申请。");
+    return QStringLiteral(
+        "同意后，您可使用手机号登录，并按需使用聊天、发布内容等功能。相机、麦克风、"
+        "相册和通讯录等权限会在相关功能需要时另行申请。");
 }
 
 QString PrivacyConsentContent::defaultDeclinedText()
@@ -71,8 +72,7 @@ QString PrivacyConsentContent::defaultDeclinedText()
         "您尚未同意隐私政策，暂不进入应用。您可以继续阅读协议，或选择同意后继续。");
 }
 
-PrivacyConsentContent::PrivacyConsentContent(PrivacyConsentContentOptions options,
-                                             QWidget *parent)
+PrivacyConsentContent::PrivacyConsentContent(PrivacyConsentContentOptions options, QWidget *parent)
     : QScrollArea(parent)
     , m_options(std::move(options))
 {
@@ -88,16 +88,15 @@ PrivacyConsentContent::PrivacyConsentContent(PrivacyConsentContentOptions option
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(16);
 
-    auto *title = paragraph(m_options.updated ? QStringLiteral("协议更新")
-                                              : QStringLiteral("欢迎使用 Sorvane"),
-                            OrvatTextStyle{24, 700, OrvatColors::text}, content,
-                            QStringLiteral("title"));
+    auto *title = paragraph(
+        m_options.updated ? QStringLiteral("协议更新") : QStringLiteral("欢迎使用 Sorvane"),
+        OrvatTextStyle{24, 700, OrvatColors::text}, content, QStringLiteral("title"));
     title->setAccessibleName(title->text());
     column->addWidget(title);
 
     if (m_options.effectiveNotice) {
-        column->addWidget(paragraph(*m_options.effectiveNotice, OrvatTextStyles::bodySmall,
-                                    content, QStringLiteral("effective")));
+        column->addWidget(paragraph(*m_options.effectiveNotice, OrvatTextStyles::bodySmall, content,
+                                    QStringLiteral("effective")));
     } else if (m_options.effectiveDate) {
         column->addWidget(paragraph(QStringLiteral("生效日期：") + *m_options.effectiveDate,
                                     OrvatTextStyles::bodySmall, content,
@@ -106,9 +105,10 @@ PrivacyConsentContent::PrivacyConsentContent(PrivacyConsentContentOptions option
     if (m_options.changeSummary)
         column->addWidget(new SummaryBox(*m_options.changeSummary, content));
 
-    column->addWidget(paragraph(QStringLiteral("请先阅读用户协议和隐私政策，了解我们处理个人信息的目"
-                                               "的、方式、范围，以及您享有的权利。"),
-                                OrvatTextStyles::bodyMedium, content, QStringLiteral("intro")));
+    column->addWidget(
+        paragraph(QStringLiteral("请先阅读用户协议和隐私政策，了解我们处理个人信息的目"
+                                 "的、方式、范围，以及您享有的权利。"),
+                  OrvatTextStyles::bodyMedium, content, QStringLiteral("intro")));
     column->addWidget(paragraph(m_options.introReplacement.value_or(defaultIntro()),
                                 OrvatTextStyles::bodyMedium, content,
                                 QStringLiteral("intro_second")));

@@ -36,8 +36,7 @@ class PrivacyConsentContent : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit PrivacyConsentContent(PrivacyConsentContentOptions options,
-                                   QWidget *parent = nullptr);
+    explicit PrivacyConsentContent(PrivacyConsentContentOptions options, QWidget *parent = nullptr);
 
     void setSaving(bool saving);
     void setDeclined(bool declined);

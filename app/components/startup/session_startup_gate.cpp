@@ -153,8 +153,7 @@ void SessionStartupGate::load()
     m_loading = true;
     m_failed = false;
     showProgress();
-    spawn(SessionStartupGateRun::attempts(this), QStringLiteral("orvat.startup"),
-          m_options.logger);
+    spawn(SessionStartupGateRun::attempts(this), QStringLiteral("orvat.startup"), m_options.logger);
 }
 
 void SessionStartupGate::reset()

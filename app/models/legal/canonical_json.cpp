@@ -24,8 +24,8 @@ void write(const OrderedJson &value, std::string &out)
             if (!first)
                 out += ',';
             first = false;
-            out += OrderedJson(toStdString(key)).dump(-1, ' ', false,
-                                                      OrderedJson::error_handler_t::replace);
+            out += OrderedJson(toStdString(key))
+                       .dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
             out += ':';
             write(*member, out);
         }

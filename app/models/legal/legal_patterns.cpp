@@ -37,8 +37,8 @@ QString assetOfRevision(const QString &revision)
 
 bool isEventId(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"));
     return matches(text, pattern);
 }
 

@@ -97,8 +97,8 @@ struct LegalReleaseParser
     static void readIdentity(const OrderedJson &release, LegalReleaseBinding &b)
     {
         static constexpr const char *keys[] = {
-            "client_release_id",    "environment",  "platform",      "channel", "legal_release_id",
-            "required_consent_set", "effective_at", "change_summary"};
+            "client_release_id", "environment",          "platform",     "channel",
+            "legal_release_id",  "required_consent_set", "effective_at", "change_summary"};
         for (const char *key : keys)
             b.m_identity.append({QLatin1String(key), requiredText(release, key)});
 
@@ -134,7 +134,8 @@ struct LegalReleaseParser
             doc.revision = requiredText(object, "revision");
             doc.sha256 = requiredText(object, "sha256");
             doc.asset = requiredText(object, "asset");
-            if (!LegalPatterns::isSha256Hex(doc.sha256) || !LegalPatterns::isReleaseAsset(doc.asset))
+            if (!LegalPatterns::isSha256Hex(doc.sha256) ||
+                !LegalPatterns::isReleaseAsset(doc.asset))
                 fail(QStringLiteral("Invalid document reference"));
             if (b.document(doc.type))
                 fail(QStringLiteral("Duplicate legal document"));
@@ -161,8 +162,9 @@ struct LegalReleaseParser
             purpose.revision = requiredText(object, "revision");
             b.m_purposes.append(purpose);
         }
-        const bool anyRequired = std::any_of(b.m_purposes.begin(), b.m_purposes.end(),
-                                             [](const LegalPurposeBinding &p) { return p.required; });
+        const bool anyRequired =
+            std::any_of(b.m_purposes.begin(), b.m_purposes.end(),
+                        [](const LegalPurposeBinding &p) { return p.required; });
         if (!anyRequired)
             fail(QStringLiteral("Missing bootstrap requirement"));
     }

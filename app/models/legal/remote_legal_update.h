@@ -18,9 +18,8 @@ public:
     // Nothing when the update is not for this installation (another
     // environment, client release or platform) or not effective at `now`;
     // a LegalFormatError when it is malformed.
-    static std::optional<RemoteLegalUpdate> parse(const OrderedJson &object,
-                                                  const LegalReleaseBinding &inForce,
-                                                  const QDateTime &now);
+    static std::optional<RemoteLegalUpdate>
+    parse(const OrderedJson &object, const LegalReleaseBinding &inForce, const QDateTime &now);
 
     // The object as received, to store and to parse again.
     const OrderedJson &raw() const { return m_raw; }

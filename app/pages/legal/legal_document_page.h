@@ -20,8 +20,7 @@ class LegalDocumentPage : public LegalPageScaffold
 public:
     LegalDocumentPage(LegalDocumentType type,
                       LegalDocumentReadScope scope = LegalDocumentReadScope::latest,
-                      std::shared_ptr<LegalRuntime> runtime = nullptr,
-                      QWidget *parent = nullptr);
+                      std::shared_ptr<LegalRuntime> runtime = nullptr, QWidget *parent = nullptr);
 
     LegalDocumentType type() const { return m_type; }
     LegalDocumentReadScope scope() const { return m_scope; }

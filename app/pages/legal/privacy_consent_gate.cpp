@@ -141,8 +141,8 @@ void PrivacyConsentGate::showReadFailure()
 {
     if (!m_shell)
         return;
-    auto *notice = new LegalNotice(QStringLiteral("无法读取隐私选择，请重试"),
-                                   LegalNotice::Retry::Offered);
+    auto *notice =
+        new LegalNotice(QStringLiteral("无法读取隐私选择，请重试"), LegalNotice::Retry::Offered);
     notice->setObjectName(QStringLiteral("read_failure"));
     connect(notice, &LegalNotice::retryRequested, this, &PrivacyConsentGate::read);
     m_shell->setHome(notice);
@@ -164,8 +164,7 @@ void PrivacyConsentGate::showConsent()
     content->setSaving(m_saving);
     content->setErrorMessage(m_error);
     connect(content, &PrivacyConsentContent::acceptRequested, this, &PrivacyConsentGate::accept);
-    connect(content, &PrivacyConsentContent::declineRequested, this,
-            &PrivacyConsentGate::decline);
+    connect(content, &PrivacyConsentContent::declineRequested, this, &PrivacyConsentGate::decline);
     connect(content, &PrivacyConsentContent::documentRequested, this,
             &PrivacyConsentGate::openDocument);
     m_content = content;

@@ -30,8 +30,8 @@ struct RemoteLegalHostRun
 
         if (host->m_repository)
             host->m_repository->close();
-        auto repository = std::make_shared<RemoteLegalRepository>(
-            context.apiBaseUrl, context.webOrigin, context.clock);
+        auto repository = std::make_shared<RemoteLegalRepository>(context.apiBaseUrl,
+                                                                  context.webOrigin, context.clock);
         host->m_repository = repository;
         RemoteLegalSources sources =
             preferencesLegalCache(preferences, LegalRuntime::cacheKey(*package));
@@ -40,8 +40,8 @@ struct RemoteLegalHostRun
         sources.fetchDocument = [repository](QString revision) {
             return repository->document(revision);
         };
-        auto state = RemoteLegalState::create(binding, std::move(sources), context.clock,
-                                              context.logger);
+        auto state =
+            RemoteLegalState::create(binding, std::move(sources), context.clock, context.logger);
         auto restoring = state->restore();
         co_await std::move(restoring);
         auto checking = state->check();

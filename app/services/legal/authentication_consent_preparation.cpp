@@ -2,7 +2,8 @@
 
 namespace orvat {
 
-std::shared_ptr<AuthenticationConsentPreparation> AuthenticationConsentPreparation::alreadyPrepared()
+std::shared_ptr<AuthenticationConsentPreparation>
+AuthenticationConsentPreparation::alreadyPrepared()
 {
     return std::shared_ptr<AuthenticationConsentPreparation>(new AuthenticationConsentPreparation);
 }

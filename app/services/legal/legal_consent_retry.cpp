@@ -46,7 +46,8 @@ Upload eventUpload(const OrderedJson &event, const QString &userId)
                                   : OrderedJson::object();
     OrderedJson body = OrderedJson::object();
     body["legal_proof"] = proof;
-    body["scope"] = event.is_object() && event.contains("scope") ? event.at("scope") : OrderedJson();
+    body["scope"] =
+        event.is_object() && event.contains("scope") ? event.at("scope") : OrderedJson();
     const QString scope = textOf(event, "scope").value_or(QStringLiteral("base"));
     return {QStringLiteral("/me/legal-update-consents"), std::move(body),
             legalUploadMarkerKey(proof, userId, scope)};
@@ -134,25 +135,24 @@ std::shared_ptr<LegalConsentRetryService> LegalConsentRetryService::start(QStrin
     std::weak_ptr<LegalConsentRetryService> weak = service;
     if (service->m_remote) {
         service->m_remote->setAccountId(service->m_userId);
-        service->m_remoteConnection =
-            QObject::connect(service->m_remote.get(), &RemoteLegalState::changed, service.get(),
-                             [weak] {
-                                 if (auto s = weak.lock())
-                                     s->syncLater();
-                             });
+        service->m_remoteConnection = QObject::connect(
+            service->m_remote.get(), &RemoteLegalState::changed, service.get(), [weak] {
+                if (auto s = weak.lock())
+                    s->syncLater();
+            });
     }
     service->m_timer = service->m_deps.clock->repeating(interval, [weak] {
         if (auto s = weak.lock())
             s->syncLater();
     });
     if (service->m_deps.lifecycle) {
-        service->m_lifecycleConnection = QObject::connect(
-            service->m_deps.lifecycle, &AppLifecycle::stateChanged, service.get(),
-            [weak](AppLifecycleState state) {
-                auto s = weak.lock();
-                if (s && state == AppLifecycleState::Resumed)
-                    s->syncLater();
-            });
+        service->m_lifecycleConnection =
+            QObject::connect(service->m_deps.lifecycle, &AppLifecycle::stateChanged, service.get(),
+                             [weak](AppLifecycleState state) {
+                                 auto s = weak.lock();
+                                 if (s && state == AppLifecycleState::Resumed)
+                                     s->syncLater();
+                             });
     }
     service->syncLater();
     return service;

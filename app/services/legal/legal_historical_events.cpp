@@ -14,11 +14,10 @@ QCoro::Task<QList<OrderedJson>> claimHistoricalLegalConsentEvents(QString userId
 {
     QList<OrderedJson> collected;
     const QString currentKey = LegalRuntime::cacheKey(inForce);
-    const QRegularExpression candidate(QStringLiteral("\\Aremote_legal_") +
-                                       QRegularExpression::escape(inForce.environment()) +
-                                       QStringLiteral("_[A-Za-z0-9_.+-]+_") +
-                                       QRegularExpression::escape(inForce.platform()) +
-                                       QStringLiteral("\\z"));
+    const QRegularExpression candidate(
+        QStringLiteral("\\Aremote_legal_") + QRegularExpression::escape(inForce.environment()) +
+        QStringLiteral("_[A-Za-z0-9_.+-]+_") + QRegularExpression::escape(inForce.platform()) +
+        QStringLiteral("\\z"));
     QStringList keys = preferences.keys();
     keys.sort();
     for (const QString &key : keys) {

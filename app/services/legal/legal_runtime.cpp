@@ -189,8 +189,8 @@ std::shared_ptr<LegalRuntime> LegalRuntime::create(Preferences preferences,
                                                    std::shared_ptr<Clock> clock,
                                                    LegalAssetReader assets, Logger logger)
 {
-    return std::shared_ptr<LegalRuntime>(new LegalRuntime(
-        std::move(preferences), std::move(clock), std::move(assets), std::move(logger)));
+    return std::shared_ptr<LegalRuntime>(new LegalRuntime(std::move(preferences), std::move(clock),
+                                                          std::move(assets), std::move(logger)));
 }
 
 LegalRuntime::LegalRuntime(Preferences preferences, std::shared_ptr<Clock> clock,
@@ -248,8 +248,8 @@ bool LegalRuntime::hasPreviousConsent() const
 {
     if (!m_package)
         throw LegalStateError(QStringLiteral("Legal binding unavailable"));
-    const auto stored =
-        m_preferences.getString(QStringLiteral("privacy_bound_consent_") + m_package->environment());
+    const auto stored = m_preferences.getString(QStringLiteral("privacy_bound_consent_") +
+                                                m_package->environment());
     if (stored && LegalPatterns::isSha256Hex(*stored))
         return true;
     const auto legacy = m_preferences.getInt(QStringLiteral("privacy_consent_version"));

@@ -12,8 +12,7 @@ QString textOf(const OrderedJson &object, const char *key)
 }
 } // namespace
 
-QString legalUploadMarkerKey(const OrderedJson &proof, const QString &userId,
-                             const QString &scope)
+QString legalUploadMarkerKey(const OrderedJson &proof, const QString &userId, const QString &scope)
 {
     return QStringLiteral("legal_uploaded_") + textOf(proof, "environment") + QLatin1Char('_') +
            userId + QLatin1Char('_') + textOf(proof, "event_id") + QLatin1Char('_') + scope;

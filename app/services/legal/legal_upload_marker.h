@@ -10,7 +10,6 @@ namespace orvat {
 // "legal_uploaded_" + environment + "_" + user id + "_" + event id + "_" + scope,
 // with the environment and event id of the proof that was sent and scope
 // "base" for the basic consent.
-QString legalUploadMarkerKey(const OrderedJson &proof, const QString &userId,
-                             const QString &scope);
+QString legalUploadMarkerKey(const OrderedJson &proof, const QString &userId, const QString &scope);
 
 } // namespace orvat

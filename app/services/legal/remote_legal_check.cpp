@@ -83,7 +83,8 @@ struct RemoteLegalCheck
             if (againstPackage < 0)
                 continue;
 
-            const QString versionKey = key + QLatin1Char(':') + QString::number(update->legalVersion());
+            const QString versionKey =
+                key + QLatin1Char(':') + QString::number(update->legalVersion());
             if (const auto seen = byVersion.constFind(versionKey);
                 seen != byVersion.constEnd() &&
                 !update->binding().sameConsentAs(seen->binding(), update->scope())) {

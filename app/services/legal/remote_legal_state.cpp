@@ -167,9 +167,9 @@ void RemoteLegalState::resetCache(const OrderedJson *decoded, const QString &rea
         if (kept > 0)
             m_cache["_events"] = std::move(events);
     }
-    m_logger.log(logTag, QStringLiteral("remote_cache_reset reason=%1 kept_events=%2")
-                             .arg(reason)
-                             .arg(kept));
+    m_logger.log(
+        logTag,
+        QStringLiteral("remote_cache_reset reason=%1 kept_events=%2").arg(reason).arg(kept));
 }
 
 std::optional<RemoteLegalUpdate> RemoteLegalState::forScope(const QString &scopeKey) const

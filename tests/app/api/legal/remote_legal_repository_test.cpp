@@ -120,7 +120,8 @@ TEST_F(RemoteLegalRepositoryTest, TakesADocumentOfOneMebibyteAndNotOneByteMore)
               QStringLiteral("Invalid document revision"));
     EXPECT_EQ(server.requests().size(), sent);
     server.enqueue("GET", documentPath("bad"), FakeReply::raw(200, "\xff\xfe<p>", "text/html"));
-    EXPECT_EQ(legalErrorOf(repository.document("bad")), QStringLiteral("Invalid document encoding"));
+    EXPECT_EQ(legalErrorOf(repository.document("bad")),
+              QStringLiteral("Invalid document encoding"));
 }
 
 TEST_F(RemoteLegalRepositoryTest, GivesUpAfterThreeSilentSeconds)

@@ -14,7 +14,8 @@ TEST(IsolatedLegalHtml, KeepsOnlyLinksInsideTheDocument)
     };
     const std::vector<Case> cases = {
         {"anchor, double quotes", R"(<a href="#rights">权利</a>)", R"(<a href="#rights">权利</a>)"},
-        {"anchor, single quotes", R"(<a href='#top'>回到开头</a>)", R"(<a href='#top'>回到开头</a>)"},
+        {"anchor, single quotes", R"(<a href='#top'>回到开头</a>)",
+         R"(<a href='#top'>回到开头</a>)"},
         {"anchor, unquoted", R"(<a href=#top>上</a>)", R"(<a href=#top>上</a>)"},
         {"web address", R"(<a href="https://evil.example/x">x</a>)", R"(<a >x</a>)"},
         {"mail address", R"(<a class="m" href='mailto:privacy@sorvane.example'>邮件</a>)",

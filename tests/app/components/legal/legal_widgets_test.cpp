@@ -106,7 +106,8 @@ TEST(LegalRecordCard, ShowsConsentTimesInBeijingTime)
               QStringLiteral("诊断反馈"));
     EXPECT_EQ(LegalRecordCard::purposeTitle({{"purpose", "contact_match"}}),
               QStringLiteral("通讯录匹配"));
-    EXPECT_EQ(LegalRecordCard::purposeTitle({{"purpose", "marketing"}}), QStringLiteral("协议确认"));
+    EXPECT_EQ(LegalRecordCard::purposeTitle({{"purpose", "marketing"}}),
+              QStringLiteral("协议确认"));
     OrderedJson opened;
     QObject::connect(&card, &LegalRecordCard::documentRequested,
                      [&](const OrderedJson &doc) { opened = doc; });
@@ -129,13 +130,16 @@ TEST(RemoteLegalUpdatePage, IntroducesEachKindOfUpdate)
     };
     EXPECT_EQ(intro("bootstrap", false),
               QStringLiteral("本次为说明更新，不改变您的已有授权。您可以查看更新后的完整正文。"));
-    EXPECT_EQ(intro("bootstrap", true),
-              QStringLiteral("请查看本次涉及基础服务的处理变化。同意后继续；相机、通讯录等可选用途仍会"
-                             "单独征求确认。"));
-    EXPECT_EQ(intro("contact_match", true),
-              QStringLiteral("本次更新仅涉及通讯录匹配。暂不同意不影响其他基础服务，使用该功能时仍需单"
-                             "独确认。"));
-    EXPECT_EQ(intro("diagnostic_feedback", true),
-              QStringLiteral("本次更新仅涉及诊断反馈。暂不同意不影响其他基础服务，使用该功能时仍需单独"
-                             "确认。"));
+    EXPECT_EQ(
+        intro("bootstrap", true),
+        QStringLiteral("请查看本次涉及基础服务的处理变化。同意后继续；相机、通讯录等可选用途仍会"
+                       "单独征求确认。"));
+    EXPECT_EQ(
+        intro("contact_match", true),
+        QStringLiteral("本次更新仅涉及通讯录匹配。暂不同意不影响其他基础服务，使用该功能时仍需单"
+                       "独确认。"));
+    EXPECT_EQ(
+        intro("diagnostic_feedback", true),
+        QStringLiteral("本次更新仅涉及诊断反馈。暂不同意不影响其他基础服务，使用该功能时仍需单独"
+                       "确认。"));
 }

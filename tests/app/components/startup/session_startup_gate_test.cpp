@@ -93,10 +93,9 @@ TEST_F(SessionStartupGateTest, RetriesTwiceWithGrowingPausesThenShowsTheTree)
     advance(1ms);
     ASSERT_TRUE(gate->loadedTree());
     EXPECT_EQ(qobject_cast<QLabel *>(gate->loadedTree())->text(), QStringLiteral("loaded"));
-    EXPECT_EQ(startupLog(),
-              QStringList({"local_restore attempt=1 elapsed_ms=0 outcome=failure",
-                           "local_restore attempt=2 elapsed_ms=0 outcome=failure",
-                           "local_restore attempt=3 elapsed_ms=0 outcome=success"}));
+    EXPECT_EQ(startupLog(), QStringList({"local_restore attempt=1 elapsed_ms=0 outcome=failure",
+                                         "local_restore attempt=2 elapsed_ms=0 outcome=failure",
+                                         "local_restore attempt=3 elapsed_ms=0 outcome=success"}));
 
     // Loaded for good: coming back to the foreground loads nothing.
     lifecycle.moveTo(AppLifecycleState::Resumed);

@@ -102,8 +102,7 @@ TEST(LegalReleaseBinding, ParsesStrictlyAndStopsAtTheFirstFailure)
         {"asset not html",
          [](OrderedJson &r) { firstDocument(r)["asset"] = "assets/legal/releases/p.txt"; },
          "Invalid document reference"},
-        {"same type twice",
-         [](OrderedJson &r) { r["documents"][1]["type"] = "privacy_policy"; },
+        {"same type twice", [](OrderedJson &r) { r["documents"][1]["type"] = "privacy_policy"; },
          "Duplicate legal document"},
         {"third document of a new type",
          [](OrderedJson &r) {
@@ -144,10 +143,10 @@ TEST(LegalReleaseBinding, KeepsIdentityInEntryOrderAndTextsUnchanged)
     QStringList keys;
     for (const auto &[key, value] : binding.identity())
         keys.append(key);
-    EXPECT_EQ(keys, QStringList({"client_release_id", "environment", "platform", "channel",
-                                 "legal_release_id", "required_consent_set", "effective_at",
-                                 "change_summary", "legal_version", "app_version",
-                                 "effective_notice"}));
+    EXPECT_EQ(keys,
+              QStringList({"client_release_id", "environment", "platform", "channel",
+                           "legal_release_id", "required_consent_set", "effective_at",
+                           "change_summary", "legal_version", "app_version", "effective_notice"}));
     EXPECT_EQ(binding.legalVersion(), 12);
     EXPECT_EQ(binding.identityValue("legal_version"), QStringLiteral("12"));
     EXPECT_EQ(binding.effectiveNotice(), QStringLiteral("自 2025 年 6 月 1 日起生效"));
@@ -196,8 +195,8 @@ TEST(LegalReleaseBinding, SameConsentFollowsDigestsPurposeRevisionsAndEnvironmen
              f.documents[0].revision = "privacy-renamed";
          },
          "bootstrap", true},
-        {"changed digest", [](LegalReleaseFixture &f) { f.documents[1].html += " "; },
-         "bootstrap", false},
+        {"changed digest", [](LegalReleaseFixture &f) { f.documents[1].html += " "; }, "bootstrap",
+         false},
         {"changed digest, optional purpose",
          [](LegalReleaseFixture &f) { f.documents[1].html += " "; }, "contact_match", false},
         {"bootstrap revision, contact_match asked",
@@ -205,15 +204,14 @@ TEST(LegalReleaseBinding, SameConsentFollowsDigestsPurposeRevisionsAndEnvironmen
          true},
         {"bootstrap revision", [](LegalReleaseFixture &f) { f.purposes[0].revision = "r2"; },
          "bootstrap", false},
-        {"another required purpose",
-         [](LegalReleaseFixture &f) { f.purposes[2].required = true; }, "bootstrap", false},
+        {"another required purpose", [](LegalReleaseFixture &f) { f.purposes[2].required = true; },
+         "bootstrap", false},
         {"contact_match revision",
          [](LegalReleaseFixture &f) { f.purposes[1].revision = "contact-r2"; }, "contact_match",
          false},
         {"purpose missing in the other", [](LegalReleaseFixture &f) { f.purposes.removeAt(1); },
          "contact_match", false},
-        {"environment", [](LegalReleaseFixture &f) { f.environment = "test"; }, "bootstrap",
-         false},
+        {"environment", [](LegalReleaseFixture &f) { f.environment = "test"; }, "bootstrap", false},
     };
     for (const auto &c : cases) {
         LegalReleaseFixture other = base;

@@ -52,10 +52,11 @@ OrderedJson LegalReleaseFixture::remote(qint64 sequence, const QString &scope,
                                         bool requiresConsent) const
 {
     OrderedJson update = json();
-    update["remote_update"] = {{"sequence", sequence},
-                               {"requires_consent", requiresConsent},
-                               {"scope", toStdString(scope)},
-                               {"client_release_ids", OrderedJson::array({toStdString(clientReleaseId)})}};
+    update["remote_update"] = {
+        {"sequence", sequence},
+        {"requires_consent", requiresConsent},
+        {"scope", toStdString(scope)},
+        {"client_release_ids", OrderedJson::array({toStdString(clientReleaseId)})}};
     return update;
 }
 

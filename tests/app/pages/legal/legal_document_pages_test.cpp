@@ -1,6 +1,6 @@
+#include "app/components/common/orvat_secondary_app_bar.h"
 #include "app/components/legal/legal_document_body.h"
 #include "app/components/legal/legal_html_view.h"
-#include "app/components/common/orvat_secondary_app_bar.h"
 #include "app/components/legal/legal_notice.h"
 #include "app/pages/legal/account_termination_agreement_page.h"
 #include "app/pages/legal/legal_document_page.h"
@@ -66,8 +66,8 @@ TEST(LegalDocumentPage, ReadsTheReleaseThatFitsWhereItIsOpenedFrom)
         ScriptedRemoteLegal remote;
         remote.publish(boot.remote(3, "bootstrap"), boot);
         remote.publish(notice.remote(4, "bootstrap", false), notice);
-        auto state = RemoteLegalState::create(world.release.binding(), remote.sources(),
-                                              world.clock);
+        auto state =
+            RemoteLegalState::create(world.release.binding(), remote.sources(), world.clock);
         runTask(state->restore());
         runTask(state->check());
         runTask(state->choose(*state->blocking(), true));
@@ -108,9 +108,8 @@ TEST(LegalDocumentPage, ADocumentThatFailsVerificationIsNotShown)
     world.replacedFiles.insert(world.release.documents[0].asset(), QByteArray("<p>改</p>"));
     showLegalDocument(&screen.window(), LegalDocumentType::privacyAgreement,
                       LegalDocumentReadScope::login);
-    ASSERT_TRUE(screen.waitUntil([&] {
-        return noticeText(screen) == QStringLiteral("协议校验失败，请重新打开后重试");
-    }));
+    ASSERT_TRUE(screen.waitUntil(
+        [&] { return noticeText(screen) == QStringLiteral("协议校验失败，请重新打开后重试"); }));
     EXPECT_FALSE(screen.find<HtmlView>());
 }
 
@@ -124,21 +123,21 @@ TEST(LegalHistoryPage, ListsTheAccountsConsentsPageByPage)
     EXPECT_TRUE(signedOut.server.requests().isEmpty());
 
     LegalTestWorld accountWorld;
-    LegalScreen screen(accountWorld,
-                       {initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
-                           AuthTokenSnapshot{"a1", "r1", "entry_home", "42"}))});
+    LegalScreen screen(
+        accountWorld, {initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
+                          AuthTokenSnapshot{"a1", "r1", "entry_home", "42"}))});
     nlohmann::json twentyOne = nlohmann::json::array();
     for (int i = 0; i < 21; ++i)
         twentyOne.push_back(record("contact_match", "p1"));
     screen.server.enqueue("GET", historyPath,
                           FakeReply::envelope({{"items", twentyOne}, {"next_cursor", ""}}));
-    screen.server.enqueue("GET", historyPath,
-                          FakeReply::envelope({{"items", {record("contact_match", "p1"),
-                                                          record("", "p0")}},
-                                               {"next_cursor", "17"}}));
-    screen.server.enqueue("GET", historyPath,
-                          FakeReply::envelope({{"items", nlohmann::json::array()},
-                                               {"next_cursor", ""}}));
+    screen.server.enqueue(
+        "GET", historyPath,
+        FakeReply::envelope(
+            {{"items", {record("contact_match", "p1"), record("", "p0")}}, {"next_cursor", "17"}}));
+    screen.server.enqueue(
+        "GET", historyPath,
+        FakeReply::envelope({{"items", nlohmann::json::array()}, {"next_cursor", ""}}));
 
     auto *page = new LegalHistoryPage(QString());
     screen.show(page);
@@ -155,8 +154,8 @@ TEST(LegalHistoryPage, ListsTheAccountsConsentsPageByPage)
     auto *older = screen.find<QAbstractButton>(QStringLiteral("older_row"));
     ASSERT_TRUE(older);
     older->click();
-    ASSERT_TRUE(screen.waitUntil(
-        [&] { return noticeText(screen) == QStringLiteral("暂无协议同意记录"); }));
+    ASSERT_TRUE(
+        screen.waitUntil([&] { return noticeText(screen) == QStringLiteral("暂无协议同意记录"); }));
     EXPECT_EQ(screen.server.requests().last().query.queryItemValue("before"), QStringLiteral("17"));
     EXPECT_EQ(qobject_cast<LegalHistoryPage *>(screen.topPage())->cursor(), QStringLiteral("17"));
 }

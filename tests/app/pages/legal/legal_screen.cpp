@@ -27,7 +27,8 @@ LegalScreen::LegalScreen(LegalTestWorld &world, std::vector<Override> extra)
     applyAppTheme();
     EngineHost &host = world.engine.host();
     if (!host.platformViews()->hasViewFactory(QStringLiteral("orvat/web_view")))
-        new WebViewPlugin(host.pluginRegistry()->registrarForPlugin(QStringLiteral("WebViewPlugin")));
+        new WebViewPlugin(
+            host.pluginRegistry()->registrarForPlugin(QStringLiteral("WebViewPlugin")));
 
     std::vector<Override> overrides{
         engineMessengerProvider.overrideWithValue(world.engine.messenger()),

@@ -55,9 +55,8 @@ TEST(LegalSnapshots, ConsentScreens)
     auto *gate = consentGate(screen);
     ASSERT_TRUE(gate->content());
     const QImage first = snapshot(screen, QStringLiteral("consent_first_time"));
-    const QPoint accept =
-        gate->content()->acceptButton()->mapTo(&screen.window(),
-                                                gate->content()->acceptButton()->rect().center());
+    const QPoint accept = gate->content()->acceptButton()->mapTo(
+        &screen.window(), gate->content()->acceptButton()->rect().center());
     EXPECT_EQ(first.pixelColor(accept * 2 + QPoint(-60, 0)), OrvatColors::brand)
         << "the primary button is filled with the brand green";
     EXPECT_LE(gate->content()->width(), 480);
@@ -96,10 +95,10 @@ TEST(LegalSnapshots, RemoteUpdatePages)
     auto state = RemoteLegalState::create(world.release.binding(), remote.sources(), world.clock);
     runTask(state->restore());
     runTask(state->check());
-    for (const auto &[key, name] : std::vector<std::pair<QString, QString>>{
-             {"bootstrap", "update_bootstrap"},
-             {"contact_match", "update_contact_match"},
-             {"notice", "update_notice"}}) {
+    for (const auto &[key, name] :
+         std::vector<std::pair<QString, QString>>{{"bootstrap", "update_bootstrap"},
+                                                  {"contact_match", "update_contact_match"},
+                                                  {"notice", "update_notice"}}) {
         screen.show(new RemoteLegalUpdatePage(state, *state->forScope(key), {}));
         snapshot(screen, name);
     }
@@ -109,9 +108,9 @@ TEST(LegalSnapshots, DocumentAndHistoryPages)
 {
     LegalTestWorld world;
     world.shippedRelease = true;
-    LegalScreen screen(world,
-                       {initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
-                            AuthTokenSnapshot{"a1", "r1", "entry_home", "42"}))});
+    LegalScreen screen(
+        world, {initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
+                   AuthTokenSnapshot{"a1", "r1", "entry_home", "42"}))});
     showLegalDocument(&screen.window(), LegalDocumentType::userPolicy);
     ASSERT_TRUE(screen.waitUntil([&] { return screen.find<HtmlView>() != nullptr; }));
     snapshot(screen, QStringLiteral("document_user_agreement"));
@@ -119,27 +118,31 @@ TEST(LegalSnapshots, DocumentAndHistoryPages)
     const nlohmann::json documents = {
         {{"type", "privacy_policy"}, {"revision", "privacy-policy-2026-01"}, {"sha256", "ab"}},
         {{"type", "user_agreement"}, {"revision", "user-agreement-2026-01"}, {"sha256", "cd"}}};
-    screen.server.on(
-        "GET", QStringLiteral("/api/v2/me/legal-consents"),
-        FakeReply::envelope(
-            {{"items",
-              {{{"purpose", "contact_match"},
-                {"accepted_at", "2026-01-02T03:04:05Z"},
-                {"documents", documents}},
-               {{"accepted_at", "2025-12-20T08:30:00Z"}, {"documents", documents}}}},
-             {"next_cursor", "88"}}));
+    screen.server.on("GET", QStringLiteral("/api/v2/me/legal-consents"),
+                     FakeReply::envelope(
+                         {{"items",
+                           {{{"purpose", "contact_match"},
+                             {"accepted_at", "2026-01-02T03:04:05Z"},
+                             {"documents", documents}},
+                            {{"accepted_at", "2025-12-20T08:30:00Z"}, {"documents", documents}}}},
+                          {"next_cursor", "88"}}));
     screen.show(new LegalHistoryPage(QString()));
     ASSERT_TRUE(screen.waitUntil([&] { return screen.find<QWidget>("record_card") != nullptr; }));
     snapshot(screen, QStringLiteral("history"));
 
+    screen.server.enqueue("GET", QStringLiteral("/api/v2/me/legal-consents"),
+                          FakeReply::envelope({{"items", "none"}, {"next_cursor", ""}}));
     screen.show(new LegalHistoryPage(QStringLiteral("1")));
-    screen.waitUntil([&] { return !visibleTexts(screen.content()).isEmpty(); });
-    snapshot(screen, QStringLiteral("history_empty_or_failed"));
+    ASSERT_TRUE(screen.waitUntil([&] {
+        return visibleTexts(screen.content()).contains(QStringLiteral("记录读取失败，请稍后重试"));
+    }));
+    snapshot(screen, QStringLiteral("history_failed"));
 
     screen.show(new LegalHistoricalDocumentPage(
         {{"type", "privacy_policy"}, {"revision", "gone"}, {"sha256", std::string(64, 'a')}}));
     screen.waitUntil([&] {
-        return visibleTexts(screen.content()).contains(QStringLiteral("正文读取或校验失败，请重试"));
+        return visibleTexts(screen.content())
+            .contains(QStringLiteral("正文读取或校验失败，请重试"));
     });
     snapshot(screen, QStringLiteral("historical_failed"));
 

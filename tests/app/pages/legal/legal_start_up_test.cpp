@@ -56,10 +56,7 @@ protected:
         screen.show(gate);
         return gate;
     }
-    PrivacyConsentGate *consentGate()
-    {
-        return screen.find<PrivacyConsentGate>();
-    }
+    PrivacyConsentGate *consentGate() { return screen.find<PrivacyConsentGate>(); }
     bool appShown() { return screen.find<QLabel>(QStringLiteral("app")) != nullptr; }
 
     LegalTestWorld world;

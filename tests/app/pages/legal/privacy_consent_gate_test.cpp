@@ -130,8 +130,7 @@ TEST_F(PrivacyConsentGateTest, ATamperedDocumentFailsTheReadWithARetry)
     options.readAccepted = [runtime] { return runtime->readAccepted(); };
     options.accept = [runtime] { return runtime->accept(); };
     options.buildApplication = [] { return new QLabel; };
-    options.presentation =
-        PrivacyConsentPresentation::bound(*runtime->currentBinding(), false);
+    options.presentation = PrivacyConsentPresentation::bound(*runtime->currentBinding(), false);
     auto *gate = new PrivacyConsentGate(options);
     screen.show(gate);
     ASSERT_TRUE(screen.waitUntil([&] { return gate->readFailed(); }));
@@ -161,6 +160,7 @@ TEST_F(PrivacyConsentGateTest, DocumentsOpenVerifiedInTheWebView)
     world.replacedFiles.insert(world.release.documents[1].asset(), QByteArray("<p>改</p>"));
     gate->openDocument(QStringLiteral("用户协议"));
     ASSERT_TRUE(screen.waitUntil([&] {
-        return visibleTexts(screen.topPage()).contains(QStringLiteral("协议加载失败，请返回后重试"));
+        return visibleTexts(screen.topPage())
+            .contains(QStringLiteral("协议加载失败，请返回后重试"));
     }));
 }

@@ -1,6 +1,6 @@
 #include "app/components/legal/privacy_consent_content.h"
-#include "app/models/legal/legal_errors.h"
 #include "app/components/startup/session_startup_gate.h"
+#include "app/models/legal/legal_errors.h"
 #include "app/pages/legal/ensure_remote_legal_scope.h"
 #include "app/pages/legal/remote_legal_host.h"
 #include "app/pages/legal/remote_legal_update_page.h"
@@ -57,7 +57,8 @@ protected:
             return app;
         });
         screen.show(host);
-        screen.waitUntil([host] { return host->gate()->loadedTree() || host->gate()->hasFailed(); });
+        screen.waitUntil(
+            [host] { return host->gate()->loadedTree() || host->gate()->hasFailed(); });
         return host;
     }
     RemoteLegalHostContent *content(RemoteLegalHost *host)
@@ -136,26 +137,25 @@ TEST_F(RemoteLegalHostTest, AnOptionalPurposeIsAskedForByTheFeatureThatNeedsIt)
     auto *host = start();
     auto *overlay = updatePage(host);
     ASSERT_TRUE(overlay);
-    EXPECT_EQ(visibleTexts(overlay).filter(QStringLiteral("本次更新仅涉及")).value(0),
-              QStringLiteral("本次更新仅涉及通讯录匹配。暂不同意不影响其他基础服务，使用该功能时仍需单"
-                             "独确认。"));
+    EXPECT_EQ(
+        visibleTexts(overlay).filter(QStringLiteral("本次更新仅涉及")).value(0),
+        QStringLiteral("本次更新仅涉及通讯录匹配。暂不同意不影响其他基础服务，使用该功能时仍需单"
+                       "独确认。"));
     overlay->content()->declineButton()->click();
     ASSERT_TRUE(screen.waitUntil([&] { return shownApp() != nullptr; }));
 
     // Contact matching asks again; declining answers false.
     TaskProbe<bool> declined(ensureRemoteLegalScope(shownApp(), "contact_match"));
-    ASSERT_TRUE(screen.waitUntil([&] {
-        return qobject_cast<RemoteLegalUpdatePage *>(screen.topPage()) != nullptr;
-    }));
+    ASSERT_TRUE(screen.waitUntil(
+        [&] { return qobject_cast<RemoteLegalUpdatePage *>(screen.topPage()) != nullptr; }));
     qobject_cast<RemoteLegalUpdatePage *>(screen.topPage())->content()->declineButton()->click();
     ASSERT_TRUE(screen.waitUntil([&] { return declined.done(); }));
     EXPECT_FALSE(declined.value());
     EXPECT_FALSE(screen.topPage());
 
     TaskProbe<bool> accepted(ensureRemoteLegalScope(shownApp(), "contact_match"));
-    ASSERT_TRUE(screen.waitUntil([&] {
-        return qobject_cast<RemoteLegalUpdatePage *>(screen.topPage()) != nullptr;
-    }));
+    ASSERT_TRUE(screen.waitUntil(
+        [&] { return qobject_cast<RemoteLegalUpdatePage *>(screen.topPage()) != nullptr; }));
     qobject_cast<RemoteLegalUpdatePage *>(screen.topPage())->content()->acceptButton()->click();
     ASSERT_TRUE(screen.waitUntil([&] { return accepted.done(); }));
     EXPECT_TRUE(accepted.value());

@@ -42,8 +42,9 @@ protected:
     bool marked() { return world.engine.preferences().value(marker()) == QVariant(true); }
     QString storedSession()
     {
-        return world.engine.secureStore().value(SecureSessionPersistence::key()).value_or(
-            QString());
+        return world.engine.secureStore()
+            .value(SecureSessionPersistence::key())
+            .value_or(QString());
     }
 
     LegalTestWorld world;

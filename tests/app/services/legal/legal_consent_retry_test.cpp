@@ -78,12 +78,12 @@ protected:
                 appLifecycleProvider.overrideWithValue(&lifecycle),
                 apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
                 legalRuntimeProvider.overrideWithValue(world.runtime()),
-                sessionPersistenceProvider.overrideWithValue(
-                    std::shared_ptr<SessionPersistence>(std::make_shared<MemorySessionPersistence>())),
+                sessionPersistenceProvider.overrideWithValue(std::shared_ptr<SessionPersistence>(
+                    std::make_shared<MemorySessionPersistence>())),
                 initialAuthTokensProvider.overrideWithValue(initial),
             });
-            m_retry = m_container->listen(legalConsentRetryProvider,
-                                          [](const auto &) {}, Fire::Immediately);
+            m_retry = m_container->listen(
+                legalConsentRetryProvider, [](const auto &) {}, Fire::Immediately);
         }
         return *m_container;
     }
@@ -93,11 +93,15 @@ protected:
     }
     void signIn(const QString &user)
     {
-        container().read(sessionStoreProvider.notifier())
+        container()
+            .read(sessionStoreProvider.notifier())
             .setSession(QStringLiteral("a-") + user, QStringLiteral("r-") + user,
                         QStringLiteral("entry_home"), user);
     }
-    bool marked(const QString &key) { return world.engine.preferences().value(key) == QVariant(true); }
+    bool marked(const QString &key)
+    {
+        return world.engine.preferences().value(key) == QVariant(true);
+    }
     QString baseMarker(const QString &user)
     {
         return QStringLiteral("legal_uploaded_prod_") + user + QLatin1Char('_') +
@@ -116,9 +120,9 @@ protected:
     LegalTestWorld world;
     FakeRestServer server;
     AppLifecycle lifecycle;
-    std::optional<AuthTokenSnapshot> initial = AuthTokenSnapshot{
-        QStringLiteral("a1"), QStringLiteral("r1"), QStringLiteral("entry_home"),
-        QStringLiteral("alice")};
+    std::optional<AuthTokenSnapshot> initial =
+        AuthTokenSnapshot{QStringLiteral("a1"), QStringLiteral("r1"), QStringLiteral("entry_home"),
+                          QStringLiteral("alice")};
     std::unique_ptr<ProviderContainer> m_container;
     ProviderSubscription m_retry;
 };
@@ -220,10 +224,10 @@ TEST_F(LegalConsentRetryTest, AnOlderReleasesEventBelongsToTheFirstAccountOnly)
     OrderedJson refused = consentEvent(older, "6fa459ea-ee8a-4ca4-894e-db77e160355e", "bootstrap");
     refused["legal_proof"]["accepted"] = false;
     world.engine.preferences().seed(
-        key, cacheWith({consentEvent(older, "16fd2706-8baf-433b-82eb-8c7fada847da", "bootstrap"),
-                        upper,
-                        consentEvent(three, "886313e1-3b8a-4372-9b90-0c9aee199e5d", "bootstrap"),
-                        refused}));
+        key,
+        cacheWith({consentEvent(older, "16fd2706-8baf-433b-82eb-8c7fada847da", "bootstrap"), upper,
+                   consentEvent(three, "886313e1-3b8a-4372-9b90-0c9aee199e5d", "bootstrap"),
+                   refused}));
     container();
     ASSERT_TRUE(waitUntil([&] { return server.count("POST", updatePath) == 1; }));
     settle();

@@ -106,8 +106,9 @@ TEST(LegalRuntime, EveryConsentReadVerifiesTheDocumentsAgain)
     EXPECT_EQ(errorOf([&] { world.readAccepted(); }),
               QStringLiteral("Legal document integrity failure"));
     EXPECT_FALSE(world.runtime()->isAccepted());
-    EXPECT_EQ(errorOf([&] { runTask(world.runtime()->document(world.release.documents[0].asset())); }),
-              QStringLiteral("Legal document integrity failure"));
+    EXPECT_EQ(
+        errorOf([&] { runTask(world.runtime()->document(world.release.documents[0].asset())); }),
+        QStringLiteral("Legal document integrity failure"));
 }
 
 TEST(LegalRuntime, NothingCountsBeforeTheReleaseIsEffective)
@@ -115,7 +116,8 @@ TEST(LegalRuntime, NothingCountsBeforeTheReleaseIsEffective)
     LegalTestWorld world;
     world.release.effectiveAt = "2026-01-01T00:00:01Z"; // one second after the clock
     world.load();
-    EXPECT_EQ(errorOf([&] { world.accept(); }), QStringLiteral("Legal release is not effective yet"));
+    EXPECT_EQ(errorOf([&] { world.accept(); }),
+              QStringLiteral("Legal release is not effective yet"));
     EXPECT_EQ(errorOf([&] { world.readAccepted(); }),
               QStringLiteral("Legal release is not effective yet"));
     world.clock->advance(std::chrono::seconds(1));
@@ -149,8 +151,8 @@ TEST(LegalRuntime, FingerprintChangesExactlyWithWhatTheConsentCovers)
         LegalTestWorld world;
         world.load();
         world.accept();
-        const QString firstEvent = stored(world, "legal_event_" +
-                                                     world.runtime()->consentStore().fingerprint());
+        const QString firstEvent =
+            stored(world, "legal_event_" + world.runtime()->consentStore().fingerprint());
         ASSERT_FALSE(firstEvent.isEmpty());
 
         c.change(world.release);
@@ -159,8 +161,8 @@ TEST(LegalRuntime, FingerprintChangesExactlyWithWhatTheConsentCovers)
         EXPECT_EQ(world.readAccepted(), !c.newConsent) << c.name;
         EXPECT_TRUE(world.runtime()->hasPreviousConsent()) << c.name;
         world.accept();
-        const QString event = stored(world, "legal_event_" +
-                                                world.runtime()->consentStore().fingerprint());
+        const QString event =
+            stored(world, "legal_event_" + world.runtime()->consentStore().fingerprint());
         EXPECT_EQ(event != firstEvent, c.newConsent) << c.name;
         EXPECT_EQ(toQString(world.runtime()->proof()["event_id"].get<std::string>()), event)
             << c.name;
@@ -200,7 +202,8 @@ TEST(LegalRuntime, AcceptingStoresTheFingerprintAndOneEventPerRelease)
     LegalTestWorld world;
     world.load();
     EXPECT_FALSE(world.runtime()->isAccepted());
-    EXPECT_EQ(errorOf([&] { world.runtime()->proof(); }), QStringLiteral("Explicit consent required"));
+    EXPECT_EQ(errorOf([&] { world.runtime()->proof(); }),
+              QStringLiteral("Explicit consent required"));
     world.accept();
     EXPECT_TRUE(world.runtime()->isAccepted());
     const QString fingerprint = world.runtime()->consentStore().fingerprint();
@@ -245,10 +248,8 @@ TEST(LegalRuntime, SignInConsentsAndPurposeProofsNeedExplicitConfirmation)
                              "\"user_agreement\",\"document_version\":\"agreement-1\","
                              "\"accepted\":true}]"));
 
-    for (const auto &[purpose, confirmed] :
-         std::vector<std::pair<QString, bool>>{{"bootstrap", true},
-                                               {"contact_match", false},
-                                               {"marketing", true}}) {
+    for (const auto &[purpose, confirmed] : std::vector<std::pair<QString, bool>>{
+             {"bootstrap", true}, {"contact_match", false}, {"marketing", true}}) {
         EXPECT_EQ(errorOf([&] { world.runtime()->purposeProof(purpose, confirmed); }),
                   QStringLiteral("Explicit purpose confirmation required"))
             << purpose.toStdString();

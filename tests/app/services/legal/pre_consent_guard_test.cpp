@@ -82,9 +82,9 @@ protected:
 
 TEST_F(PreConsentGuardTest, AnswersClipboardAndTextServicesLocallyUntilConsent)
 {
-    EXPECT_EQ(PreConsentGuard::installed(), PreConsentGuard::ensureInstalled([this] {
-        return consented;
-    })) << "one guard per application";
+    EXPECT_EQ(PreConsentGuard::installed(),
+              PreConsentGuard::ensureInstalled([this] { return consented; }))
+        << "one guard per application";
 
     copyFromSource();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("from another app"))

@@ -35,8 +35,8 @@ protected:
     {
         if (state)
             state->dispose();
-        state = RemoteLegalState::create(package.binding(), remote.sources(), clock,
-                                         engine.logger());
+        state =
+            RemoteLegalState::create(package.binding(), remote.sources(), clock, engine.logger());
         runTask(state->restore());
         return *state;
     }
@@ -374,27 +374,23 @@ TEST_F(RemoteLegalStateTest, ADamagedOrConflictingCacheIsReadAsAbsentAndFetchedA
         {"entry no object", damaged([](OrderedJson &c) { c["bootstrap"] = 3; }), 1},
         {"garbled manifest",
          damaged([](OrderedJson &c) { c["bootstrap"]["manifest"]["remote_update"] = "x"; }), 1},
-        {"tampered text",
-         damaged([&](OrderedJson &c) {
+        {"tampered text", damaged([&](OrderedJson &c) {
              c["bootstrap"]["texts"][toStdString(v2.documents[0].asset())] = "改过的正文";
          }),
          1},
-        {"head of another consent",
-         damaged([&](OrderedJson &c) {
+        {"head of another consent", damaged([&](OrderedJson &c) {
              auto v3 = release(3, "v3");
              c["bootstrap"]["head"] = v3.remote(4, "bootstrap");
          }),
          1},
         {"head-only entry the package does not cover",
          damaged([](OrderedJson &c) { c["bootstrap"]["head_only"] = true; }), 1},
-        {"the package's version with other content",
-         damaged([&](OrderedJson &c) {
+        {"the package's version with other content", damaged([&](OrderedJson &c) {
              auto v1 = release(1, "v1b");
              c["bootstrap"]["manifest"] = v1.remote(3, "bootstrap");
          }),
          1},
-        {"an invalid event is dropped too",
-         damaged([&](OrderedJson &c) {
+        {"an invalid event is dropped too", damaged([&](OrderedJson &c) {
              c["bootstrap"] = 3;
              OrderedJson bad = c["_events"][0];
              bad["legal_proof"]["accepted"] = false;
