@@ -283,7 +283,8 @@ OrderedJson LegalRuntime::consents(bool agreementTicked) const
         throw LegalStateError(QStringLiteral("Explicit login consent required"));
     proof();
     OrderedJson list = OrderedJson::array();
-    for (const auto &doc : bindingInForce()->documents()) {
+    const LegalReleaseBinding inForce = *bindingInForce();
+    for (const auto &doc : inForce.documents()) {
         OrderedJson item = OrderedJson::object();
         item["document_type"] = toStdString(doc.type);
         item["document_version"] = toStdString(doc.revision);

@@ -135,7 +135,7 @@ TEST_F(RemoteLegalRepositoryTest, GivesUpAfterThreeSilentSeconds)
     EXPECT_FALSE(list.done());
     EXPECT_FALSE(document.done());
     advanceClock(*clock, 1ms);
-    QTest::qWaitFor([&] { return list.done() && document.done(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.done() && document.done(); }, 5000));
     EXPECT_TRUE(list.failed());
     EXPECT_TRUE(document.failed());
 }
@@ -146,7 +146,7 @@ TEST_F(RemoteLegalRepositoryTest, ClosingCancelsWhatIsInFlight)
     TaskProbe<QString> document(repository.document("slow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() == 1; }, 5000));
     repository.close();
-    QTest::qWaitFor([&] { return document.done(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document.done(); }, 5000));
     EXPECT_TRUE(document.failed());
     EXPECT_FALSE(legalErrorOf(repository.document("other")).isEmpty());
 }

@@ -124,6 +124,12 @@ TEST_F(RemoteLegalHostTest, ANoticeLiesOverTheApplicationUntilAcknowledged)
     ASSERT_TRUE(screen.waitUntil([&] { return shownApp() != nullptr; }));
     EXPECT_EQ(content(host)->application(), app) << "the application kept its state";
     EXPECT_EQ(built, 1);
+
+    // The host gone, its state no longer answers for the runtime.
+    const auto state = host->state();
+    screen.show(new QWidget);
+    EXPECT_FALSE(world.runtime()->remoteState());
+    EXPECT_TRUE(state->isDisposed());
 }
 
 TEST_F(RemoteLegalHostTest, AnOptionalPurposeIsAskedForByTheFeatureThatNeedsIt)

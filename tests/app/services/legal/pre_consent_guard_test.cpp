@@ -68,7 +68,8 @@ protected:
     }
     void contextMenu()
     {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                target.mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(&target, &event);
     }
 

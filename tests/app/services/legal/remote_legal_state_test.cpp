@@ -409,8 +409,9 @@ TEST_F(RemoteLegalStateTest, ADamagedOrConflictingCacheIsReadAsAbsentAndFetchedA
         EXPECT_TRUE(logged[0].startsWith(QLatin1String("remote_cache_reset reason="))) << c.name;
         const OrderedJson kept = state->cache().value("_events", OrderedJson::array());
         ASSERT_EQ(kept.size(), c.keptEvents) << c.name;
-        if (c.keptEvents)
+        if (c.keptEvents) {
             EXPECT_EQ(kept[0], event) << c.name;
+        }
 
         // The next check fetches again and asks the user again.
         check();
