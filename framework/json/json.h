@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 
@@ -25,11 +24,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses UTF-8 JSON text. Throws JsonFormatError on malformed input.
+// Arrays and objects nested deeper than this are malformed input. Copying,
+// comparing and dumping a value recurse once per level, so a body of a few
+// hundred kilobytes of brackets would otherwise overflow the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parse every text from outside the process (REST bodies, stored files, IM
+// payloads) through these, never through Json::parse directly: they refuse
+// nesting deeper than kMaxJsonDepth before any value is built.
+//
+// UTF-8 JSON text to a value. Throws JsonFormatError on malformed input.
 Json parseJson(const QByteArray &utf8);
 OrderedJson parseOrderedJson(const QByteArray &utf8);
 // As parseJson, but malformed input gives nothing.
 std::optional<Json> tryParseJson(const QByteArray &utf8);
+std::optional<OrderedJson> tryParseOrderedJson(const QByteArray &utf8);
 
 // Compact UTF-8 text; invalid UTF-8 inside strings is replaced, never thrown.
 QByteArray toJsonBytes(const Json &value);
@@ -51,30 +60,25 @@ Json variantToJson(const QVariant &value);
 
 // Lets `json = qstring` and `json.get<QString>()` work.
 namespace nlohmann {
-template<>
-struct adl_serializer<QString>
+template <> struct adl_serializer<QString>
 {
     static void to_json(json &j, const QString &s) { j = s.toStdString(); }
     static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
-    template<typename BasicJson>
-    static void from_json(const BasicJson &j, QString &s)
+    template <typename BasicJson> static void from_json(const BasicJson &j, QString &s)
     {
         s = QString::fromStdString(j.template get<std::string>());
     }
 };
 
-template<>
-struct adl_serializer<QStringList>
+template <> struct adl_serializer<QStringList>
 {
-    template<typename BasicJson>
-    static void to_json(BasicJson &j, const QStringList &list)
+    template <typename BasicJson> static void to_json(BasicJson &j, const QStringList &list)
     {
         j = BasicJson::array();
         for (const auto &s : list)
             j.push_back(s.toStdString());
     }
-    template<typename BasicJson>
-    static void from_json(const BasicJson &j, QStringList &list)
+    template <typename BasicJson> static void from_json(const BasicJson &j, QStringList &list)
     {
         list.clear();
         for (const auto &item : j)
