@@ -11,15 +11,14 @@ EngineHost::EngineHost(QWidget *window, QObject *parent)
     : QObject(parent)
     , m_messenger(new BinaryMessenger(this))
     , m_views(new PlatformViewRegistry(this))
-    , m_registry(new PluginRegistry(m_messenger, m_views, window, this))
-    , m_lifecycle(new AppLifecycle(this))
     , m_log(new PlatformLog(this))
+    , m_registry(new PluginRegistry(m_messenger, m_views, m_log, window, this))
+    , m_lifecycle(new AppLifecycle(this))
     , m_window(window)
 {
     if (window)
         window->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            &EngineHost::updateLifecycle);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EngineHost::updateLifecycle);
 }
 
 EngineHost::~EngineHost()
@@ -77,8 +76,8 @@ void EngineHost::updateLifecycle()
     AppLifecycleState target;
     if (!m_window->isVisible() || m_window->isMinimized())
         target = AppLifecycleState::Paused;
-    else if (QGuiApplication::applicationState() == Qt::ApplicationActive
-             || m_window->isActiveWindow())
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive ||
+             m_window->isActiveWindow())
         target = AppLifecycleState::Resumed;
     else
         target = AppLifecycleState::Inactive;
