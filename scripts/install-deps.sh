@@ -54,11 +54,12 @@ install-deps: run 'make' as root, install sudo, or run: apt-get install ${missin
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+as_root=${sudo_cmd[*]:+sudo }
 if ! "${sudo_cmd[@]}" apt-get update -qq; then
-  fail "'apt-get update' failed: check the network and /etc/apt/sources.list, then run 'make' again"
+  fail "'${as_root}apt-get update' failed: check the network and /etc/apt/sources.list${as_root:+ (and that sudo may run apt-get for you)}, then run 'make' again"
 fi
 if ! "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-  fail "'apt-get install' failed for: ${missing[*]}
+  fail "'${as_root}apt-get install' failed for: ${missing[*]}
 install-deps: read apt's message above, mend it (disk space, a held package, a dpkg lock), then run 'make' again"
 fi
 echo "install-deps: done"
