@@ -18,7 +18,8 @@ EngineHost::EngineHost(QWidget *window, QObject *parent)
 {
     if (window)
         window->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EngineHost::updateLifecycle);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &EngineHost::updateLifecycle);
 }
 
 EngineHost::~EngineHost()
@@ -76,8 +77,8 @@ void EngineHost::updateLifecycle()
     AppLifecycleState target;
     if (!m_window->isVisible() || m_window->isMinimized())
         target = AppLifecycleState::Paused;
-    else if (QGuiApplication::applicationState() == Qt::ApplicationActive ||
-             m_window->isActiveWindow())
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive
+             || m_window->isActiveWindow())
         target = AppLifecycleState::Resumed;
     else
         target = AppLifecycleState::Inactive;

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+
 #include <optional>
 
 namespace orvat {

@@ -21,4 +21,5 @@ PluginRegistrar *PluginRegistry::registrarForPlugin(const QString &pluginKey)
     return registrar;
 }
 
+
 } // namespace orvat

@@ -20,6 +20,7 @@ public:
     QStringList registrationOrder() const { return m_order; }
     bool hasPlugin(const QString &pluginKey) const { return m_order.contains(pluginKey); }
 
+
 private:
     BinaryMessenger *m_messenger;
     PlatformViewRegistry *m_views;

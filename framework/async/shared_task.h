@@ -1,23 +1,26 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace orvat {
 
-template <typename T> class SharedTaskSource;
+template<typename T>
+class SharedTaskSource;
 
 // One running piece of work that many may await: it runs once, and every
 // awaiter gets its result (a copy) or its exception. Copies share the work.
 // The work runs to its end even when nobody awaits it any more.
-template <typename T = void> class SharedTask
+template<typename T = void>
+class SharedTask
 {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
@@ -38,8 +41,9 @@ public:
     }
 
     // A task that is already finished with `value` (or, for void, just finished).
-    template <typename U = T>
-    requires(!std::is_void_v<U>) static SharedTask ready(U value)
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    static SharedTask ready(U value)
     {
         SharedTask t;
         t.m_state = std::make_shared<State>();
@@ -140,7 +144,8 @@ private:
 // A SharedTask that no coroutine runs: the holder of the source finishes it,
 // once. An unfinished one is simply freed with its last copy, where a
 // coroutine suspended for ever would stay behind.
-template <typename T = void> class SharedTaskSource
+template<typename T = void>
+class SharedTaskSource
 {
 public:
     SharedTaskSource() { m_task.m_state = std::make_shared<typename SharedTask<T>::State>(); }
@@ -149,16 +154,17 @@ public:
     bool isDone() const { return m_task.isDone(); }
 
     // Each finishes the task and runs its awaiters, unless it is already finished.
-    template <typename U = T>
-    requires(!std::is_void_v<U>) void setValue(U value)
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    void setValue(U value)
     {
         if (isDone())
             return;
         m_task.m_state->value.emplace(std::move(value));
         SharedTask<T>::finish(m_task.m_state);
     }
-    template <typename U = T>
-    requires std::is_void_v<U>
+    template<typename U = T>
+        requires(std::is_void_v<U>)
     void setDone()
     {
         if (isDone())
@@ -180,10 +186,12 @@ private:
 
 // Single flight: while a run is in progress, start() joins it instead of
 // starting another; once it ends, the next start() runs the work again.
-template <typename T = void> class SingleFlight
+template<typename T = void>
+class SingleFlight
 {
 public:
-    template <typename Start> SharedTask<T> start(Start &&startWork)
+    template<typename Start>
+    SharedTask<T> start(Start &&startWork)
     {
         if (m_current.isValid() && !m_current.isDone())
             return m_current;

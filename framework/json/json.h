@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <nlohmann/json.hpp>
+
 #include <optional>
 #include <stdexcept>
 
@@ -60,25 +61,30 @@ Json variantToJson(const QVariant &value);
 
 // Lets `json = qstring` and `json.get<QString>()` work.
 namespace nlohmann {
-template <> struct adl_serializer<QString>
+template<>
+struct adl_serializer<QString>
 {
     static void to_json(json &j, const QString &s) { j = s.toStdString(); }
     static void to_json(ordered_json &j, const QString &s) { j = s.toStdString(); }
-    template <typename BasicJson> static void from_json(const BasicJson &j, QString &s)
+    template<typename BasicJson>
+    static void from_json(const BasicJson &j, QString &s)
     {
         s = QString::fromStdString(j.template get<std::string>());
     }
 };
 
-template <> struct adl_serializer<QStringList>
+template<>
+struct adl_serializer<QStringList>
 {
-    template <typename BasicJson> static void to_json(BasicJson &j, const QStringList &list)
+    template<typename BasicJson>
+    static void to_json(BasicJson &j, const QStringList &list)
     {
         j = BasicJson::array();
         for (const auto &s : list)
             j.push_back(s.toStdString());
     }
-    template <typename BasicJson> static void from_json(const BasicJson &j, QStringList &list)
+    template<typename BasicJson>
+    static void from_json(const BasicJson &j, QStringList &list)
     {
         list.clear();
         for (const auto &item : j)

@@ -14,6 +14,5 @@ TEST(PluginRegistry, RemembersOrderAndHandsOneRegistrarPerKey)
     EXPECT_EQ(registry.registrarForPlugin(QStringLiteral("A")), a);
     EXPECT_NE(a, b);
     EXPECT_EQ(a->messenger(), &messenger);
-    EXPECT_EQ(registry.registrationOrder(),
-              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(registry.registrationOrder(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }

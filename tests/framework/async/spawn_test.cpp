@@ -18,9 +18,7 @@ TEST(Spawn, CatchesAndLogsEveryFailureWithoutItsText)
 {
     PlatformLog log;
     QStringList lines;
-    log.setSink([&](const QString &tag, const QString &message) {
-        lines << tag + QLatin1Char(' ') + message;
-    });
+    log.setSink([&](const QString &tag, const QString &message) { lines << tag + QLatin1Char(' ') + message; });
     spawn(failing(), QStringLiteral("test.work"), Logger(&log));
     test::drainEvents();
     ASSERT_EQ(lines.size(), 1);

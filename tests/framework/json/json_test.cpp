@@ -43,9 +43,9 @@ TEST(Json, ValueTextRendersAnyValue)
         QString text;
     };
     const Case cases[] = {
-        {R"("好")", QStringLiteral("好")}, {"null", QString()},
-        {"12", QStringLiteral("12")},      {"1.5", QStringLiteral("1.5")},
-        {"true", QStringLiteral("true")},  {R"({"a":[1]})", QStringLiteral(R"({"a":[1]})")},
+        {R"("好")", QStringLiteral("好")}, {"null", QString()},      {"12", QStringLiteral("12")},
+        {"1.5", QStringLiteral("1.5")},    {"true", QStringLiteral("true")},
+        {R"({"a":[1]})", QStringLiteral(R"({"a":[1]})")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(jsonValueText(parseJson(c.json)), c.text) << c.json;
