@@ -33,11 +33,14 @@ fi
 # prints the ones it knows, so its status says nothing here.
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
   awk '$2 == "ii" {sub(/:.*/, "", $1); print $1}')
+# Looked up in bash itself: this runs before every build, so no process per package.
+declare -A have=()
+while read -r name; do
+  [ -n "$name" ] && have[$name]=1
+done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  if ! grep -qxF -- "$p" <<<"$installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
