@@ -63,8 +63,18 @@ bool makePrivateFolder(const QString &path)
             return false;
         QDir().mkdir(path, kPrivateFolder);
     }
-    // Also for a folder an older version made with the umask's permissions.
-    return QFileInfo(path).isDir() && QFile::setPermissions(path, kPrivateFolder);
+    const QFileInfo folder(path);
+    if (!folder.isDir())
+        return false;
+    // Closed to others, also a folder an older version made with the umask's
+    // permissions; what the user allows himself is left as it is.
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions current = folder.permissions();
+    if (!(current & kOthers))
+        return true;
+    return QFile::setPermissions(path, current & kPrivateFolder);
 }
 } // namespace
 
