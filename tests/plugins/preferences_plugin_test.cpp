@@ -1,5 +1,6 @@
 #include "engine/platform_channels.h"
 #include "engine/platform_log.h"
+#include "framework/json/json.h"
 #include "plugin_call.h"
 #include "plugins/preferences_file.h"
 #include "plugins/preferences_plugin.h"
@@ -363,8 +364,13 @@ TEST_F(PreferencesPluginTest, WritesOfABigFileKeepTheUiThreadFreeAndTheirOrder)
     EXPECT_EQ(answered, (QList<int>{0, 1, 2}));
     EXPECT_LT(longestPause, took / 4) << "longest pause " << longestPause << " ms of " << took;
 
-    auto restarted = start();
-    const QVariantList entries = all();
-    ASSERT_EQ(entries.size(), kBigEntries + 3);
-    EXPECT_EQ(entries.at(kBigEntries + 1), QVariant(entry(QStringLiteral("second"), qint64(2))));
+    // On disk: the last write of "second" won, and the keys are in the order set.
+    const std::optional<OrderedJson> stored = tryParseOrderedJson(fileBytes());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), std::size_t(kBigEntries + 3));
+    auto last = stored->end();
+    EXPECT_EQ((--last).key(), "third");
+    EXPECT_EQ((--last).key(), "second");
+    EXPECT_EQ(last.value(), OrderedJson(2));
+    EXPECT_EQ((--last).key(), "first");
 }
