@@ -24,6 +24,14 @@ unset DISPLAY WAYLAND_DISPLAY
 if ! printf '\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null; then
   echo "with-desktop-services: gnome-keyring-daemon did not start" >&2
 fi
+# The login collection appears a moment after the daemon returns; a client
+# that comes earlier makes the daemon prompt for one, which fails here.
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.freedesktop.secrets \
+    /org/freedesktop/secrets/collection/login org.freedesktop.DBus.Properties.Get \
+    string:org.freedesktop.Secret.Collection string:Label >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 export SORVANE_DESKTOP_SERVICES=1
 "$@"
