@@ -1,8 +1,12 @@
 # Two commands for a fresh Debian 12 machine:
-#   make run   installs what is missing, builds, and starts Sorvane
+#   make run   installs what is missing, builds, and starts Sorvane with the
+#              local stand-in service
 #   make test  installs what is missing, builds, and runs every test
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+RUN_DIR ?= build-run
+STANDIN_PORT ?= 48620
+STANDIN_ARGS ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps configure bench format clean
@@ -17,8 +21,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/bin/sorvane
+# The client built against the local stand-in service on a fixed loopback port
+# (the API base is fixed at build time); the stand-in runs while the window is open.
+run: deps
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DSORVANE_BUILD_TESTS=OFF \
+	    -DSORVANE_API_BASE_URL=http://127.0.0.1:$(STANDIN_PORT)/api/v1 \
+	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(STANDIN_PORT) \
+	    > $(RUN_DIR).configure.log 2>&1 || (cat $(RUN_DIR).configure.log; exit 1)
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	@./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_ARGS)
 
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
@@ -32,4 +43,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(RUN_DIR)

@@ -126,9 +126,14 @@ function(sorvane_app_sources)
   target_sources(${_target} PRIVATE ${ARGN})
 endfunction()
 
-# sorvane_app_target(<var>): the library of this folder's layer (for link options).
+# sorvane_app_target(<var>): the library of this folder's layer (for link
+# options), in app/ or in tests/app/.
 function(sorvane_app_target out)
-  sorvane_app_layer_of_current_dir(_layer ${CMAKE_SOURCE_DIR}/app)
+  set(_root ${CMAKE_SOURCE_DIR}/app)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests/app(/|$)")
+    set(_root ${CMAKE_SOURCE_DIR}/tests/app)
+  endif()
+  sorvane_app_layer_of_current_dir(_layer ${_root})
   set(${out} sorvane_app_${_layer} PARENT_SCOPE)
 endfunction()
 
