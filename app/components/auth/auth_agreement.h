@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 
 namespace orvat {

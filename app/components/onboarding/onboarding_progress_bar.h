@@ -15,6 +15,9 @@ public:
 
     int step() const { return m_step; }
     QWidget *bar(int step) const;
+
+private:
+    int m_step;
 };
 
 } // namespace orvat

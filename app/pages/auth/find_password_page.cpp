@@ -9,7 +9,7 @@
 #include "app/components/auth/password_visibility_button.h"
 #include "app/components/auth/sms_code_button.h"
 #include "app/components/common/orvat_toast.h"
-#include "app/routes/auth_route_paths.h"
+#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/services/platform/platform_providers.h"
 #include "app/utils/input_validators.h"

@@ -13,7 +13,7 @@
 #include "app/components/common/orvat_toast.h"
 #include "app/components/common/sorvane_wordmark.h"
 #include "app/pages/legal/legal_document_page.h"
-#include "app/routes/auth_route_paths.h"
+#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/services/legal/legal_runtime_provider.h"
 #include "app/services/platform/platform_providers.h"

@@ -9,7 +9,7 @@
 #include "app/components/auth/auth_text_link.h"
 #include "app/components/auth/password_visibility_button.h"
 #include "app/components/common/orvat_toast.h"
-#include "app/routes/auth_route_paths.h"
+#include "app/pages/auth/auth_route_paths.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
 #include "auth_page_support.h"
