@@ -120,7 +120,9 @@ int AuthScaffold::endPadding() const
 
 void AuthScaffold::applyPadding()
 {
-    const QMargins wanted(startPadding(), 0, endPadding(), 0);
+    // On a wide window the form keeps a readable width in the middle.
+    const int spare = std::max(0, (width() - maxFormWidth - startPadding() - endPadding()) / 2);
+    const QMargins wanted(startPadding() + spare, 0, endPadding() + spare, 0);
     if (m_column->contentsMargins() != wanted)
         m_column->setContentsMargins(wanted);
 }

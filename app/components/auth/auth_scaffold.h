@@ -28,7 +28,8 @@ struct AuthScaffoldOptions
 // The frame of the signed-out pages: on white, a large title, a heading line,
 // the form and a footer at the bottom. The content scrolls and is at least as
 // tall as the window, so a short form leaves the footer at the bottom. Below
-// 240 wide the sides shrink to 16.
+// 240 wide the sides shrink to 16; on a wide window the form
+// stays at most maxFormWidth wide, centred.
 class AuthScaffold : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     static constexpr int narrowWidth = 240;
     static constexpr int narrowPadding = 16;
     static constexpr int defaultPadding = 32;
+    // The widest the form grows between its paddings.
+    static constexpr int maxFormWidth = 400;
 
     explicit AuthScaffold(AuthScaffoldOptions options, QWidget *parent = nullptr);
 

@@ -737,6 +737,13 @@ void LoginPage::login()
 {
     if (isBusy() || !requireAgreement())
         return;
+    // The request carries the consents of the release in force: one the user
+    // has not seen since ticking the box is not agreed to.
+    if (m_agreedIdentity != currentConsentIdentity()) {
+        cancelPendingProviderAuthorization();
+        findPasswordAgreementChanged();
+        return;
+    }
     const int interaction = m_interaction;
     m_submitting = true;
     cancelPendingProviderAuthorization();

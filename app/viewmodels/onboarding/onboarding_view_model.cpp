@@ -352,8 +352,8 @@ QCoro::Task<> OnboardingViewModel::finishCompletion(quint64 generation, MineProf
     const auto store = ref().read(onboardingAvatarStoreProvider);
     const auto manager = users();
     const Logger log = logger();
-    // The service has the profile: a draft or a cached user that cannot be
-    // written must not keep the account in onboarding.
+    // The service has the profile: a stale draft on the device must not keep
+    // the account in onboarding.
     try {
         co_await store->remove(owner);
     } catch (...) {
@@ -361,12 +361,7 @@ QCoro::Task<> OnboardingViewModel::finishCompletion(quint64 generation, MineProf
                           exceptionLogText(std::current_exception()));
     }
     checkOwner(generation);
-    try {
-        co_await manager->updateUser(ovUserFromMineProfile(profile));
-    } catch (...) {
-        log.log(kTag, QStringLiteral("user_cache_failed error=") +
-                          exceptionLogText(std::current_exception()));
-    }
+    co_await manager->updateUser(ovUserFromMineProfile(profile));
     checkOwner(generation);
     SessionStore &sessions = ref().read(sessionStoreProvider.notifier());
     const SessionState session = ref().read(sessionStoreProvider);
