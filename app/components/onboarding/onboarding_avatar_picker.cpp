@@ -145,6 +145,11 @@ void OnboardingAvatarPicker::setBusy(bool busy)
     refresh();
 }
 
+QWidget *OnboardingAvatarPicker::imageArea() const
+{
+    return m_image;
+}
+
 bool OnboardingAvatarPicker::showsPlaceholder() const
 {
     return !m_busy && m_decoded.isNull() && m_network->isHidden();

@@ -30,7 +30,7 @@ public:
     bool isBusy() const { return m_busy; }
 
     QPushButton *button() const { return m_button; }
-    QWidget *imageArea() const { return m_image; }
+    QWidget *imageArea() const;
     // The picture shown from bytes; null when none is (URL or placeholder).
     QImage shownImage() const { return m_decoded; }
     bool showsPlaceholder() const;

@@ -20,6 +20,11 @@ QCoro::Task<> popRouter(QPointer<Router> router)
         co_await router->pop();
 }
 
+QCoro::Task<> pushDetached(QPointer<QWidget> page, QString location, std::any extra)
+{
+    co_await push(page, std::move(location), std::move(extra));
+}
+
 } // namespace
 
 bool isRouteCurrent(const QWidget *page)
@@ -39,6 +44,11 @@ QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any ex
     if (!router)
         co_return std::any();
     co_return co_await router->push(location, std::move(extra));
+}
+
+void open(QWidget *page, const QString &location, std::any extra)
+{
+    spawn(pushDetached(page, location, std::move(extra)), QStringLiteral("orvat.auth"));
 }
 
 void go(QWidget *page, const QString &location)

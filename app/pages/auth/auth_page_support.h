@@ -25,6 +25,8 @@ bool isRouteCurrent(const QWidget *page);
 // Pushes `location` on the page's router; resolves with the value the pushed
 // page is popped with, or empty.
 QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra = {});
+// Pushes `location` without waiting for the page to close.
+void open(QWidget *page, const QString &location, std::any extra = {});
 // Replaces the navigation stack with `location`.
 void go(QWidget *page, const QString &location);
 // Closes the page.

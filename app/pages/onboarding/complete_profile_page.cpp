@@ -108,8 +108,7 @@ struct CompleteProfileFlows
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传或保存失败，请重试")));
         } else if (moveOn) {
-            const QPointer<QWidget> context(page.data());
-            spawn(AuthPage::push(context, AuthRoutePaths::onboardingInterests()), kTag);
+            AuthPage::open(page, AuthRoutePaths::onboardingInterests());
         }
         page->setBusy(false);
     }

@@ -11,6 +11,7 @@
 #include "auth_screen.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -189,8 +190,7 @@ TEST_F(PasswordPagesTest, ChangingThePasswordChecksInOrder)
          QStringLiteral("old12345"), QStringLiteral("old12345"),
          QStringLiteral("新密码不能与当前密码相同")},
     };
-    const QList<AuthLineField *> fields = page->findChildren<AuthLineField *>();
-    ASSERT_EQ(fields.size(), 3);
+    const QList<AuthLineField *> fields{page->field(0), page->field(1), page->field(2)};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fillAll({{fields[0], c.current}, {fields[1], c.next}, {fields[2], c.confirmation}});
