@@ -15,23 +15,25 @@ namespace orvat {
 
 namespace {
 
-// Counts clusters rather than code units. The editor's text is still the old
-// one while a change is validated: a full field refuses more, a shorter one
-// takes a paste cut to the limit.
+// Counts clusters rather than code units. A full field refuses more (the
+// change is undone); a shorter one takes a paste cut to the limit. The field
+// tells it the text it holds, since the editor already shows the change while
+// it is being validated.
 class GraphemeLimit : public QValidator
 {
 public:
-    GraphemeLimit(QLineEdit *editor, int limit)
-        : QValidator(editor)
-        , m_editor(editor)
+    GraphemeLimit(int limit, QObject *parent)
+        : QValidator(parent)
         , m_limit(limit)
     {}
+
+    void setCurrent(const QString &text) { m_current = text; }
 
     State validate(QString &input, int &pos) const override
     {
         if (graphemeCount(input) <= m_limit)
             return Acceptable;
-        if (graphemeCount(m_editor->text()) >= m_limit)
+        if (graphemeCount(m_current) >= m_limit)
             return Invalid;
         input = leadingGraphemes(input, m_limit);
         pos = std::min<int>(pos, int(input.size()));
@@ -39,8 +41,8 @@ public:
     }
 
 private:
-    QLineEdit *m_editor;
     int m_limit;
+    QString m_current;
 };
 
 // The rounded grey box the editor and the counter sit in.
@@ -82,7 +84,10 @@ NicknameField::NicknameField(QWidget *parent)
     m_editor->setAccessibleName(QStringLiteral("你的昵称"));
     m_editor->setFrame(false);
     m_editor->setFont(orvatFont(16, 500));
-    m_editor->setValidator(new GraphemeLimit(m_editor, maxCharacters));
+    auto *limit = new GraphemeLimit(maxCharacters, m_editor);
+    m_editor->setValidator(limit);
+    connect(m_editor, &QLineEdit::textChanged, limit,
+            [limit](const QString &text) { limit->setCurrent(text); });
     m_editor->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; color: #1C1F1B; border: none; padding: 0; }"));
 

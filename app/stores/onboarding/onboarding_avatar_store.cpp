@@ -41,7 +41,8 @@ QCoro::Task<std::optional<Json>> OnboardingAvatarStore::load(QString userId)
 {
     const QString storedKey = key(userId);
     const Preferences preferences = m_preferences;
-    co_await m_writes.whenIdle();
+    auto idle = m_writes.whenIdle();
+    co_await std::move(idle);
     const auto text = preferences.getString(storedKey);
     if (!text)
         co_return std::nullopt;
@@ -79,15 +80,18 @@ QCoro::Task<> OnboardingAvatarStore::save(QString userId, OrderedJson draft)
     const QString text = QString::fromUtf8(toJsonBytes(draft));
     const QString storedKey = key(userId);
     const Preferences preferences = m_preferences;
-    co_await m_writes.enqueue(
-        [preferences, storedKey, text] { return write(preferences, storedKey, text); });
+    auto start = [preferences, storedKey, text] { return write(preferences, storedKey, text); };
+    auto queued = m_writes.enqueue(std::move(start));
+    co_await std::move(queued);
 }
 
 QCoro::Task<> OnboardingAvatarStore::remove(QString userId)
 {
     const QString storedKey = key(userId);
     const Preferences preferences = m_preferences;
-    co_await m_writes.enqueue([preferences, storedKey] { return erase(preferences, storedKey); });
+    auto start = [preferences, storedKey] { return erase(preferences, storedKey); };
+    auto queued = m_writes.enqueue(std::move(start));
+    co_await std::move(queued);
 }
 
 std::shared_ptr<OnboardingAvatarStore> makeOnboardingAvatarStore(Ref &ref)

@@ -35,8 +35,8 @@ QString signInFirstText()
 bool isUnusableAvatar(const ApiException &error)
 {
     return (error.code() == 40401 &&
-            error.message() == QLatin1String("头像资产不存在或不属于当前用户")) ||
-           (error.code() == 40901 && error.message() == QLatin1String("媒体资产尚未完成上传确认"));
+            error.message() == QStringLiteral("头像资产不存在或不属于当前用户")) ||
+           (error.code() == 40901 && error.message() == QStringLiteral("媒体资产尚未完成上传确认"));
 }
 
 std::optional<QString> storedText(const Json &object, const char *key)
@@ -264,9 +264,11 @@ QCoro::Task<> OnboardingViewModel::uploadSelected(quint64 generation)
             QStringLiteral("原头像文件不在本机，请返回完善资料页重新选择头像"));
 
     const auto uploads = ref().read(imageUploadRepositoryProvider);
-    const UploadedImage uploaded = co_await uploads->uploadImage(
-        *draft.avatarBytes, draft.fileName.value_or(QStringLiteral("avatar.jpg")),
-        draft.mimeType.value_or(QStringLiteral("image/jpeg")), QStringLiteral("avatar"));
+    const QByteArray bytes = *draft.avatarBytes;
+    const QString fileName = draft.fileName.value_or(QStringLiteral("avatar.jpg"));
+    const QString mimeType = draft.mimeType.value_or(QStringLiteral("image/jpeg"));
+    const QString purpose = QStringLiteral("avatar");
+    const UploadedImage uploaded = co_await uploads->uploadImage(bytes, fileName, mimeType, purpose);
     const QString url = uploaded.requireUrl();
     const QString assetId = uploaded.requireAssetId();
     checkOwner(generation);
@@ -361,7 +363,8 @@ QCoro::Task<> OnboardingViewModel::finishCompletion(quint64 generation, MineProf
                           exceptionLogText(std::current_exception()));
     }
     checkOwner(generation);
-    co_await manager->updateUser(ovUserFromMineProfile(profile));
+    const OVUser user = ovUserFromMineProfile(profile);
+    co_await manager->updateUser(user);
     checkOwner(generation);
     SessionStore &sessions = ref().read(sessionStoreProvider.notifier());
     const SessionState session = ref().read(sessionStoreProvider);

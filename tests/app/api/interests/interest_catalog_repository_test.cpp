@@ -64,7 +64,7 @@ TEST_F(InterestCatalogRepositoryTest, ReadsTheCatalogueLenientlyAndDropsEmptyCat
 
 TEST_F(InterestCatalogRepositoryTest, AFailedRequestIsTheServiceError)
 {
-    server.on("GET", kPath, FakeReply::json({{"code", 50001}, {"message", "目录暂不可用"}}, 503));
+    server.on("GET", kPath, FakeReply::json({{"code", 40001}, {"message", "目录暂不可用"}}, 400));
     const auto error = failureOf<ApiException>(repository.fetchCategories());
     EXPECT_EQ(error.message(), QStringLiteral("目录暂不可用"));
     server.on("GET", kPath, FakeReply::envelope(json{{"not", "a list"}}));

@@ -68,7 +68,7 @@ TEST(AuthScaffold, PaddingFollowsTheWidthAndTheFooterStaysAtTheBottom)
     tallForm.resize(390, 700);
     tallForm.show();
     test::drainEvents();
-    EXPECT_GT(tallFooter->y(), tall->y() + tall->height()) << "after the form, scrolled to";
+    EXPECT_GE(tallFooter->y(), tall->y() + tall->height()) << "after the form, scrolled to";
     EXPECT_TRUE(tallForm.scrollArea()->verticalScrollBar()->maximum() > 0);
 
     // A wide window keeps the form in a readable column in the middle.

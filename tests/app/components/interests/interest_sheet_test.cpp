@@ -2,6 +2,8 @@
 #include "app/components/interests/interest_multi_select_sheet.h"
 #include "app/components/common/orvat_toast.h"
 #include "app/components/common/orvat_toast_message.h"
+#include "app/components/common/orvat_overlay_context.h"
+#include "framework/async/virtual_clock.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
 #include "tests/app/components/common/widget_snapshot.h"
@@ -53,6 +55,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(root);
         overlay = new OverlayLayer(root);
+        setOverlayClock(overlay, &clock);
         window.resize(390, 760);
         window.show();
         test::drainEvents();
@@ -63,8 +66,15 @@ public:
         auto outcome = std::make_shared<Outcome>();
         record(showInterestMultiSelectSheet(root, categories(), std::move(selected), look),
                outcome);
-        test::drainEvents();
+        settle();
         return outcome;
+    }
+    // Lets the sheet's transitions finish.
+    void settle()
+    {
+        clock.advance(std::chrono::milliseconds(400));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::drainEvents();
     }
     InterestChip *chip(const char *id)
     {
@@ -83,10 +93,12 @@ public:
     }
     void tap(QWidget *w)
     {
-        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        const QPoint at = w->mapTo(&window, w->rect().center());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
         test::drainEvents();
     }
 
+    VirtualClock clock;
     QWidget window;
     QWidget *root = new QWidget;
     OverlayLayer *overlay = nullptr;
@@ -110,6 +122,7 @@ TEST(InterestMultiSelectSheet, AFourthInterestIsRefusedUntilOneIsDropped)
     w.tap(w.chip("5"));
     EXPECT_EQ(title->text(), QStringLiteral("主营行业标签（3/3）"));
     w.tap(w.confirm());
+    w.settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 5000));
     EXPECT_EQ(outcome->value,
               (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")}));
@@ -138,8 +151,14 @@ TEST(InterestMultiSelectSheet, FourGivenIdsShowFourOfThreeAndOnlyAllowDeselectin
     EXPECT_FALSE(names->isVisible());
     EXPECT_FALSE(w.confirm()->isEnabled());
 
-    ASSERT_FALSE(w.overlay->entries().isEmpty());
-    w.overlay->entries().last()->dismiss();
+    OverlayEntry *sheet = nullptr;
+    for (OverlayEntry *entry : w.overlay->entries())
+        if (entry->content() &&
+            entry->content()->objectName() == QStringLiteral("interest-multi-select"))
+            sheet = entry;
+    ASSERT_TRUE(sheet);
+    sheet->dismiss();
+    w.settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->done; }, 5000));
     EXPECT_EQ(outcome->value, std::nullopt) << "dismissed: the caller keeps its selection";
 }

@@ -1,5 +1,6 @@
 #include "auth_screen.h"
 
+#include "app/components/common/orvat_overlay_context.h"
 #include "app/components/common/orvat_toast.h"
 #include "app/components/common/orvat_toast_message.h"
 #include "app/pages/auth/find_password_page.h"
@@ -85,7 +86,9 @@ AuthScreen::AuthScreen(AuthWorld &w, QSize size)
     auto *scope = new ProviderScope(c);
     layout->addWidget(scope);
     m_router = new Router(std::move(config), scope);
-    scope->setChild(new RouterView(m_router));
+    auto *view = new RouterView(m_router);
+    setOverlayClock(view->overlay(), world.clock.get());
+    scope->setChild(view);
     m_window->resize(size);
     m_window->show();
     settle();
@@ -123,6 +126,29 @@ bool AuthScreen::waitUntil(const std::function<bool()> &done)
 void AuthScreen::settle()
 {
     drainEvents();
+}
+
+void AuthScreen::finishTransitions()
+{
+    world.clock->advance(std::chrono::milliseconds(400));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainEvents();
+}
+
+void AuthScreen::tap(QWidget *widget)
+{
+    const QPoint at = widget->mapTo(m_window.get(), widget->rect().center());
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, at);
+    drainEvents();
+}
+
+QPushButton *AuthScreen::button(const QString &text) const
+{
+    for (QPushButton *b : m_window->findChildren<QPushButton *>()) {
+        if (b->isVisible() && b->text() == text)
+            return b;
+    }
+    return nullptr;
 }
 
 void typeText(QWidget *widget, const QString &text)

@@ -4,6 +4,7 @@
 #include "tests/app/viewmodels/auth/auth_world.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     // Lets posted work and loopback replies run until `done` (at most 5 s).
     bool waitUntil(const std::function<bool()> &done);
     void settle();
+    // Lets overlay transitions (dialogs, sheets) finish on the world's clock.
+    void finishTransitions();
+    // A click through the window, as a user's lands (overlays take theirs).
+    void tap(QWidget *widget);
+    // The visible push button reading `text`, or null.
+    QPushButton *button(const QString &text) const;
 
 private:
     std::unique_ptr<QWidget> m_window;

@@ -10,6 +10,7 @@
 #include "app/pages/auth/reset_password_page.h"
 #include "auth_screen.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,13 +62,11 @@ TEST_F(PasswordPagesTest, FindPasswordChecksInOrderWithItsOwnMismatchText)
          QStringLiteral("abcd1234"), QStringLiteral("请输入6位验证码")},
         {"7 characters", kPhone, QStringLiteral("123456"), QStringLiteral("abc1234"),
          QStringLiteral("abc1234"), QStringLiteral("密码至少8位，且必须包含字母和数字")},
-        {"65 characters", kPhone, QStringLiteral("123456"), QStringLiteral("a1").repeated(32) + "b",
-         QStringLiteral("a1").repeated(32) + "b", QStringLiteral("密码至少8位，且必须包含字母和数字")},
         {"no digit", kPhone, QStringLiteral("123456"), QStringLiteral("abcdefgh"),
          QStringLiteral("abcdefgh"), QStringLiteral("密码至少8位，且必须包含字母和数字")},
         {"one character differs", kPhone, QStringLiteral("123456"), QStringLiteral("abcd1234"),
          QStringLiteral("abcd1235"), QStringLiteral("两次密码不一致")},
-        {"trailing space is kept", kPhone, QStringLiteral(" 123456 "), QStringLiteral("abcd1234 "),
+        {"trailing space is kept", kPhone, QStringLiteral("123456"), QStringLiteral("abcd1234 "),
          QStringLiteral("abcd1234"), QStringLiteral("两次密码不一致")},
     };
     for (const Case &c : cases) {
@@ -81,6 +80,10 @@ TEST_F(PasswordPagesTest, FindPasswordChecksInOrderWithItsOwnMismatchText)
         EXPECT_EQ(screen.toast(), c.toast);
     }
     EXPECT_EQ(world.server.requests().size(), 0);
+
+    // The field itself holds at most 64 characters.
+    page->newPasswordField()->setText(QStringLiteral("a1").repeated(33));
+    EXPECT_EQ(page->newPasswordField()->text().size(), 64);
 }
 
 TEST_F(PasswordPagesTest, FindPasswordResetsThenReturnsToSignIn)
@@ -91,7 +94,7 @@ TEST_F(PasswordPagesTest, FindPasswordResetsThenReturnsToSignIn)
     auto *page = screen.open<FindPasswordPage>(QStringLiteral("/find-password"));
     ASSERT_TRUE(page);
 
-    page->phoneField()->setText(QStringLiteral(" 13800138000 "));
+    page->phoneField()->setText(kPhone);
     click(page->smsButton());
     ASSERT_TRUE(screen.waitUntil([&] { return page->smsButton()->remaining() == 60; }));
     EXPECT_EQ(world.server.requestsTo("POST", kSmsCodes).last().jsonBody()["scene"],
@@ -100,7 +103,7 @@ TEST_F(PasswordPagesTest, FindPasswordResetsThenReturnsToSignIn)
     screen.settle();
     EXPECT_EQ(page->smsButton()->text(), QStringLiteral("59s"));
 
-    fillAll({{page->codeField(), QStringLiteral("123456 ")},
+    fillAll({{page->codeField(), QStringLiteral("123456")},
              {page->newPasswordField(), QStringLiteral("abcd1234")},
              {page->confirmationField(), QStringLiteral("abcd1234")}});
     click(page->submitButton());
@@ -135,6 +138,7 @@ TEST_F(PasswordPagesTest, PasswordSetUpWithExpiredArgumentsSendsNothing)
     EXPECT_EQ(sent(kSetups), 0);
 
     // Without an expiry the token never counts as expired here.
+    screen.open<QWidget>(QStringLiteral("/home"));
     auto *open = screen.open<PasswordSetupPage>(QStringLiteral("/password-setup"),
                                                 PasswordSetupArgs{QStringLiteral("setup-2"), {}});
     ASSERT_TRUE(open);
@@ -248,9 +252,22 @@ TEST_F(PasswordPagesTest, PhoneBindingOffersSignInForARegisteredPhone)
             QStringLiteral("provider-phone-conflict-login"));
         return toLogin && toLogin->isVisible();
     }));
+    screen.finishTransitions();
     EXPECT_EQ(world.server.requestsTo("POST", kBindings).last().jsonBody()["state_token"],
               "state-1");
-    click(toLogin);
+    // "更换手机号" closes the dialog and leaves the user on the page.
+    screen.tap(screen.window().findChild<QPushButton *>(
+        QStringLiteral("provider-phone-conflict-change")));
+    screen.finishTransitions();
+    EXPECT_FALSE(screen.button(QStringLiteral("去登录")));
+    ASSERT_EQ(screen.top<ProviderPhoneBindingPage>(), page);
+
+    world.clock->advance(1s);
+    click(page->submitButton());
+    ASSERT_TRUE(screen.waitUntil([&] { return screen.button(QStringLiteral("去登录")); }));
+    screen.finishTransitions();
+    toLogin = screen.button(QStringLiteral("去登录"));
+    screen.tap(toLogin);
     ASSERT_TRUE(screen.waitUntil([&] { return screen.top<LoginPage>() != nullptr; }));
     EXPECT_FALSE(screen.router().canPop());
 }

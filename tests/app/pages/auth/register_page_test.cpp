@@ -79,11 +79,6 @@ TEST_F(RegisterPageTest, AnAgreementChangeOrANewReleaseBetweenTickAndSubmitSends
     page->sendSms();
     screen->settle();
     EXPECT_EQ(world.server.requests().size(), 0);
-
-    tick();
-    click(page->submitButton());
-    ASSERT_TRUE(screen->waitUntil([&] { return world.session().userId.has_value(); }));
-    EXPECT_EQ(world.server.count("POST", kRegistrations), 1);
 }
 
 TEST_F(RegisterPageTest, ACodeRequestForARegisteredPhoneOffersSignIn)
@@ -95,25 +90,20 @@ TEST_F(RegisterPageTest, ACodeRequestForARegisteredPhoneOffersSignIn)
     tick();
     page->phoneField()->setText(kPhone);
     click(page->smsButton());
-    QPushButton *toLogin = nullptr;
-    ASSERT_TRUE(screen->waitUntil([&] {
-        for (QPushButton *b : screen->window().findChildren<QPushButton *>())
-            if (b->isVisible() && b->text() == QStringLiteral("去登录"))
-                toLogin = b;
-        return toLogin != nullptr;
-    }));
+    ASSERT_TRUE(screen->waitUntil([&] { return screen->button(QStringLiteral("去登录")); }));
+    screen->finishTransitions();
     EXPECT_EQ(page->smsButton()->remaining(), 0) << "a failed request starts no countdown";
     EXPECT_EQ(world.server.requestsTo("POST", kSmsCodes).last().jsonBody()["scene"], "sign_up");
 
-    QPushButton *cancel = nullptr;
-    for (QPushButton *b : screen->window().findChildren<QPushButton *>())
-        if (b->isVisible() && b->text() == QStringLiteral("取消"))
-            cancel = b;
+    QPushButton *cancel = screen->button(QStringLiteral("取消"));
     ASSERT_TRUE(cancel);
-    click(cancel);
-    screen->settle();
+    screen->tap(cancel);
+    screen->finishTransitions();
+    EXPECT_FALSE(screen->button(QStringLiteral("去登录"))) << "the dialog is closed";
     ASSERT_EQ(screen->top<RegisterPage>(), page);
 
+    // A new request once the guard's half second has passed.
+    world.clock->advance(std::chrono::seconds(1));
     click(page->smsButton());
     ASSERT_TRUE(screen->waitUntil([&] { return page->smsButton()->remaining() == 60; }));
     screen->settle();

@@ -253,15 +253,11 @@ TEST_F(OnboardingPagesTest, BackKeepsTheChosenInterestsAndCancellingSignOutChang
     EXPECT_EQ(world.draft().interestIds, (QStringList{"101", "102"}));
 
     click(profile->frame()->logoutButton());
-    QPushButton *stay = nullptr;
-    ASSERT_TRUE(screen->waitUntil([&] {
-        for (QPushButton *b : screen->window().findChildren<QPushButton *>())
-            if (b->isVisible() && b->text() == QStringLiteral("继续填写"))
-                stay = b;
-        return stay != nullptr;
-    }));
-    click(stay);
-    screen->settle();
+    ASSERT_TRUE(screen->waitUntil([&] { return screen->button(QStringLiteral("继续填写")); }));
+    screen->finishTransitions();
+    screen->tap(screen->button(QStringLiteral("继续填写")));
+    screen->finishTransitions();
+    EXPECT_FALSE(screen->button(QStringLiteral("确认退出"))) << "the dialog is closed";
     EXPECT_EQ(world.auth.session().userId, QStringLiteral("42"));
     EXPECT_EQ(world.draft().interestIds.size(), 2);
     EXPECT_EQ(profile->frame()->logoutButton()->text(), QStringLiteral("退出账号"));

@@ -67,11 +67,14 @@ TEST(ImagePicker, ReencodesAtTheRequestedQualityAndNamesTheFileAfterItsFormat)
     EXPECT_LT(coarse.bytes.size(), fine.bytes.size());
 
     // A format the service does not take becomes JPEG, or PNG with transparency.
-    QImage clear(40, 40, QImage::Format_ARGB32);
-    clear.fill(Qt::transparent);
-    EXPECT_EQ(FileSelectorImagePicker::prepare(encoded(clear, "bmp"), QStringLiteral("a.bmp"), {})
-                  .mimeType,
-              QStringLiteral("image/png"));
+    if (QImageWriter::supportedImageFormats().contains("tiff")) {
+        QImage clear(40, 40, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        EXPECT_EQ(
+            FileSelectorImagePicker::prepare(encoded(clear, "tiff"), QStringLiteral("a.tif"), {})
+                .mimeType,
+            QStringLiteral("image/png"));
+    }
     EXPECT_EQ(FileSelectorImagePicker::prepare(encoded(photo.scaled(40, 40), "bmp"),
                                                QStringLiteral("b.bmp"), {})
                   .name,

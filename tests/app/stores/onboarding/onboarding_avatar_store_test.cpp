@@ -16,8 +16,15 @@ class OnboardingAvatarStoreTest : public ::testing::Test
 {
 protected:
     TestEngine engine;
-    OnboardingAvatarStore store{Preferences(engine.messenger()),
-                                QStringLiteral("https://api.sorvane.example/api/v1")};
+    Preferences preferences = opened(engine);
+    OnboardingAvatarStore store{preferences, QStringLiteral("https://api.sorvane.example/api/v1")};
+
+    static Preferences opened(TestEngine &engine)
+    {
+        Preferences preferences(engine.messenger());
+        runTask(preferences.open());
+        return preferences;
+    }
 
     static OrderedJson draft(const char *nickname)
     {
@@ -60,6 +67,8 @@ TEST_F(OnboardingAvatarStoreTest, WritesRunInOrderAndAFailedOneDoesNotStopTheNex
 
 TEST_F(OnboardingAvatarStoreTest, AStoredValueThatIsNoObjectFailsToLoad)
 {
+    // As written by an earlier run.
     engine.preferences().seed(store.key(QStringLiteral("42")), QStringLiteral("[1,2]"));
-    EXPECT_THROW(runTask(store.load(QStringLiteral("42"))), std::exception);
+    OnboardingAvatarStore restarted(opened(engine), QStringLiteral("https://api.sorvane.example/api/v1"));
+    EXPECT_THROW(runTask(restarted.load(QStringLiteral("42"))), std::exception);
 }

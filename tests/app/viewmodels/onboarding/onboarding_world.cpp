@@ -1,6 +1,7 @@
 #include "onboarding_world.h"
 
 #include "app/managers/ov_user_manager_provider.h"
+#include "app/services/platform/platform_providers.h"
 #include "app/stores/onboarding/onboarding_avatar_store.h"
 #include "tests/support/run_task.h"
 
@@ -53,8 +54,10 @@ std::optional<json> OnboardingWorld::storedDraft(const QString &userId)
 
 void OnboardingWorld::storeDraft(const QString &userId, const json &draft)
 {
+    // Through the app's own preferences, which read the store once at start.
     const QString key = container().read(onboardingAvatarStoreProvider)->key(userId);
-    auth.engine.preferences().seed(key, QString::fromStdString(draft.dump()));
+    Preferences preferences = container().read(preferencesProvider);
+    runTask(preferences.setString(key, QString::fromStdString(draft.dump())));
 }
 
 json OnboardingWorld::profileJson(const QString &userId)
