@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextDocument>
+#include <cmath>
 #include <QPainter>
 
 namespace orvat {
@@ -62,6 +64,24 @@ protected:
 
 namespace {
 
+// The consent sentence: as wide as its one line wants, narrower (wrapping)
+// when the row is.
+class AgreementText : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        QTextDocument document;
+        document.setDefaultFont(font());
+        document.setHtml(text());
+        const int width = int(std::ceil(document.idealWidth())) + 2;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {48, heightForWidth(48)}; }
+};
+
 const char kUserAgreement[] = "user-agreement";
 const char kPrivacyPolicy[] = "privacy-policy";
 
@@ -82,7 +102,7 @@ AuthAgreement::AuthAgreement(QColor untickedText, QColor tickedText, QWidget *pa
     connect(m_toggle, &QAbstractButton::clicked, this,
             [this] { emit changeRequested(!m_value); });
 
-    m_text = new QLabel(this);
+    m_text = new AgreementText(this);
     m_text->setObjectName(QStringLiteral("auth_agreement_text"));
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::RichText);
@@ -97,11 +117,17 @@ AuthAgreement::AuthAgreement(QColor untickedText, QColor tickedText, QWidget *pa
             emit privacyPolicyRequested();
     });
 
+    // Centred on one line where it fits, wrapping under itself where not.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->addStretch(1);
     row->addWidget(m_toggle, 0, Qt::AlignTop);
-    row->addWidget(m_text, 1);
+    row->addWidget(m_text, 0);
+    row->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     refreshText();
 }
 

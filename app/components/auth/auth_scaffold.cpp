@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -60,6 +61,8 @@ AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
     m_column->addSpacing(28);
 
     m_scroll->setWidget(m_content);
+    // setWidget() turns filling on; the scaffold paints the white itself.
+    m_content->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
@@ -100,7 +103,13 @@ void AuthScaffold::setFooter(QWidget *footer)
 {
     delete m_footer;
     m_footer = footer;
-    if (footer)
+    if (!footer)
+        return;
+    // A footer that wraps its text takes the whole width (and centres itself),
+    // so its height follows the width it gets.
+    if (footer->sizePolicy().hasHeightForWidth())
+        m_footerSlot->addWidget(footer);
+    else
         m_footerSlot->addWidget(footer, 0, Qt::AlignHCenter);
 }
 
@@ -125,6 +134,13 @@ void AuthScaffold::applyPadding()
     const QMargins wanted(startPadding() + spare, 0, endPadding() + spare, 0);
     if (m_column->contentsMargins() != wanted)
         m_column->setContentsMargins(wanted);
+}
+
+void AuthScaffold::paintEvent(QPaintEvent *)
+{
+    // Painted here rather than through the palette, which the app's style sheet
+    // may take over.
+    QPainter(this).fillRect(rect(), Qt::white);
 }
 
 void AuthScaffold::resizeEvent(QResizeEvent *event)

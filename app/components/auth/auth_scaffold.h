@@ -62,6 +62,7 @@ public:
     bool keepsFocus() const { return m_options.keepsFocus; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -85,7 +85,7 @@ QPushButton *makeAuthTextButton(const QString &text, const QString &key, const Q
         button->setObjectName(key);
     OrvatTheme::applyButtonVariant(button, OrvatButtonVariant::Text);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: %2px;"
-                                         " font-weight: 500; padding: 0px 6px; }"
+                                         " font-weight: 500; padding: 0px; }"
                                          "QPushButton:disabled { color: #AEAEB2; }")
                               .arg(color.name())
                               .arg(pixelSize));

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvat {
@@ -31,10 +32,6 @@ OnboardingPageFrame::OnboardingPageFrame(ProviderContainer &container, int step,
                                          QWidget *parent)
     : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
 
     m_column = new QWidget(this);
     m_column->setObjectName(QStringLiteral("onboarding-column"));
@@ -49,6 +46,8 @@ OnboardingPageFrame::OnboardingPageFrame(ProviderContainer &container, int step,
     m_progress = new OnboardingProgressBar(step);
     header->addWidget(m_progress, 0, Qt::AlignVCenter);
     header->addStretch(1);
+    m_logout = new OnboardingLogoutButton(container);
+    header->addWidget(m_logout, 0, Qt::AlignVCenter);
     m_header->setFixedHeight(40);
     m_columnLayout->addWidget(m_header);
     m_columnLayout->addSpacing(28);
@@ -62,9 +61,6 @@ OnboardingPageFrame::OnboardingPageFrame(ProviderContainer &container, int step,
     m_subtitle->setObjectName(QStringLiteral("onboarding-subtitle"));
     m_columnLayout->addWidget(m_subtitle);
     m_columnLayout->addSpacing(28);
-
-    // Over the page: it stays in the corner whatever the step shows.
-    m_logout = new OnboardingLogoutButton(container, this);
 }
 
 void OnboardingPageFrame::setLeading(QWidget *leading)
@@ -85,6 +81,11 @@ void OnboardingPageFrame::setBottom(QWidget *bottom)
     m_columnLayout->addWidget(bottom);
 }
 
+void OnboardingPageFrame::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
 void OnboardingPageFrame::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -95,11 +96,6 @@ void OnboardingPageFrame::placeColumn()
 {
     const int columnWidth = std::min(width(), maxColumnWidth);
     m_column->setGeometry((width() - columnWidth) / 2, 0, columnWidth, height());
-    m_logout->adjustSize();
-    const QSize size = m_logout->sizeHint();
-    m_logout->setGeometry(m_column->x() + columnWidth - sidePadding - size.width() + 8,
-                          20 + (40 - size.height()) / 2, size.width(), size.height());
-    m_logout->raise();
 }
 
 } // namespace orvat

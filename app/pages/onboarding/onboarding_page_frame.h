@@ -13,7 +13,7 @@ class ProviderContainer;
 
 // The frame both onboarding steps share: on white, the progress bar at the
 // top left (after an optional leading control such as a back button), the
-// sign-out button over the top right corner, a title, a line under it, the
+// sign-out button in the top right corner, a title, a line under it, the
 // step's body and a bottom bar. On a wide window the column stays at most
 // maxColumnWidth wide, centred.
 class OnboardingPageFrame : public QWidget
@@ -39,6 +39,7 @@ public:
     QLabel *subtitleLabel() const { return m_subtitle; }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

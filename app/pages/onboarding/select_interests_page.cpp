@@ -110,6 +110,7 @@ SelectInterestsPage::SelectInterestsPage(ProviderContainer &container, QWidget *
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_states->addWidget(m_scroll);
     m_frame->setBody(m_states);
@@ -162,6 +163,7 @@ void SelectInterestsPage::showCatalogue(const QList<InterestCategory> &categorie
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("select-interests-content"));
+
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -194,6 +196,7 @@ void SelectInterestsPage::showCatalogue(const QList<InterestCategory> &categorie
     column->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
     QWidget::setTabOrder(previous, m_complete);
 }
 
