@@ -1,16 +1,16 @@
 #include "auth_agreement.h"
 
-#include "app/components/common/focus_ring_button.h"
 #include "app/components/common/button_keyboard_support.h"
+#include "app/components/common/focus_ring_button.h"
 #include "auth_glyphs.h"
 #include "auth_style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QTextDocument>
 #include <cmath>
-#include <QPainter>
 
 namespace orvat {
 
@@ -99,8 +99,7 @@ AuthAgreement::AuthAgreement(QColor untickedText, QColor tickedText, QWidget *pa
 {
     setObjectName(QStringLiteral("auth_agreement"));
     m_toggle = new AgreementToggle(this);
-    connect(m_toggle, &QAbstractButton::clicked, this,
-            [this] { emit changeRequested(!m_value); });
+    connect(m_toggle, &QAbstractButton::clicked, this, [this] { emit changeRequested(!m_value); });
 
     m_text = new AgreementText(this);
     m_text->setObjectName(QStringLiteral("auth_agreement_text"));
@@ -150,13 +149,13 @@ void AuthAgreement::refreshText()
 {
     const QString text = cssColor(m_value ? m_tickedText : m_untickedText);
     const QString accent = cssColor(AuthStyle::accent);
-    const QString link = QStringLiteral(
-        "<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>");
+    const QString link =
+        QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>");
     m_text->setText(
         QStringLiteral("<div style=\"font-size:12px; font-weight:400; line-height:150%; "
                        "color:%1;\">我已同意并阅读%2和%3</div>")
-            .arg(text, link.arg(QLatin1String(kUserAgreement), accent,
-                                QStringLiteral("《用户协议》")),
+            .arg(text,
+                 link.arg(QLatin1String(kUserAgreement), accent, QStringLiteral("《用户协议》")),
                  link.arg(QLatin1String(kPrivacyPolicy), accent, QStringLiteral("《隐私协议》"))));
 }
 

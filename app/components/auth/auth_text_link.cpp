@@ -59,7 +59,8 @@ void AuthTextLink::paintEvent(QPaintEvent *)
     }
     const QFontMetrics leadMetrics(leadFont());
     const QFontMetrics actionMetrics(actionFont());
-    const int total = leadMetrics.horizontalAdvance(m_lead) + actionMetrics.horizontalAdvance(m_action);
+    const int total =
+        leadMetrics.horizontalAdvance(m_lead) + actionMetrics.horizontalAdvance(m_action);
     int x = (width() - total) / 2;
     const int baseline = (height() + leadMetrics.ascent() - leadMetrics.descent()) / 2;
     painter.setFont(leadFont());

@@ -67,9 +67,10 @@ protected:
             circle.addEllipse(box);
             painter.setClipPath(circle);
             const QImage &image = m_owner->m_decoded;
-            const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(box.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted),
-                              image);
+            const QSizeF fitted =
+                QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(
+                QRectF(box.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted), image);
             return;
         }
         if (m_owner->m_network->isVisible())
@@ -166,7 +167,7 @@ void OnboardingAvatarPicker::refresh()
         m_network->hide();
     m_spinner->setVisible(m_busy);
 
-    const QString label = m_busy             ? QStringLiteral("上传中…")
+    const QString label = m_busy              ? QStringLiteral("上传中…")
                           : m_bytes.isEmpty() ? QStringLiteral("上传头像")
                                               : QStringLiteral("更换头像");
     m_button->setText(label);

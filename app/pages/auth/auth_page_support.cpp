@@ -63,6 +63,18 @@ void pop(QWidget *page)
         spawn(popRouter(router), QStringLiteral("orvat.auth"));
 }
 
+void chainTabOrder(std::initializer_list<QWidget *> widgets)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *widget : widgets) {
+        if (!widget)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 QString genericFailureText()
 {
     return QStringLiteral("操作失败，请稍后重试");
@@ -92,9 +104,9 @@ QString failureMessage(std::exception_ptr error, const QString &generic)
 
 void logFailure(const Logger &logger, const QString &action, std::exception_ptr error)
 {
-    logger.log(QStringLiteral("orvat.auth"),
-               QStringLiteral("action_failed action=%1 error=%2")
-                   .arg(action, exceptionLogText(error)));
+    logger.log(
+        QStringLiteral("orvat.auth"),
+        QStringLiteral("action_failed action=%1 error=%2").arg(action, exceptionLogText(error)));
 }
 
 Logger loggerOf(ProviderContainer &container)

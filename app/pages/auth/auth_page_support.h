@@ -6,6 +6,7 @@
 #include <QString>
 #include <any>
 #include <exception>
+#include <initializer_list>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -31,6 +32,10 @@ void open(QWidget *page, const QString &location, std::any extra = {});
 void go(QWidget *page, const QString &location);
 // Closes the page.
 void pop(QWidget *page);
+
+// Tab and Shift+Tab move through `widgets` in this order (each field's
+// editor before the button at its end), whatever order they were made in.
+void chainTabOrder(std::initializer_list<QWidget *> widgets);
 
 // The generic text of a failure that is no ApiException, where a page has none.
 QString genericFailureText();

@@ -17,6 +17,7 @@
 #include "auth_page_support.h"
 #include "framework/async/spawn.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -101,9 +102,9 @@ FindPasswordPage::FindPasswordPage(ProviderContainer &container, QWidget *parent
                            {QStringLiteral("find-password-code-field"),
                             QStringLiteral("find-password-code-underline")});
     m_newEye = new PasswordVisibilityButton(QStringLiteral("find-password-new-visibility"));
-    m_newPassword = makePasswordField(QStringLiteral("输入新密码"), m_newEye,
-                                      {QStringLiteral("find-password-new-field"),
-                                       QStringLiteral("find-password-new-underline")});
+    m_newPassword = makePasswordField(
+        QStringLiteral("输入新密码"), m_newEye,
+        {QStringLiteral("find-password-new-field"), QStringLiteral("find-password-new-underline")});
     connect(m_newEye, &PasswordVisibilityButton::toggleRequested, this, [this](bool shown) {
         m_newEye->setShown(shown);
         m_newPassword->setMasked(!shown);
@@ -141,6 +142,10 @@ FindPasswordPage::FindPasswordPage(ProviderContainer &container, QWidget *parent
 
     for (AuthLineField *field : {m_phone, m_code, m_newPassword, m_confirmation})
         connect(field, &AuthLineField::submitted, this, &FindPasswordPage::submit);
+
+    AuthPage::chainTabOrder({m_phone->editor(), m_code->editor(), m_smsButton,
+                             m_newPassword->editor(), m_newEye, m_confirmation->editor(),
+                             m_confirmationEye, m_submit, m_loginLink});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,9 +17,9 @@
 #include "app/components/diagnostics/help_feedback_opener.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/pages/auth/auth_route_paths.h"
 #include "app/pages/legal/ensure_remote_legal_scope.h"
 #include "app/pages/legal/legal_document_page.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/auth/third_party_auth_exception.h"
 #include "app/services/auth/third_party_auth_providers.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
@@ -143,7 +143,8 @@ struct LoginPageFlows
         if (!page)
             co_return;
         page->setSendingSms(true);
-        if (page->prepareAuthentication(interaction) && page && page->sameInteraction(interaction)) {
+        if (page->prepareAuthentication(interaction) && page &&
+            page->sameInteraction(interaction)) {
             const auto viewModel = page->m_container->read(currentPageLoginAuthViewModelProvider);
             std::exception_ptr failure;
             try {
@@ -360,8 +361,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     credential.underlineKey = QStringLiteral("login-credential-underline");
     m_credential = new AuthLineField(credential);
 
-    m_modeToggle = makeAuthTextButton(QStringLiteral("验证码登录"),
-                                      QStringLiteral("login-mode-toggle"));
+    m_modeToggle =
+        makeAuthTextButton(QStringLiteral("验证码登录"), QStringLiteral("login-mode-toggle"));
     connect(m_modeToggle, &QPushButton::clicked, this, &LoginPage::toggleMode);
     m_forgot = makeAuthTextButton(QStringLiteral("忘记密码？"),
                                   QStringLiteral("login-forgot-password"), AuthStyle::headingGrey);
@@ -404,8 +405,8 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     m_scaffold->addSpacing(24);
     m_scaffold->addChild(m_providerRow);
 
-    m_agreement = new AuthAgreement(AuthStyle::loginAgreementUntickedText,
-                                    AuthStyle::loginHeadingGrey);
+    m_agreement =
+        new AuthAgreement(AuthStyle::loginAgreementUntickedText, AuthStyle::loginHeadingGrey);
     connect(m_agreement, &AuthAgreement::changeRequested, this, &LoginPage::setAgreement);
     connect(m_agreement, &AuthAgreement::userAgreementRequested, this,
             [this] { readAgreement(LegalDocumentType::userPolicy); });
@@ -415,6 +416,10 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 
     connect(m_phone, &AuthLineField::submitted, this, &LoginPage::login);
     connect(m_credential, &AuthLineField::submitted, this, &LoginPage::login);
+
+    AuthPage::chainTabOrder({m_feedback, m_phone->editor(), m_credential->editor(), m_visibility,
+                             m_smsButton, m_modeToggle, m_forgot, m_loginButton, m_registerLink,
+                             m_providerRow, m_agreement->toggle(), m_agreement->textLabel()});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -503,8 +508,7 @@ void LoginPage::refreshProviders()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::TabFocus);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QToolButton::clicked, this,
-                [this, provider] { providerLogin(provider); });
+        connect(button, &QToolButton::clicked, this, [this, provider] { providerLogin(provider); });
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -518,9 +522,9 @@ void LoginPage::refreshControls()
     m_smsButton->setSending(m_sendingSms);
     m_feedback->setVisible(m_feedbackLink);
     for (QToolButton *button : m_providerRow->findChildren<QToolButton *>()) {
-        const bool active = m_activeProvider && button->objectName() ==
-                                                    QStringLiteral("login-provider-") +
-                                                        *m_activeProvider;
+        const bool active =
+            m_activeProvider &&
+            button->objectName() == QStringLiteral("login-provider-") + *m_activeProvider;
         button->setEnabled(!active || m_returnedToApp);
     }
     setAuthorisingToast(m_authorisingToast && AuthPage::isRouteCurrent(this));
@@ -573,8 +577,8 @@ void LoginPage::applyMode()
         editor->setPlaceholderText(QStringLiteral("验证码"));
         editor->setAccessibleName(QStringLiteral("验证码"));
         editor->setMaxLength(6);
-        editor->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), editor));
+        editor->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), editor));
         m_credential->setMasked(false);
         m_trailing->setCurrentWidget(m_smsButton);
         m_trailing->setFixedSize(m_smsButton->sizeHint().expandedTo(m_smsButton->minimumSize()));
@@ -651,8 +655,8 @@ bool LoginPage::prepareAuthentication(int interaction)
     QPointer<LoginPage> self(this);
     try {
         const auto preparation = m_container->read(loginConsentPreparationProvider);
-        const bool prepared =
-            preparation->prepare([self, interaction] { return self && self->sameInteraction(interaction); });
+        const bool prepared = preparation->prepare(
+            [self, interaction] { return self && self->sameInteraction(interaction); });
         return prepared && sameInteraction(interaction);
     } catch (const ApiException &error) {
         showLoginApiError(error, interaction, QStringLiteral("登录准备／已有账号恢复"));
@@ -681,8 +685,8 @@ bool LoginPage::prepareFindPassword(int interaction)
         if (sameInteraction(interaction))
             showToast(error.message());
     } catch (...) {
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), QStringLiteral("prepare_find_password"),
-                             std::current_exception());
+        AuthPage::logFailure(AuthPage::loggerOf(*m_container),
+                             QStringLiteral("prepare_find_password"), std::current_exception());
         if (sameInteraction(interaction))
             showToast(QStringLiteral("暂时无法确认协议状态，请重试"));
     }
@@ -728,8 +732,8 @@ void LoginPage::pushGuarded(const QString &location, std::any extra)
 {
     QPointer<LoginPage> self(this);
     spawn(m_navigationGuard.run([self, location, extra] {
-              return LoginPageFlows::guardedPush(self, location, extra);
-          }),
+        return LoginPageFlows::guardedPush(self, location, extra);
+    }),
           kTag);
 }
 
@@ -783,8 +787,8 @@ void LoginPage::sendSms()
     const int interaction = m_interaction;
     QPointer<LoginPage> self(this);
     spawn(m_smsGuard.run([self, phone, interaction] {
-              return LoginPageFlows::sendSms(self, phone, interaction);
-          }),
+        return LoginPageFlows::sendSms(self, phone, interaction);
+    }),
           kTag);
 }
 
@@ -907,8 +911,10 @@ void LoginPage::scheduleLogoutNotice(const std::optional<SessionTerminationResul
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
-        auto &coordinator = self->m_container->read(sessionTerminationCoordinatorProvider.notifier());
-        const SessionTerminationState &state = self->m_container->read(sessionTerminationCoordinatorProvider);
+        auto &coordinator =
+            self->m_container->read(sessionTerminationCoordinatorProvider.notifier());
+        const SessionTerminationState &state =
+            self->m_container->read(sessionTerminationCoordinatorProvider);
         if (state.lastResult) {
             if (const auto notice = state.lastResult->noticeMessage())
                 self->showToast(*notice);

@@ -16,6 +16,7 @@
 #include "auth_page_support.h"
 #include "framework/async/spawn.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -155,6 +156,9 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(ProviderContainer &container,
 
     for (AuthLineField *field : {m_phone, m_code, m_password, m_confirmation})
         connect(field, &AuthLineField::submitted, this, &ProviderPhoneBindingPage::submit);
+
+    AuthPage::chainTabOrder({m_phone->editor(), m_code->editor(), m_smsButton, m_password->editor(),
+                             m_confirmation->editor(), m_submit, m_back});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

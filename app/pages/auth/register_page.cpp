@@ -12,8 +12,8 @@
 #include "app/components/common/orvat_alert_dialog.h"
 #include "app/components/common/orvat_toast.h"
 #include "app/components/common/sorvane_wordmark.h"
-#include "app/pages/legal/legal_document_page.h"
 #include "app/pages/auth/auth_route_paths.h"
+#include "app/pages/legal/legal_document_page.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/services/legal/legal_runtime_provider.h"
 #include "app/services/platform/platform_providers.h"
@@ -22,7 +22,9 @@
 #include "auth_page_support.h"
 #include "framework/async/spawn.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -121,26 +123,25 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     m_scaffold = new AuthScaffold(options);
     m_scaffold->setHeading(QStringLiteral("加入 "), new SorvaneWordmark(78));
 
-    m_phone = makePhoneField({QStringLiteral("register-phone-field"),
-                              QStringLiteral("register-phone-underline")});
+    m_phone = makePhoneField(
+        {QStringLiteral("register-phone-field"), QStringLiteral("register-phone-underline")});
     m_smsButton = new SmsCodeButton(m_clock);
     connect(m_smsButton, &QPushButton::clicked, this, &RegisterPage::sendSms);
-    m_code = makeCodeField(QStringLiteral("验证码"), m_smsButton,
-                           {QStringLiteral("register-code-field"),
-                            QStringLiteral("register-code-underline")});
+    m_code = makeCodeField(
+        QStringLiteral("验证码"), m_smsButton,
+        {QStringLiteral("register-code-field"), QStringLiteral("register-code-underline")});
     m_passwordEye = new PasswordVisibilityButton(QStringLiteral("register-password-visibility"));
-    m_password = makePasswordField(QStringLiteral("设置密码（8-64位，字母+数字）"), m_passwordEye,
-                                   {QStringLiteral("register-password-field"),
-                                    QStringLiteral("register-password-underline")});
+    m_password = makePasswordField(
+        QStringLiteral("设置密码（8-64位，字母+数字）"), m_passwordEye,
+        {QStringLiteral("register-password-field"), QStringLiteral("register-password-underline")});
     connect(m_passwordEye, &PasswordVisibilityButton::toggleRequested, this, [this](bool shown) {
         m_passwordEye->setShown(shown);
         m_password->setMasked(!shown);
     });
-    m_confirmationEye =
-        new PasswordVisibilityButton(QStringLiteral("register-confirm-visibility"));
-    m_confirmation = makePasswordField(QStringLiteral("再次输入密码"), m_confirmationEye,
-                                       {QStringLiteral("register-confirm-field"),
-                                        QStringLiteral("register-confirm-underline")});
+    m_confirmationEye = new PasswordVisibilityButton(QStringLiteral("register-confirm-visibility"));
+    m_confirmation = makePasswordField(
+        QStringLiteral("再次输入密码"), m_confirmationEye,
+        {QStringLiteral("register-confirm-field"), QStringLiteral("register-confirm-underline")});
     connect(m_confirmationEye, &PasswordVisibilityButton::toggleRequested, this,
             [this](bool shown) {
                 m_confirmationEye->setShown(shown);
@@ -178,6 +179,11 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
 
     for (AuthLineField *field : {m_phone, m_code, m_password, m_confirmation})
         connect(field, &AuthLineField::submitted, this, &RegisterPage::registerAccount);
+
+    AuthPage::chainTabOrder({m_phone->editor(), m_code->editor(), m_smsButton, m_password->editor(),
+                             m_passwordEye, m_confirmation->editor(), m_confirmationEye,
+                             m_agreement->toggle(), m_agreement->textLabel(), m_submit,
+                             m_loginLink});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -271,8 +277,8 @@ void RegisterPage::sendSms()
     const int interaction = m_interaction;
     QPointer<RegisterPage> self(this);
     spawn(m_smsGuard.run([self, phone, interaction] {
-              return RegisterPageFlows::sendSms(self, phone, interaction);
-          }),
+        return RegisterPageFlows::sendSms(self, phone, interaction);
+    }),
           kTag);
 }
 

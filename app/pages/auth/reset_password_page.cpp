@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,6 +94,10 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer &container, QWidget *pare
     m_scaffold->addChild(hint);
     m_scaffold->addSpacing(32);
     m_scaffold->addChild(m_submit);
+
+    AuthPage::chainTabOrder({m_backToLogin, m_fields.at(0)->editor(), m_eyes.at(0),
+                             m_fields.at(1)->editor(), m_eyes.at(1), m_fields.at(2)->editor(),
+                             m_eyes.at(2), m_submit});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

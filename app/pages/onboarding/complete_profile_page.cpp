@@ -80,7 +80,8 @@ struct CompleteProfileFlows
             if (!AuthPage::isApiException(failure))
                 AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
                                      QStringLiteral("onboarding_pick_avatar"), failure);
-            page->showToast(AuthPage::failureMessage(failure, QStringLiteral("头像上传失败，请重试")));
+            page->showToast(
+                AuthPage::failureMessage(failure, QStringLiteral("头像上传失败，请重试")));
         }
         page->setBusy(false);
     }

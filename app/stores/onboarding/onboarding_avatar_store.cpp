@@ -30,8 +30,8 @@ OnboardingAvatarStore::OnboardingAvatarStore(Preferences preferences, QString ap
 
 QString OnboardingAvatarStore::key(const QString &userId) const
 {
-    const QString scope = AppConfig::environment() + QLatin1Char('|') + m_apiBaseUrl +
-                          QLatin1Char('|') + userId;
+    const QString scope =
+        AppConfig::environment() + QLatin1Char('|') + m_apiBaseUrl + QLatin1Char('|') + userId;
     // Letters, digits and -_.!~*'() stay as they are, as URI components do.
     return QStringLiteral("onboarding_avatar_v1_") +
            QString::fromLatin1(QUrl::toPercentEncoding(scope, "!*'()"));

@@ -268,7 +268,8 @@ QCoro::Task<> OnboardingViewModel::uploadSelected(quint64 generation)
     const QString fileName = draft.fileName.value_or(QStringLiteral("avatar.jpg"));
     const QString mimeType = draft.mimeType.value_or(QStringLiteral("image/jpeg"));
     const QString purpose = QStringLiteral("avatar");
-    const UploadedImage uploaded = co_await uploads->uploadImage(bytes, fileName, mimeType, purpose);
+    const UploadedImage uploaded =
+        co_await uploads->uploadImage(bytes, fileName, mimeType, purpose);
     const QString url = uploaded.requireUrl();
     const QString assetId = uploaded.requireAssetId();
     checkOwner(generation);

@@ -33,7 +33,8 @@ TEST(GraphemeCount, LeadingGraphemesNeverSplitACluster)
     EXPECT_EQ(leadingGraphemes(thumbs, 2), QStringLiteral("👍🏽👍🏽"));
     EXPECT_EQ(leadingGraphemes(thumbs, 5), thumbs);
     EXPECT_EQ(leadingGraphemes(thumbs, 0), QString());
-    EXPECT_EQ(leadingGraphemes(QStringLiteral("阿👨‍👩‍👧b"), 2), QStringLiteral("阿👨‍👩‍👧"));
+    EXPECT_EQ(leadingGraphemes(QStringLiteral("阿👨‍👩‍👧b"), 2),
+              QStringLiteral("阿👨‍👩‍👧"));
 }
 
 } // namespace

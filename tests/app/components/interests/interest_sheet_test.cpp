@@ -1,8 +1,8 @@
-#include "app/components/interests/interest_chip.h"
-#include "app/components/interests/interest_multi_select_sheet.h"
+#include "app/components/common/orvat_overlay_context.h"
 #include "app/components/common/orvat_toast.h"
 #include "app/components/common/orvat_toast_message.h"
-#include "app/components/common/orvat_overlay_context.h"
+#include "app/components/interests/interest_chip.h"
+#include "app/components/interests/interest_multi_select_sheet.h"
 #include "framework/async/virtual_clock.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
@@ -28,7 +28,8 @@ QList<InterestCategory> categories()
           {QStringLiteral("3"), QStringLiteral("旅行")}}},
         {QStringLiteral("sport"),
          QStringLiteral("运动"),
-         {{QStringLiteral("4"), QStringLiteral("跑步")}, {QStringLiteral("5"), QStringLiteral("骑行")}}},
+         {{QStringLiteral("4"), QStringLiteral("跑步")},
+          {QStringLiteral("5"), QStringLiteral("骑行")}}},
     };
 }
 
@@ -132,9 +133,9 @@ TEST(InterestMultiSelectSheet, AFourthInterestIsRefusedUntilOneIsDropped)
 TEST(InterestMultiSelectSheet, FourGivenIdsShowFourOfThreeAndOnlyAllowDeselecting)
 {
     SheetWindow w;
-    auto outcome = w.open({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                           QStringLiteral("4")},
-                          InterestSheetLook::CreatorSettings);
+    auto outcome =
+        w.open({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+               InterestSheetLook::CreatorSettings);
     auto *count = w.window.findChild<QLabel *>(QStringLiteral("interest-sheet-count"));
     auto *names = w.window.findChild<QLabel *>(QStringLiteral("interest-sheet-selected-names"));
     ASSERT_TRUE(count && names);

@@ -22,20 +22,22 @@ namespace {
 TEST(AuthSnapshots, EveryPageRendersInTheMainWindow)
 {
     OnboardingWorld world;
-    world.auth.server.on(
-        "GET", QStringLiteral("/api/v1/interest-categories"),
-        FakeReply::envelope(json::array(
-            {{{"code", "life"},
-              {"name", "生活方式"},
-              {"interests",
-               {{{"id", 1}, {"name", "美食探店"}}, {{"id", 2}, {"name", "咖啡"}},
-                {{"id", 3}, {"name", "城市漫步"}}, {{"id", 4}, {"name", "露营"}},
-                {{"id", 5}, {"name", "摄影"}}}}},
-             {{"code", "sport"},
-              {"name", "运动健身"},
-              {"interests",
-               {{{"id", 6}, {"name", "跑步"}}, {{"id", 7}, {"name", "羽毛球"}},
-                {{"id", 8}, {"name", "骑行"}}, {{"id", 9}, {"name", "瑜伽"}}}}}})));
+    world.auth.server.on("GET", QStringLiteral("/api/v1/interest-categories"),
+                         FakeReply::envelope(json::array({{{"code", "life"},
+                                                           {"name", "生活方式"},
+                                                           {"interests",
+                                                            {{{"id", 1}, {"name", "美食探店"}},
+                                                             {{"id", 2}, {"name", "咖啡"}},
+                                                             {{"id", 3}, {"name", "城市漫步"}},
+                                                             {{"id", 4}, {"name", "露营"}},
+                                                             {{"id", 5}, {"name", "摄影"}}}}},
+                                                          {{"code", "sport"},
+                                                           {"name", "运动健身"},
+                                                           {"interests",
+                                                            {{{"id", 6}, {"name", "跑步"}},
+                                                             {{"id", 7}, {"name", "羽毛球"}},
+                                                             {{"id", 8}, {"name", "骑行"}},
+                                                             {{"id", 9}, {"name", "瑜伽"}}}}}})));
     struct Case
     {
         const char *name;
@@ -77,8 +79,8 @@ TEST(AuthSnapshots, EveryPageRendersInTheMainWindow)
             if (auto *profile = screen.top<CompleteProfilePage>())
                 ASSERT_TRUE(screen.waitUntil([&] { return !profile->isBusy(); }));
             screen.settle();
-            const QString name = QString::fromLatin1(c.name) + QLatin1Char('_') +
-                                 QString::number(size.width());
+            const QString name =
+                QString::fromLatin1(c.name) + QLatin1Char('_') + QString::number(size.width());
             const QString folder = saveSnapshots(screen.window(), name);
             EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(name + QStringLiteral("@2x.png"))));
         }

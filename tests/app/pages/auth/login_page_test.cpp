@@ -2,6 +2,7 @@
 #include "app/components/auth/auth_agreement.h"
 #include "app/components/auth/auth_line_field.h"
 #include "app/components/auth/auth_primary_button.h"
+#include "app/components/auth/auth_text_link.h"
 #include "app/components/auth/sms_code_button.h"
 #include "app/pages/auth/login_page.h"
 #include "app/pages/auth/password_setup_page.h"
@@ -11,6 +12,8 @@
 #include "tests/app/services/legal/legal_test_world.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +82,21 @@ TEST_F(LoginPageTest, OpensInPasswordModeAndSwitchingClearsOnlyTheCredential)
     EXPECT_EQ(page->modeToggle()->text(), QStringLiteral("密码登录"));
     EXPECT_FALSE(page->credentialField()->isMasked());
     EXPECT_EQ(page->providerRow()->isVisible(), false) << "no provider on this platform";
+}
+
+TEST_F(LoginPageTest, TabGoesThroughTheFormInReadingOrder)
+{
+    click(page->modeToggle());
+    QApplication::setActiveWindow(&screen->window());
+    page->phoneField()->editor()->setFocus();
+    const QList<QWidget *> expected{
+        page->credentialField()->editor(), page->smsButton(),   page->modeToggle(),
+        page->forgotPasswordButton(),      page->loginButton(), page->registerLink(),
+        page->agreement()->toggle()};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
 }
 
 TEST_F(LoginPageTest, SigningInWorksWhileTheCodeCountdownRuns)
@@ -200,12 +218,11 @@ TEST_F(LoginPageTest, AFailureQuotesOnlyAWellFormedTraceId)
     int sentSoFar = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        world.server.enqueue("POST", kSessions,
-                             FakeReply::json(failure(c.code, c.traceId), 400));
+        world.server.enqueue("POST", kSessions, FakeReply::json(failure(c.code, c.traceId), 400));
         pressLogin();
         ++sentSoFar;
-        ASSERT_TRUE(screen->waitUntil(
-            [&] { return sent(kSessions) == sentSoFar && !page->isBusy(); }));
+        ASSERT_TRUE(
+            screen->waitUntil([&] { return sent(kSessions) == sentSoFar && !page->isBusy(); }));
         screen->settle();
         ASSERT_TRUE(page->failureDetail());
         EXPECT_EQ(*page->failureDetail(),
@@ -218,10 +235,11 @@ TEST_F(LoginPageTest, AFailureQuotesOnlyAWellFormedTraceId)
 
 TEST_F(LoginPageTest, ASignInThatAsksForAPasswordOpensTheSetUpPageWithItsArguments)
 {
-    world.server.on("POST", kSessions,
-                    FakeReply::envelope(json{{"authentication_status", "password_setup_required"},
-                                             {"password_setup_token", "setup-1"},
-                                             {"password_setup_expires_at", "2030-01-01T00:00:00Z"}}));
+    world.server.on(
+        "POST", kSessions,
+        FakeReply::envelope(json{{"authentication_status", "password_setup_required"},
+                                 {"password_setup_token", "setup-1"},
+                                 {"password_setup_expires_at", "2030-01-01T00:00:00Z"}}));
     click(page->modeToggle());
     tick();
     fill(kPhone, QStringLiteral("123456"));
@@ -230,8 +248,8 @@ TEST_F(LoginPageTest, ASignInThatAsksForAPasswordOpensTheSetUpPageWithItsArgumen
     const PasswordSetupArgs &args = screen->top<PasswordSetupPage>()->args();
     EXPECT_EQ(args.passwordSetupToken, QStringLiteral("setup-1"));
     ASSERT_TRUE(args.expiresAt);
-    EXPECT_EQ(*args.expiresAt, QDateTime::fromString(QStringLiteral("2030-01-01T00:00:00Z"),
-                                                      Qt::ISODate));
+    EXPECT_EQ(*args.expiresAt,
+              QDateTime::fromString(QStringLiteral("2030-01-01T00:00:00Z"), Qt::ISODate));
     EXPECT_FALSE(world.session().userId) << "no session yet";
 }
 

@@ -164,8 +164,8 @@ TEST_F(PasswordPagesTest, PasswordSetUpShowsTheFixedTextForCode40004)
                                                 PasswordSetupArgs{QStringLiteral("s"), {}});
     fillAll({{page->passwordField(), QStringLiteral("abcd1234")},
              {page->confirmationField(), QStringLiteral("abcd1234")}});
-    for (const QString expected : {QStringLiteral("登录暂时无法完成，请返回登录后重试"),
-                                   QStringLiteral("密码过于简单")}) {
+    for (const QString expected :
+         {QStringLiteral("登录暂时无法完成，请返回登录后重试"), QStringLiteral("密码过于简单")}) {
         click(page->submitButton());
         ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));
         screen.settle();
@@ -256,8 +256,8 @@ TEST_F(PasswordPagesTest, PhoneBindingOffersSignInForARegisteredPhone)
     EXPECT_EQ(world.server.requestsTo("POST", kBindings).last().jsonBody()["state_token"],
               "state-1");
     // "更换手机号" closes the dialog and leaves the user on the page.
-    screen.tap(screen.window().findChild<QPushButton *>(
-        QStringLiteral("provider-phone-conflict-change")));
+    screen.tap(
+        screen.window().findChild<QPushButton *>(QStringLiteral("provider-phone-conflict-change")));
     screen.finishTransitions();
     EXPECT_FALSE(screen.button(QStringLiteral("去登录")));
     ASSERT_EQ(screen.top<ProviderPhoneBindingPage>(), page);

@@ -83,9 +83,9 @@ TEST_F(RegisterPageTest, AnAgreementChangeOrANewReleaseBetweenTickAndSubmitSends
 
 TEST_F(RegisterPageTest, ACodeRequestForARegisteredPhoneOffersSignIn)
 {
-    world.server.enqueue("POST", kSmsCodes,
-                         FakeReply::json({{"code", 40006}, {"message", "该手机号已注册，请直接登录"}},
-                                         409));
+    world.server.enqueue(
+        "POST", kSmsCodes,
+        FakeReply::json({{"code", 40006}, {"message", "该手机号已注册，请直接登录"}}, 409));
     world.server.enqueue("POST", kSmsCodes, FakeReply::envelope(json::object()));
     tick();
     page->phoneField()->setText(kPhone);
@@ -122,9 +122,8 @@ TEST_F(RegisterPageTest, ValidationStopsAtTheFirstFailure)
          QStringLiteral("请输入正确的手机号")},
         {"code", kPhone, QStringLiteral("12a456"), QString(), QString(),
          QStringLiteral("请输入6位验证码")},
-        {"password without a letter", kPhone, QStringLiteral("123456"),
-         QStringLiteral("12345678"), QStringLiteral("1"),
-         QStringLiteral("密码至少8位，且必须包含字母和数字")},
+        {"password without a letter", kPhone, QStringLiteral("123456"), QStringLiteral("12345678"),
+         QStringLiteral("1"), QStringLiteral("密码至少8位，且必须包含字母和数字")},
         {"confirmation", kPhone, QStringLiteral("123456"), QStringLiteral("abcd1234"),
          QStringLiteral("abcd1234 "), QStringLiteral("两次输入的密码不一致")},
     };

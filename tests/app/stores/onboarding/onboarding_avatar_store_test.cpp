@@ -69,6 +69,7 @@ TEST_F(OnboardingAvatarStoreTest, AStoredValueThatIsNoObjectFailsToLoad)
 {
     // As written by an earlier run.
     engine.preferences().seed(store.key(QStringLiteral("42")), QStringLiteral("[1,2]"));
-    OnboardingAvatarStore restarted(opened(engine), QStringLiteral("https://api.sorvane.example/api/v1"));
+    OnboardingAvatarStore restarted(opened(engine),
+                                    QStringLiteral("https://api.sorvane.example/api/v1"));
     EXPECT_THROW(runTask(restarted.load(QStringLiteral("42"))), std::exception);
 }

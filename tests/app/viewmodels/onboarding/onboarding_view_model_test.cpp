@@ -3,11 +3,10 @@
 #include "app/models/onboarding/onboarding_state_error.h"
 #include "app/stores/onboarding/onboarding_avatar_store.h"
 #include "onboarding_world.h"
+#include "tests/support/in_memory_preferences.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/thrown_by.h"
-
-#include "tests/support/in_memory_preferences.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -157,7 +156,8 @@ TEST_F(OnboardingViewModelTest, AnUnusableAvatarIsUploadedAgainOnTheNextAttempt)
     runTask(vm().initialize());
     vm().updateProfile(QStringLiteral("阿青"));
     chooseInterests(3);
-    EXPECT_EQ(failureOf(vm().complete()), QStringLiteral("头像资产已不可用，请重试以重新上传原头像"));
+    EXPECT_EQ(failureOf(vm().complete()),
+              QStringLiteral("头像资产已不可用，请重试以重新上传原头像"));
     EXPECT_FALSE(world.draft().avatarAssetId);
     EXPECT_TRUE(world.draft().avatarBytes) << "the image is kept";
     EXPECT_EQ(world.draft().interestIds.size(), 3);
@@ -233,8 +233,8 @@ TEST_F(OnboardingViewModelTest, AnAccountSwitchDuringTheUploadWritesNothing)
     const OnboardingDraft draftBefore = world.draft();
 
     world.signIn(QStringLiteral("43"));
-    world.auth.server.release(FakeReply::envelope(
-        json{{"asset_id", "asset-x"}, {"url", "https://cdn.example/x.jpg"}}));
+    world.auth.server.release(
+        FakeReply::envelope(json{{"asset_id", "asset-x"}, {"url", "https://cdn.example/x.jpg"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return upload.done(); }, 5000));
     ASSERT_TRUE(upload.failed());
     EXPECT_EQ(messageOf(upload.error()), QStringLiteral("登录账号已变化，请重新进入完善资料页"));
