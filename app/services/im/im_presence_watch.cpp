@@ -43,7 +43,7 @@ bool ImPresenceWatch::isCurrent() const
     return !m_disposed && m_checks.canContinue();
 }
 
-void ImPresenceWatch::emit(ImUserPresence presence)
+void ImPresenceWatch::publish(ImUserPresence presence)
 {
     if (!m_output.isClosed())
         m_output.add(presence);
@@ -58,14 +58,14 @@ Stream<ImUserPresence> ImPresenceWatch::start()
             if (!self || !changes.contains(self->m_peer) || !self->isCurrent())
                 return;
             ++self->m_changeGeneration;
-            self->emit(changes.value(self->m_peer));
+            self->publish(changes.value(self->m_peer));
         },
         [weak](std::exception_ptr) {
             const auto self = weak.lock();
             if (!self || !self->isCurrent())
                 return;
             ++self->m_changeGeneration;
-            self->emit(ImUserPresence::unknown);
+            self->publish(ImUserPresence::unknown);
         });
     refresh();
     return m_output.stream();
@@ -104,7 +104,7 @@ QCoro::Task<> ImPresenceWatch::refreshed(std::shared_ptr<ImPresenceWatch> self)
     self->m_operation = QStringLiteral("query");
     const ImUserPresence presence = co_await self->m_transport->query(self->m_peer);
     if (self->isCurrent() && generation == self->m_changeGeneration)
-        self->emit(presence);
+        self->publish(presence);
 }
 
 void ImPresenceWatch::failed(std::exception_ptr error)
@@ -121,7 +121,7 @@ void ImPresenceWatch::failed(std::exception_ptr error)
     m_logger.log(QStringLiteral("im.presence"),
                  QStringLiteral("User presence synchronization failed: operation=%1, code=%2")
                      .arg(m_operation, code ? QString::number(*code) : QStringLiteral("null")));
-    emit(ImUserPresence::unknown);
+    publish(ImUserPresence::unknown);
     if (!code || !isRetryable(*code) || m_retries >= kMostRetries)
         return;
     const auto delay = m_retries == 0 ? std::chrono::milliseconds(2s) : std::chrono::milliseconds(10s);

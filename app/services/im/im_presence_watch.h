@@ -37,7 +37,7 @@ public:
 
 private:
     bool isCurrent() const;
-    void emit(ImUserPresence presence);
+    void publish(ImUserPresence presence);
     void refresh();
     static QCoro::Task<> refreshInLane(std::weak_ptr<ImPresenceWatch> weak);
     static QCoro::Task<> refreshed(std::shared_ptr<ImPresenceWatch> self);

@@ -7,7 +7,7 @@ namespace orvat {
 
 namespace {
 
-struct Changes
+struct ChangeStream
 {
     StreamController<ImPresenceTransport::Changes> stream;
 };
@@ -29,10 +29,10 @@ class SdkPresenceTransport final : public ImPresenceTransport
 public:
     explicit SdkPresenceTransport(std::shared_ptr<V2TIMManager> sdk)
         : m_sdk(std::move(sdk))
-        , m_changes(std::make_shared<Changes>())
+        , m_changes(std::make_shared<ChangeStream>())
         , m_listener(std::make_shared<V2TimSDKListener>())
     {
-        const std::weak_ptr<Changes> weak = m_changes;
+        const std::weak_ptr<ChangeStream> weak = m_changes;
         m_listener->onUserStatusChanged = [weak](const QList<V2TimUserStatus> &statuses) {
             const auto changes = weak.lock();
             if (!changes || changes->stream.isClosed())
@@ -64,7 +64,8 @@ public:
 private:
     static QCoro::Task<ImUserPresence> queried(std::shared_ptr<V2TIMManager> sdk, QString userId)
     {
-        const auto result = co_await sdk->getUserStatus({userId});
+        const QStringList ids{userId};
+        const auto result = co_await sdk->getUserStatus(ids);
         if (result.code != 0)
             throw ImPresenceException(result.code);
         for (const auto &status : result.data.value_or(QList<V2TimUserStatus>())) {
@@ -76,17 +77,18 @@ private:
 
     static QCoro::Task<> subscribed(std::shared_ptr<V2TIMManager> sdk, QString userId, bool on)
     {
+        const QStringList ids{userId};
         V2TimCallback result;
         if (on)
-            result = co_await sdk->subscribeUserStatus({userId});
+            result = co_await sdk->subscribeUserStatus(ids);
         else
-            result = co_await sdk->unsubscribeUserStatus({userId});
+            result = co_await sdk->unsubscribeUserStatus(ids);
         if (result.code != 0)
             throw ImPresenceException(result.code);
     }
 
     std::shared_ptr<V2TIMManager> m_sdk;
-    std::shared_ptr<Changes> m_changes;
+    std::shared_ptr<ChangeStream> m_changes;
     std::shared_ptr<V2TimSDKListener> m_listener;
     bool m_disposed = false;
 };

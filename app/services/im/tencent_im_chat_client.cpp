@@ -112,7 +112,7 @@ QCoro::Task<ImMessagePtr> TencentImChatClient::sendMedia(ImConversationKey key, 
 QCoro::Task<ImMessagePtr> TencentImChatClient::unsupportedAttachment()
 {
     throw ImClientException(QStringLiteral("不支持的附件类型"));
-    co_return nullptr;
+    co_return ImMessagePtr();
 }
 
 QCoro::Task<ImMessagePtr> TencentImChatClient::sendImage(ImConversationKey key,

@@ -89,8 +89,8 @@ QCoro::Task<> removeConversationFromList(CorePtr core, ImConversationKey key)
     core->requireReady();
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
-    const auto result = co_await core->sdk->getConversationManager().deleteConversationList(
-        {providerConversationId(key)});
+    const QStringList ids{providerConversationId(key)};
+    const auto result = co_await core->sdk->getConversationManager().deleteConversationList(ids);
     core->requireAccount(user, epoch);
     const QString text = QStringLiteral("删除会话失败");
     if (result.code != 0)
@@ -159,8 +159,9 @@ QCoro::Task<> setC2cNotificationsEnabled(CorePtr core, bool enabled, QString pee
         throw ImClientException(QStringLiteral("好友消息提醒同步缺少 UserID"));
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
+    const QStringList ids{peer};
     const auto result = co_await core->sdk->getMessageManager().setC2CReceiveMessageOpt(
-        {peer}, enabled ? V2TIM_RECEIVE_MESSAGE : V2TIM_RECEIVE_NOT_NOTIFY_MESSAGE);
+        ids, enabled ? V2TIM_RECEIVE_MESSAGE : V2TIM_RECEIVE_NOT_NOTIFY_MESSAGE);
     core->requireAccount(user, epoch);
     if (result.code != 0)
         throw core->operationError(QStringLiteral("同步好友消息提醒失败"), result.code);

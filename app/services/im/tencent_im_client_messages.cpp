@@ -294,7 +294,7 @@ QCoro::Task<ImMessagePtr> sendVoice(CorePtr core)
 {
     core->requireReady();
     throw ImClientException(QStringLiteral("当前平台不支持发送语音消息"));
-    co_return nullptr;
+    co_return ImMessagePtr();
 }
 
 } // namespace orvat::tencentim

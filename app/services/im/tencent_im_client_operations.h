@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/models/im/im_group_creation.h"
+#include "app/models/im/im_history_page.h"
 #include "tencent_im_client_core.h"
 
 #include <QDateTime>
