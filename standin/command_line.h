@@ -11,7 +11,7 @@ struct CommandLine
 {
     quint16 port = 0;   // 0: any free port
     quint16 imPort = 0; // the IM service's WebSocket; 0: any free port
-    QString dataDir;  // default: <XDG data home>/sorvane-standin
+    QString dataDir;    // default: <XDG data home>/sorvane-standin
     bool reset = false;
     bool testMode = false;
 

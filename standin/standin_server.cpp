@@ -1,13 +1,12 @@
 #include "standin_server.h"
 
 #include "endpoints/endpoint_context.h"
-#include "http/http_listener.h"
-#include "store/world.h"
-
 #include "framework/crypto/secure_random.h"
+#include "http/http_listener.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "imsdk/usersig/user_sig.h"
+#include "store/world.h"
 
 namespace orvat::standin {
 
@@ -31,7 +30,11 @@ struct StandinServer::Private
         , imSecret(config.imUserSigSecret.isEmpty() ? SecureRandom::bytes(32)
                                                     : config.imUserSigSecret)
         , im(*clock, imConfig(config, imSecret))
-        , context{world, config, *clock, issuerFor(config, imSecret), [this] { return origin(); },
+        , context{world,
+                  config,
+                  *clock,
+                  issuerFor(config, imSecret),
+                  [this] { return origin(); },
                   [this](const UserRecord &user) { provisionImAccount(user); }}
         , router([this](const Request &request) { return authenticate(request); })
         , listener(router, config.requestLog)

@@ -51,7 +51,8 @@ TEST_F(StandinImService, TheIssuedSessionLogsInToTheHostedImServiceOverItsWebSoc
 TEST_F(StandinImService, AnAccountUnknownToTheRestSideCannotLogIn)
 {
     ASSERT_NE(server->listenIm(0), 0);
-    const QString sig = server->imService().issueUserSig(QStringLiteral("u999"), std::chrono::hours(1));
+    const QString sig =
+        server->imService().issueUserSig(QStringLiteral("u999"), std::chrono::hours(1));
     EXPECT_NE(runTask(logInOverWebSocket(QUrl(server->imServiceUrl()), clock,
                                          server->config().imSdkAppId, QStringLiteral("u999"), sig)),
               0);

@@ -41,8 +41,8 @@ class ImMessageHistoryLookupClient
 public:
     virtual ~ImMessageHistoryLookupClient() = default;
     // Group messages by sequence number, oldest first (at most 100 sequences).
-    virtual QCoro::Task<QList<ImMessagePtr>> loadGroupMessagesBySequence(ImConversationKey key,
-                                                                         QList<qint64> sequences) = 0;
+    virtual QCoro::Task<QList<ImMessagePtr>>
+    loadGroupMessagesBySequence(ImConversationKey key, QList<qint64> sequences) = 0;
 };
 
 class ImConversationPinClient
@@ -68,7 +68,8 @@ public:
     // Deletes this device's copy of a private chat up to `instant`, one page
     // per call; repeat with the returned cursor until complete.
     virtual QCoro::Task<ImLocalC2cCleanupResult>
-    cleanLocalC2cBefore(ImConversationKey key, QDateTime instant, std::optional<QString> cursor) = 0;
+    cleanLocalC2cBefore(ImConversationKey key, QDateTime instant,
+                        std::optional<QString> cursor) = 0;
 };
 
 // Everything the app does with the IM service. One instance per run (see
@@ -98,7 +99,8 @@ public:
     virtual QCoro::Task<> dispose() = 0;
 
     // History, sending and read marking.
-    virtual QCoro::Task<QList<ImMessagePtr>> loadMessages(ImConversationKey key, int limit = 30) = 0;
+    virtual QCoro::Task<QList<ImMessagePtr>> loadMessages(ImConversationKey key,
+                                                          int limit = 30) = 0;
     virtual QCoro::Task<> markConversationRead(ImConversationKey key) = 0;
     // `text` goes out untrimmed; a blank one is refused.
     virtual QCoro::Task<ImMessagePtr> sendTrackedText(ImConversationKey key, QString text,

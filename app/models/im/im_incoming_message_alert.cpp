@@ -6,8 +6,7 @@ bool isIncomingMessageSoundCandidate(const ImMessage &message)
 {
     return !message.mine && !message.senderImUserId.trimmed().isEmpty() &&
            !message.providerMessageId.trimmed().isEmpty() &&
-           message.visibility == ImMessageVisibility::normal &&
-           message.isOrdinaryRecallableKind();
+           message.visibility == ImMessageVisibility::normal && message.isOrdinaryRecallableKind();
 }
 
 } // namespace orvat

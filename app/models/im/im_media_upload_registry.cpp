@@ -66,7 +66,8 @@ std::shared_ptr<ImMediaUploadTicket>
 ImMediaUploadRegistry::begin(const QList<std::optional<QString>> &ids,
                              ImMediaUploadTicket::Notify notify)
 {
-    std::shared_ptr<ImMediaUploadTicket> ticket(new ImMediaUploadTicket(m_links, std::move(notify)));
+    std::shared_ptr<ImMediaUploadTicket> ticket(
+        new ImMediaUploadTicket(m_links, std::move(notify)));
     for (const auto &candidate : ids) {
         if (const auto id = usable(candidate); id && ticket->adopt(*id))
             m_links->byId.insert(*id, ticket);

@@ -92,8 +92,9 @@ bool DesktopNotificationCoordinator::isCurrentConversation(const ImConversationK
 {
     if (!m_navigator || !m_ref.mounted() || !m_ref.read(imMessageSoundLifecycleProvider))
         return false;
-    const QStringList segments =
-        QUrl(m_navigator->currentLocation()).path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList segments = QUrl(m_navigator->currentLocation())
+                                     .path(QUrl::FullyDecoded)
+                                     .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return segments.size() == 3 && segments[0] == QLatin1String("conversations") &&
            segments[1] == imConversationKindName(key.kind) && segments[2] == key.targetId;
 }
@@ -111,12 +112,15 @@ bool DesktopNotificationCoordinator::remember(const QString &identity)
 
 void DesktopNotificationCoordinator::onEvent(const ImEvent &event)
 {
-    if (const auto *received = std::get_if<ImMessageReceived>(&event); received && received->message)
-        spawn(notify(shared_from_this(), received->message), QStringLiteral("desktop.notifications"));
+    if (const auto *received = std::get_if<ImMessageReceived>(&event);
+        received && received->message)
+        spawn(notify(shared_from_this(), received->message),
+              QStringLiteral("desktop.notifications"));
 }
 
-QCoro::Task<> DesktopNotificationCoordinator::notify(std::shared_ptr<DesktopNotificationCoordinator> self,
-                                                     ImMessagePtr message)
+QCoro::Task<>
+DesktopNotificationCoordinator::notify(std::shared_ptr<DesktopNotificationCoordinator> self,
+                                       ImMessagePtr message)
 {
     if (self->m_disposed || !isIncomingMessageSoundCandidate(*message) ||
         self->isCurrentConversation(message->conversationKey))
@@ -192,7 +196,8 @@ void DesktopNotificationCoordinator::scheduleDrain()
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> DesktopNotificationCoordinator::drain(std::shared_ptr<DesktopNotificationCoordinator> self)
+QCoro::Task<>
+DesktopNotificationCoordinator::drain(std::shared_ptr<DesktopNotificationCoordinator> self)
 {
     if (self->m_navigationRun && !self->m_navigationRun->isDone()) {
         const SharedTask<void> running = *self->m_navigationRun;
@@ -219,8 +224,9 @@ QCoro::Task<> DesktopNotificationCoordinator::drain(std::shared_ptr<DesktopNotif
         self->scheduleDrain();
 }
 
-QCoro::Task<> DesktopNotificationCoordinator::open(std::shared_ptr<DesktopNotificationCoordinator> self,
-                                                   DesktopNotificationPayload payload)
+QCoro::Task<>
+DesktopNotificationCoordinator::open(std::shared_ptr<DesktopNotificationCoordinator> self,
+                                     DesktopNotificationPayload payload)
 {
     const std::weak_ptr<DesktopNotificationCoordinator> weak = self;
     auto stillWanted = [weak, payload] {

@@ -21,7 +21,8 @@ class MessageAlertDiagnostics;
 // pending slot and one running navigation, so a burst of clicks leads to one
 // navigation, for the latest click; a click of another account, session or
 // process does nothing.
-class DesktopNotificationCoordinator : public std::enable_shared_from_this<DesktopNotificationCoordinator>
+class DesktopNotificationCoordinator
+    : public std::enable_shared_from_this<DesktopNotificationCoordinator>
 {
 public:
     static constexpr int NotifiedLimit = 200;

@@ -19,9 +19,10 @@ QCoro::Task<> DesktopNotificationNavigationHandler::openMessages(std::function<b
     return opened(m_navigator, m_firstFrame, std::move(canContinue));
 }
 
-QCoro::Task<> DesktopNotificationNavigationHandler::opened(
-    std::shared_ptr<DesktopShellNavigator> navigator, SharedTask<void> firstFrame,
-    std::function<bool()> canContinue)
+QCoro::Task<>
+DesktopNotificationNavigationHandler::opened(std::shared_ptr<DesktopShellNavigator> navigator,
+                                             SharedTask<void> firstFrame,
+                                             std::function<bool()> canContinue)
 {
     if (!navigator)
         co_return;

@@ -28,8 +28,8 @@ public:
 };
 
 // None until the root sets one; clicks then lead nowhere.
-inline const Provider<std::shared_ptr<DesktopShellNavigator>> desktopShellNavigatorProvider(
-    [](Ref &) { return std::shared_ptr<DesktopShellNavigator>(); });
+inline const Provider<std::shared_ptr<DesktopShellNavigator>>
+    desktopShellNavigatorProvider([](Ref &) { return std::shared_ptr<DesktopShellNavigator>(); });
 
 // Where a clicked message or friend-request notification leads: the Messages
 // tab (never the conversation itself), with the window raised.

@@ -34,8 +34,7 @@ struct DesktopNotificationPayload
     friend bool operator==(const DesktopNotificationPayload &a, const DesktopNotificationPayload &b)
     {
         return a.conversationKey == b.conversationKey && a.userId == b.userId &&
-               a.sequence == b.sequence && a.category == b.category &&
-               a.generation == b.generation;
+               a.sequence == b.sequence && a.category == b.category && a.generation == b.generation;
     }
 };
 

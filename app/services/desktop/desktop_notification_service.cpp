@@ -49,15 +49,15 @@ FlutterDesktopNotificationService::FlutterDesktopNotificationService(BinaryMesse
     d->matchesSession = std::move(matchesSession);
     d->processId = std::move(processId);
     const std::weak_ptr<State> weak = d;
-    QObject::connect(d->plugin.get(), &LocalNotifications::tapped, d->plugin.get(),
-                     [weak](const NotificationTap &tap) {
-                         const auto state = weak.lock();
-                         if (!state || state->clicks.isClosed())
-                             return;
-                         if (auto payload =
-                                 DesktopNotificationPayload::tryParse(tap.payload, state->processId))
-                             state->clicks.add(*payload);
-                     });
+    QObject::connect(
+        d->plugin.get(), &LocalNotifications::tapped, d->plugin.get(),
+        [weak](const NotificationTap &tap) {
+            const auto state = weak.lock();
+            if (!state || state->clicks.isClosed())
+                return;
+            if (auto payload = DesktopNotificationPayload::tryParse(tap.payload, state->processId))
+                state->clicks.add(*payload);
+        });
 }
 
 FlutterDesktopNotificationService::~FlutterDesktopNotificationService()

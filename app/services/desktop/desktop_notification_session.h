@@ -15,6 +15,7 @@ bool desktopNotificationMatchesSession(const Ref &ref, const DesktopNotification
 // The id that binds social notifications to this run of the application:
 // microseconds since the epoch when first needed.
 QString makeDesktopNotificationProcessId(Ref &ref);
-inline const Provider<QString> desktopNotificationProcessIdProvider(makeDesktopNotificationProcessId);
+inline const Provider<QString>
+    desktopNotificationProcessIdProvider(makeDesktopNotificationProcessId);
 
 } // namespace orvat

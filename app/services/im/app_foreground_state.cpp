@@ -12,10 +12,9 @@ bool AppForegroundState::build()
     if (!lifecycle)
         return true;
     m_context = std::make_unique<QObject>();
-    QObject::connect(lifecycle, &AppLifecycle::stateChanged, m_context.get(),
-                     [this](AppLifecycleState state) {
-                         setState(state == AppLifecycleState::Resumed);
-                     });
+    QObject::connect(
+        lifecycle, &AppLifecycle::stateChanged, m_context.get(),
+        [this](AppLifecycleState state) { setState(state == AppLifecycleState::Resumed); });
     ref().onDispose([this] { m_context.reset(); });
     const AppLifecycleState state = lifecycle->state();
     return state == AppLifecycleState::Detached || state == AppLifecycleState::Resumed;

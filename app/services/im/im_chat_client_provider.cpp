@@ -19,9 +19,8 @@ std::shared_ptr<V2TIMManager> makeImSdkManager(Ref &ref)
     std::shared_ptr<Clock> clock = ref.watch(clockProvider);
     std::unique_ptr<V2TIMManager> sdk = createWebSocketImSdk(QUrl(url), *clock);
     // The SDK keeps a reference to the clock: keep the clock as long as the SDK.
-    return std::shared_ptr<V2TIMManager>(sdk.release(), [clock](V2TIMManager *manager) {
-        delete manager;
-    });
+    return std::shared_ptr<V2TIMManager>(sdk.release(),
+                                         [clock](V2TIMManager *manager) { delete manager; });
 }
 
 std::shared_ptr<ImChatClient> makeImChatClient(Ref &ref)
@@ -31,7 +30,9 @@ std::shared_ptr<ImChatClient> makeImChatClient(Ref &ref)
         ref.watch(imSdkManagerProvider), ref.watch(imMessagePayloadReaderProvider),
         ref.watch(imMessagePayloadWriterProvider), ref.watch(clockProvider), logger);
     client->attachReadCache(ref.watch(chatReadCacheProvider));
-    ref.onDispose([client, logger] { spawn(client->dispose(), QStringLiteral("im.client.dispose"), logger); });
+    ref.onDispose([client, logger] {
+        spawn(client->dispose(), QStringLiteral("im.client.dispose"), logger);
+    });
     return client;
 }
 

@@ -18,8 +18,9 @@ inline const Provider<std::shared_ptr<V2TIMManager>> imSdkManagerProvider(makeIm
 
 // The encrypted message cache the IM client writes to; none until the chat
 // cache is wired in.
-inline const Provider<std::shared_ptr<ChatReadCache>> chatReadCacheProvider(
-    [](Ref &) { return std::shared_ptr<ChatReadCache>(); });
+inline const Provider<std::shared_ptr<ChatReadCache>> chatReadCacheProvider([](Ref &) {
+    return std::shared_ptr<ChatReadCache>();
+});
 
 // The one IM client of the app, with the chat read cache attached; disposed
 // with the provider.

@@ -27,8 +27,7 @@ bool isForeground(const AppLifecycle *lifecycle)
 
 ImClientException toImError(const ApiException &error)
 {
-    const bool rejected =
-        error.type() == ApiExceptionType::unauthorized || error.code() == 40302;
+    const bool rejected = error.type() == ApiExceptionType::unauthorized || error.code() == 40302;
     return ImClientException(error.message(), std::nullopt,
                              rejected ? ImFailureKind::accountRejected : ImFailureKind::transient);
 }
@@ -104,9 +103,10 @@ ImConnectionState ImConnectionController::build()
                      m_profileRetryTimer.cancel();
                      ownProfileSync();
                  });
-    ref().listen(sessionStoreProvider, [this](const SessionState *previous, const SessionState &next) {
-        onSessionChanged(previous, next);
-    });
+    ref().listen(sessionStoreProvider,
+                 [this](const SessionState *previous, const SessionState &next) {
+                     onSessionChanged(previous, next);
+                 });
     m_stateSubscription = m_client->connectionStates().listen(
         [this](const ImConnectionState &state) { onClientState(state); });
     m_eventSubscription =
@@ -260,7 +260,8 @@ void ImConnectionController::onClientEvent(const ImEvent &event)
         setState(ImConnectionState::reconnecting);
         silentRecovery(true);
     } else if (std::holds_alternative<ImSessionKickedOut>(event)) {
-        ref().read(sessionKickedOutNoticeProvider.notifier())
+        ref()
+            .read(sessionKickedOutNoticeProvider.notifier())
             .setState(ref().read(sessionStoreProvider).generation);
         ++m_sessionEpoch;
         m_refreshNeeded = true;

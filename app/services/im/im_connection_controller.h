@@ -29,8 +29,9 @@ enum class AppLifecycleState;
 // How long every wait of the connection takes at most: ensure-connected,
 // login, hard reset, transport wait, login-status query, disconnect and the
 // foreground recovery.
-inline const Provider<std::chrono::milliseconds> imConnectionWaitTimeoutProvider(
-    [](Ref &) { return std::chrono::milliseconds(std::chrono::seconds(20)); });
+inline const Provider<std::chrono::milliseconds> imConnectionWaitTimeoutProvider([](Ref &) {
+    return std::chrono::milliseconds(std::chrono::seconds(20));
+});
 
 // A wait of the connection ran out ("IM login", "IM SDK reset", "IM transport").
 class ImWaitTimeout : public TimeoutException

@@ -60,8 +60,9 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
         const LoginFlight flight = *m_login;
         const bool sameLogin =
             flight.generation == generation && flight.sessionEpoch == m_sessionEpoch;
-        const bool join = sameLogin && (!force || (flight.forced && (mayUsePrefetched ||
-                                                                     !flight.mayUsePrefetched)));
+        const bool join =
+            sameLogin &&
+            (!force || (flight.forced && (mayUsePrefetched || !flight.mayUsePrefetched)));
         if (join) {
             co_await flight.task;
             co_return;
@@ -150,8 +151,8 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             co_return;
         m_pushCleanupPending = true;
         const ImSession chosen = *session;
-        const bool done = co_await m_sdkQueue.enqueue(
-            [this, alive, generation, attempt, chosen, recovering] {
+        const bool done =
+            co_await m_sdkQueue.enqueue([this, alive, generation, attempt, chosen, recovering] {
                 return loginOnSdk(generation, attempt, chosen, recovering);
             });
         if (!done || !currentAttempt(generation, attempt) || m_terminalError)
@@ -186,8 +187,8 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             co_return;
         logFailure(QStringLiteral("session"), error.code());
         if (rejectsAccount(error)) {
-            stopRecovery(ImClientException(error.message(), std::nullopt,
-                                           ImFailureKind::accountRejected));
+            stopRecovery(
+                ImClientException(error.message(), std::nullopt, ImFailureKind::accountRejected));
         } else {
             setState(ImConnectionState::reconnecting);
             scheduleRetry();
@@ -357,8 +358,8 @@ QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
             co_return;
         logFailure(QStringLiteral("sdk_reset_session"), error.code());
         if (rejectsAccount(error)) {
-            stopRecovery(ImClientException(error.message(), std::nullopt,
-                                           ImFailureKind::accountRejected));
+            stopRecovery(
+                ImClientException(error.message(), std::nullopt, ImFailureKind::accountRejected));
         } else {
             setState(ImConnectionState::reconnecting);
             scheduleRetry();
@@ -399,14 +400,16 @@ SharedTask<void> ImConnectionController::queueIdentityCleanup()
     auto client = m_client;
     auto push = ref().read(imPushCleanupProvider);
     auto preferences = ref().read(imNotificationPreferenceSyncProvider);
-    return SharedTask<void>(m_sdkQueue.enqueue([this, alive = lifetime(), client, push, preferences] {
-        return identityCleanup(client, push, preferences);
-    }));
+    return SharedTask<void>(
+        m_sdkQueue.enqueue([this, alive = lifetime(), client, push, preferences] {
+            return identityCleanup(client, push, preferences);
+        }));
 }
 
-QCoro::Task<> ImConnectionController::identityCleanup(
-    std::shared_ptr<ImChatClient> client, std::shared_ptr<ImPushCleanup> push,
-    std::shared_ptr<ImNotificationPreferenceSync> preferences)
+QCoro::Task<>
+ImConnectionController::identityCleanup(std::shared_ptr<ImChatClient> client,
+                                        std::shared_ptr<ImPushCleanup> push,
+                                        std::shared_ptr<ImNotificationPreferenceSync> preferences)
 {
     const auto alive = lifetime();
     if (!m_logoutPending && !m_pushCleanupPending)
@@ -420,10 +423,11 @@ QCoro::Task<> ImConnectionController::identityCleanup(
             deferred = error;
         }
         if (deferred) {
-            m_logger.log(QStringLiteral("im.recovery"),
-                         QStringLiteral("phase=push_cleanup result=deferred_no_local_identity code=") +
-                             (deferred->code() ? QString::number(*deferred->code())
-                                               : QStringLiteral("null")));
+            m_logger.log(
+                QStringLiteral("im.recovery"),
+                QStringLiteral("phase=push_cleanup result=deferred_no_local_identity code=") +
+                    (deferred->code() ? QString::number(*deferred->code())
+                                      : QStringLiteral("null")));
         } else {
             m_pushCleanupPending = false;
         }

@@ -149,10 +149,11 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
     if (!session.expiresAt || !current(generation) || !m_foreground || m_terminalError)
         return;
     const QDateTime now = m_clock->nowUtc();
-    const qint64 prefetchDelay = now.msecsTo(session.expiresAt->addMSecs(-qint64(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kPrefetchLead).count())));
+    const qint64 prefetchDelay = now.msecsTo(session.expiresAt->addMSecs(
+        -qint64(std::chrono::duration_cast<std::chrono::milliseconds>(kPrefetchLead).count())));
     if (prefetchDelay <= 0) {
-        postMicrotask([this, generation] { runQuietly(prefetch(generation), "im.recovery.prefetch"); });
+        postMicrotask(
+            [this, generation] { runQuietly(prefetch(generation), "im.recovery.prefetch"); });
     } else {
         m_prefetchTimer = m_clock->singleShot(
             std::chrono::milliseconds(prefetchDelay), [this, alive = lifetime(), generation] {
@@ -160,7 +161,8 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
                     runQuietly(prefetch(generation), "im.recovery.prefetch");
             });
     }
-    const qint64 reloginDelay = now.msecsTo(*session.expiresAt) + kReloginAfterExpiry.count() * 1000;
+    const qint64 reloginDelay =
+        now.msecsTo(*session.expiresAt) + kReloginAfterExpiry.count() * 1000;
     if (reloginDelay <= 0) {
         silentRecovery(true);
     } else {
@@ -197,12 +199,11 @@ QCoro::Task<> ImConnectionController::prefetch(qint64 generation)
         const qint64 left = m_clock->nowUtc().msecsTo(*before->expiresAt);
         const qint64 delay = std::min<qint64>(kPrefetchRetry.count(), left);
         if (delay > 0)
-            m_prefetchTimer = m_clock->singleShot(std::chrono::milliseconds(delay),
-                                                  [this, alive, generation] {
-                                                      if (alive)
-                                                          runQuietly(prefetch(generation),
-                                                                     "im.recovery.prefetch");
-                                                  });
+            m_prefetchTimer =
+                m_clock->singleShot(std::chrono::milliseconds(delay), [this, alive, generation] {
+                    if (alive)
+                        runQuietly(prefetch(generation), "im.recovery.prefetch");
+                });
     }
     if (m_prefetch && *m_prefetch == request)
         m_prefetch.reset();
@@ -213,7 +214,8 @@ QCoro::Task<> ImConnectionController::prefetch(qint64 generation)
 std::optional<ImConnectionController::ProfileKey> ImConnectionController::profileKey() const
 {
     const std::optional<OVUser> user = ref().read(ovCurrentUserProvider);
-    if (!user || imAccountKey(ref().read(sessionStoreProvider)) != QStringLiteral("sub:") + user->id())
+    if (!user ||
+        imAccountKey(ref().read(sessionStoreProvider)) != QStringLiteral("sub:") + user->id())
         return std::nullopt;
     return ProfileKey{m_generation, user->id(), user->profileVersion(),
                       user->nickname().value_or(QString()), user->avatarUrl().value_or(QString())};
@@ -284,10 +286,9 @@ void ImConnectionController::preferenceSync(qint64 generation, ImPreferenceSyncT
     if (!stillWanted())
         return;
     const auto synchroniser = ref().read(imNotificationPreferenceSyncProvider);
-    runQuietly(synchroniser->syncLatest(m_client, trigger,
-                                        [alive = lifetime(), stillWanted] {
-                                            return alive && stillWanted();
-                                        }),
+    runQuietly(synchroniser->syncLatest(
+                   m_client, trigger,
+                   [alive = lifetime(), stillWanted] { return alive && stillWanted(); }),
                "im.preference_sync");
 }
 

@@ -50,9 +50,10 @@ public:
 };
 
 inline const Provider<std::shared_ptr<ImNotificationPreferenceSync>>
-    imNotificationPreferenceSyncProvider([](Ref &) -> std::shared_ptr<ImNotificationPreferenceSync> {
-        return std::make_shared<NoImNotificationPreferenceSync>();
-    });
+    imNotificationPreferenceSyncProvider(
+        [](Ref &) -> std::shared_ptr<ImNotificationPreferenceSync> {
+            return std::make_shared<NoImNotificationPreferenceSync>();
+        });
 
 // True while the app is in the foreground, as the connection controller sees it.
 inline const StateProvider<bool> imNotificationPreferenceForegroundProvider(true);

@@ -56,10 +56,9 @@ Stream<ImUserPresence> buildImPeerPresence(Ref &ref, const QString &peerImUserId
         };
         checks.sameScope = [scope, identity] { return scope->identity == identity; };
         checks.connected = [scope] { return scope->connected; };
-        auto watch = std::make_shared<ImPresenceWatch>(std::move(transport),
-                                                       ref.read(imPresenceLaneProvider), peer,
-                                                       std::move(checks), ref.read(clockProvider),
-                                                       ref.read(loggerProvider));
+        auto watch = std::make_shared<ImPresenceWatch>(
+            std::move(transport), ref.read(imPresenceLaneProvider), peer, std::move(checks),
+            ref.read(clockProvider), ref.read(loggerProvider));
         ref.onDispose([active, watch] {
             *active = false;
             watch->dispose();

@@ -18,7 +18,8 @@ struct ImPresenceScope
     bool connected = false;
 };
 std::shared_ptr<ImPresenceScope> makeImPresenceScope(Ref &ref);
-inline const Provider<std::shared_ptr<ImPresenceScope>> imPresenceScopeProvider(makeImPresenceScope);
+inline const Provider<std::shared_ptr<ImPresenceScope>>
+    imPresenceScopeProvider(makeImPresenceScope);
 
 // The one lane of every presence call of the app.
 std::shared_ptr<ImPresenceLane> makeImPresenceLane(Ref &ref);

@@ -74,8 +74,8 @@ QCoro::Task<> ImPresenceLane::drain(std::shared_ptr<State> state)
     }
 }
 
-QCoro::Task<> ImPresenceLane::runAfter(std::shared_ptr<State> state,
-                                       SharedTask<void> previous, Operation operation)
+QCoro::Task<> ImPresenceLane::runAfter(std::shared_ptr<State> state, SharedTask<void> previous,
+                                       Operation operation)
 {
     if (previous.isValid())
         co_await settled(previous);

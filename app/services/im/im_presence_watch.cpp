@@ -124,7 +124,8 @@ void ImPresenceWatch::failed(std::exception_ptr error)
     publish(ImUserPresence::unknown);
     if (!code || !isRetryable(*code) || m_retries >= kMostRetries)
         return;
-    const auto delay = m_retries == 0 ? std::chrono::milliseconds(2s) : std::chrono::milliseconds(10s);
+    const auto delay =
+        m_retries == 0 ? std::chrono::milliseconds(2s) : std::chrono::milliseconds(10s);
     ++m_retries;
     const std::weak_ptr<ImPresenceWatch> weak = weak_from_this();
     m_retryTimer = m_clock->singleShot(delay, [weak] {

@@ -33,8 +33,8 @@ public:
     std::optional<bool> messageSoundEnabled() const override { return true; }
 };
 
-inline const Provider<std::shared_ptr<IncomingMessageAlertRules>> incomingMessageAlertRulesProvider(
-    [](Ref &) -> std::shared_ptr<IncomingMessageAlertRules> {
+inline const Provider<std::shared_ptr<IncomingMessageAlertRules>>
+    incomingMessageAlertRulesProvider([](Ref &) -> std::shared_ptr<IncomingMessageAlertRules> {
         return std::make_shared<DefaultIncomingMessageAlertRules>();
     });
 

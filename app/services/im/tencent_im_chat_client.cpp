@@ -69,8 +69,9 @@ QCoro::Task<QList<ImMessagePtr>> TencentImChatClient::loadMessages(ImConversatio
     return ops::loadMessages(d, std::move(key), limit);
 }
 
-QCoro::Task<ImHistoryPage> TencentImChatClient::loadHistoryPage(
-    ImConversationKey key, std::optional<QString> beforeMessageId, int limit)
+QCoro::Task<ImHistoryPage>
+TencentImChatClient::loadHistoryPage(ImConversationKey key, std::optional<QString> beforeMessageId,
+                                     int limit)
 {
     return ops::loadHistoryPage(d, std::move(key), std::move(beforeMessageId), limit);
 }
@@ -123,9 +124,8 @@ QCoro::Task<ImMessagePtr> TencentImChatClient::sendImage(ImConversationKey key,
                                ImMessageKind::image);
 }
 
-QCoro::Task<ImMessagePtr> TencentImChatClient::sendFile(ImConversationKey key,
-                                                        ImBinarySource source,
-                                                        UpdateCallback onUpdate)
+QCoro::Task<ImMessagePtr>
+TencentImChatClient::sendFile(ImConversationKey key, ImBinarySource source, UpdateCallback onUpdate)
 {
     return ops::sendAttachment(d, std::move(key), std::move(source), std::move(onUpdate),
                                ImMessageKind::file);

@@ -18,9 +18,9 @@ namespace mk = imkeys::message;
 
 // The thirteen members of a message a clean-up cursor carries, in this order.
 constexpr const char *kCursorKeys[] = {
-    mk::convType,   mk::convId,     mk::msgId,    mk::sender,   mk::senderTinyId,
+    mk::convType,       mk::convId,     mk::msgId,      mk::sender,     mk::senderTinyId,
     mk::receiverTinyId, mk::clientTime, mk::serverTime, mk::isFromSelf, mk::platform,
-    mk::status,     mk::seq,        mk::rand,
+    mk::status,         mk::seq,        mk::rand,
 };
 
 QString cursorOf(const V2TimMessage &message)
@@ -49,8 +49,9 @@ V2TimMessage anchorOf(const QString &cursor, const ImConversationKey &key)
 
 ImGroupCreationException creationPending(std::optional<int> code, const QString &stage)
 {
-    return ImGroupCreationException(QStringLiteral("群聊创建结果正在确认，请稍后在消息列表刷新查看"),
-                                    code, ImGroupCreationFailureKind::unknown, stage);
+    return ImGroupCreationException(
+        QStringLiteral("群聊创建结果正在确认，请稍后在消息列表刷新查看"), code,
+        ImGroupCreationFailureKind::unknown, stage);
 }
 
 QCoro::Task<V2TimValueCallback<QString>> createOnSdk(CorePtr core, V2TimCreateGroupParams params,
@@ -95,8 +96,7 @@ QCoro::Task<> removeConversationFromList(CorePtr core, ImConversationKey key)
     const QString text = QStringLiteral("删除会话失败");
     if (result.code != 0)
         throw core->operationError(text, result.code);
-    for (const auto &entry :
-         result.data.value_or(QList<V2TimConversationOperationResult>())) {
+    for (const auto &entry : result.data.value_or(QList<V2TimConversationOperationResult>())) {
         const auto code = entry.resultCode();
         if (!code)
             throw core->operationError(text, -1);
@@ -115,7 +115,8 @@ QCoro::Task<QHash<QString, bool>> loadConversationPinStates(CorePtr core)
     QSet<QString> seen{nextSeq};
     for (int page = 0; page < kMostPinPages; ++page) {
         core->requireAccount(user, epoch);
-        const auto result = co_await core->sdk->getConversationManager().getConversationList(nextSeq);
+        const auto result =
+            co_await core->sdk->getConversationManager().getConversationList(nextSeq);
         core->requireAccount(user, epoch);
         if (result.code != 0)
             throw core->operationError(QStringLiteral("读取聊天置顶状态失败"), result.code);
@@ -252,9 +253,9 @@ QCoro::Task<ImCreatedGroup> createGroup(CorePtr core, ImGroupCreationRequest req
         throw creationPending(std::nullopt, QStringLiteral("sdk_create"));
     }
     if (result.code != 0)
-        throw ImGroupCreationException(imSdkErrorMessage(QStringLiteral("创建群聊失败"), result.code),
-                                       result.code, ImGroupCreationFailureKind::rejected,
-                                       QStringLiteral("sdk_create"));
+        throw ImGroupCreationException(
+            imSdkErrorMessage(QStringLiteral("创建群聊失败"), result.code), result.code,
+            ImGroupCreationFailureKind::rejected, QStringLiteral("sdk_create"));
     const QString groupId = result.data.value_or(QString()).trimmed();
     if (groupId.isEmpty())
         throw creationPending(0, QStringLiteral("sdk_result_validation"));

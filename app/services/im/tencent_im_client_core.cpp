@@ -165,7 +165,8 @@ void Core::makeListeners(const std::shared_ptr<Core> &core)
     const Weak weak = core;
 
     auto sdkListener = std::make_shared<V2TimSDKListener>();
-    sdkListener->onConnecting = on(weak, [](Core &c) { c.emitState(ImConnectionState::connecting); });
+    sdkListener->onConnecting =
+        on(weak, [](Core &c) { c.emitState(ImConnectionState::connecting); });
     sdkListener->onConnectSuccess =
         on(weak, [](Core &c) { c.emitState(ImConnectionState::connected); });
     sdkListener->onConnectFailed = on(weak, [](Core &c, int code, const QString &) {
@@ -221,10 +222,9 @@ void Core::makeListeners(const std::shared_ptr<Core> &core)
 
     using Members = V2TimGroupListener::Members;
     auto groupListener = std::make_shared<V2TimGroupListener>();
-    auto governance = on(weak, [](Core &c, const QString &groupId, const V2TimGroupMemberInfo &,
-                                  const Members &) {
-        c.emitEvent(ImGroupGovernanceChanged{groupId.trimmed()});
-    });
+    auto governance =
+        on(weak, [](Core &c, const QString &groupId, const V2TimGroupMemberInfo &,
+                    const Members &) { c.emitEvent(ImGroupGovernanceChanged{groupId.trimmed()}); });
     groupListener->onGrantAdministrator = governance;
     groupListener->onRevokeAdministrator = governance;
     groupListener->onGroupInfoChanged =
@@ -241,11 +241,12 @@ void Core::makeListeners(const std::shared_ptr<Core> &core)
     });
     groupListener->onGroupDismissed = dissolved;
     groupListener->onGroupRecycled = dissolved;
-    groupListener->onMemberKicked = on(weak, [](Core &c, const QString &groupId,
-                                                const V2TimGroupMemberInfo &, const Members &members) {
-        if (listsUser(members, c.loggedInUser))
-            groupAccessEnded(c, groupId, false);
-    });
+    groupListener->onMemberKicked =
+        on(weak, [](Core &c, const QString &groupId, const V2TimGroupMemberInfo &,
+                    const Members &members) {
+            if (listsUser(members, c.loggedInUser))
+                groupAccessEnded(c, groupId, false);
+        });
     groupListener->onMemberLeave =
         on(weak, [](Core &c, const QString &groupId, const V2TimGroupMemberInfo &member) {
             if (listsUser({member}, c.loggedInUser))

@@ -38,15 +38,16 @@ QList<ImMessagePtr> mapPage(Core &core, const QList<V2TimMessage> &raw, const QS
     }
     if (ChatReadCache *cache = core.currentCache())
         cache->put(mapped);
-    std::stable_sort(mapped.begin(), mapped.end(), [](const ImMessagePtr &a, const ImMessagePtr &b) {
-        return a->sentAt < b->sentAt;
-    });
+    std::stable_sort(
+        mapped.begin(), mapped.end(),
+        [](const ImMessagePtr &a, const ImMessagePtr &b) { return a->sentAt < b->sentAt; });
     return mapped;
 }
 
 bool asksReadReceipts(const Core &core, const ImConversationKey &key)
 {
-    return key.kind == ImConversationKind::group && core.groupReadReceipts.value(key.targetId, true);
+    return key.kind == ImConversationKind::group &&
+           core.groupReadReceipts.value(key.targetId, true);
 }
 
 QCoro::Task<V2TimValueCallback<V2TimMessage>> sendOnSdk(std::shared_ptr<V2TIMManager> sdk,
@@ -56,12 +57,14 @@ QCoro::Task<V2TimValueCallback<V2TimMessage>> sendOnSdk(std::shared_ptr<V2TIMMan
 }
 
 // One send, traced by the push-send diagnostics with its offline-push description.
-QCoro::Task<V2TimValueCallback<V2TimMessage>>
-send(CorePtr core, ImConversationKey key, V2TimMessage message,
-     std::function<void(const QString &)> onMsgId, QString user,
-     std::optional<QString> cloudCustomData)
+QCoro::Task<V2TimValueCallback<V2TimMessage>> send(CorePtr core, ImConversationKey key,
+                                                   V2TimMessage message,
+                                                   std::function<void(const QString &)> onMsgId,
+                                                   QString user,
+                                                   std::optional<QString> cloudCustomData)
 {
-    const OfflinePushInfo push = ImOfflinePushSpec::forOutgoingMessage(key, user).toOfflinePushInfo();
+    const OfflinePushInfo push =
+        ImOfflinePushSpec::forOutgoingMessage(key, user).toOfflinePushInfo();
     V2TimSendMessageParams params;
     params.message = message;
     if (key.kind == ImConversationKind::c2c)
@@ -185,8 +188,9 @@ QCoro::Task<> markConversationRead(CorePtr core, ImConversationKey key)
     core->requireReady();
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
-    const auto result = co_await core->sdk->getConversationManager()
-                            .cleanConversationUnreadMessageCount(providerConversationId(key));
+    const auto result =
+        co_await core->sdk->getConversationManager().cleanConversationUnreadMessageCount(
+            providerConversationId(key));
     core->requireAccount(user, epoch);
     if (result.code != 0)
         throw core->operationError(QStringLiteral("更新消息已读状态失败"), result.code);
@@ -240,9 +244,8 @@ QCoro::Task<ImMessagePtr> sendTrackedText(CorePtr core, ImConversationKey key, Q
     co_return core->mapAndRemember(sent, user);
 }
 
-QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key,
-                                         ImBinarySource source, UpdateCallback onUpdate,
-                                         ImMessageKind kind)
+QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key, ImBinarySource source,
+                                         UpdateCallback onUpdate, ImMessageKind kind)
 {
     core->requireReady();
     const QString user = *core->loggedInUser;
@@ -274,9 +277,9 @@ QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key,
     try {
         notify({createdMessage->msgID() ? createdMessage->msgID() : createdMessage->id(),
                 std::nullopt});
-        const auto result =
-            co_await send(core, key, *createdMessage,
-                          [ticket](const QString &id) { ticket->bind(id); }, user, std::nullopt);
+        const auto result = co_await send(
+            core, key, *createdMessage, [ticket](const QString &id) { ticket->bind(id); }, user,
+            std::nullopt);
         core->requireAccount(user, epoch);
         if (result.code != 0 || !result.data)
             std::rethrow_exception(classifyImSendError(

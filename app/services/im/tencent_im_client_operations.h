@@ -31,9 +31,8 @@ QCoro::Task<QList<ImMessagePtr>> loadGroupMessagesBySequence(CorePtr core, ImCon
 QCoro::Task<> markConversationRead(CorePtr core, ImConversationKey key);
 QCoro::Task<ImMessagePtr> sendTrackedText(CorePtr core, ImConversationKey key, QString text,
                                           UpdateCallback onUpdate, ImSendOptions options);
-QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key,
-                                         ImBinarySource source, UpdateCallback onUpdate,
-                                         ImMessageKind kind);
+QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key, ImBinarySource source,
+                                         UpdateCallback onUpdate, ImMessageKind kind);
 QCoro::Task<ImMessagePtr> sendVoice(CorePtr core);
 
 // Conversations, groups and profile.

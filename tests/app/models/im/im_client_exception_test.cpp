@@ -16,13 +16,20 @@ TEST(ImFailureKindTest, SortsSdkCodesByWhatRecoveryCanDo)
         ImFailureKind kind;
     };
     const Case cases[] = {
-        {6014, ImFailureKind::credentialExpired},  {6206, ImFailureKind::credentialExpired},
-        {70001, ImFailureKind::credentialExpired}, {70003, ImFailureKind::configuration},
-        {70009, ImFailureKind::configuration},     {70013, ImFailureKind::configuration},
-        {70014, ImFailureKind::configuration},     {70016, ImFailureKind::configuration},
-        {70020, ImFailureKind::configuration},     {70051, ImFailureKind::accountRejected},
-        {70107, ImFailureKind::accountRejected},   {6200, ImFailureKind::transient},
-        {0, ImFailureKind::transient},             {70002, ImFailureKind::transient},
+        {6014, ImFailureKind::credentialExpired},
+        {6206, ImFailureKind::credentialExpired},
+        {70001, ImFailureKind::credentialExpired},
+        {70003, ImFailureKind::configuration},
+        {70009, ImFailureKind::configuration},
+        {70013, ImFailureKind::configuration},
+        {70014, ImFailureKind::configuration},
+        {70016, ImFailureKind::configuration},
+        {70020, ImFailureKind::configuration},
+        {70051, ImFailureKind::accountRejected},
+        {70107, ImFailureKind::accountRejected},
+        {6200, ImFailureKind::transient},
+        {0, ImFailureKind::transient},
+        {70002, ImFailureKind::transient},
     };
     for (const Case &c : cases)
         EXPECT_EQ(imFailureKindOfCode(c.code), c.kind) << c.code;
@@ -32,8 +39,8 @@ TEST(ImFailureKindTest, SortsSdkCodesByWhatRecoveryCanDo)
 
 TEST(ImFailureKindTest, RefusalCodesBecomeSendRejectionsKeepingEverything)
 {
-    for (const int code : {10007, 10010, 10017, 20003, 20006, 20007, 20009, 20010, 20011, 20012,
-                           80001, 80002}) {
+    for (const int code :
+         {10007, 10010, 10017, 20003, 20006, 20007, 20009, 20010, 20011, 20012, 80001, 80002}) {
         const ImClientException error(QStringLiteral("x"), code, ImFailureKind::transient);
         try {
             std::rethrow_exception(classifyImSendError(error));
@@ -47,7 +54,8 @@ TEST(ImFailureKindTest, RefusalCodesBecomeSendRejectionsKeepingEverything)
     }
     for (const std::optional<int> code : {std::optional<int>(6200), std::optional<int>()}) {
         try {
-            std::rethrow_exception(classifyImSendError(ImClientException(QStringLiteral("y"), code)));
+            std::rethrow_exception(
+                classifyImSendError(ImClientException(QStringLiteral("y"), code)));
         } catch (const ImSendRejectedException &) {
             ADD_FAILURE();
         } catch (const ImClientException &error) {
@@ -58,10 +66,13 @@ TEST(ImFailureKindTest, RefusalCodesBecomeSendRejectionsKeepingEverything)
 
 TEST(ImGroupCreationRequestTest, NormalisesMembersAndNeedsEveryId)
 {
-    ImGroupCreationRequest request{QStringLiteral(" g1 "), QStringLiteral("Work"), QStringLiteral("队"),
+    ImGroupCreationRequest request{QStringLiteral(" g1 "),
+                                   QStringLiteral("Work"),
+                                   QStringLiteral("队"),
                                    {QStringLiteral(" a "), QString(), QStringLiteral("a"),
                                     QStringLiteral("b"), QStringLiteral("  ")},
-                                   QStringLiteral(" c9 "), std::nullopt};
+                                   QStringLiteral(" c9 "),
+                                   std::nullopt};
     EXPECT_TRUE(request.isUsable());
     EXPECT_EQ(request.normalizedInitialMemberImUserIds(),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -74,8 +85,9 @@ TEST(ImMediaUploadRegistryTest, RoutesProgressByAnyIdUntilTheTicketCloses)
 {
     ImMediaUploadRegistry registry;
     QList<ImMediaSendUpdate> updates;
-    auto ticket = registry.begin({QStringLiteral("create-1"), QStringLiteral("local-1"), std::nullopt},
-                                 [&updates](const ImMediaSendUpdate &u) { updates.append(u); });
+    auto ticket =
+        registry.begin({QStringLiteral("create-1"), QStringLiteral("local-1"), std::nullopt},
+                       [&updates](const ImMediaSendUpdate &u) { updates.append(u); });
     registry.report(QStringLiteral("local-1"), QStringLiteral("msg-1"), 40);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0], (ImMediaSendUpdate{QStringLiteral("msg-1"), 40}));

@@ -44,13 +44,15 @@ TEST(DesktopNotificationPayloadTest, ParsesOnlyPayloadsOfThisAccountKindAndProce
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        const auto payload = DesktopNotificationPayload::tryParse(QString::fromUtf8(c.text), kProcess);
+        const auto payload =
+            DesktopNotificationPayload::tryParse(QString::fromUtf8(c.text), kProcess);
         ASSERT_EQ(payload.has_value(), c.parses);
         if (payload)
             EXPECT_EQ(payload->kind(), QString::fromLatin1(c.kind));
     }
     const auto parsed = DesktopNotificationPayload::tryParse(
-        QStringLiteral(R"({"kind":"c2c","targetId":"u1","userId":" 7 ","generation":"3"})"), kProcess);
+        QStringLiteral(R"({"kind":"c2c","targetId":"u1","userId":" 7 ","generation":"3"})"),
+        kProcess);
     EXPECT_EQ(parsed->userId, QStringLiteral("7"));
     EXPECT_EQ(parsed->generation, 3);
 
@@ -111,7 +113,10 @@ protected:
         world.client->emitEvent(ImMessageReceived{makeImMessage(message)});
         world.advance(0ms);
     }
-    const QList<NotificationRecorder::Shown> &shown() { return world.engine.notifications().shown(); }
+    const QList<NotificationRecorder::Shown> &shown()
+    {
+        return world.engine.notifications().shown();
+    }
 };
 
 TEST_F(DesktopNotificationCoordinatorTest, NotifiesAMessageOnceWithoutItsContent)
@@ -125,7 +130,8 @@ TEST_F(DesktopNotificationCoordinatorTest, NotifiesAMessageOnceWithoutItsContent
     EXPECT_GE(shown()[0].id, 0);
     const auto payload = DesktopNotificationPayload::tryParse(shown()[0].payload, QString());
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->conversationKey, (ImConversationKey{ImConversationKind::c2c, QStringLiteral("u7")}));
+    EXPECT_EQ(payload->conversationKey,
+              (ImConversationKey{ImConversationKind::c2c, QStringLiteral("u7")}));
     EXPECT_EQ(payload->userId, QStringLiteral("42"));
 
     // My own message and the conversation open in the foreground do not notify.

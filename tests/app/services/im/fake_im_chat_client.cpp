@@ -177,22 +177,21 @@ QCoro::Task<> FakeImChatClient::dispose()
 
 QCoro::Task<QList<ImMessagePtr>> FakeImChatClient::loadMessages(ImConversationKey key, int limit)
 {
-    co_await perform(QStringLiteral("loadMessages"), key.value() + QLatin1Char('#') +
-                                                         QString::number(limit));
+    co_await perform(QStringLiteral("loadMessages"),
+                     key.value() + QLatin1Char('#') + QString::number(limit));
     co_return messages;
 }
 
 QCoro::Task<ImHistoryPage> FakeImChatClient::loadHistoryPage(ImConversationKey key,
-                                                             std::optional<QString> before,
-                                                             int)
+                                                             std::optional<QString> before, int)
 {
-    co_await perform(QStringLiteral("loadHistoryPage"), key.value() + QLatin1Char('<') +
-                                                            before.value_or(QString()));
+    co_await perform(QStringLiteral("loadHistoryPage"),
+                     key.value() + QLatin1Char('<') + before.value_or(QString()));
     co_return ImHistoryPage{messages, std::nullopt};
 }
 
-QCoro::Task<QList<ImMessagePtr>> FakeImChatClient::loadGroupMessagesBySequence(ImConversationKey key,
-                                                                               QList<qint64>)
+QCoro::Task<QList<ImMessagePtr>>
+FakeImChatClient::loadGroupMessagesBySequence(ImConversationKey key, QList<qint64>)
 {
     co_await perform(QStringLiteral("loadGroupMessagesBySequence"), key.value());
     co_return messages;

@@ -129,9 +129,9 @@ public:
     QCoro::Task<QHash<QString, bool>> loadConversationPinStates() override;
     QCoro::Task<> setConversationPinned(ImConversationKey key, bool pinned) override;
     QCoro::Task<> setC2cNotificationsEnabled(bool enabled, QString peerImUserId) override;
-    QCoro::Task<ImLocalC2cCleanupResult> cleanLocalC2cBefore(ImConversationKey key,
-                                                             QDateTime instant,
-                                                             std::optional<QString> cursor) override;
+    QCoro::Task<ImLocalC2cCleanupResult>
+    cleanLocalC2cBefore(ImConversationKey key, QDateTime instant,
+                        std::optional<QString> cursor) override;
     QCoro::Task<ImCreatedGroup> createGroup(ImGroupCreationRequest request) override;
     QCoro::Task<> updateSelfProfile(std::optional<QString> avatarUrl, QString nickname) override;
     std::shared_ptr<ImPresenceTransport> openPresenceTransport() override;

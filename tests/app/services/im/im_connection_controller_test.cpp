@@ -164,12 +164,13 @@ TEST_F(ImConnectionControllerTest, ALoginPastTwentySecondsIsAbandonedForAHardRes
     EXPECT_EQ(world.state(), ImConnectionState::connected);
 }
 
-TEST_F(ImConnectionControllerTest, AHangingLogoutFailsDisconnectAtTwentySecondsAndIsRepeatedBeforeTheNextLogin)
+TEST_F(ImConnectionControllerTest,
+       AHangingLogoutFailsDisconnectAtTwentySecondsAndIsRepeatedBeforeTheNextLogin)
 {
     connect();
     world.client->failNext(QStringLiteral("logout"),
-                           ImClientException(QStringLiteral("退出聊天服务失败（错误码：6200）"), 6200,
-                                             ImFailureKind::transient),
+                           ImClientException(QStringLiteral("退出聊天服务失败（错误码：6200）"),
+                                             6200, ImFailureKind::transient),
                            30s);
     world.client->clearCalls();
     TaskProbe<void> disconnect(world.controller().disconnect());
@@ -192,8 +193,8 @@ TEST_F(ImConnectionControllerTest, AHangingLogoutFailsDisconnectAtTwentySecondsA
 TEST_F(ImConnectionControllerTest, AfterATerminalFailureEnsureConnectedRaisesItAtOnce)
 {
     world.client->failNext(QStringLiteral("initialize"),
-                           ImClientException(QStringLiteral("登录聊天服务失败（错误码：70003）"), 70003,
-                                             ImFailureKind::configuration));
+                           ImClientException(QStringLiteral("登录聊天服务失败（错误码：70003）"),
+                                             70003, ImFailureKind::configuration));
     world.controller();
     world.advance(0ms);
     EXPECT_EQ(world.state(), ImConnectionState::failed);
@@ -212,14 +213,14 @@ TEST_F(ImConnectionControllerTest, AfterATerminalFailureEnsureConnectedRaisesItA
 TEST_F(ImConnectionControllerTest, ASessionServiceRejectionIsTerminalAndOtherRestFailuresRetry)
 {
     world.sessions->script.push_back(
-        {0ms, std::make_exception_ptr(ApiException(ApiExceptionType::connection,
-                                                   QStringLiteral("网络连接失败，请检查网络设置"))),
-         std::nullopt});
-    world.sessions->script.push_back(
         {0ms,
-         std::make_exception_ptr(ApiException::business(40302, QStringLiteral("账号不可用"), 403,
-                                                        std::nullopt)),
+         std::make_exception_ptr(ApiException(ApiExceptionType::connection,
+                                              QStringLiteral("网络连接失败，请检查网络设置"))),
          std::nullopt});
+    world.sessions->script.push_back({0ms,
+                                      std::make_exception_ptr(ApiException::business(
+                                          40302, QStringLiteral("账号不可用"), 403, std::nullopt)),
+                                      std::nullopt});
     world.controller();
     world.advance(0ms);
     EXPECT_EQ(world.state(), ImConnectionState::reconnecting);

@@ -49,7 +49,8 @@ TEST_F(ImPeerPresenceTest, SubscribesThenQueriesThroughTheLane)
     world.client->presence->presence = ImUserPresence::offline;
     listen();
     world.advance(1s);
-    EXPECT_EQ(presenceCalls(), (QStringList{QStringLiteral("subscribe@300"), QStringLiteral("query@300")}));
+    EXPECT_EQ(presenceCalls(),
+              (QStringList{QStringLiteral("subscribe@300"), QStringLiteral("query@300")}));
     EXPECT_EQ(seen, QList<ImUserPresence>{ImUserPresence::offline});
 
     world.client->presence->push({{QStringLiteral("u7"), ImUserPresence::online},
@@ -91,7 +92,8 @@ TEST_F(ImPeerPresenceTest, ATimeoutIsRetriedAfterTwoAndTenSecondsThenStaysUnknow
     connect();
     for (int i = 0; i < 3; ++i)
         world.client->presence->script(
-            QStringLiteral("query"), {0ms, false, std::make_exception_ptr(ImPresenceException(6012))});
+            QStringLiteral("query"),
+            {0ms, false, std::make_exception_ptr(ImPresenceException(6012))});
     listen();
     world.advance(1min);
     QList<qint64> queries;

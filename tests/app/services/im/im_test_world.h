@@ -24,8 +24,7 @@ namespace orvat::test {
 // An access token whose payload names `sub`.
 inline QString accessTokenFor(const QString &sub)
 {
-    const QString payload =
-        Base64::encodeUrl(QStringLiteral(R"({"sub":"%1"})").arg(sub).toUtf8());
+    const QString payload = Base64::encodeUrl(QStringLiteral(R"({"sub":"%1"})").arg(sub).toUtf8());
     return QStringLiteral("h.") + payload + QStringLiteral(".s");
 }
 

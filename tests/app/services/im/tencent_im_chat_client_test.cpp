@@ -194,9 +194,9 @@ TEST_F(SdkClientTest, SendsTextUntrimmedAndRefusesBlankAndOversizedAttachments)
     EXPECT_EQ(failure(client.sendTrackedText(peerChat, QStringLiteral("   "), {}, {})),
               QStringLiteral("不能发送空消息"));
     QList<ImMediaSendUpdate> updates;
-    const ImMessagePtr sent = await(client.sendTrackedText(
-        peerChat, QStringLiteral(" hi "),
-        [&updates](const ImMediaSendUpdate &u) { updates.append(u); }, {}));
+    const ImMessagePtr sent = await(
+        client.sendTrackedText(peerChat, QStringLiteral(" hi "),
+                               [&updates](const ImMediaSendUpdate &u) { updates.append(u); }, {}));
     EXPECT_EQ(sent->text, QStringLiteral(" hi "));
     EXPECT_TRUE(sent->mine);
     EXPECT_EQ(lastCall(QStringLiteral("createTextMessage")).params["text"], " hi ");
@@ -211,11 +211,13 @@ TEST_F(SdkClientTest, SendsTextUntrimmedAndRefusesBlankAndOversizedAttachments)
     EXPECT_EQ(failure(client.sendImage(peerChat, big)),
               QStringLiteral("图片文件超过腾讯 IM 支持的大小上限"));
     ImBinarySource missing{QStringLiteral("b.txt"), 10, QStringLiteral("/nowhere/b.txt")};
-    EXPECT_EQ(failure(client.sendFile(peerChat, missing)), QStringLiteral("文件文件不存在或已被删除"));
+    EXPECT_EQ(failure(client.sendFile(peerChat, missing)),
+              QStringLiteral("文件文件不存在或已被删除"));
     ImBinarySource empty{QStringLiteral("c.txt"), 0, QStringLiteral("/nowhere/c.txt")};
     EXPECT_EQ(failure(client.sendFile(peerChat, empty)), QStringLiteral("文件文件不能为空"));
     EXPECT_EQ(service.script().calls().size(), before); // nothing was created
-    EXPECT_EQ(failure(client.sendVoice(peerChat, {})), QStringLiteral("当前平台不支持发送语音消息"));
+    EXPECT_EQ(failure(client.sendVoice(peerChat, {})),
+              QStringLiteral("当前平台不支持发送语音消息"));
 }
 
 TEST_F(SdkClientTest, ARefusedSendIsARejection)
@@ -256,9 +258,9 @@ TEST_F(SdkClientTest, ASendWhoseAccountChangesInFlightFails)
     login();
     service.script().delayNext(QStringLiteral("sendMessage"), 2s);
     QList<ImMediaSendUpdate> updates;
-    TaskProbe<ImMessagePtr> send(client.sendTrackedText(
-        peerChat, QStringLiteral("hello"),
-        [&updates](const ImMediaSendUpdate &u) { updates.append(u); }, {}));
+    TaskProbe<ImMessagePtr> send(
+        client.sendTrackedText(peerChat, QStringLiteral("hello"),
+                               [&updates](const ImMediaSendUpdate &u) { updates.append(u); }, {}));
     advanceClock(*clock, 1s);
     await(client.logout());
     advanceClock(*clock, 2s);
@@ -278,9 +280,9 @@ TEST_F(SdkClientTest, ReadsPinStatesAndRefusesAPagingThatRepeatsItself)
     await(client.setConversationPinned(peerChat, true));
     const auto pins = await(client.loadConversationPinStates());
     EXPECT_EQ(pins.value(QStringLiteral("c2c:peer")), true);
-    EXPECT_EQ(failure(client.setConversationPinned({ImConversationKind::c2c, QStringLiteral(" ")},
-                                                   true)),
-              QStringLiteral("置顶聊天缺少会话目标"));
+    EXPECT_EQ(
+        failure(client.setConversationPinned({ImConversationKind::c2c, QStringLiteral(" ")}, true)),
+        QStringLiteral("置顶聊天缺少会话目标"));
 
     auto unfinished = [](Json &data) {
         data["is_finished"] = false;
@@ -338,9 +340,10 @@ TEST_F(SdkClientTest, CleansLocalHistoryPageByPageWithACursorOfThisChat)
 
 TEST_F(SdkClientTest, CreatesAGroupOnlyWhenTheServiceAnswersItsId)
 {
-    ImGroupCreationRequest request{QStringLiteral("grp_1"), QStringLiteral("Work"),
-                                   QStringLiteral("队伍"),  {QStringLiteral(" peer "), QStringLiteral("peer")},
-                                   QStringLiteral("c1"),    std::nullopt};
+    ImGroupCreationRequest request{
+        QStringLiteral("grp_1"), QStringLiteral("Work"),
+        QStringLiteral("队伍"),  {QStringLiteral(" peer "), QStringLiteral("peer")},
+        QStringLiteral("c1"),    std::nullopt};
     try {
         await(client.createGroup(request));
         FAIL();
