@@ -1,3 +1,4 @@
+#include "app/services/im/im_push_binding.h"
 #include "app/stores/auth/session_kicked_out_notice.h"
 #include "im_test_world.h"
 #include "tests/support/task_probe.h"
@@ -93,8 +94,8 @@ TEST_F(ImConnectionControllerTest, RetriesAfter1_3_10_30And60SecondsAndNoSixthTi
         EXPECT_EQ(world.sessions->requests[i].first, ImSessionRefresh::force);
     const QStringList log = world.recoveryLog();
     ASSERT_EQ(log.size(), 6);
-    EXPECT_EQ(log.first(), QStringLiteral("phase=login code=6200 generation=1 attempt=0"));
-    EXPECT_EQ(log.last(), QStringLiteral("phase=login code=6200 generation=1 attempt=5"));
+    EXPECT_EQ(log.first(), QStringLiteral("phase=login code=6200 generation=0 attempt=0"));
+    EXPECT_EQ(log.last(), QStringLiteral("phase=login code=6200 generation=0 attempt=5"));
 
     // A return to the foreground starts counting again.
     world.engine.host().lifecycle()->moveTo(AppLifecycleState::Hidden);
@@ -153,7 +154,7 @@ TEST_F(ImConnectionControllerTest, ALoginPastTwentySecondsIsAbandonedForAHardRes
     world.states.clear();
     world.advance(1ms);
     EXPECT_EQ(world.recoveryLog(),
-              QStringList{QStringLiteral("phase=login_timeout code=0 generation=1 attempt=0")});
+              QStringList{QStringLiteral("phase=login_timeout code=0 generation=0 attempt=0")});
     EXPECT_EQ(world.state(), ImConnectionState::reconnecting);
     world.advance(4999ms);
     // The late login changes nothing; the reset waits for the SDK to be free.
@@ -199,7 +200,7 @@ TEST_F(ImConnectionControllerTest, AfterATerminalFailureEnsureConnectedRaisesItA
     world.advance(0ms);
     EXPECT_EQ(world.state(), ImConnectionState::failed);
     EXPECT_EQ(world.recoveryLog().last(),
-              QStringLiteral("phase=terminal code=70003 generation=1 attempt=0"));
+              QStringLiteral("phase=terminal code=70003 generation=0 attempt=0"));
     const auto requests = world.sessions->requests.size();
     world.client->clearCalls();
     TaskProbe<void> ensure(world.controller().ensureConnected());
@@ -227,9 +228,9 @@ TEST_F(ImConnectionControllerTest, ASessionServiceRejectionIsTerminalAndOtherRes
     world.advance(1s);
     EXPECT_EQ(world.state(), ImConnectionState::failed);
     EXPECT_EQ(world.recoveryLog(),
-              (QStringList{QStringLiteral("phase=session code=0 generation=1 attempt=0"),
-                           QStringLiteral("phase=session code=40302 generation=1 attempt=1"),
-                           QStringLiteral("phase=terminal code=0 generation=1 attempt=1")}));
+              (QStringList{QStringLiteral("phase=session code=0 generation=0 attempt=0"),
+                           QStringLiteral("phase=session code=40302 generation=0 attempt=1"),
+                           QStringLiteral("phase=terminal code=0 generation=0 attempt=1")}));
     TaskProbe<void> ensure(world.controller().ensureConnected());
     ASSERT_TRUE(ensure.failed());
     EXPECT_EQ(messageOf(ensure.error()), QStringLiteral("账号不可用"));
@@ -327,9 +328,10 @@ TEST_F(ImConnectionControllerTest, InTheBackgroundNothingRunsAndTheReturnRecover
     EXPECT_EQ(messageOf(ensure.error()), QStringLiteral("请回到前台后重试"));
 
     world.client->clearCalls();
+    world.client->delayNext(QStringLiteral("getLoginStatus"), 100ms);
     TaskProbe<void> first(world.controller().recoverOnForeground());
     TaskProbe<void> second(world.controller().recoverOnForeground());
-    world.advance(0ms);
+    world.advance(100ms);
     EXPECT_TRUE(first.done() && second.done());
     EXPECT_EQ(world.client->count(QStringLiteral("getLoginStatus")), 1);
     EXPECT_TRUE(world.container().read(imNotificationPreferenceForegroundProvider));
@@ -345,10 +347,13 @@ TEST_F(ImConnectionControllerTest, ASignOutBarrierDisconnectsAndTheNextSessionLo
     world.advance(0ms);
     EXPECT_TRUE(disconnect.done() && !disconnect.failed());
     EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("logout")});
+    // The signed-out session asks for the identity to be cleaned again, and
+    // nothing logs in.
     world.store().clear();
     world.container().read(sessionTerminationBarrierProvider.notifier()).setState(false);
     world.advance(1min);
-    EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("logout")});
+    EXPECT_EQ(world.client->methods(),
+              (QStringList{QStringLiteral("logout"), QStringLiteral("logout")}));
     EXPECT_EQ(world.state(), ImConnectionState::disconnected);
 }
 

@@ -3,6 +3,7 @@
 #include "imsdk/sdk/v2tim_manager.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/sim_script.h"
+#include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
         service.script().connectionEvent(QStringLiteral("u42"), QStringLiteral("failed"), 6200);
     }
 
-    QList<qint64> loginSeconds() const
+    QList<qint64> loginSeconds()
     {
         QList<qint64> out;
         for (const auto &call : service.script().calls())
@@ -87,7 +88,7 @@ TEST_F(ImConnectionOnSimulatedServiceTest, RecoversOnTheRetryScheduleWhenTheServ
 
     const QStringList log = world.recoveryLog();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.first(), QStringLiteral("phase=sdk_reset code=6200 generation=1 attempt=1"));
+    EXPECT_EQ(log.first(), QStringLiteral("phase=sdk_reset code=6200 generation=0 attempt=1"));
 }
 
 TEST_F(ImConnectionOnSimulatedServiceTest, ASecondDeviceOfAnotherUserReceivesWhatTheClientSends)

@@ -1,3 +1,4 @@
+#include "app/models/im/im_client_exception.h"
 #include "app/services/im/tencent_im_chat_client.h"
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_constants.h"
