@@ -6,10 +6,10 @@
 
 namespace orvat {
 
-// Set to the session generation current when the account was signed in on
-// another device; the notice shows while the session is still that one, and
-// absent clears it.
-inline const StateProvider<std::optional<qint64>>
-    sessionKickedOutNoticeProvider(std::optional<qint64>{});
+// Set by the IM connection when the service reports that the account signed
+// in on another device: the session generation current at that moment. The
+// notice shows for that generation only, so signing in again withdraws it.
+// Cleared once the notice was dismissed; never stored.
+inline const StateProvider<std::optional<qint64>> sessionKickedOutNoticeProvider{std::nullopt};
 
 } // namespace orvat

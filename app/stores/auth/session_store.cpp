@@ -1,8 +1,8 @@
 #include "session_store.h"
 
-#include "app/services/auth/memory_session_persistence.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/platform/platform_providers.h"
+#include "memory_session_persistence.h"
 
 namespace orvat {
 

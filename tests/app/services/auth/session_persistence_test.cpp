@@ -1,6 +1,6 @@
 #include "app/api/client/format_exception.h"
-#include "app/services/auth/memory_session_persistence.h"
 #include "app/services/auth/secure_session_persistence.h"
+#include "app/stores/auth/memory_session_persistence.h"
 #include "framework/json/json.h"
 #include "framework/plugins/platform_exception.h"
 #include "tests/support/run_task.h"

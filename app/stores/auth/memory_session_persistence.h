@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stores/auth/session_persistence.h"
+#include "session_persistence.h"
 
 namespace orvat {
 
