@@ -37,8 +37,8 @@ struct StandinConfig
     // Signs IM login material; when empty, the IM service's own issuer under
     // `imUserSigSecret`, so the IM service accepts what POST /im/session hands out.
     UserSigIssuer userSigIssuer;
-    // The secret the IM service checks user signatures with; a fresh random
-    // one when empty.
+    // The secret the IM service checks user signatures with; when empty, the
+    // one kept in the data folder (made at random the first time).
     QByteArray imUserSigSecret;
     // The stand-in's console: the demo SMS codes go here, and nowhere else.
     std::function<void(const QString &)> console;

@@ -1,8 +1,8 @@
 #include "standin_server.h"
 
 #include "endpoints/endpoint_context.h"
-#include "framework/crypto/secure_random.h"
 #include "http/http_listener.h"
+#include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "imsdk/usersig/user_sig.h"
@@ -27,8 +27,9 @@ struct StandinServer::Private
         : config(std::move(c))
         , clock(std::move(sharedClock))
         , world(config, *clock)
-        , imSecret(config.imUserSigSecret.isEmpty() ? SecureRandom::bytes(32)
-                                                    : config.imUserSigSecret)
+        , imSecret(config.imUserSigSecret.isEmpty()
+                       ? loadOrCreateImUserSigSecret(config.dataDir, config.reset)
+                       : config.imUserSigSecret)
         , im(*clock, imConfig(config, imSecret))
         , context{world,
                   config,
@@ -46,6 +47,13 @@ struct StandinServer::Private
         addLegalRoutes(router, context);
         addImRoutes(router, context);
         addSocialRoutes(router, context);
+        // The IM service keeps nothing across restarts: it knows again every
+        // account that may have been handed a session, so signatures issued
+        // before a restart still log in.
+        for (const UserRecord &user : world.users.all()) {
+            if (!user.isRestricted())
+                provisionImAccount(user);
+        }
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)

@@ -229,7 +229,7 @@ DesktopNotificationCoordinator::open(std::shared_ptr<DesktopNotificationCoordina
                                      DesktopNotificationPayload payload)
 {
     const std::weak_ptr<DesktopNotificationCoordinator> weak = self;
-    auto stillWanted = [weak, payload] {
+    const std::function<bool()> stillWanted = [weak, payload] {
         const auto coordinator = weak.lock();
         return coordinator && coordinator->m_pendingClick == payload &&
                coordinator->matches(payload);

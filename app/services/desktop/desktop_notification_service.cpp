@@ -96,7 +96,9 @@ QCoro::Task<> FlutterDesktopNotificationService::shown(std::shared_ptr<State> st
     if (state->disposed || !state->matchesSession(payload))
         co_return;
     try {
-        co_await state->starting.start([state] { return started(state); });
+        auto startWork = [state] { return started(state); };
+        const SharedTask<void> starting = state->starting.start(std::move(startWork));
+        co_await starting;
     } catch (...) {
     }
     if (state->disposed || !state->initialised || !state->matchesSession(payload))

@@ -151,10 +151,11 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             co_return;
         m_pushCleanupPending = true;
         const ImSession chosen = *session;
-        const bool done =
-            co_await m_sdkQueue.enqueue([this, alive, generation, attempt, chosen, recovering] {
-                return loginOnSdk(generation, attempt, chosen, recovering);
-            });
+        auto onSdk = [this, alive, generation, attempt, chosen, recovering] {
+            return loginOnSdk(generation, attempt, chosen, recovering);
+        };
+        QCoro::Task<bool> queued = m_sdkQueue.enqueue(std::move(onSdk));
+        const bool done = co_await std::move(queued);
         if (!done || !currentAttempt(generation, attempt) || m_terminalError)
             co_return;
         adoptSession(chosen, generation);
@@ -329,9 +330,11 @@ QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
             co_return;
         setPushBinding(std::nullopt);
         m_pushCleanupPending = true;
-        const bool done = co_await m_sdkQueue.enqueue([this, alive, generation, attempt, session] {
+        auto onSdk = [this, alive, generation, attempt, session] {
             return resetOnSdk(generation, attempt, session);
-        });
+        };
+        QCoro::Task<bool> queued = m_sdkQueue.enqueue(std::move(onSdk));
+        const bool done = co_await std::move(queued);
         if (!done || stale())
             co_return;
         adoptSession(session, generation);

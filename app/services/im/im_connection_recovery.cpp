@@ -239,8 +239,9 @@ QCoro::Task<> ImConnectionController::runOwnProfileSync(ProfileKey key)
     const std::optional<QString> avatar = key.avatarUrl;
     bool retry = false;
     try {
-        co_await m_sdkQueue.enqueue(
-            [this, alive, key, avatar] { return pushOwnProfile(key, avatar); });
+        auto onSdk = [this, alive, key, avatar] { return pushOwnProfile(key, avatar); };
+        QCoro::Task<> queued = m_sdkQueue.enqueue(std::move(onSdk));
+        co_await std::move(queued);
     } catch (const ImClientException &error) {
         retry = error.kind() != ImFailureKind::configuration &&
                 error.kind() != ImFailureKind::accountRejected;

@@ -83,7 +83,9 @@ QCoro::Task<> ImPresenceWatch::refreshInLane(std::weak_ptr<ImPresenceWatch> weak
         co_return;
     std::exception_ptr error;
     try {
-        co_await self->m_lane->run([self] { return refreshed(self); });
+        auto operation = [self] { return refreshed(self); };
+        QCoro::Task<> queued = self->m_lane->run(std::move(operation));
+        co_await std::move(queued);
     } catch (...) {
         error = std::current_exception();
     }

@@ -223,9 +223,9 @@ QCoro::Task<ImMessagePtr> sendTrackedText(CorePtr core, ImConversationKey key, Q
     notify(createdMessage->id());
     notify(createdMessage->msgID());
     const std::optional<QString> cloudCustomData = core->payloads->encode(options);
-    const auto result = co_await send(
-        core, key, *createdMessage, [notify](const QString &id) { notify(id); }, user,
-        cloudCustomData);
+    std::function<void(const QString &)> onMsgId = [notify](const QString &id) { notify(id); };
+    const auto result =
+        co_await send(core, key, *createdMessage, std::move(onMsgId), user, cloudCustomData);
     core->requireAccount(user, epoch);
     if (result.code != 0 || !result.data) {
         if (result.code == 20003)
@@ -277,9 +277,11 @@ QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key, Im
     try {
         notify({createdMessage->msgID() ? createdMessage->msgID() : createdMessage->id(),
                 std::nullopt});
-        const auto result = co_await send(
-            core, key, *createdMessage, [ticket](const QString &id) { ticket->bind(id); }, user,
-            std::nullopt);
+        std::function<void(const QString &)> onMsgId = [ticket](const QString &id) {
+            ticket->bind(id);
+        };
+        const auto result = co_await send(core, key, *createdMessage, std::move(onMsgId), user,
+                                          std::optional<QString>());
         core->requireAccount(user, epoch);
         if (result.code != 0 || !result.data)
             std::rethrow_exception(classifyImSendError(

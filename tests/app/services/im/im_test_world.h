@@ -2,7 +2,7 @@
 
 #include "app/api/client/api_exception.h"
 #include "app/api/im/im_session_repository.h"
-#include "app/services/auth/memory_session_persistence.h"
+#include "app/stores/auth/memory_session_persistence.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/im/im_session_repository_provider.h"
