@@ -97,10 +97,15 @@ TEST_F(ImConnectionControllerTest, RetriesAfter1_3_10_30And60SecondsAndNoSixthTi
     EXPECT_EQ(log.first(), QStringLiteral("phase=login code=6200 generation=0 attempt=0"));
     EXPECT_EQ(log.last(), QStringLiteral("phase=login code=6200 generation=0 attempt=5"));
 
-    // A return to the foreground starts counting again.
+    // A return to the foreground starts counting again: its login fails
+    // (the seventh scripted failure) and the next retry comes after 1 s.
     world.engine.host().lifecycle()->moveTo(AppLifecycleState::Hidden);
     world.engine.host().lifecycle()->moveTo(AppLifecycleState::Resumed);
     world.advance(0ms);
+    EXPECT_EQ(world.state(), ImConnectionState::reconnecting);
+    world.advance(1s);
+    EXPECT_EQ(callSeconds(*world.client, QStringLiteral("initialize")),
+              (QList<qint64>{0, 1, 4, 14, 44, 104, 600, 601}));
     EXPECT_EQ(world.state(), ImConnectionState::connected);
 }
 
@@ -133,12 +138,15 @@ TEST_F(ImConnectionControllerTest, ASignatureExpiryDuringALoginEndsItInReconnect
     world.controller();
     world.advance(2s);
     EXPECT_EQ(world.state(), ImConnectionState::connecting);
-    world.client->emitEvent(ImSessionExpired{});
     world.states.clear();
-    world.advance(3s);
-    // The first login did not count; a forced one followed.
-    ASSERT_FALSE(world.states.isEmpty());
-    EXPECT_EQ(world.states.first(), ImConnectionState::reconnecting);
+    world.client->emitEvent(ImSessionExpired{});
+    EXPECT_EQ(world.states, QList<ImConnectionState>{ImConnectionState::reconnecting});
+    world.advance(3s - 1ms);
+    EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("initialize")});
+    world.advance(1ms);
+    // The first login did not count: no "connected" until a forced one followed.
+    EXPECT_EQ(world.states.count(ImConnectionState::connected), 1);
+    EXPECT_EQ(world.states.last(), ImConnectionState::connected);
     EXPECT_EQ(world.client->methods(),
               (QStringList{QStringLiteral("initialize"), QStringLiteral("reauthenticate")}));
     EXPECT_EQ(world.sessions->requests.last().first, ImSessionRefresh::force);
@@ -247,10 +255,12 @@ TEST_F(ImConnectionControllerTest, NothingConnectsBeforeOnboardingIsDone)
     ASSERT_TRUE(ensure.failed());
     EXPECT_EQ(messageOf(ensure.error()), QStringLiteral("登录会话已变更，请重新进入聊天"));
 
+    world.states.clear();
     world.store().setSession(accessTokenFor(QStringLiteral("42")), QStringLiteral("refresh-42"),
                              QStringLiteral("entry_home"));
-    EXPECT_EQ(world.state(), ImConnectionState::disconnected);
     world.advance(0ms);
+    ASSERT_FALSE(world.states.isEmpty());
+    EXPECT_EQ(world.states.first(), ImConnectionState::disconnected);
     EXPECT_EQ(world.state(), ImConnectionState::connected);
 }
 

@@ -19,8 +19,10 @@ constexpr qint64 kAppId = 1400000001;
 class ImConnectionOnSimulatedServiceTest : public ::testing::Test
 {
 protected:
-    ImTestWorld world;
-    ImSimService service{*world.clock, ImSimConfig{kAppId, QByteArray(32, 'k')}};
+    // The service outlives the world: the SDK client talks to it until disposed.
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    ImSimService service{*clock, ImSimConfig{kAppId, QByteArray(32, 'k')}};
+    ImTestWorld world{clock};
 
     ImConnectionOnSimulatedServiceTest()
     {
@@ -35,6 +37,12 @@ protected:
             session.accountStatus = QStringLiteral("active");
             return session;
         };
+    }
+
+    ~ImConnectionOnSimulatedServiceTest() override
+    {
+        // Logged out and torn down while the service is there to answer.
+        runTask(world.container().read(imChatClientProvider)->dispose());
     }
 
     // Every call of the IM service fails as if it could not be reached.

@@ -102,33 +102,71 @@ TEST_F(ImPeerPresenceTest, ATimeoutIsRetriedAfterTwoAndTenSecondsThenStaysUnknow
             queries.append(call.at.count());
     // 300 ms lane spacing before each try.
     EXPECT_EQ(queries, (QList<qint64>{300, 2600, 12900}));
-    EXPECT_EQ(seen, (QList<ImUserPresence>{ImUserPresence::unknown, ImUserPresence::unknown,
-                                           ImUserPresence::unknown}));
+    // Each failure shows unknown; the stream stays at that one value.
+    EXPECT_EQ(seen, QList<ImUserPresence>{ImUserPresence::unknown});
     const QStringList log = world.engine.logMessages(QStringLiteral("im.presence"));
     ASSERT_EQ(log.size(), 3);
     EXPECT_EQ(log.first(),
               QStringLiteral("User presence synchronization failed: operation=query, code=6012"));
 }
 
-TEST_F(ImPeerPresenceTest, AnUnsubscribeLeftWhileDisconnectedWaitsOrIsDroppedForAnotherUser)
+// The screen of u7 closes while the connection is down: the unsubscription waits.
+class ImPresenceLeftWhileDisconnectedTest : public ImPeerPresenceTest
 {
-    connect();
-    listen();
-    world.advance(1s);
-    world.client->emitState(ImConnectionState::disconnected);
-    EXPECT_NE(world.state(), ImConnectionState::connected);
-    world.advance(1s);
-    EXPECT_FALSE(presenceCalls().last().startsWith(QStringLiteral("unsubscribe")));
+protected:
+    void SetUp() override
+    {
+        connect();
+        listen();
+        world.advance(1s);
+        world.client->emitState(ImConnectionState::disconnected);
+        ASSERT_NE(world.state(), ImConnectionState::connected);
+        listening.close();
+        world.advance(1s);
+        ASSERT_EQ(unsubscribes(), 0);
+    }
+    int unsubscribes() const
+    {
+        int count = 0;
+        for (const auto &call : world.client->presence->calls)
+            count += call.method == QLatin1String("unsubscribe") ? 1 : 0;
+        return count;
+    }
+    // "method user" of the presence calls from the given one on.
+    QStringList callsFrom(qsizetype first) const
+    {
+        QStringList out;
+        const auto &calls = world.client->presence->calls;
+        for (qsizetype i = first; i < calls.size(); ++i)
+            out.append(calls[i].method + QLatin1Char(' ') + calls[i].detail);
+        return out;
+    }
+};
 
-    // Another user signs in: the old subscription is nothing to undo.
+TEST_F(ImPresenceLeftWhileDisconnectedTest, RunsBeforeTheNextPresenceCallOnceConnected)
+{
+    world.client->emitState(ImConnectionState::connected);
+    ASSERT_EQ(world.state(), ImConnectionState::connected);
+    const qsizetype before = world.client->presence->calls.size();
+    listen(QStringLiteral("u9"));
+    world.advance(1s);
+    EXPECT_EQ(callsFrom(before),
+              (QStringList{QStringLiteral("unsubscribe u7"), QStringLiteral("subscribe u9"),
+                           QStringLiteral("query u9")}));
+}
+
+TEST_F(ImPresenceLeftWhileDisconnectedTest, IsDroppedWhenAnotherUserSignsInMeanwhile)
+{
     world.store().setSession(accessTokenFor(QStringLiteral("43")), QStringLiteral("r43"),
                              QStringLiteral("entry_home"), QStringLiteral("43"));
     world.advance(1s);
     ASSERT_EQ(world.state(), ImConnectionState::connected);
+    const qsizetype before = world.client->presence->calls.size();
     listen(QStringLiteral("u9"));
     world.advance(1s);
-    for (const QString &call : presenceCalls())
-        EXPECT_FALSE(call.startsWith(QStringLiteral("unsubscribe"))) << call.toStdString();
+    EXPECT_EQ(callsFrom(before),
+              (QStringList{QStringLiteral("subscribe u9"), QStringLiteral("query u9")}));
+    EXPECT_EQ(unsubscribes(), 0);
 }
 
 } // namespace

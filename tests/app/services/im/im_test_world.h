@@ -2,11 +2,11 @@
 
 #include "app/api/client/api_exception.h"
 #include "app/api/im/im_session_repository.h"
-#include "app/stores/auth/memory_session_persistence.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/im/im_session_repository_provider.h"
 #include "app/services/platform/platform_providers.h"
+#include "app/stores/auth/memory_session_persistence.h"
 #include "app/stores/auth/session_store.h"
 #include "fake_im_chat_client.h"
 #include "framework/async/virtual_clock.h"
@@ -106,6 +106,12 @@ private:
 class ImTestWorld
 {
 public:
+    ImTestWorld() = default;
+    // On a clock shared with something made before the world (a simulated service).
+    explicit ImTestWorld(std::shared_ptr<VirtualClock> sharedClock)
+        : clock(std::move(sharedClock))
+    {}
+
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     TestEngine engine;
     std::optional<AuthTokenSnapshot> initial = signedInAs(QStringLiteral("42"));

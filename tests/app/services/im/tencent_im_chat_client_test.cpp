@@ -5,6 +5,7 @@
 #include "imsdk/sdk/v2tim_manager.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/sim_script.h"
+#include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/virtual_clock_fixture.h"
 
@@ -77,7 +78,6 @@ protected:
     }
     void login() { await(client.initialize(session())); }
 
-    QStringList sdkCalls() { return service.script().calledMethods(QStringLiteral("me")); }
     const SimCallRecord &lastCall(const QString &method)
     {
         const auto &calls = service.script().calls();
@@ -93,10 +93,10 @@ TEST_F(SdkClientTest, LogsInReportingTheConnectionAndLogsOut)
     login();
     EXPECT_EQ(states.first(), ImConnectionState::connecting);
     EXPECT_EQ(states.last(), ImConnectionState::connected);
-    EXPECT_EQ(await(client.getLoginStatus()), ImSdkLoginStatus::loggedIn);
-    const QStringList calls = sdkCalls();
-    EXPECT_TRUE(calls.contains(QStringLiteral("initSDK")));
+    const QStringList calls = service.script().calledMethods();
+    EXPECT_EQ(calls.first(), QStringLiteral("initSDK"));
     EXPECT_EQ(calls.last(), QStringLiteral("login"));
+    EXPECT_EQ(await(client.getLoginStatus()), ImSdkLoginStatus::loggedIn);
 
     await(client.logout());
     EXPECT_EQ(states.last(), ImConnectionState::disconnected);
@@ -198,9 +198,10 @@ TEST_F(SdkClientTest, SendsTextUntrimmedAndRefusesBlankAndOversizedAttachments)
     const ImMessagePtr sent = await(
         client.sendTrackedText(peerChat, QStringLiteral(" hi "),
                                [&updates](const ImMediaSendUpdate &u) { updates.append(u); }, {}));
-    EXPECT_EQ(sent->text, QStringLiteral(" hi "));
-    EXPECT_TRUE(sent->mine);
+    // The SDK gets the text as typed; the app's copy is the trimmed one.
     EXPECT_EQ(lastCall(QStringLiteral("createTextMessage")).params["text"], " hi ");
+    EXPECT_EQ(sent->text, QStringLiteral("hi"));
+    EXPECT_TRUE(sent->mine);
     EXPECT_GE(updates.size(), 3);
     // The send carried the offline push description.
     const auto &push = lastCall(QStringLiteral("sendMessage")).params["offline_push_info"];
@@ -238,16 +239,17 @@ TEST_F(SdkClientTest, ARefusedSendIsARejection)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("hello");
     file.close();
+    // The SDK reads the file off the UI thread: these run the event loop.
     QList<ImMediaSendUpdate> updates;
     const ImMessagePtr sent =
-        await(client.sendFile(peerChat, {QStringLiteral("note.txt"), 5, file.fileName()},
-                              [&updates](const ImMediaSendUpdate &u) { updates.append(u); }));
+        runTask(client.sendFile(peerChat, {QStringLiteral("note.txt"), 5, file.fileName()},
+                                [&updates](const ImMediaSendUpdate &u) { updates.append(u); }));
     EXPECT_EQ(sent->kind, ImMessageKind::file);
     EXPECT_FALSE(updates.isEmpty());
 
     service.script().failNext(QStringLiteral("sendMessage"), 20003);
     try {
-        await(client.sendFile(peerChat, {QStringLiteral("note.txt"), 5, file.fileName()}));
+        runTask(client.sendFile(peerChat, {QStringLiteral("note.txt"), 5, file.fileName()}));
         FAIL();
     } catch (const ImSendRejectedException &e) {
         EXPECT_EQ(e.message(), QStringLiteral("发送消息失败（错误码：20003）"));
