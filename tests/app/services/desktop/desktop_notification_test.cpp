@@ -81,8 +81,14 @@ public:
         visits.append(to);
         location = to;
     }
-    QCoro::Task<> firstFrameDrawn() override { co_return; }
+    QCoro::Task<> firstFrameDrawn() override { return drawn(frame.task()); }
     void raiseWindow() override { ++raised; }
+
+    // Drawn from the start unless a test says otherwise.
+    SharedTaskSource<void> frame;
+
+private:
+    static QCoro::Task<> drawn(SharedTask<void> frame) { co_await frame; }
 };
 
 class DesktopNotificationCoordinatorTest : public ::testing::Test
@@ -91,9 +97,12 @@ protected:
     ImTestWorld world;
     std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
     ProviderSubscription coordinator;
+    bool frameDrawnAtStart = true;
 
     void SetUp() override
     {
+        if (frameDrawnAtStart)
+            shell->frame.setDone();
         world.extra.push_back(desktopShellNavigatorProvider.overrideWithValue(
             std::static_pointer_cast<DesktopShellNavigator>(shell)));
         coordinator = world.container().listen(
@@ -159,6 +168,37 @@ TEST_F(DesktopNotificationCoordinatorTest, AClickRaisesTheWindowAndOpensTheMessa
     world.advance(0ms);
     EXPECT_EQ(shell->visits, QStringList{QStringLiteral("/messages")});
     EXPECT_GE(shell->raised, 1);
+}
+
+// Clicks that come while the window has not drawn yet wait for it.
+class BeforeTheFirstFrameTest : public DesktopNotificationCoordinatorTest
+{
+protected:
+    void SetUp() override
+    {
+        frameDrawnAtStart = false;
+        DesktopNotificationCoordinatorTest::SetUp();
+    }
+};
+
+TEST_F(BeforeTheFirstFrameTest, ABurstOfClicksOnSeveralNotificationsNavigatesOnceForTheLast)
+{
+    receive(QStringLiteral("m1"), QStringLiteral("u7"));
+    receive(QStringLiteral("m2"), QStringLiteral("u8"));
+    ASSERT_EQ(shown().size(), 2);
+    world.engine.notifications().tap(shown()[0].id);
+    world.advance(0ms); // the first click's navigation now waits for the frame
+    world.engine.notifications().tap(shown()[1].id);
+    world.engine.notifications().tap(shown()[0].id);
+    world.engine.notifications().tap(shown()[1].id);
+    world.advance(0ms);
+    EXPECT_TRUE(shell->visits.isEmpty());
+
+    shell->frame.setDone();
+    world.advance(0ms);
+    // The overtaken first click gives up; the last one raises and navigates.
+    EXPECT_EQ(shell->visits, QStringList{QStringLiteral("/messages")});
+    EXPECT_EQ(shell->raised, 1);
 }
 
 TEST_F(DesktopNotificationCoordinatorTest, AClickAfterAnAccountSwitchIsIgnored)
