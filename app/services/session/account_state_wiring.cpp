@@ -1,5 +1,6 @@
 #include "account_state_registry.h"
 #include "app/managers/ov_user_manager_provider.h"
+#include "app/services/im/im_connection_controller.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 
 namespace orvat {
@@ -16,6 +17,11 @@ QCoro::Task<> clearCurrentUser(Ref ref, QString accountId)
     co_await ref.read(ovUserManagerProvider)->clearUser(accountId);
 }
 
+QCoro::Task<> disconnectIm(Ref ref)
+{
+    co_await ref.read(imConnectionStateProvider.notifier()).disconnect();
+}
+
 } // namespace
 
 // Each area that keeps state for the signed-in account fills its slots here,
@@ -26,6 +32,7 @@ std::shared_ptr<AccountStateRegistry> makeAccountStateRegistry(Ref &)
     auto registry = std::make_shared<AccountStateRegistry>();
     registry->setTextCacheClearing(AccountCache::primaryPage, clearPrimaryPages);
     registry->setTextCacheClearing(AccountCache::currentUser, clearCurrentUser);
+    registry->setImDisconnect(disconnectIm);
     return registry;
 }
 
