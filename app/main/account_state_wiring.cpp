@@ -1,6 +1,7 @@
 #include "account_state_wiring.h"
 
 #include "app/managers/ov_user_account_state.h"
+#include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
 
@@ -15,6 +16,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     auto registry = std::make_shared<AccountStateRegistry>();
     registerPrimaryPageAccountState(*registry);
     registerCurrentUserAccountState(*registry);
+    registerImAccountState(*registry);
     return registry;
 }
 

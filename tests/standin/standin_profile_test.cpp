@@ -166,7 +166,12 @@ TEST_F(StandinProfile, OnboardingIsValidated)
          40001,
          "昵称需为 1-20 个字符"},
         {"long nickname",
-         {{"nickname", std::string(21 * 3, 'x')}, {"interest_ids", interests}},
+         {{"nickname", std::string(21, 'x')}, {"interest_ids", interests}},
+         400,
+         40001,
+         nullptr},
+        {"control character",
+         {{"nickname", "a\u0007b"}, {"interest_ids", interests}},
          400,
          40001,
          nullptr},
@@ -194,6 +199,19 @@ TEST_F(StandinProfile, OnboardingIsValidated)
         }
     }
     EXPECT_EQ(http->get("/api/v1/me", newcomer.accessToken).data()["profile"]["version"], 0);
+}
+
+TEST_F(StandinProfile, AnEmojiNicknameCountsAsAReaderSeesIt)
+{
+    const SignedIn newcomer = signIn(kNewcomerPhone);
+    // 20 joined families: 20 characters to a reader, 100 UTF-16 code units.
+    std::string families;
+    for (int i = 0; i < 20; ++i)
+        families += "👨‍👩‍👧";
+    const HttpResult done =
+        onboard(newcomer, {{"nickname", families}, {"interest_ids", {"101", "202", "303"}}});
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    EXPECT_EQ(done.data()["profile"]["nickname"], families);
 }
 
 TEST_F(StandinProfile, PostSourceImagesAnswerASourceId)
