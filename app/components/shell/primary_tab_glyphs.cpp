@@ -35,7 +35,10 @@ QPainterPath compass(GlyphStyle style)
     needle.lineTo(8.2, 15.8);
     needle.lineTo(10.4, 10.4);
     needle.closeSubpath();
-    return style == GlyphStyle::Filled ? path.subtracted(needle) : path.united(needle);
+    if (style == GlyphStyle::Filled)
+        return path.subtracted(needle);
+    path.addPath(needle); // both outlines
+    return path;
 }
 
 QPainterPath person(QPointF head, qreal headRadius, qreal shoulderTop, qreal left, qreal right,

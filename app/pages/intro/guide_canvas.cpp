@@ -13,13 +13,12 @@ namespace orvat {
 namespace {
 
 constexpr qreal sideInset = 24;
-constexpr qreal topRowY = 20;
+constexpr qreal topRowY = 16;
 constexpr qreal topRowHeight = 32;
-constexpr qreal titleTopBase = topRowY + topRowHeight;
-constexpr qreal titlePixelSize = 30;
-constexpr qreal titleLineHeight = 1.3;
-constexpr qreal subtitleGap = 14;
-constexpr qreal subtitlePixelSize = 15;
+constexpr qreal titlePixelSize = 28;
+constexpr qreal titleLineHeight = 1.25;
+constexpr qreal subtitleGap = 8;
+constexpr qreal subtitlePixelSize = 14;
 constexpr qreal bottomInset = 44;
 
 // Paints the illustration fitted (aspect kept) into its frame.
@@ -56,6 +55,29 @@ private:
 
 } // namespace
 
+// The progress mark, title and subtitle, above the illustration (some
+// illustrations fill the top of the page).
+class GuideCanvas::TextLayer : public QWidget
+{
+public:
+    explicit TextLayer(GuideCanvas *canvas)
+        : QWidget(canvas)
+        , m_canvas(canvas)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_canvas->paintText(painter);
+    }
+
+private:
+    GuideCanvas *m_canvas;
+};
+
 GuideCanvas::GuideCanvas(int index, QWidget *parent)
     : QWidget(parent)
     , m_index(index)
@@ -64,6 +86,7 @@ GuideCanvas::GuideCanvas(int index, QWidget *parent)
     setObjectName(QStringLiteral("intro-guide-page-%1").arg(index));
     m_illustration = new GuideIllustration(m_data.illustration, m_data.illustrationAlignment, this);
     m_illustration->setObjectName(QStringLiteral("intro-guide-illustration-%1").arg(index));
+    m_text = new TextLayer(this);
     m_skip = new GuideButton(GuideButton::Look::OutlinedStadium, QStringLiteral("跳过"), this);
     m_skip->setObjectName(QStringLiteral("intro-guide-skip-%1").arg(index));
     connect(m_skip, &QAbstractButton::clicked, this, &GuideCanvas::skipRequested);
@@ -107,6 +130,7 @@ void GuideCanvas::resizeEvent(QResizeEvent *event)
     m_origin = QPointF((width() - guideCanvasWidth * m_scale) / 2,
                        (height() - guideCanvasHeight * m_scale) / 2);
     m_illustration->setGeometry(toWidget(m_data.illustrationFrame).toRect());
+    m_text->setGeometry(rect());
     m_skip->setScale(m_scale);
     const QSizeF skip = m_skip->sizeHint();
     m_skip->setGeometry(
@@ -121,9 +145,8 @@ void GuideCanvas::resizeEvent(QResizeEvent *event)
         QRectF(bottomCentre - QPointF(action.width() / 2, action.height()), action).toRect());
 }
 
-void GuideCanvas::paintEvent(QPaintEvent *)
+void GuideCanvas::paintText(QPainter &painter) const
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (showsProgress()) {
@@ -136,7 +159,9 @@ void GuideCanvas::paintEvent(QPaintEvent *)
     const qreal lineHeight = titlePixelSize * titleLineHeight * m_scale;
     painter.setFont(title);
     const QFontMetricsF metrics(title);
-    qreal y = toWidget(QPointF(0, titleTopBase + m_data.titleTop)).y();
+    // The title's offset counts from the top of the page, clear of the top row.
+    const qreal top = std::max(m_data.titleTop, topRowY + topRowHeight + 8);
+    qreal y = toWidget(QPointF(0, top)).y();
     for (const GuideTitleLine &line : m_data.title) {
         qreal x = toWidget(QPointF(sideInset, 0)).x();
         const qreal baseline = y + (lineHeight + metrics.ascent() - metrics.descent()) / 2;

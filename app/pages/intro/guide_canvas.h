@@ -38,10 +38,11 @@ signals:
     void enterRequested();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class TextLayer;
+    void paintText(QPainter &painter) const;
     QPointF toWidget(QPointF canvas) const;
     QRectF toWidget(const QRectF &canvas) const;
 
@@ -50,6 +51,7 @@ private:
     qreal m_scale = 1;
     QPointF m_origin;
     QWidget *m_illustration;
+    TextLayer *m_text;
     GuideButton *m_skip;
     GuideButton *m_action;
 };

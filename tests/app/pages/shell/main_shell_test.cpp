@@ -19,6 +19,7 @@
 #include "tests/support/virtual_clock_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -251,6 +252,33 @@ TEST_F(MainShellTest, TheTabBarNeedsRoom)
     scope->resize(390, 700);
     settle();
     EXPECT_TRUE(bar()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Every tab, a deeper page and a narrow window, for a person to look at.
+TEST_F(MainShellTest, Snapshots)
+{
+    const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    scope->container().read(unreadProvider.notifier()).setState(8);
+    auto save = [&](const QString &name) {
+        advance(300ms);
+        const QImage image = scope->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        image.save(dir + QStringLiteral("/main_shell_%1.png").arg(name));
+    };
+    for (int tab = 0; tab < 5; ++tab) {
+        clickTab(tab);
+        save(QStringLiteral("tab%1").arg(tab));
+    }
+    router->push("/mine/about");
+    save(QStringLiteral("about"));
+    scope->resize(1280, 820);
+    router->go("/home");
+    save(QStringLiteral("wide"));
 }
 
 } // namespace
