@@ -65,7 +65,8 @@ QCoro::Task<RedirectResult> checkCompanionRoute(std::shared_ptr<Instance> instan
     if (!instance->router) {
         // Asked while the router is being built (a kept companion location as
         // the first one): judge it once the build is over.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(pause);
         if (!instance->alive || !instance->ref.mounted())
             co_return AppRoutes::home;
     }
