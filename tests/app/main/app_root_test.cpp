@@ -2,6 +2,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/api/legal/legal_web_origin.h"
 #include "app/components/legal/privacy_consent_content.h"
+#include "app/components/shell/main_tab_bar.h"
 #include "app/components/startup/session_startup_gate.h"
 #include "app/main/app_root.h"
 #include "app/main/device_id.h"
@@ -10,17 +11,21 @@
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/privacy_consent_gate.h"
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/pages/shell/main_shell.h"
 #include "app/routes/router_ref.h"
+#include "app/services/auth/secure_session_persistence.h"
 #include "app/services/legal/legal_runtime_provider.h"
 #include "app/services/legal/pre_consent_guard.h"
 #include "app/services/platform/platform_providers.h"
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router.h"
+#include "tests/app/viewmodels/auth/auth_world.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -68,6 +73,14 @@ protected:
         root->resize(390, 700);
         root->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    // The window as it is now, saved for a person to look at.
+    void snapshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());
+        QDir().mkpath(dir);
+        EXPECT_TRUE(root->grab().save(dir + QStringLiteral("/app_root_%1.png").arg(name)));
     }
 
     bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
@@ -137,6 +150,47 @@ TEST_F(AppRootTest, ALegalReleaseThatFailsVerificationShowsItsTextAndRetries)
         auto *consent = find<PrivacyConsentGate>();
         return consent && consent->content();
     }));
+}
+
+TEST_F(AppRootTest, ARestoredCompleteSessionOpensTheFiveTabShell)
+{
+    const AuthTokenSnapshot tokens{"a1", "r1", "entry_home", "42"};
+    test::runTask(SecureSessionPersistence(SecureStore(engine.messenger()), QStringLiteral("prod"),
+                                           server.baseUrl())
+                      .save(tokens));
+    engine.preferences().seed(QStringLiteral("orvat_device_id"), QStringLiteral("orvat-1-ff"));
+    server.on("POST", QStringLiteral("/api/v2/me/legal-consents"),
+              FakeReply::envelope({{"accepted", true}}));
+    server.on("GET", QStringLiteral("/api/v1/me"), FakeReply::envelope(AuthWorld::meJson("42")));
+    server.on("GET", QStringLiteral("/api/v1/companion/status"),
+              FakeReply::envelope({{"enabled", false}}));
+
+    start();
+    ASSERT_TRUE(waitUntil([&] {
+        auto *gate = find<PrivacyConsentGate>();
+        return gate && gate->content();
+    }));
+    snapshot(QStringLiteral("consent"));
+    find<PrivacyConsentGate>()->content()->acceptButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return router() && router()->location() == "/home"; }));
+    auto *shell = find<MainShell>();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell->tabBar()->isVisible(); }));
+    snapshot(QStringLiteral("home"));
+
+    EXPECT_TRUE(waitUntil([&] { return server.count("GET", "/api/v1/me") == 1; }))
+        << "the restored user is loaded once";
+    // The application's requests go out under this installation's id (the
+    // remote legal check runs before the application reads it).
+    QStringList sent;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.path == "/api/v2/legal-updates")
+            continue;
+        sent << request.method + ' ' + request.path;
+        EXPECT_EQ(request.header("x-device-id"), QByteArray("orvat-1-ff"))
+            << request.path.toStdString();
+    }
+    EXPECT_TRUE(sent.contains("POST /api/v2/me/legal-consents")) << sent.join(", ").toStdString();
 }
 
 } // namespace
