@@ -18,9 +18,9 @@ QWidget *pushed(const char *title)
     return new PlaceholderPage(QString::fromUtf8(title));
 }
 
-QWidget *tabRoot(const char *title, QList<PlaceholderPage::Link> links = {})
+QWidget *first(const char *title, QList<PlaceholderPage::Link> links = {})
 {
-    return new PlaceholderPage(QString::fromUtf8(title), PlaceholderPage::Kind::TabRoot,
+    return new PlaceholderPage(QString::fromUtf8(title), PlaceholderPage::Kind::Root,
                                std::move(links));
 }
 
@@ -41,7 +41,7 @@ QWidget *introGuide(const RoutePageContext &, const RouteState &)
 
 QWidget *login(const RoutePageContext &, const RouteState &)
 {
-    return pushed("登录");
+    return first("登录");
 }
 
 QWidget *registration(const RoutePageContext &, const RouteState &)
@@ -77,7 +77,7 @@ QWidget *resetPassword(const RoutePageContext &, const RouteState &)
 
 QWidget *onboardingProfile(const RoutePageContext &, const RouteState &)
 {
-    return pushed("完善资料");
+    return first("完善资料");
 }
 
 QWidget *onboardingInterests(const RoutePageContext &, const RouteState &)
@@ -99,7 +99,7 @@ QWidget *privacyAgreement(const RoutePageContext &, const RouteState &state)
 
 QWidget *home(const RoutePageContext &, const RouteState &)
 {
-    return tabRoot("首页");
+    return first("首页");
 }
 
 QWidget *homeActivity(const RoutePageContext &, const RouteState &)
@@ -111,23 +111,23 @@ QWidget *homeActivity(const RoutePageContext &, const RouteState &)
 
 QWidget *discover(const RoutePageContext &, const RouteState &)
 {
-    return tabRoot("社区");
+    return first("社区");
 }
 
 QWidget *groups(const RoutePageContext &, const RouteState &)
 {
-    return tabRoot("社群");
+    return first("社群");
 }
 
 QWidget *messages(const RoutePageContext &, const RouteState &)
 {
-    return tabRoot("消息");
+    return first("消息");
 }
 
 QWidget *mine(const RoutePageContext &, const RouteState &)
 {
-    return tabRoot("我的", {{QStringLiteral("设置"), AppRoutes::mineSettings},
-                            {QStringLiteral("关于"), AppRoutes::mineAbout}});
+    return first("我的", {{QStringLiteral("设置"), AppRoutes::mineSettings},
+                          {QStringLiteral("关于"), AppRoutes::mineAbout}});
 }
 
 QWidget *mineSettings(const RoutePageContext &, const RouteState &)

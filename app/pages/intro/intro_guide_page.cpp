@@ -94,6 +94,13 @@ void IntroGuidePage::finish()
           QStringLiteral("intro.guide"), container->read(loggerProvider));
 }
 
+void IntroGuidePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The arrow keys turn the pages from the start.
+    setFocus(Qt::OtherFocusReason);
+}
+
 void IntroGuidePage::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Right) {

@@ -15,8 +15,8 @@ class PlaceholderPage : public QWidget
     Q_OBJECT
 public:
     enum class Kind {
-        Pushed,  // opened from another page: an app bar with a back button
-        TabRoot, // the first page of a main tab: a header, no way back
+        Pushed, // opened from another page: an app bar with a back button
+        Root,   // a first page (a main tab, sign-in): no way back
     };
 
     struct Link
