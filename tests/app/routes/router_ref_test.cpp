@@ -223,4 +223,17 @@ TEST_F(RouterRefTest, ACompanionCheckOfAnEndedSessionLeadsHomeAndIsDropped)
     EXPECT_EQ(location(), "/login");
 }
 
+TEST_F(RouterRefTest, ACompanionLinkOpenedSignedOutIsTheFirstPageAfterSignIn)
+{
+    script->status = CompanionStatus{true, true, true, "none"};
+    start(std::nullopt);
+    EXPECT_EQ(go("/companion/bookings?scope=provider"), "/login");
+    const int loads = script->loads;
+
+    session().setSession("a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42"));
+    EXPECT_EQ(location(), "/companion/bookings?scope=provider");
+    EXPECT_GT(script->loads, loads) << "judged by a status loaded for the new account";
+    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"), std::nullopt);
+}
+
 } // namespace
