@@ -1,5 +1,7 @@
 #include "app_root.h"
 
+#include "host_window.h"
+
 #include "app/components/legal/legal_html_view.h"
 #include "app/components/startup/session_startup_gate.h"
 #include "app/pages/legal/legal_stage_context.h"
@@ -56,7 +58,8 @@ QWidget *createAppRoot(EngineHost &host, std::vector<Override> overrides)
     std::vector<Override> all{engineMessengerProvider.overrideWithValue(host.messenger()),
                               platformLogProvider.overrideWithValue(host.log()),
                               appLifecycleProvider.overrideWithValue(host.lifecycle()),
-                              platformViewRegistryProvider.overrideWithValue(host.platformViews())};
+                              platformViewRegistryProvider.overrideWithValue(host.platformViews()),
+                              hostWindowProvider.overrideWithValue(HostWindow{host.window(), host.view()})};
     for (Override &o : overrides)
         all.push_back(std::move(o));
     auto *scope = new ProviderScope(std::move(all));

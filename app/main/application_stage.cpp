@@ -1,5 +1,8 @@
 #include "application_stage.h"
 
+#include "account_state_root.h"
+#include "host_window.h"
+
 #include "app/api/client/network_client_provider.h"
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/services/auth/session_startup.h"
@@ -75,6 +78,8 @@ QCoro::Task<QWidget *> loadApplication(ApplicationStartup startup)
     for (const Override &o : intro)
         overrides.push_back(o);
     overrides.push_back(deviceIdProvider.overrideWithValue(deviceId));
+    overrides.push_back(desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator));
+    overrides.push_back(accountStateRegistryProvider.overrideWith(makeRootAccountStateRegistry));
     auto *scope = new ProviderScope(std::move(overrides));
     scope->setObjectName(QStringLiteral("application-scope"));
     scope->setChild(new OrvatApp);

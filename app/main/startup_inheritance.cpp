@@ -1,5 +1,7 @@
 #include "startup_inheritance.h"
 
+#include "host_window.h"
+
 #include "app/api/client/network_client_provider.h"
 #include "app/api/legal/legal_web_origin.h"
 #include "app/components/legal/legal_html_view.h"
@@ -25,6 +27,7 @@ std::vector<Override> startupInheritance(ProviderContainer &startup)
     overrides.push_back(inherit(startup, platformLogProvider));
     overrides.push_back(inherit(startup, appLifecycleProvider));
     overrides.push_back(inherit(startup, platformViewRegistryProvider));
+    overrides.push_back(inherit(startup, hostWindowProvider));
     overrides.push_back(inherit(startup, apiBaseUrlProvider));
     overrides.push_back(inherit(startup, legalWebOriginProvider));
     overrides.push_back(inherit(startup, clockProvider));

@@ -3,7 +3,15 @@
 #include "app/api/auth/auth_route_args.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/routes/app_routes.h"
+#include "app/pages/auth/find_password_page.h"
+#include "app/pages/auth/login_page.h"
+#include "app/pages/auth/password_setup_page.h"
+#include "app/pages/auth/provider_phone_binding_page.h"
+#include "app/pages/auth/register_page.h"
+#include "app/pages/auth/reset_password_page.h"
 #include "app/pages/intro/intro_guide_page.h"
+#include "app/pages/onboarding/complete_profile_page.h"
+#include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
@@ -39,50 +47,52 @@ QWidget *introGuide(const RoutePageContext &, const RouteState &)
     return new IntroGuidePage;
 }
 
-QWidget *login(const RoutePageContext &, const RouteState &)
+QWidget *login(const RoutePageContext &context, const RouteState &)
 {
-    return first("登录");
+    return new LoginPage(*context.container);
 }
 
-QWidget *registration(const RoutePageContext &, const RouteState &)
+QWidget *registration(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("注册账号");
+    return new RegisterPage(*context.container);
 }
 
-QWidget *findPassword(const RoutePageContext &, const RouteState &)
+QWidget *findPassword(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("找回密码");
+    return new FindPasswordPage(*context.container);
 }
 
 QWidget *providerPhoneBinding(const RoutePageContext &context, const RouteState &state)
 {
     // No outside sign-in is offered here, so nothing can need binding.
     const auto capabilities = context.container->read(thirdPartyAuthCapabilitiesProvider);
-    if (!capabilities.hasAny() || !state.extraAs<ProviderPhoneBindingArgs>())
+    const auto *args = state.extraAs<ProviderPhoneBindingArgs>();
+    if (!capabilities.hasAny() || !args)
         return login(context, state);
-    return pushed("绑定手机号");
+    return new ProviderPhoneBindingPage(*context.container, *args);
 }
 
 QWidget *passwordSetup(const RoutePageContext &context, const RouteState &state)
 {
-    if (!state.extraAs<PasswordSetupArgs>())
+    const auto *args = state.extraAs<PasswordSetupArgs>();
+    if (!args)
         return login(context, state);
-    return pushed("设置密码");
+    return new PasswordSetupPage(*context.container, *args);
 }
 
-QWidget *resetPassword(const RoutePageContext &, const RouteState &)
+QWidget *resetPassword(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("设置新密码");
+    return new ResetPasswordPage(*context.container);
 }
 
-QWidget *onboardingProfile(const RoutePageContext &, const RouteState &)
+QWidget *onboardingProfile(const RoutePageContext &context, const RouteState &)
 {
-    return first("完善资料");
+    return new CompleteProfilePage(*context.container);
 }
 
-QWidget *onboardingInterests(const RoutePageContext &, const RouteState &)
+QWidget *onboardingInterests(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("选择兴趣标签");
+    return new SelectInterestsPage(*context.container);
 }
 
 QWidget *userPolicy(const RoutePageContext &, const RouteState &state)

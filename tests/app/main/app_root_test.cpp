@@ -7,6 +7,7 @@
 #include "app/main/app_root.h"
 #include "app/main/device_id.h"
 #include "app/main/orvat_app.h"
+#include "app/pages/auth/login_page.h"
 #include "app/pages/intro/guide_button.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/privacy_consent_gate.h"
@@ -122,9 +123,7 @@ TEST_F(AppRootTest, AFreshProfileGoesThroughConsentAndTheGuideToSignIn)
     ASSERT_NE(skip, nullptr);
     QTest::mouseClick(skip, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router()->location() == "/login"; }));
-    auto *login = qobject_cast<PlaceholderPage *>(router()->rootNavigator()->topPage());
-    ASSERT_NE(login, nullptr);
-    EXPECT_EQ(login->title(), "登录");
+    EXPECT_NE(qobject_cast<LoginPage *>(router()->rootNavigator()->topPage()), nullptr);
     EXPECT_EQ(engine.preferences().value("sorvane_intro_guide_version"), QVariant(qint64(1)));
 }
 
