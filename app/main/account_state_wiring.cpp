@@ -4,6 +4,7 @@
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
+#include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
 
@@ -17,6 +18,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerPrimaryPageAccountState(*registry);
     registerCurrentUserAccountState(*registry);
     registerImAccountState(*registry);
+    registerOnboardingAccountState(*registry);
     return registry;
 }
 
