@@ -26,9 +26,9 @@ QString providerIdentity(const QString &value, const QString &name)
 
 ImOfflinePushSpec withExtension(const OrderedJson &extension)
 {
-    ImOfflinePushSpec spec;
-    spec.ext = QString::fromUtf8(toJsonBytes(extension));
-    return spec;
+    ImOfflinePushSpec push;
+    push.ext = QString::fromUtf8(toJsonBytes(extension));
+    return push;
 }
 } // namespace
 

@@ -11,18 +11,18 @@ const ImConversationKey kToBob{ImConversationKind::c2c, QStringLiteral("bob")};
 
 TEST(ImOfflinePushSpec, APrivateSendNamesTheChatWithTheSenderForTheRecipient)
 {
-    const auto spec = ImOfflinePushSpec::forOutgoingMessage(kToBob, QStringLiteral(" alice "));
-    EXPECT_EQ(spec.ext, QStringLiteral(R"({"v":2,"type":"im.conversation","recipient_im_user_id":)"
+    const auto push = ImOfflinePushSpec::forOutgoingMessage(kToBob, QStringLiteral(" alice "));
+    EXPECT_EQ(push.ext, QStringLiteral(R"({"v":2,"type":"im.conversation","recipient_im_user_id":)"
                                        R"("bob","conversation":{"kind":"c2c",)"
                                        R"("provider_target_id":"alice"}})"));
-    EXPECT_EQ(spec.title, QStringLiteral("Sorv"));
-    EXPECT_EQ(spec.description, QStringLiteral("你收到一条新消息"));
-    EXPECT_FALSE(spec.pushDisabled);
+    EXPECT_EQ(push.title, QStringLiteral("Sorv"));
+    EXPECT_EQ(push.description, QStringLiteral("你收到一条新消息"));
+    EXPECT_FALSE(push.pushDisabled);
 
-    const OfflinePushInfo info = spec.toOfflinePushInfo();
+    const OfflinePushInfo info = push.toOfflinePushInfo();
     EXPECT_EQ(info.title, QStringLiteral("Sorv"));
     EXPECT_EQ(info.desc, QStringLiteral("你收到一条新消息"));
-    EXPECT_EQ(info.ext, spec.ext);
+    EXPECT_EQ(info.ext, push.ext);
     EXPECT_FALSE(info.disablePush);
     EXPECT_FALSE(info.iOSPushType);
 }
