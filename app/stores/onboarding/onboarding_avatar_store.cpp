@@ -4,8 +4,7 @@
 #include "app/config/app_config.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/models/onboarding/onboarding_state_error.h"
-
-#include <QUrl>
+#include "framework/routing/route_location.h"
 
 namespace orvat {
 
@@ -32,9 +31,7 @@ QString OnboardingAvatarStore::key(const QString &userId) const
 {
     const QString scope =
         AppConfig::environment() + QLatin1Char('|') + m_apiBaseUrl + QLatin1Char('|') + userId;
-    // Letters, digits and -_.!~*'() stay as they are, as URI components do.
-    return QStringLiteral("onboarding_avatar_v1_") +
-           QString::fromLatin1(QUrl::toPercentEncoding(scope, "!*'()"));
+    return QStringLiteral("onboarding_avatar_v1_") + RouteLocation::encodeComponent(scope);
 }
 
 QCoro::Task<std::optional<Json>> OnboardingAvatarStore::load(QString userId)
