@@ -1,9 +1,14 @@
 # Two commands for a fresh Debian 12 machine:
-#   make run   installs what is missing, builds, and starts Sorvane
+#   make run   installs what is missing, builds, and starts Sorvane with the
+#              local stand-in service
 #   make test  installs what is missing, builds, and runs every test
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
+RUN_DIR ?= build-run
+STANDIN_PORT ?= 48620
+STANDIN_IM_PORT ?= 48621
+STANDIN_ARGS ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps configure bench sanitize format clean
@@ -18,8 +23,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/bin/sorvane
+# The client built against the local stand-in service on fixed loopback ports
+# (the API base and the IM service's WebSocket are fixed at build time); the
+# stand-in runs while the window is open.
+run: deps
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DSORVANE_BUILD_TESTS=OFF \
+	    -DSORVANE_API_BASE_URL=http://127.0.0.1:$(STANDIN_PORT)/api/v1 \
+	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(STANDIN_PORT) \
+	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(STANDIN_IM_PORT) \
+	    > $(RUN_DIR).configure.log 2>&1 || (cat $(RUN_DIR).configure.log; exit 1)
+	cmake --build $(RUN_DIR) -j $(JOBS)
+	@./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_IM_PORT) $(STANDIN_ARGS)
 
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
@@ -40,4 +54,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(RUN_DIR)

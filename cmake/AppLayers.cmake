@@ -126,9 +126,14 @@ function(sorvane_app_sources)
   target_sources(${_target} PRIVATE ${ARGN})
 endfunction()
 
-# sorvane_app_target(<var>): the library of this folder's layer (for link options).
+# sorvane_app_target(<var>): the library of this folder's layer (for link
+# options), in app/ or in tests/app/.
 function(sorvane_app_target out)
-  sorvane_app_layer_of_current_dir(_layer ${CMAKE_SOURCE_DIR}/app)
+  set(_root ${CMAKE_SOURCE_DIR}/app)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/tests/app(/|$)")
+    set(_root ${CMAKE_SOURCE_DIR}/tests/app)
+  endif()
+  sorvane_app_layer_of_current_dir(_layer ${_root})
   set(${out} sorvane_app_${_layer} PARENT_SCOPE)
 endfunction()
 
@@ -163,9 +168,19 @@ function(sorvane_app_test_helpers)
   endif()
 endfunction()
 
-# Links each test executable with the helpers of its layer and those below.
+# Links each test executable with the helpers of its layer and those below,
+# and each layer's helpers with the helpers below them.
 function(sorvane_app_finish_tests)
   get_property(_layers GLOBAL PROPERTY SORVANE_APP_LAYERS)
+  set(_below)
+  foreach(_layer ${_layers})
+    if(TARGET app_${_layer}_test_helpers)
+      if(_below)
+        target_link_libraries(app_${_layer}_test_helpers PUBLIC ${_below})
+      endif()
+      list(APPEND _below app_${_layer}_test_helpers)
+    endif()
+  endforeach()
   get_property(_exes GLOBAL PROPERTY SORVANE_APP_TEST_TARGETS)
   foreach(_exe ${_exes})
     get_property(_own GLOBAL PROPERTY SORVANE_APP_TEST_LAYER_${_exe})

@@ -1,6 +1,6 @@
 # Third-party packages, all from Debian (scripts/install-deps.sh).
 set(CMAKE_AUTOMOC ON)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent DBus Multimedia Test HttpServer)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Svg SvgWidgets Concurrent DBus Multimedia Test HttpServer WebSockets)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network DBus)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)

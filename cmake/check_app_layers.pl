@@ -11,7 +11,6 @@
 use strict;
 use warnings;
 use File::Find;
-use File::Spec;
 use Getopt::Long;
 
 my $MAX_SOURCES = 40;
@@ -38,7 +37,7 @@ for my $arg (@layer_args) {
 
 my @files;
 find({ no_chdir => 1, wanted => sub { push @files, $_ if /\.(?:h|cpp)\z/ && -f $_ } }, $app);
-@files = sort map { File::Spec->abs2rel($_, $app) } @files;
+@files = sort map { (my $relative = $_) =~ s{^\Q$app\E/+}{}; $relative } @files;
 my %exists = map { $_ => 1 } @files;
 
 my @findings;

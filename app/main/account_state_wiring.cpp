@@ -1,8 +1,10 @@
 #include "account_state_wiring.h"
 
 #include "app/managers/ov_user_account_state.h"
+#include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
+#include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
 
@@ -15,6 +17,8 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     auto registry = std::make_shared<AccountStateRegistry>();
     registerPrimaryPageAccountState(*registry);
     registerCurrentUserAccountState(*registry);
+    registerImAccountState(*registry);
+    registerOnboardingAccountState(*registry);
     return registry;
 }
 

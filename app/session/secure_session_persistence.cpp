@@ -2,7 +2,7 @@
 
 #include "app/core/errors/format_exception.h"
 #include "framework/crypto/uuid.h"
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 #include <vector>
 
@@ -15,6 +15,26 @@ nlohmann::ordered_json textOrNull(const QString &text)
     if (text.isEmpty())
         return nullptr;
     return text.toStdString();
+}
+
+QString requiredToken(const Json &entry, const char *key)
+{
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string() || it->get_ref<const std::string &>().empty())
+        throw FormatException(QStringLiteral("Incomplete session snapshot"));
+    return it->get<QString>();
+}
+
+// A member of another type leaves the entry as unreadable as a broken one, so
+// it fails the same way and start-up can offer to sign in again.
+std::optional<QString> optionalText(const Json &entry, const char *key)
+{
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw FormatException(QStringLiteral("Malformed session snapshot"));
+    return it->get<QString>();
 }
 
 } // namespace
@@ -31,6 +51,30 @@ SecureSessionPersistence::SecureSessionPersistence(SecureStore store, QString en
     , m_scope(environment + QLatin1Char('|') + apiBaseUrl)
     , m_logger(std::move(logger))
 {}
+
+QCoro::Task<std::optional<AuthTokenSnapshot>> SecureSessionPersistence::load()
+{
+    const std::optional<Json> entry = co_await readEntry();
+    if (!entry) {
+        co_await clear();
+        co_return std::nullopt;
+    }
+    const auto signedOut = entry->find("signed_out");
+    if (signedOut != entry->end() && signedOut->is_boolean() && signedOut->get<bool>())
+        co_return std::nullopt;
+    const auto scope = entry->find("environment_scope");
+    if (scope == entry->end() || !scope->is_string() || scope->get<QString>() != m_scope) {
+        co_await clear();
+        co_return std::nullopt;
+    }
+    const QString accessToken = requiredToken(*entry, "access_token");
+    const QString refreshToken = requiredToken(*entry, "refresh_token");
+    const std::optional<QString> nextStep = optionalText(*entry, "next_step");
+    const std::optional<QString> userId = optionalText(*entry, "user_id");
+    co_return AuthTokenSnapshot{accessToken, refreshToken,
+                                nextStep.value_or(AuthTokenSnapshot::defaultNextStep()),
+                                userId.value_or(QString())};
+}
 
 QCoro::Task<> SecureSessionPersistence::save(AuthTokenSnapshot snapshot)
 {
@@ -131,7 +175,7 @@ QCoro::Task<> SecureSessionPersistence::removeLegacyKeys()
         } catch (const std::exception &e) {
             m_logger.log(QStringLiteral("auth.recovery"),
                          QStringLiteral("legacy_session_key_cleanup_failed error=%1")
-                             .arg(errorLogText(e)));
+                             .arg(exceptionLogText(e)));
         }
     }
 }

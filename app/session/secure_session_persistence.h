@@ -29,6 +29,12 @@ public:
     // Environment name, "|", API base URL.
     QString scope() const { return m_scope; }
 
+    // The stored session of this build's scope. Nothing stored, or a session
+    // of another scope, is replaced by the signed-out marker and reads as
+    // nothing; a stored marker reads as nothing without a write. An entry that
+    // cannot be read fails (FormatException), as does the keychain itself.
+    QCoro::Task<std::optional<AuthTokenSnapshot>> load();
+
     QCoro::Task<> save(AuthTokenSnapshot snapshot) override;
     QCoro::Task<> clear() override;
     QCoro::Task<QString> prepareRefresh(AuthTokenSnapshot snapshot) override;

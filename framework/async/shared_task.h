@@ -114,6 +114,15 @@ private:
 
     static QCoro::Task<T> awaitShared(SharedTask task) { co_return co_await task; }
 
+    static void finish(const std::shared_ptr<State> &state)
+    {
+        state->done = true;
+        auto continuations = std::move(state->continuations);
+        state->continuations.clear();
+        for (auto &c : continuations)
+            c();
+    }
+
     static QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State> state)
     {
         try {
@@ -129,22 +138,13 @@ private:
         finish(state);
     }
 
-    static void finish(const std::shared_ptr<State> &state)
-    {
-        state->done = true;
-        auto continuations = std::move(state->continuations);
-        state->continuations.clear();
-        for (auto &c : continuations)
-            c();
-    }
-
     std::shared_ptr<State> m_state;
 };
 
-// A SharedTask finished by hand rather than by a coroutine: nothing runs
-// until setValue or setError, so one that is never finished holds no
-// suspended coroutine frame, only its awaiters' continuations.
-template<typename T>
+// A SharedTask that no coroutine runs: the holder of the source finishes it,
+// once. An unfinished one is simply freed with its last copy, where a
+// coroutine suspended for ever would stay behind.
+template<typename T = void>
 class SharedTaskSource
 {
 public:
@@ -153,6 +153,7 @@ public:
     const SharedTask<T> &task() const { return m_task; }
     bool isDone() const { return m_task.isDone(); }
 
+    // Each finishes the task and runs its awaiters, unless it is already finished.
     template<typename U = T>
         requires(!std::is_void_v<U>)
     void setValue(U value)
@@ -160,6 +161,15 @@ public:
         if (isDone())
             return;
         m_task.m_state->value.emplace(std::move(value));
+        SharedTask<T>::finish(m_task.m_state);
+    }
+    template<typename U = T>
+        requires(std::is_void_v<U>)
+    void setDone()
+    {
+        if (isDone())
+            return;
+        m_task.m_state->value.emplace();
         SharedTask<T>::finish(m_task.m_state);
     }
     void setError(std::exception_ptr error)

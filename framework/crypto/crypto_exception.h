@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 #include <stdexcept>
 
@@ -17,7 +17,7 @@ enum class CryptoError {
 };
 
 // Raised by the crypto helpers; the text is for logs, the kind for callers.
-class CryptoException : public std::runtime_error, public LoggableError
+class CryptoException : public std::runtime_error, public LoggableException
 {
 public:
     explicit CryptoException(CryptoError error);

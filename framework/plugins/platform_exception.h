@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 #include <QString>
 #include <QVariant>
@@ -14,7 +14,7 @@ inline constexpr char kInvalidResultCode[] = "invalid_result";
 // A method call on a plug-in channel that ended in an error. `code` is the
 // plug-in's error code ("failure", "bad_arguments", ...). Logs get the code
 // alone: a plug-in's message may name a key or a file.
-class PlatformException : public std::runtime_error, public LoggableError
+class PlatformException : public std::runtime_error, public LoggableException
 {
 public:
     PlatformException(QString code, QString message, QVariant details = {});

@@ -393,6 +393,9 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         throw HttpError(HttpErrorKind::Cancelled, request, {}, QStringLiteral("cancelled"));
 
     QNetworkRequest wire(request.uri());
+    if (!d.options.followRedirects)
+        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::ManualRedirectPolicy);
     QByteArray bytes;
     QByteArray contentType;
     if (const auto *json = request.body.json()) {

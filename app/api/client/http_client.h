@@ -17,7 +17,8 @@ struct HttpClientOptions
     QString baseUrl;
     HttpTimeouts timeouts;
     QByteArray contentType = "application/json";
-    HttpHeaders headers; // default headers, in the order they are sent
+    HttpHeaders headers;         // default headers, in the order they are sent
+    bool followRedirects = true; // false: a redirect fails as BadResponse
 };
 
 // Per-call options; what is set here wins over the client's options.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 #include "http_request.h"
 #include "http_response.h"
 
@@ -24,7 +24,7 @@ enum class HttpErrorKind {
 // reaches users or logs (Qt's texts repeat the whole URL). what() names the
 // kind, the method, the path without its query and with share tokens hidden,
 // and the status, so it is safe to log.
-class HttpError : public std::exception, public LoggableError
+class HttpError : public std::exception, public LoggableException
 {
 public:
     HttpError(HttpErrorKind kind, HttpRequest request, std::optional<HttpResponse> response = {},

@@ -7,7 +7,7 @@
 #include "environment_badge.h"
 #include "environment_diagnostics_dialog.h"
 #include "framework/async/spawn.h"
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 #include "framework/routing/router.h"
 #include "help_feedback_opener.h"
 
@@ -18,10 +18,10 @@ namespace orvat {
 namespace {
 const QString kTag = QStringLiteral("orvat.diagnostics");
 
-// A plug-in's own text may name the preferences file; logs get errorLogText.
+// A plug-in's own text may name the preferences file; logs get exceptionLogText.
 QString failureText(const std::exception &e)
 {
-    return errorLogText(e);
+    return exceptionLogText(e);
 }
 
 QCoro::Task<> storePlacement(Preferences preferences, QStringList texts, Logger logger)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 #include <QString>
 #include <exception>
@@ -26,7 +26,7 @@ QString apiExceptionTypeName(ApiExceptionType type); // "ApiExceptionType.busine
 
 // The one error every REST repository raises. `message` is already the
 // Chinese sentence a screen shows.
-class ApiException : public std::exception, public LoggableError
+class ApiException : public std::exception, public LoggableException
 {
 public:
     struct Details

@@ -12,15 +12,20 @@ namespace orvat {
 struct ImConversation
 {
     ImConversationKey key;
+    // The SDK's shown name, or the target id when that is blank.
     QString title;
     qint64 unreadCount = 0;
     std::optional<QString> avatarUrl;
+    // Absent when the last message is not shown.
     std::optional<QString> lastMessagePreview;
-    std::optional<QDateTime> displayTime;
-    std::optional<QDateTime> lastMessageTime;
-    std::optional<QDateTime> sortTime;
+    // The last message's time, else the conversation's order time.
+    std::optional<QDateTime> updatedAt;
+    std::optional<QDateTime> lastMessageAt;
+    // The conversation's order time, else the last message's time.
+    std::optional<QDateTime> orderedAt;
     bool pinned = false;
-    bool unreadMention = false;
+    // Group only: an unread message mentions the current user.
+    bool hasUnreadMention = false;
 
     friend bool operator==(const ImConversation &, const ImConversation &) = default;
 };

@@ -21,4 +21,9 @@ QString ImConversationKey::value() const
     return imConversationKindName(kind) + QLatin1Char(':') + targetId;
 }
 
+bool ImConversationKey::isValid() const
+{
+    return !targetId.trimmed().isEmpty();
+}
+
 } // namespace orvat

@@ -82,11 +82,11 @@ OrderedJson encodeConversationSnapshot(const QList<ImConversation> &conversation
         item["avatar"] = textOrNull(c.avatarUrl);
         item["last"] = textOrNull(c.lastMessagePreview);
         item["unread"] = c.unreadCount;
-        item["updated"] = timeOrNull(c.displayTime);
-        item["message_at"] = timeOrNull(c.lastMessageTime);
-        item["sort_at"] = timeOrNull(c.sortTime);
+        item["updated"] = timeOrNull(c.updatedAt);
+        item["message_at"] = timeOrNull(c.lastMessageAt);
+        item["sort_at"] = timeOrNull(c.orderedAt);
         item["pinned"] = c.pinned;
-        item["mention"] = c.unreadMention;
+        item["mention"] = c.hasUnreadMention;
         items.push_back(std::move(item));
     }
     return items;
@@ -110,11 +110,11 @@ QList<ImConversation> decodeConversationSnapshot(const Json &value)
         c.unreadCount = unread->get<qint64>();
         c.avatarUrl = optionalText(item, "avatar");
         c.lastMessagePreview = optionalText(item, "last");
-        c.displayTime = lenientTime(item, "updated");
-        c.lastMessageTime = lenientTime(item, "message_at");
-        c.sortTime = lenientTime(item, "sort_at");
+        c.updatedAt = lenientTime(item, "updated");
+        c.lastMessageAt = lenientTime(item, "message_at");
+        c.orderedAt = lenientTime(item, "sort_at");
         c.pinned = isTrue(item, "pinned");
-        c.unreadMention = isTrue(item, "mention");
+        c.hasUnreadMention = isTrue(item, "mention");
         conversations.append(std::move(c));
     }
     return conversations;

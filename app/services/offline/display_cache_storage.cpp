@@ -5,7 +5,7 @@
 #include "display_entry_format.h"
 #include "framework/crypto/aes_gcm.h"
 #include "framework/crypto/base64.h"
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 namespace orvat {
 
@@ -14,10 +14,10 @@ namespace {
 const QString logTag = QStringLiteral("orvat.display_cache");
 
 // Failures come from the plug-ins and the stored entry: their texts may carry
-// keys or bytes of the entry, so only what errorLogText allows is logged.
+// keys or bytes of the entry, so only what exceptionLogText allows is logged.
 QString reasonOf(const std::exception &e)
 {
-    return errorLogText(e);
+    return exceptionLogText(e);
 }
 
 QCoro::Task<std::optional<Json>> readEntry(DisplayCacheStorage storage, QString scope,

@@ -2,7 +2,7 @@
 
 #include "framework/async/clock.h"
 #include "framework/json/json.h"
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 #include "framework/logging/logger.h"
 #include "framework/plugins/preferences.h"
 #include "framework/plugins/secure_store.h"
@@ -16,7 +16,7 @@
 namespace orvat {
 
 // The preferences store refused to keep a written entry.
-class DisplayCachePersistenceError : public std::runtime_error, public LoggableError
+class DisplayCachePersistenceError : public std::runtime_error, public LoggableException
 {
 public:
     DisplayCachePersistenceError();

@@ -4,7 +4,7 @@
 #include "display_cache_limits.h"
 #include "display_cache_names.h"
 #include "framework/async/spawn.h"
-#include "framework/logging/loggable_error.h"
+#include "framework/logging/exception_log_text.h"
 
 #include <QMetaObject>
 #include <algorithm>
@@ -279,7 +279,7 @@ QCoro::Task<Json> PrimaryPageCache::runFetch(Self self, QString key, Fetch fetch
             self->queuedWrite(key, bytes, scope, epoch);
         co_await std::move(stored);
     } catch (const std::exception &e) {
-        self->logger().log(logTag, QStringLiteral("write_failed error=%1").arg(errorLogText(e)));
+        self->logger().log(logTag, QStringLiteral("write_failed error=%1").arg(exceptionLogText(e)));
     }
     if (self->isCurrent(scope, epoch)) {
         self->m_memory.put(key, data, bytes.size());
@@ -387,7 +387,7 @@ void PrimaryPageCache::recordFailure(std::exception_ptr error, const QString &ke
         return;
     if (!transient) {
         logger().log(logTag,
-                     QStringLiteral("stored_copy_dropped error=%1").arg(errorLogText(error)));
+                     QStringLiteral("stored_copy_dropped error=%1").arg(exceptionLogText(error)));
         spawn(dropAfterLastingFailure(shared_from_this(), key, scope, epoch),
               QStringLiteral("display_cache.drop"), logger());
         return;
@@ -411,7 +411,7 @@ QCoro::Task<> PrimaryPageCache::dropAfterLastingFailure(Self self, QString key, 
         QCoro::Task<> removal = self->queuedRemove(key, scope, epoch);
         co_await std::move(removal);
     } catch (const std::exception &e) {
-        self->logger().log(logTag, QStringLiteral("remove_failed error=%1").arg(errorLogText(e)));
+        self->logger().log(logTag, QStringLiteral("remove_failed error=%1").arg(exceptionLogText(e)));
     }
     if (!self->isCurrent(scope, epoch))
         co_return;
@@ -586,7 +586,7 @@ QCoro::Task<> PrimaryPageCache::runRemember(Self self, QString key, Json value)
         QCoro::Task<> stored = self->write(key, std::move(value), *self->m_scope, self->m_epoch);
         co_await std::move(stored);
     } catch (const std::exception &e) {
-        self->logger().log(logTag, QStringLiteral("remember_failed error=%1").arg(errorLogText(e)));
+        self->logger().log(logTag, QStringLiteral("remember_failed error=%1").arg(exceptionLogText(e)));
     }
 }
 
@@ -608,7 +608,7 @@ QCoro::Task<> PrimaryPageCache::runRevokeReadGate(Self self, QString key)
         co_await std::move(stored);
     } catch (const std::exception &e) {
         failed = true;
-        self->logger().log(logTag, QStringLiteral("revoke_failed error=%1").arg(errorLogText(e)));
+        self->logger().log(logTag, QStringLiteral("revoke_failed error=%1").arg(exceptionLogText(e)));
     }
     if (failed) {
         // Without the gate entry nothing of the scope may stay readable.

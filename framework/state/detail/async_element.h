@@ -8,9 +8,8 @@
 
 namespace orvat::detail {
 
-// A one-shot result that a SharedTask waits for. Finished by hand, so one
-// that never settles (a provider disposed while loading) leaves no coroutine
-// suspended behind it.
+// A one-shot result that a SharedTask waits for. No coroutine waits inside
+// it, so one that never settles (a fixed loading state) leaves nothing behind.
 template <typename T> class Completion
 {
 public:

@@ -55,30 +55,22 @@ TEST(SharedTask, AwaitingAFinishedTaskIsImmediate)
     EXPECT_EQ(test::runTask(ready.result()), 7);
 }
 
-TEST(SharedTask, ASourceFinishedByHandResumesItsAwaitersOnce)
+TEST(SharedTaskSource, FinishesOnceFromOutsideAndWakesItsAwaiters)
 {
     SharedTaskSource<int> source;
     const SharedTask<int> task = source.task();
-    auto a = awaitAndDescribe(task);
-    auto b = awaitAndDescribe(task);
+    QList<int> seen;
+    task.whenDone([&] { seen << task.get(); });
+    auto described = awaitAndDescribe(task);
     EXPECT_FALSE(task.isDone());
-    int callbacks = 0;
-    task.whenDone([&] { ++callbacks; });
 
-    source.setValue(5);
-    source.setError(std::make_exception_ptr(std::runtime_error("late"))); // ignored
-    EXPECT_TRUE(task.isDone());
-    EXPECT_EQ(callbacks, 1);
-    EXPECT_EQ(test::runTask(std::move(a)), QStringLiteral("5"));
-    EXPECT_EQ(test::runTask(std::move(b)), QStringLiteral("5"));
+    source.setValue(7);
+    source.setError(std::make_exception_ptr(std::runtime_error("late")));
+    EXPECT_EQ(seen, QList<int>{7});
+    EXPECT_EQ(test::runTask(std::move(described)), QStringLiteral("7"));
 
     SharedTaskSource<int> failing;
-    auto c = awaitAndDescribe(failing.task());
-    failing.setError(std::make_exception_ptr(std::runtime_error("gone")));
-    EXPECT_EQ(test::runTask(std::move(c)), QStringLiteral("gone"));
-
-    // One never finished runs nothing and keeps nothing suspended: the
-    // sanitizer build's leak check covers it.
-    SharedTaskSource<int> abandoned;
-    EXPECT_FALSE(abandoned.task().isDone());
+    auto failed = awaitAndDescribe(failing.task());
+    failing.setError(std::make_exception_ptr(std::runtime_error("down")));
+    EXPECT_EQ(test::runTask(std::move(failed)), QStringLiteral("down"));
 }

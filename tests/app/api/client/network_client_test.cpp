@@ -251,7 +251,7 @@ TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeAndTraceButNeverTheMessag
         timeout.toString(),
         QStringLiteral("ApiException(ApiExceptionType.timeout, code: null, message: [redacted])"));
     EXPECT_EQ(QString::fromUtf8(timeout.what()), timeout.toString());
-    EXPECT_EQ(errorLogText(timeout), timeout.toString());
+    EXPECT_EQ(exceptionLogText(timeout), timeout.toString());
     EXPECT_EQ(static_cast<int>(ApiExceptionType::invalidResponse), 7);
 }
 
@@ -269,7 +269,7 @@ TEST_F(NetworkClientTest, AFailedRequestDescribesItselfWithoutQueryOrShareToken)
     const QString text = QString::fromUtf8(error.what());
     EXPECT_EQ(text, QStringLiteral(
                         "HttpError(badResponse, GET /api/public/v1/shares/[已隐藏], status: 0)"));
-    EXPECT_EQ(errorLogText(error), text);
+    EXPECT_EQ(exceptionLogText(error), text);
     EXPECT_FALSE(error.message().isEmpty()) << "kept for diagnostics, out of what()";
 }
 

@@ -1,4 +1,5 @@
 #include "app/core/diagnostics/appearance_diagnostics_source.h"
+#include "app/core/diagnostics/diagnostic_recorders.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"

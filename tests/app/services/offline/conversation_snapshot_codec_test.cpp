@@ -21,11 +21,11 @@ ImConversation groupChat()
     c.avatarUrl = QStringLiteral("https://img.example.test/g.png");
     c.lastMessagePreview = QStringLiteral("明早八点集合");
     // Stored in UTC whatever zone it came in.
-    c.displayTime = utc(1'767'225'600'000).toOffsetFromUtc(8 * 3600);
-    c.lastMessageTime = utc(1'767'225'600'500);
-    c.sortTime = utc(1'767'225'601'000);
+    c.updatedAt = utc(1'767'225'600'000).toOffsetFromUtc(8 * 3600);
+    c.lastMessageAt = utc(1'767'225'600'500);
+    c.orderedAt = utc(1'767'225'601'000);
     c.pinned = true;
-    c.unreadMention = true;
+    c.hasUnreadMention = true;
     return c;
 }
 
@@ -58,9 +58,9 @@ TEST(ConversationSnapshotCodecTest, DecodesWhatItEncoded)
         decodeConversationSnapshot(Json(encodeConversationSnapshot(conversations)));
     ASSERT_EQ(decoded.size(), 2);
     EXPECT_EQ(decoded[0].key, conversations[0].key);
-    EXPECT_EQ(decoded[0].displayTime->toMSecsSinceEpoch(), 1'767'225'600'000);
+    EXPECT_EQ(decoded[0].updatedAt->toMSecsSinceEpoch(), 1'767'225'600'000);
     EXPECT_EQ(decoded[0].title, conversations[0].title);
-    EXPECT_TRUE(decoded[0].pinned && decoded[0].unreadMention);
+    EXPECT_TRUE(decoded[0].pinned && decoded[0].hasUnreadMention);
     EXPECT_EQ(decoded[1], conversations[1]);
 }
 
@@ -77,9 +77,9 @@ TEST(ConversationSnapshotCodecTest, ReadsLooseFieldsLeniently)
     const auto decoded = decodeConversationSnapshot(value);
     ASSERT_EQ(decoded.size(), 1);
     EXPECT_FALSE(decoded[0].pinned) << "only JSON true pins";
-    EXPECT_FALSE(decoded[0].unreadMention);
-    EXPECT_EQ(decoded[0].displayTime, std::nullopt);
-    EXPECT_EQ(decoded[0].lastMessageTime, std::nullopt);
+    EXPECT_FALSE(decoded[0].hasUnreadMention);
+    EXPECT_EQ(decoded[0].updatedAt, std::nullopt);
+    EXPECT_EQ(decoded[0].lastMessageAt, std::nullopt);
     EXPECT_EQ(decoded[0].avatarUrl, std::nullopt) << "absent reads as null";
 }
 

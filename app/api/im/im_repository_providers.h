@@ -1,0 +1,25 @@
+#pragma once
+
+#include "c2c_send_authorization_repository.h"
+#include "conversation_preference_repository.h"
+#include "framework/state/provider.h"
+#include "group_send_authorization_repository.h"
+
+#include <memory>
+
+namespace orvat {
+
+// The IM-side REST repositories, each built on the current network client.
+std::shared_ptr<C2cSendAuthorizationRepository> makeC2cSendAuthorizationRepository(Ref &ref);
+inline const Provider<std::shared_ptr<C2cSendAuthorizationRepository>>
+    c2cSendAuthorizationRepositoryProvider(makeC2cSendAuthorizationRepository);
+
+std::shared_ptr<GroupSendAuthorizationRepository> makeGroupSendAuthorizationRepository(Ref &ref);
+inline const Provider<std::shared_ptr<GroupSendAuthorizationRepository>>
+    groupSendAuthorizationRepositoryProvider(makeGroupSendAuthorizationRepository);
+
+std::shared_ptr<ConversationPreferenceRepository> makeConversationPreferenceRepository(Ref &ref);
+inline const Provider<std::shared_ptr<ConversationPreferenceRepository>>
+    conversationPreferenceRepositoryProvider(makeConversationPreferenceRepository);
+
+} // namespace orvat

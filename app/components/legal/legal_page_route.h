@@ -1,0 +1,23 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace orvat {
+
+// Whether the back action (Escape, Alt+Left, the mouse back button) may close
+// a legal page.
+enum class LegalPageBack { Allowed, Refused };
+
+// Shows `page` as a page route above everything of `context`'s application
+// (on its outermost overlay layer): it fills the window, blocks what is below
+// and holds the keyboard focus. Completes when the page is closed. Without an
+// overlay layer the page is dropped and the task completes at once.
+QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page,
+                            LegalPageBack back = LegalPageBack::Allowed);
+
+// Closes the legal page route that holds `widget`; false when none does.
+bool closeLegalPage(QWidget *widget);
+
+} // namespace orvat

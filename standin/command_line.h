@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvat::standin {
+
+// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test]`.
+struct CommandLine
+{
+    quint16 port = 0;   // 0: any free port
+    quint16 imPort = 0; // the IM service's WebSocket; 0: any free port
+    QString dataDir;    // default: <XDG data home>/sorvane-standin
+    bool reset = false;
+    bool testMode = false;
+
+    // The options of `arguments` (program name first), or the reason they
+    // are refused in `error`.
+    static std::optional<CommandLine> parse(const QStringList &arguments, QString *error);
+    static QString usage();
+    static QString defaultDataDir();
+};
+
+} // namespace orvat::standin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "framework/async/clock.h"
+#include "http/router.h"
+#include "im/user_sig_issuer.h"
+#include "standin_config.h"
+#include "store/world.h"
+
+#include <functional>
+
+namespace orvat::standin {
+
+// What every endpoint may use: the world, the settings, the clock, the IM
+// signature issuer and the origin the server is reached at.
+struct EndpointContext
+{
+    World &world;
+    const StandinConfig &config;
+    Clock &clock;
+    UserSigIssuer userSigIssuer;
+    // "http://127.0.0.1:<port>": where uploaded images and documents are served.
+    std::function<QString()> origin;
+    // Makes the account known to the IM service (again, with its profile).
+    std::function<void(const UserRecord &user)> provisionImAccount;
+
+    qint64 now() const { return clock.epochMillis(); }
+    // The signed-in account of a route; 40101 when it no longer exists.
+    UserRecord currentUser(const RouteContext &route) const;
+};
+
+// The route tables, one per area.
+void addAuthRoutes(Router &router, EndpointContext &context);
+void addMeRoutes(Router &router, EndpointContext &context);
+void addCatalogRoutes(Router &router, EndpointContext &context);
+void addMediaRoutes(Router &router, EndpointContext &context);
+void addLegalRoutes(Router &router, EndpointContext &context);
+void addImRoutes(Router &router, EndpointContext &context);
+void addSocialRoutes(Router &router, EndpointContext &context);
+
+} // namespace orvat::standin

@@ -1,0 +1,156 @@
+#include "auth/password_hash.h"
+#include "endpoint_context.h"
+#include "http/json_body.h"
+#include "media_urls.h"
+#include "model/user_json.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+namespace orvat::standin {
+
+namespace {
+constexpr qsizetype kMaxNickname = 20;
+constexpr std::size_t kMinInterests = 3;
+constexpr std::size_t kMaxInterests = 30;
+
+// Counted as a reader sees characters: an emoji with a skin tone or a joined
+// family is one. Control and other invisible characters are refused, except
+// the joiner that emoji sequences need.
+QString readNickname(const Fields &fields)
+{
+    const QString nickname = fields.text("nickname", 256).trimmed();
+    qsizetype characters = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nickname);
+    while (finder.toNextBoundary() != -1)
+        ++characters;
+    bool printable = !nickname.isEmpty() && characters <= kMaxNickname;
+    for (const char32_t c : nickname.toUcs4())
+        printable = printable && (QChar::isPrint(c) || c == 0x200D);
+    if (!printable)
+        throw ApiError::invalidParameter(QStringLiteral("昵称需为 1-20 个字符"));
+    return nickname;
+}
+
+QStringList readInterestIds(const Fields &fields)
+{
+    const Json &list = fields.array("interest_ids", kMaxInterests);
+    QStringList ids;
+    QSet<QString> seen;
+    for (const Json &element : list) {
+        if (!element.is_string())
+            throw fields.invalid("interest_ids");
+        const QString id = toQString(element.get_ref<const std::string &>());
+        if (id.isEmpty() || id.size() > 32 || seen.contains(id))
+            throw fields.invalid("interest_ids");
+        seen.insert(id);
+        ids.append(id);
+    }
+    if (static_cast<std::size_t>(ids.size()) < kMinInterests)
+        throw ApiError::invalidParameter(QStringLiteral("请至少选择 3 个兴趣标签"));
+    return ids;
+}
+
+class MeRoutes
+{
+public:
+    explicit MeRoutes(EndpointContext &context)
+        : m(context)
+    {}
+
+    Reply profile(const RouteContext &route)
+    {
+        const UserRecord user = m.currentUser(route);
+        return Reply::data(profileJson(user, m.world.users.interestsOf(user.id)));
+    }
+
+    Reply signOut(const RouteContext &route)
+    {
+        m.world.tokens.revoke(route.auth().sessionId);
+        return Reply::data({{"revoked", true}});
+    }
+
+    Reply changePassword(const RouteContext &route)
+    {
+        const Json body = jsonObjectBody(route.request);
+        const Fields fields(body);
+        if (fields.text("verification_method", 32) != QLatin1String("password"))
+            throw fields.invalid("verification_method");
+        const QString oldPassword = fields.text("old_password", 128);
+        const QString newPassword = fields.text("new_password", 128);
+        if (!isAcceptablePassword(newPassword))
+            throw ApiError::invalidParameter(QStringLiteral("新密码至少8位，且必须包含字母和数字"));
+        if (newPassword == oldPassword)
+            throw ApiError::invalidParameter(QStringLiteral("新密码不能与当前密码相同"));
+        const UserRecord user = m.currentUser(route);
+        if (!user.passwordHash || !PasswordHash::verify(oldPassword, *user.passwordHash))
+            throw ApiError(400, 40003, QStringLiteral("当前密码不正确"));
+        m.world.users.setPassword(user.id,
+                                  PasswordHash::make(newPassword, m.config.passwordIterations));
+        m.world.tokens.revokeAllOf(user.id);
+        return Reply::data({{"changed", true}});
+    }
+
+    Reply bindProvider(const RouteContext &route)
+    {
+        const Json body = jsonObjectBody(route.request);
+        const Fields fields(body);
+        const QString provider = fields.text("provider", 16);
+        if (provider != QLatin1String("apple") && provider != QLatin1String("weixin") &&
+            provider != QLatin1String("douyin"))
+            throw fields.invalid("provider");
+        fields.text("provider_credential", 16 * 1024);
+        throw ApiError(400, 40008, QStringLiteral("当前平台暂不支持绑定第三方账号"));
+    }
+
+    Reply completeOnboarding(const RouteContext &route)
+    {
+        const Json body = jsonObjectBody(route.request);
+        const Fields fields(body);
+        UserStore::Onboarding onboarding;
+        onboarding.nickname = readNickname(fields);
+        onboarding.interestIds = readInterestIds(fields);
+        const QStringList unknown = m.world.interests.unknown(onboarding.interestIds);
+        if (!unknown.isEmpty())
+            throw ApiError::invalidParameter(QStringLiteral("兴趣标签不存在"));
+
+        const UserRecord user = m.currentUser(route);
+        const bool hasAvatar = fields.has("avatar_asset_id") || fields.has("avatar_url");
+        if (hasAvatar) {
+            const QString assetId = fields.text("avatar_asset_id", 64);
+            const QString url = fields.text("avatar_url", 2048);
+            const auto asset = m.world.media.find(assetId);
+            if (!asset || asset->ownerId != user.id || asset->purpose != QLatin1String("avatar"))
+                throw ApiError::notFound(QStringLiteral("头像资产不存在或不属于当前用户"));
+            if (url != mediaUrl(m.origin(), assetId))
+                throw fields.invalid("avatar_url");
+            onboarding.avatarAssetId = assetId;
+            onboarding.avatarUrl = url;
+        }
+        m.world.users.completeOnboarding(user.id, onboarding);
+        const UserRecord updated = *m.world.users.byId(user.id);
+        return Reply::data(profileJson(updated, m.world.users.interestsOf(user.id)));
+    }
+
+private:
+    EndpointContext &m;
+};
+} // namespace
+
+void addMeRoutes(Router &router, EndpointContext &context)
+{
+    auto routes = std::make_shared<MeRoutes>(context);
+    const auto me = QStringLiteral("/api/v1/me");
+    router.add("GET", me, Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->profile(r); });
+    router.add("DELETE", me + QStringLiteral("/sessions/current"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->signOut(r); });
+    router.add("PUT", me + QStringLiteral("/password"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->changePassword(r); });
+    router.add("POST", me + QStringLiteral("/auth-providers"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->bindProvider(r); });
+    router.add("PUT", me + QStringLiteral("/onboarding"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->completeOnboarding(r); });
+}
+
+} // namespace orvat::standin

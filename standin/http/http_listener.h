@@ -1,0 +1,31 @@
+#pragma once
+
+#include "router.h"
+
+#include <QAbstractHttpServer>
+#include <functional>
+
+namespace orvat::standin {
+
+// The HTTP front: turns Qt HttpServer requests into Requests, hands them to
+// the router and writes its replies. Listens on the loopback interface only.
+class HttpListener final : public QAbstractHttpServer
+{
+public:
+    // `log` receives one line per request: method, matched route pattern and
+    // status, never a path with ids in it, a header or a body.
+    HttpListener(const Router &router, std::function<void(const QString &)> log);
+
+    // The port listened on, or 0 when it cannot be had.
+    quint16 listenOnLoopback(quint16 port);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
+
+private:
+    const Router &m_router;
+    std::function<void(const QString &)> m_log;
+};
+
+} // namespace orvat::standin

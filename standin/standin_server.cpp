@@ -1,0 +1,167 @@
+#include "standin_server.h"
+
+#include "endpoints/endpoint_context.h"
+#include "http/http_listener.h"
+#include "im/im_secret_file.h"
+#include "imsdk/sim/im_sim_service.h"
+#include "imsdk/sim/im_sim_websocket_host.h"
+#include "imsdk/usersig/user_sig.h"
+#include "store/world.h"
+
+namespace orvat::standin {
+
+struct StandinServer::Private
+{
+    StandinConfig config;
+    std::shared_ptr<Clock> clock;
+    World world;
+    quint16 port = 0;
+    QByteArray imSecret;
+    ImSimService im;
+    std::unique_ptr<ImSimWebSocketHost> imHost;
+    EndpointContext context;
+    Router router;
+    HttpListener listener;
+
+    explicit Private(StandinConfig c, std::shared_ptr<Clock> sharedClock)
+        : config(std::move(c))
+        , clock(std::move(sharedClock))
+        , world(config, *clock)
+        , imSecret(config.imUserSigSecret.isEmpty()
+                       ? loadOrCreateImUserSigSecret(config.dataDir, config.reset)
+                       : config.imUserSigSecret)
+        , im(*clock, imConfig(config, imSecret))
+        , context{world,
+                  config,
+                  *clock,
+                  issuerFor(config, imSecret),
+                  [this] { return origin(); },
+                  [this](const UserRecord &user) { provisionImAccount(user); }}
+        , router([this](const Request &request) { return authenticate(request); })
+        , listener(router, config.requestLog)
+    {
+        addAuthRoutes(router, context);
+        addMeRoutes(router, context);
+        addCatalogRoutes(router, context);
+        addMediaRoutes(router, context);
+        addLegalRoutes(router, context);
+        addImRoutes(router, context);
+        addSocialRoutes(router, context);
+        // The IM service keeps nothing across restarts: it knows again every
+        // account that may have been handed a session, so signatures issued
+        // before a restart still log in.
+        for (const UserRecord &user : world.users.all()) {
+            if (!user.isRestricted())
+                provisionImAccount(user);
+        }
+    }
+
+    static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)
+    {
+        ImSimConfig im;
+        im.sdkAppId = config.imSdkAppId;
+        im.userSigSecret = secret;
+        return im;
+    }
+
+    // Signatures the IM service verifies with the same secret.
+    static UserSigIssuer issuerFor(const StandinConfig &config, const QByteArray &secret)
+    {
+        if (config.userSigIssuer)
+            return config.userSigIssuer;
+        return [secret](const UserSigClaims &claims) {
+            return issueUserSig(claims.sdkAppId, claims.imUserId, claims.expiresAtEpochSeconds,
+                                secret);
+        };
+    }
+
+    void provisionImAccount(const UserRecord &user)
+    {
+        im.registerAccount(user.imUserId, user.nickname.value_or(QString()),
+                           user.avatarUrl.value_or(QString()));
+    }
+
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+    AuthSession authenticate(const Request &request) const
+    {
+        const auto token = request.bearerToken();
+        if (!token)
+            throw ApiError::invalidToken();
+        const AuthSession session = world.tokens.authenticate(*token);
+        const auto user = world.users.byId(session.userId);
+        if (!user)
+            throw ApiError::invalidToken();
+        if (user->isRestricted())
+            throw ApiError::accountRestricted();
+        return session;
+    }
+};
+
+namespace {
+std::shared_ptr<Clock> clockOf(const StandinConfig &config)
+{
+    return config.clock ? config.clock : std::make_shared<SystemClock>();
+}
+} // namespace
+
+StandinServer::StandinServer(StandinConfig config)
+{
+    auto clock = clockOf(config);
+    d = std::make_unique<Private>(std::move(config), std::move(clock));
+}
+
+StandinServer::~StandinServer() = default;
+
+quint16 StandinServer::listen(quint16 port)
+{
+    d->port = d->listener.listenOnLoopback(port);
+    return d->port;
+}
+
+quint16 StandinServer::listenIm(quint16 port)
+{
+    d->imHost = std::make_unique<ImSimWebSocketHost>(d->im, QHostAddress::LocalHost, port);
+    if (!d->imHost->listen()) {
+        d->imHost.reset();
+        return 0;
+    }
+    return d->imHost->port();
+}
+
+QString StandinServer::imServiceUrl() const
+{
+    return d->imHost ? d->imHost->url().toString() : QString();
+}
+
+ImSimService &StandinServer::imService()
+{
+    return d->im;
+}
+
+quint16 StandinServer::port() const
+{
+    return d->port;
+}
+
+QString StandinServer::origin() const
+{
+    return d->origin();
+}
+
+QString StandinServer::apiBaseUrl() const
+{
+    return d->origin() + QStringLiteral("/api/v1");
+}
+
+World &StandinServer::world()
+{
+    return d->world;
+}
+
+const StandinConfig &StandinServer::config() const
+{
+    return d->config;
+}
+
+} // namespace orvat::standin

@@ -1,0 +1,112 @@
+#include "seed.h"
+
+#include "framework/crypto/sha256.h"
+#include "framework/crypto/uuid.h"
+#include "world.h"
+
+namespace orvat::standin {
+
+namespace {
+struct SeedInterest
+{
+    const char *id;
+    const char *name;
+};
+
+struct SeedCategory
+{
+    const char *code;
+    const char *name;
+    std::initializer_list<SeedInterest> interests;
+};
+
+void seedInterests(InterestCatalog &catalog)
+{
+    const SeedCategory categories[] = {
+        {"outing",
+         "出游陪伴",
+         {{"101", "主题乐园"}, {"102", "城市漫步"}, {"103", "露营野餐"}, {"104", "户外徒步"}}},
+        {"food", "美食探店", {{"201", "咖啡"}, {"202", "甜品"}, {"203", "火锅"}, {"204", "日料"}}},
+        {"play",
+         "娱乐休闲",
+         {{"301", "剧本杀"},
+          {"302", "密室逃脱"},
+          {"303", "电影"},
+          {"304", "演唱会"},
+          {"305", "桌游"}}},
+        {"sports",
+         "运动健身",
+         {{"401", "羽毛球"}, {"402", "网球"}, {"403", "健身"}, {"404", "骑行"}}},
+        {"culture",
+         "文化艺术",
+         {{"501", "看展"}, {"502", "摄影"}, {"503", "阅读"}, {"504", "手作"}}},
+        {"games",
+         "游戏动漫",
+         {{"601", "主机游戏"}, {"602", "手游"}, {"603", "二次元"}, {"604", "Cosplay"}}},
+    };
+    int categoryPosition = 0;
+    for (const SeedCategory &category : categories) {
+        catalog.addCategory(QString::fromUtf8(category.code), QString::fromUtf8(category.name),
+                            categoryPosition++);
+        int position = 0;
+        for (const SeedInterest &interest : category.interests)
+            catalog.addInterest(QString::fromUtf8(interest.id), QString::fromUtf8(category.code),
+                                QString::fromUtf8(interest.name), position++);
+    }
+}
+
+// The demo release pairs the stand-in publishes (privacy, terms).
+Json demoDocuments(const LegalDocuments &documents, const char *privacy, const char *terms)
+{
+    Json list = Json::array();
+    const std::pair<const char *, const char *> pairs[] = {{"privacy_policy", privacy},
+                                                           {"user_agreement", terms}};
+    for (const auto &[type, revision] : pairs) {
+        const QByteArray html = documents.release(QString::fromLatin1(revision)).value_or("");
+        list.push_back(
+            {{"type", type}, {"revision", revision}, {"sha256", toStdString(Sha256::hex(html))}});
+    }
+    return list;
+}
+
+void seedLegalHistory(World &world, qint64 userId, qint64 now)
+{
+    constexpr qint64 day = 24LL * 3600 * 1000;
+    const Json older =
+        demoDocuments(world.legalDocuments, "standin-privacy-2024-09", "standin-terms-2024-09");
+    const Json newer =
+        demoDocuments(world.legalDocuments, "standin-privacy-2025-03", "standin-terms-2025-03");
+    world.legalHistory.record(userId, Uuid::v4(), QStringLiteral("bootstrap"),
+                              QStringLiteral("standin-2024-09"), older, now - 200 * day);
+    world.legalHistory.record(userId, Uuid::v4(), QStringLiteral("bootstrap"),
+                              QStringLiteral("standin-2025-03"), newer, now - 60 * day);
+    world.legalHistory.record(userId, Uuid::v4(), QStringLiteral("contact_match"),
+                              QStringLiteral("standin-2025-03"), newer, now - 30 * day);
+}
+} // namespace
+
+void seedWorld(World &world, qint64 now)
+{
+    seedInterests(world.interests);
+
+    const UserRecord complete = world.users.create(QStringLiteral("13800000001"), {}, now);
+    world.users.completeOnboarding(
+        complete.id, {QStringLiteral("星河旅人"),
+                      {},
+                      {},
+                      {QStringLiteral("101"), QStringLiteral("201"), QStringLiteral("303")}});
+    seedLegalHistory(world, complete.id, now);
+
+    const UserRecord newcomer = world.users.create(QStringLiteral("13800000002"), {}, now);
+    seedLegalHistory(world, newcomer.id, now);
+
+    const UserRecord restricted = world.users.create(QStringLiteral("13800000003"), {}, now);
+    world.users.completeOnboarding(
+        restricted.id, {QStringLiteral("受限的账号"),
+                        {},
+                        {},
+                        {QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("302")}});
+    world.users.setStatus(restricted.id, QStringLiteral("restricted"));
+}
+
+} // namespace orvat::standin

@@ -1,0 +1,60 @@
+#include "world.h"
+
+#include "schema.h"
+#include "seed.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace orvat::standin {
+
+namespace {
+std::unique_ptr<Database> openDatabase(const StandinConfig &config)
+{
+    if (config.dataDir.isEmpty())
+        throw StoreError("no data folder given");
+    QDir dir(config.dataDir);
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw StoreError("cannot create the data folder");
+    QFile::setPermissions(dir.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = World::databasePath(config.dataDir);
+    if (config.reset) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFile::exists(path + suffix) && !QFile::remove(path + suffix))
+                throw StoreError("cannot remove the old stand-in database");
+        }
+    }
+    auto db = Database::open(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return db;
+}
+} // namespace
+
+QString World::databasePath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("standin.sqlite"));
+}
+
+World::World(const StandinConfig &config, Clock &clock)
+    : m_db(openDatabase(config))
+    , users(*m_db)
+    , interests(*m_db)
+    , tokens(*m_db, clock, {config.accessTokenLifetime, config.refreshTokenLifetime})
+    , sms(*m_db, clock, {config.testMode, config.smsCodeLifetime, config.smsResendInterval},
+          config.console)
+    , passwordSetups(*m_db, clock, config.passwordSetupLifetime)
+    , media(*m_db)
+    , legalHistory(*m_db)
+    , legalUpdates(*m_db)
+    , socialEvents(*m_db)
+    , c2cGuards(*m_db)
+    , conversationPreferences(*m_db)
+{
+    Database::Transaction transaction(*m_db);
+    if (ensureSchema(*m_db))
+        seedWorld(*this, clock.epochMillis());
+    transaction.commit();
+}
+
+} // namespace orvat::standin

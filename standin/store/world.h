@@ -1,0 +1,53 @@
+#pragma once
+
+#include "auth/password_setups.h"
+#include "auth/session_tokens.h"
+#include "auth/sms_codes.h"
+#include "c2c_guards.h"
+#include "conversation_preferences.h"
+#include "database.h"
+#include "interest_catalog.h"
+#include "legal/legal_documents.h"
+#include "legal_history.h"
+#include "legal_updates.h"
+#include "media_store.h"
+#include "social_events.h"
+#include "standin_config.h"
+#include "user_store.h"
+
+#include <memory>
+
+namespace orvat::standin {
+
+// The stand-in's world: one SQLite file in the data folder and the stores
+// over it. A missing or reset world starts from the demo seed.
+class World
+{
+public:
+    // Opens <dataDir>/standin.sqlite (deleting it first with config.reset).
+    // Throws StoreError when the folder or file cannot be used.
+    World(const StandinConfig &config, Clock &clock);
+
+    static QString databasePath(const QString &dataDir);
+
+    Database &db() { return *m_db; }
+
+private:
+    std::unique_ptr<Database> m_db;
+
+public:
+    UserStore users;
+    InterestCatalog interests;
+    SessionTokens tokens;
+    SmsCodes sms;
+    PasswordSetups passwordSetups;
+    MediaStore media;
+    LegalHistory legalHistory;
+    LegalUpdates legalUpdates;
+    LegalDocuments legalDocuments;
+    SocialEvents socialEvents;
+    C2cGuards c2cGuards;
+    ConversationPreferences conversationPreferences;
+};
+
+} // namespace orvat::standin

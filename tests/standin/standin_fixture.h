@@ -1,0 +1,62 @@
+#pragma once
+
+// A stand-in server in the test's own event loop, on a free loopback port,
+// with its world in a temporary folder and time on a virtual clock.
+
+#include "framework/async/virtual_clock.h"
+#include "standin_http.h"
+#include "standin_server.h"
+#include "store/world.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace orvat::test {
+
+// A complete demo account, one still to be onboarded, one restricted.
+inline const QString kCompletePhone = QStringLiteral("13800000001");
+inline const QString kNewcomerPhone = QStringLiteral("13800000002");
+inline const QString kRestrictedPhone = QStringLiteral("13800000003");
+
+struct SignedIn
+{
+    QString accessToken;
+    QString refreshToken;
+    QString userId;
+    nlohmann::json data; // the whole session result
+};
+
+class StandinFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir dataDir;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    QStringList console;
+    std::unique_ptr<standin::StandinServer> server;
+    std::unique_ptr<StandinHttp> http;
+    standin::UserSigIssuer userSigIssuer;
+
+    void SetUp() override;
+
+    standin::StandinConfig config(bool reset) const;
+    // (Re)starts the server over the same data folder on a fresh port.
+    void restart(bool reset = false);
+    standin::World &world() { return server->world(); }
+
+    // The code of the last SMS line on the console.
+    QString lastSmsCode() const;
+    HttpResult requestSms(const QString &phone, const QString &scene);
+    // SMS code sign-in through the direct form; fails the test when refused.
+    SignedIn signIn(const QString &phone);
+    static SignedIn sessionOf(const HttpResult &result);
+
+    // A valid basic consent proof and the sign-in consents.
+    static nlohmann::json
+    proof(const std::string &eventId = "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f60");
+    static nlohmann::json consents();
+    static nlohmann::json legalBound(const nlohmann::json &auth);
+};
+
+} // namespace orvat::test
