@@ -8,6 +8,10 @@ SANITIZE_DIR ?= build-sanitize
 RUN_DIR ?= build-run
 STANDIN_PORT ?= 48620
 STANDIN_IM_PORT ?= 48621
+# The test build's client talks to a stand-in that the end-to-end test starts
+# on these ports.
+E2E_PORT ?= 48631
+E2E_IM_PORT ?= 48632
 STANDIN_ARGS ?=
 JOBS ?= $(shell nproc)
 
@@ -18,7 +22,11 @@ deps:
 
 # Configuring every time is cheap and picks up folders that joined the build.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja \
+	    -DSORVANE_API_BASE_URL=http://127.0.0.1:$(E2E_PORT)/api/v1 \
+	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(E2E_PORT) \
+	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(E2E_IM_PORT) \
+	    > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

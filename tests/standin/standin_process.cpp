@@ -31,6 +31,8 @@ bool StandinProcess::start(std::chrono::milliseconds limit)
 {
     QStringList arguments{QStringLiteral("--port"), QString::number(m_options.port),
                           QStringLiteral("--data"), m_options.dataDir};
+    if (m_options.imPort != 0)
+        arguments << QStringLiteral("--im-port") << QString::number(m_options.imPort);
     if (m_options.reset)
         arguments << QStringLiteral("--reset");
     if (m_options.testMode)

@@ -18,6 +18,7 @@ public:
         bool reset = true;    // start from the seeded world
         bool testMode = true; // every SMS code "123456"
         quint16 port = 0;     // 0: a free port
+        quint16 imPort = 0;   // 0: no IM service
         QString executable = defaultExecutable();
     };
 

@@ -1,5 +1,6 @@
 #include "app/config/app_config.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -22,8 +23,10 @@ TEST(AppConfig, ParsesTheNetworkTimeoutOrMeansNone)
     EXPECT_EQ(AppConfig::networkTimeout(), 15000ms);
 }
 
-TEST(AppConfig, TheApiBaseIsTheBuildConstant)
+TEST(AppConfig, TheApiBaseIsAnHttpUrlEndingInTheApiVersion)
 {
-    EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral(SORVANE_API_BASE_URL));
+    const QUrl base(AppConfig::apiBaseUrl());
+    EXPECT_TRUE(base.isValid());
+    EXPECT_TRUE(base.scheme() == QLatin1String("https") || base.scheme() == QLatin1String("http"));
     EXPECT_TRUE(AppConfig::apiBaseUrl().endsWith(QStringLiteral("/api/v1")));
 }

@@ -1,0 +1,77 @@
+#include "window_driver.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace orvat::e2e {
+
+namespace {
+
+bool shown(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && !widget->visibleRegion().isEmpty();
+}
+
+} // namespace
+
+QWidget *WindowDriver::named(const QString &objectName) const
+{
+    for (QWidget *widget : m_window->findChildren<QWidget *>(objectName))
+        if (shown(widget))
+            return widget;
+    return nullptr;
+}
+
+QWidget *WindowDriver::ofClass(const char *className) const
+{
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        if (qstrcmp(widget->metaObject()->className(), className) == 0 && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+QWidget *WindowDriver::buttonWithText(const QString &text) const
+{
+    for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
+        if (button->text() == text && shown(button))
+            return button;
+    return nullptr;
+}
+
+QWidget *WindowDriver::waitFor(const std::function<QWidget *()> &found, int limitMs) const
+{
+    QWidget *widget = nullptr;
+    QTest::qWaitFor([&] { return (widget = found()) != nullptr; }, limitMs);
+    return widget;
+}
+
+bool WindowDriver::waitUntil(const std::function<bool()> &condition, int limitMs) const
+{
+    return QTest::qWaitFor(condition, limitMs);
+}
+
+void WindowDriver::click(QWidget *widget) const
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void WindowDriver::type(QWidget *lineEdit, const QString &text) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(lineEdit);
+    click(lineEdit);
+    if (edit)
+        edit->selectAll();
+    QTest::keyClick(lineEdit, Qt::Key_Backspace);
+    QTest::keyClicks(lineEdit, text);
+}
+
+void WindowDriver::snapshot(const QString &name) const
+{
+    const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    m_window->grab().save(QDir(dir).filePath(QStringLiteral("e2e_") + name + QStringLiteral(".png")));
+}
+
+} // namespace orvat::e2e

@@ -1,0 +1,39 @@
+#pragma once
+
+// Finds and works the widgets of the running app the way a user would: by
+// what is visible in the window, with real mouse and key input. The module is
+// loaded at run time, so widgets are found by object name or class name only.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace orvat::e2e {
+
+class WindowDriver
+{
+public:
+    explicit WindowDriver(QWidget *window) : m_window(window) {}
+
+    // The first visible widget with this object name / class name, or null.
+    QWidget *named(const QString &objectName) const;
+    QWidget *ofClass(const char *className) const;
+    // The first visible button showing exactly this text, or null.
+    QWidget *buttonWithText(const QString &text) const;
+
+    // Waits (turning the event loop) until `found` gives a widget; null after
+    // the limit.
+    QWidget *waitFor(const std::function<QWidget *()> &found, int limitMs = 20000) const;
+    bool waitUntil(const std::function<bool()> &condition, int limitMs = 20000) const;
+
+    void click(QWidget *widget) const;
+    // Replaces a line edit's text by typing, as a user would.
+    void type(QWidget *lineEdit, const QString &text) const;
+    // Saves the window to <test output>/<name>.png, to look at.
+    void snapshot(const QString &name) const;
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace orvat::e2e
