@@ -42,9 +42,9 @@ namespace {
 
 using Instance = AppRouter::Instance;
 
-QString trimmedUserId(const SessionState &state)
+std::optional<QString> trimmedUserId(const SessionState &state)
 {
-    return state.userId ? state.userId->trimmed() : QString();
+    return state.userId ? std::optional<QString>(state.userId->trimmed()) : std::nullopt;
 }
 
 void refreshIfCurrent(const Instance &instance)
@@ -86,7 +86,7 @@ QCoro::Task<RedirectResult> checkCompanionRoute(std::shared_ptr<Instance> instan
         co_return AppRoutes::home;
     const auto kept = ref.read(pendingCompanionDestinationProvider);
     if (!status) {
-        kept->remember(uri, instance->identity.userId);
+        kept->remember(uri, instance->identity.userId.value_or(QString()));
         co_return AppRoutes::home;
     }
     kept->clear();

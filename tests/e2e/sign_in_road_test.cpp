@@ -1,7 +1,7 @@
-// A newcomer's road through the real app against a real stand-in: consent,
-// the guide, sign-in with an SMS code, onboarding and sign-out for a new
-// account, then the shell for a complete one; a second run restarts the
-// client and finds the session restored from the keychain.
+// A newcomer's road through the real app against a real stand-in, one client
+// start per test in one home: consent, the guide, sign-in with an SMS code,
+// onboarding and sign-out for a new account; then the shell for a complete
+// one; then a restart finds the session restored from the keychain.
 #include "engine/engine_host.h"
 #include "runner/main_window.h"
 #include "tests/standin/standin_process.h"
@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -83,8 +84,12 @@ protected:
         QWidget *sendCode = driver->ofClass("orvat::SmsCodeButton");
         ASSERT_NE(sendCode, nullptr);
         driver->click(sendCode);
-        ASSERT_TRUE(driver->waitUntil([&] { return !sendCode->isEnabled(); }))
-            << "the code was not sent";
+        // Sent once the button counts down ("59s"); until then the page is busy
+        // and ignores a sign-in.
+        auto *sendButton = qobject_cast<QAbstractButton *>(sendCode);
+        ASSERT_TRUE(driver->waitUntil([&] {
+            return QRegularExpression(QStringLiteral("^\\d+s$")).match(sendButton->text()).hasMatch();
+        })) << "the code was not sent";
         driver->type(driver->named("login-credential-field"), kTestSmsCode);
         driver->snapshot(QStringLiteral("sign_in_") + phone.right(1));
         driver->click(driver->named("login-submit"));
@@ -97,7 +102,7 @@ protected:
     std::unique_ptr<WindowDriver> driver;
 };
 
-TEST_F(SignInRoad, AFreshProfileConsentsSignsUpSignsOutAndReachesTheShell)
+TEST_F(SignInRoad, AFreshProfileConsentsSignsInToANewAccountAndSignsOut)
 {
     startStandin(/*reset=*/true);
     startClient();
@@ -114,7 +119,8 @@ TEST_F(SignInRoad, AFreshProfileConsentsSignsUpSignsOutAndReachesTheShell)
     // A new account goes through onboarding, and can leave it.
     signInWithSmsCode(kNewAccount);
     QWidget *logout = driver->waitFor([&] { return driver->named("onboarding-logout"); });
-    ASSERT_NE(logout, nullptr) << "a new account is asked to complete its profile";
+    ASSERT_NE(logout, nullptr) << "a new account is asked to complete its profile\n"
+                               << standin->output().toStdString();
     driver->snapshot(QStringLiteral("onboarding"));
     driver->click(logout);
     QWidget *confirm = driver->waitFor([&] { return driver->buttonWithText("确认退出"); });
@@ -122,11 +128,17 @@ TEST_F(SignInRoad, AFreshProfileConsentsSignsUpSignsOutAndReachesTheShell)
     driver->click(confirm);
     ASSERT_NE(driver->waitFor([&] { return driver->named("login-submit"); }), nullptr)
         << "signed out, back at sign-in";
+}
 
-    // A complete account reaches the shell.
+TEST_F(SignInRoad, AnotherStartSignsInToACompleteAccountAndReachesTheShell)
+{
+    startStandin(/*reset=*/false);
+    startClient();
+    // Consent and the guide were done by the first run.
     signInWithSmsCode(kCompleteAccount);
     ASSERT_NE(driver->waitFor([&] { return driver->ofClass("orvat::MainShell"); }), nullptr)
-        << "a complete account reaches the five-tab shell";
+        << "a complete account reaches the five-tab shell\n"
+        << standin->output().toStdString();
     driver->snapshot(QStringLiteral("shell"));
     EXPECT_TRUE(standin->running());
 }

@@ -44,6 +44,8 @@ QWidget *WindowDriver::waitFor(const std::function<QWidget *()> &found, int limi
 {
     QWidget *widget = nullptr;
     QTest::qWaitFor([&] { return (widget = found()) != nullptr; }, limitMs);
+    if (!widget)
+        snapshot(QStringLiteral("timed_out")); // what the window showed instead
     return widget;
 }
 

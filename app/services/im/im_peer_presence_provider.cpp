@@ -43,7 +43,7 @@ Stream<ImUserPresence> buildImPeerPresence(Ref &ref, const QString &peerImUserId
     const bool foreground = ref.watch(imPresenceForegroundProvider);
     const std::shared_ptr<ImChatClient> client = ref.watch(imChatClientProvider);
     const QString peer = peerImUserId.trimmed();
-    if (identity.userId.isEmpty() || peer.isEmpty() || connection != ImConnectionState::connected ||
+    if (identity.userId.value_or(QString()).isEmpty() || peer.isEmpty() || connection != ImConnectionState::connected ||
         !foreground)
         return Stream<ImUserPresence>::value(ImUserPresence::unknown);
     try {

@@ -64,7 +64,7 @@ void OrvatOverlaySurface::attach(OverlayEntry *entry, const QString &barrierLabe
             m_closing = true;
             emit closing();
         }
-        m_result.complete();
+        m_result.complete(m_closeValue);
     });
     if (QWidget *frame = parentWidget()) {
         frame->installEventFilter(this);
@@ -111,15 +111,18 @@ void OrvatOverlaySurface::close(std::any value)
     if (m_closing || m_result.isDone())
         return;
     m_closing = true;
+    m_closeValue = value;
     // Clicks on a closing surface land on its barrier, which swallows them.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QPointer<OrvatOverlaySurface> self(this);
     emit closing();
     if (!self)
         return;
+    // A transition that has nothing to run (closed before the opening one
+    // moved) dismisses the entry at once, and that hands out the value too.
+    PendingResult result = m_result;
     animateTo(0.0, m_transition.close, m_transition.closeCurve);
     // Waiters resume inside complete(); nothing of this object is touched after it.
-    PendingResult result = m_result;
     result.complete(std::move(value));
 }
 

@@ -94,6 +94,7 @@ private:
     QColor m_barrierColor = Qt::transparent;
     bool m_barrierDismissible = false;
     bool m_closing = false;
+    std::any m_closeValue; // what close() was given, for a dismissal it causes
     qreal m_progress = 0;
     Transition m_transition;
     AnimationClock m_fallbackClock;

@@ -71,6 +71,21 @@ TEST_F(AlertDialogTest, OneActionFillsTheRowAndClosesWithItsValue)
     EXPECT_TRUE(layer->entries().isEmpty());
 }
 
+TEST_F(AlertDialogTest, AnActionClickedBeforeTheOpeningMovesStillAnswers)
+{
+    auto *dialog = new OrvatAlertDialog(QStringLiteral("退出当前账号？"), QStringLiteral("确认"));
+    dialog->addAction(QStringLiteral("继续填写"), false);
+    QPushButton *confirm = dialog->addAction(QStringLiteral("确认退出"), true);
+    test::TaskProbe<std::any> result(showOrvatDialog(page, dialog));
+
+    // No time has passed: the closing transition has nothing to run.
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    ASSERT_TRUE(result.done());
+    EXPECT_EQ(resultAs<bool>(result.value()), true);
+    finishTransitions();
+    EXPECT_TRUE(layer->entries().isEmpty());
+}
+
 TEST_F(AlertDialogTest, ActionsShareTheRowAndOnlyTheLastIsFilled)
 {
     for (const int count : {2, 3}) {
