@@ -36,5 +36,6 @@ void addMediaRoutes(Router &router, EndpointContext &context);
 void addLegalRoutes(Router &router, EndpointContext &context);
 void addImRoutes(Router &router, EndpointContext &context);
 void addSocialRoutes(Router &router, EndpointContext &context);
+void addPushPreferenceRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

@@ -35,6 +35,16 @@ QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key, Im
                                          UpdateCallback onUpdate, ImMessageKind kind);
 QCoro::Task<ImMessagePtr> sendVoice(CorePtr core);
 
+// Recall, local deletion, media sources and group read receipts.
+QCoro::Task<> revokeMessage(CorePtr core, ImMessagePtr message);
+QCoro::Task<> deleteMessageLocally(CorePtr core, ImMessagePtr message);
+QCoro::Task<ImFileContent> resolveFileOpenSource(CorePtr core, ImMessagePtr message);
+QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(CorePtr core, ImMessagePtr message);
+QCoro::Task<QList<ImGroupReadReceipt>> loadGroupReadReceipts(CorePtr core, QStringList messageIds);
+QCoro::Task<> reportGroupReadReceipts(CorePtr core, QStringList messageIds);
+QCoro::Task<ImGroupReadMemberPage> loadGroupReadMembers(CorePtr core, ImMessagePtr message,
+                                                        QString cursor, bool read);
+
 // Conversations, groups and profile.
 QCoro::Task<QList<ImConversation>> loadConversations(CorePtr core);
 QCoro::Task<> removeConversationFromList(CorePtr core, ImConversationKey key);

@@ -254,6 +254,52 @@ QCoro::Task<> FakeImChatClient::removeConversationFromList(ImConversationKey key
     return perform(QStringLiteral("removeConversationFromList"), key.value());
 }
 
+QCoro::Task<> FakeImChatClient::revokeMessage(ImMessagePtr message)
+{
+    return perform(QStringLiteral("revokeMessage"),
+                   message ? message->providerMessageId : QString());
+}
+
+QCoro::Task<> FakeImChatClient::deleteMessageLocally(ImMessagePtr message)
+{
+    return perform(QStringLiteral("deleteMessageLocally"),
+                   message ? message->providerMessageId : QString());
+}
+
+QCoro::Task<ImFileContent> FakeImChatClient::resolveFileOpenSource(ImMessagePtr message)
+{
+    co_await perform(QStringLiteral("resolveFileOpenSource"),
+                     message ? message->providerMessageId : QString());
+    co_return message && message->file ? *message->file : ImFileContent{};
+}
+
+QCoro::Task<ImVoiceContent> FakeImChatClient::resolveVoicePlaybackSource(ImMessagePtr message)
+{
+    co_await perform(QStringLiteral("resolveVoicePlaybackSource"),
+                     message ? message->providerMessageId : QString());
+    co_return message && message->voice ? *message->voice : ImVoiceContent{};
+}
+
+QCoro::Task<QList<ImGroupReadReceipt>> FakeImChatClient::loadGroupReadReceipts(QStringList ids)
+{
+    co_await perform(QStringLiteral("loadGroupReadReceipts"), ids.join(QLatin1Char(',')));
+    co_return QList<ImGroupReadReceipt>();
+}
+
+QCoro::Task<> FakeImChatClient::reportGroupReadReceipts(QStringList ids)
+{
+    return perform(QStringLiteral("reportGroupReadReceipts"), ids.join(QLatin1Char(',')));
+}
+
+QCoro::Task<ImGroupReadMemberPage> FakeImChatClient::loadGroupReadMembers(ImMessagePtr message,
+                                                                          QString cursor, bool)
+{
+    co_await perform(QStringLiteral("loadGroupReadMembers"),
+                     (message ? message->providerMessageId : QString()) + QLatin1Char('@') +
+                         cursor);
+    co_return ImGroupReadMemberPage{{}, QStringLiteral("0"), true};
+}
+
 QCoro::Task<QHash<QString, bool>> FakeImChatClient::loadConversationPinStates()
 {
     co_await perform(QStringLiteral("loadConversationPinStates"), QString());
