@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/models/im/im_group_creation.h"
+#include "app/models/im/im_group_read_members.h"
 #include "app/models/im/im_history_page.h"
+#include "app/models/im/im_message.h"
 #include "tencent_im_client_core.h"
 
 #include <QDateTime>

@@ -179,7 +179,8 @@ QCoro::Task<QList<ImMessagePtr>> FakeImChatClient::loadMessages(ImConversationKe
 {
     co_await perform(QStringLiteral("loadMessages"),
                      key.value() + QLatin1Char('#') + QString::number(limit));
-    co_return messages;
+    const QList<ImMessagePtr> answer = messages;
+    co_return answer;
 }
 
 QCoro::Task<ImHistoryPage> FakeImChatClient::loadHistoryPage(ImConversationKey key,
@@ -194,7 +195,8 @@ QCoro::Task<QList<ImMessagePtr>>
 FakeImChatClient::loadGroupMessagesBySequence(ImConversationKey key, QList<qint64>)
 {
     co_await perform(QStringLiteral("loadGroupMessagesBySequence"), key.value());
-    co_return messages;
+    const QList<ImMessagePtr> answer = messages;
+    co_return answer;
 }
 
 QCoro::Task<> FakeImChatClient::markConversationRead(ImConversationKey key)
@@ -246,7 +248,8 @@ void FakeImChatClient::setGroupReadReceiptsEnabled(QString providerGroupId, bool
 QCoro::Task<QList<ImConversation>> FakeImChatClient::loadConversations()
 {
     co_await perform(QStringLiteral("loadConversations"), QString());
-    co_return conversations;
+    const QList<ImConversation> answer = conversations;
+    co_return answer;
 }
 
 QCoro::Task<> FakeImChatClient::removeConversationFromList(ImConversationKey key)
@@ -303,7 +306,8 @@ QCoro::Task<ImGroupReadMemberPage> FakeImChatClient::loadGroupReadMembers(ImMess
 QCoro::Task<QHash<QString, bool>> FakeImChatClient::loadConversationPinStates()
 {
     co_await perform(QStringLiteral("loadConversationPinStates"), QString());
-    co_return pinStates;
+    const QHash<QString, bool> states = pinStates; // co_return would move the member out
+    co_return states;
 }
 
 QCoro::Task<> FakeImChatClient::setConversationPinned(ImConversationKey key, bool pinned)

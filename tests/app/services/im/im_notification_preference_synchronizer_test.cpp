@@ -45,7 +45,8 @@ public:
     {
         requests.append(conversationPreferenceWireValue(type) + QLatin1Char('@') +
                         cursor.value_or(QString()));
-        co_return pages[{type, cursor.value_or(QString())}];
+        const Page page = pages[{type, cursor.value_or(QString())}];
+        co_return page;
     }
 };
 

@@ -59,11 +59,14 @@ protected:
     }
     void login() { runTask(client.initialize(session())); }
 
-    ImMessagePtr latest(const ImConversationKey &key = {ImConversationKind::c2c,
-                                                        QStringLiteral("peer")})
+    // The message the last injection delivered.
+    ImMessagePtr received()
     {
-        const auto messages = runTask(client.loadMessages(key, 30));
-        return messages.isEmpty() ? nullptr : messages.last();
+        advanceClock(*clock, 0ms);
+        for (auto it = events.crbegin(); it != events.crend(); ++it)
+            if (const auto *r = std::get_if<ImMessageReceived>(&*it))
+                return r->message;
+        return nullptr;
     }
     template <typename T> QString failure(QCoro::Task<T> task)
     {
@@ -74,7 +77,7 @@ protected:
         }
         return QStringLiteral("<no failure>");
     }
-    int calls(const char *method) const
+    int calls(const char *method)
     {
         return service.script().callCount(QString::fromLatin1(method));
     }
@@ -209,7 +212,7 @@ TEST_F(MessageActionsTest, AFileDownloadsOnceIntoAPrivateCacheAndOnlyWhole)
     const QByteArray bytes("%PDF-1.4 report");
     service.script().injectFile(QStringLiteral("peer"), QStringLiteral("me"), bytes,
                                 QStringLiteral("报告 final.pdf"));
-    const ImMessagePtr message = latest();
+    const ImMessagePtr message = received();
     ASSERT_TRUE(message && message->file);
 
     // A download that breaks off leaves nothing a later call would serve.
@@ -251,13 +254,13 @@ TEST_F(MessageActionsTest, AnUnplayableVoiceIsRefusedAndLeavesNoFile)
     login();
     service.script().injectVoice(QStringLiteral("peer"), QStringLiteral("me"),
                                  QByteArray("not audio at all"), 3);
-    const ImMessagePtr broken = latest();
+    const ImMessagePtr broken = received();
     ASSERT_TRUE(broken && broken->voice);
     EXPECT_THROW(runTask(client.resolveVoicePlaybackSource(broken)), ImVoiceUnavailableException);
     EXPECT_TRUE(cachedFiles().isEmpty());
 
     service.script().injectVoice(QStringLiteral("peer"), QStringLiteral("me"), kAmr, 2);
-    const ImMessagePtr voice = latest();
+    const ImMessagePtr voice = received();
     const ImVoiceContent played = runTask(client.resolveVoicePlaybackSource(voice));
     ASSERT_TRUE(played.localPath);
     EXPECT_TRUE(played.localPath->endsWith(QStringLiteral(".amr")));
