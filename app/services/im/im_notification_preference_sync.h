@@ -40,6 +40,18 @@ public:
                                                 qint64 version) = 0;
     // Completes once the last SDK write has ended (successfully or not).
     virtual QCoro::Task<> whenSdkWritesSettled() = 0;
+
+    // Hooks of the chat settings pages after a friend's or a group's mute
+    // setting was saved. No mute state is carried to the SDK yet: both
+    // complete at once.
+    virtual QCoro::Task<> submitFriendNotification(std::shared_ptr<ImChatClient>, QString)
+    {
+        co_return;
+    }
+    virtual QCoro::Task<> submitGroupNotification(std::shared_ptr<ImChatClient>, QString)
+    {
+        co_return;
+    }
 };
 
 // Replays nothing; for tests of what sits on the connection alone.

@@ -383,20 +383,6 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::submitConversationPin(
     return queueBatch(account, client, pinMarker(key), work, ImPreferenceSyncTrigger::automatic);
 }
 
-QCoro::Task<>
-ImNotificationPreferenceSynchronizer::submitFriendNotification(std::shared_ptr<ImChatClient>,
-                                                               QString)
-{
-    co_return;
-}
-
-QCoro::Task<>
-ImNotificationPreferenceSynchronizer::submitGroupNotification(std::shared_ptr<ImChatClient>,
-                                                              QString)
-{
-    co_return;
-}
-
 QCoro::Task<> ImNotificationPreferenceSynchronizer::whenSdkWritesSettled()
 {
     return swallow(m_writeTail);

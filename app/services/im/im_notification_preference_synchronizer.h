@@ -110,12 +110,6 @@ public:
                                         bool pinned, qint64 version) override;
     QCoro::Task<> whenSdkWritesSettled() override;
 
-    // Hooks for the mute settings of the chat settings pages. Nothing carries
-    // a mute state to the SDK yet, so both complete at once.
-    QCoro::Task<> submitFriendNotification(std::shared_ptr<ImChatClient> client,
-                                           QString friendImUserId);
-    QCoro::Task<> submitGroupNotification(std::shared_ptr<ImChatClient> client, QString imGroupId);
-
     void dispose();
 
     // The account a piece of work belongs to; compared as a whole.
