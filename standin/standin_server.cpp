@@ -31,6 +31,7 @@ struct StandinServer::Private
         addLegalRoutes(router, context);
         addImRoutes(router, context);
         addSocialRoutes(router, context);
+        addShareRoutes(router, context);
     }
 
     static UserSigIssuer issuerFor(const StandinConfig &config)

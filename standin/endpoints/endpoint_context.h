@@ -34,5 +34,6 @@ void addMediaRoutes(Router &router, EndpointContext &context);
 void addLegalRoutes(Router &router, EndpointContext &context);
 void addImRoutes(Router &router, EndpointContext &context);
 void addSocialRoutes(Router &router, EndpointContext &context);
+void addShareRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

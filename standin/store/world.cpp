@@ -50,10 +50,15 @@ World::World(const StandinConfig &config, Clock &clock)
     , socialEvents(*m_db)
     , c2cGuards(*m_db)
     , conversationPreferences(*m_db)
+    , shares(*m_db)
+    , webPages(*m_db)
 {
     Database::Transaction transaction(*m_db);
-    if (ensureSchema(*m_db))
+    const int before = ensureSchema(*m_db);
+    if (before == 0)
         seedWorld(*this, clock.epochMillis());
+    else if (before < 2)
+        seedSharing(*this, clock.epochMillis());
     transaction.commit();
 }
 
