@@ -81,7 +81,8 @@ public:
         const QString address = Fields(body).text("url", kLongestPreviewUrl);
         const QUrl url(address, QUrl::StrictMode);
         const QString scheme = url.scheme();
-        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        if (!url.isValid() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
             url.host().isEmpty() || !url.userInfo().isEmpty())
             throw ApiError::invalidParameter(QStringLiteral("链接无效"));
         OrderedJson data = OrderedJson::object();

@@ -5,7 +5,7 @@
 namespace orvat::standin {
 
 namespace {
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 1;
 
 // Times are milliseconds since the epoch (UTC). Secrets (passwords, tokens,
 // codes) are stored only as hashes.
@@ -129,46 +129,19 @@ CREATE TABLE conversation_preferences (
     PRIMARY KEY (user_id, conversation_type, target_id)
 );
 )sql";
-
-// Version 2: share links and the web pages the previewer knows.
-constexpr const char *kSharing = R"sql(
-CREATE TABLE shares (
-    token TEXT PRIMARY KEY,
-    target_type TEXT NOT NULL,
-    target_id INTEGER NOT NULL,
-    status TEXT NOT NULL,
-    disclosure_mode TEXT NOT NULL,
-    title TEXT NOT NULL,
-    summary TEXT NOT NULL,
-    image_url TEXT NOT NULL,
-    avatar_url TEXT NOT NULL,
-    author_name TEXT NOT NULL,
-    metrics TEXT NOT NULL,
-    created_at INTEGER NOT NULL
-);
-CREATE TABLE web_pages (
-    url TEXT PRIMARY KEY,
-    site_name TEXT NOT NULL,
-    title TEXT NOT NULL,
-    description TEXT NOT NULL
-);
-)sql";
 } // namespace
 
-int ensureSchema(Database &db)
+bool ensureSchema(Database &db)
 {
     auto version = db.prepare("PRAGMA user_version");
-    const int current = version.next() ? int(version.integer(0)) : 0;
+    const qint64 current = version.next() ? version.integer(0) : 0;
     if (current == kSchemaVersion)
-        return current;
-    if (current < 0 || current > kSchemaVersion)
+        return false;
+    if (current != 0)
         throw StoreError("the stand-in database has an unknown schema version; start with --reset");
-    if (current < 1)
-        db.exec(kSchema);
-    if (current < 2)
-        db.exec(kSharing);
-    db.exec("PRAGMA user_version = 2");
-    return current;
+    db.exec(kSchema);
+    db.exec("PRAGMA user_version = 1");
+    return true;
 }
 
 } // namespace orvat::standin

@@ -10,8 +10,8 @@ class Database;
 // A share link the service handed out for a post, creator or community.
 struct ShareRecord
 {
-    QString token;          // 43 characters of [A-Za-z0-9_-]
-    QString targetType;     // "post", "creator" or "community"
+    QString token;      // 43 characters of [A-Za-z0-9_-]
+    QString targetType; // "post", "creator" or "community"
     qint64 targetId = 0;
     QString status;         // "available", "expired", "revoked", ...
     QString disclosureMode; // "public_summary" or "restricted_placeholder"
@@ -31,6 +31,7 @@ public:
 
     void add(const ShareRecord &share, qint64 now);
     std::optional<ShareRecord> byToken(const QString &token) const;
+    bool isEmpty() const;
 
 private:
     Database &m_db;

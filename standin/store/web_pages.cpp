@@ -6,7 +6,15 @@ namespace orvat::standin {
 
 WebPages::WebPages(Database &db)
     : m_db(db)
-{}
+{
+    m_db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS web_pages (
+    url TEXT PRIMARY KEY,
+    site_name TEXT NOT NULL,
+    title TEXT NOT NULL,
+    description TEXT NOT NULL
+))sql");
+}
 
 void WebPages::add(const WebPageCard &page)
 {

@@ -54,10 +54,9 @@ World::World(const StandinConfig &config, Clock &clock)
     , webPages(*m_db)
 {
     Database::Transaction transaction(*m_db);
-    const int before = ensureSchema(*m_db);
-    if (before == 0)
+    if (ensureSchema(*m_db))
         seedWorld(*this, clock.epochMillis());
-    else if (before < 2)
+    else if (shares.isEmpty())
         seedSharing(*this, clock.epochMillis());
     transaction.commit();
 }

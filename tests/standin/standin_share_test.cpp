@@ -34,7 +34,8 @@ TEST_F(StandinShare, TheResolverAnswersWhatTheAudienceMaySee)
     ASSERT_EQ(restricted.status, 200);
     EXPECT_EQ(restricted.data()["presentation"],
               json({{"title", "私密社群"}, {"author_name", "星河旅人"}}));
-    EXPECT_EQ(ChatSharePreview::fromJson(restricted.data()).state, ChatSharePreviewState::restricted);
+    EXPECT_EQ(ChatSharePreview::fromJson(restricted.data()).state,
+              ChatSharePreviewState::restricted);
 
     const HttpResult expired = http->get(resolver(standin::demoExpiredShareToken()));
     ASSERT_EQ(expired.status, 200);
@@ -47,7 +48,8 @@ TEST_F(StandinShare, TheResolverRefusesUnknownAndMalformedTokens)
     const HttpResult unknown = http->get(resolver(QString(43, u'z')));
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.code(), 40401);
-    for (const QString &bad : {QString(42, u'z'), QString(44, u'z'), QString(42, u'z') + QStringLiteral("%2E")}) {
+    for (const QString &bad :
+         {QString(42, u'z'), QString(44, u'z'), QString(42, u'z') + QStringLiteral("%2E")}) {
         const HttpResult result = http->get(resolver(bad));
         EXPECT_EQ(result.status, 400) << bad.toStdString();
         EXPECT_EQ(result.code(), 40001) << bad.toStdString();
@@ -73,10 +75,10 @@ TEST_F(StandinShare, WebPreviewsComeFromThePagesTheStandinKnows)
     EXPECT_FALSE(WebPagePreview::decode(unknown.data()));
 
     const std::string tooLong = "https://a.example/" + std::string(2040, 'a');
-    for (const json &bad : {json({{"url", "ftp://a.example/x"}}), json({{"url", "https:///x"}}),
-                            json({{"url", "https://me@a.example/"}}), json({{"url", tooLong}}),
-                            json({{"url", 5}}), json::object(),
-                            json({{"url", "https://a.example/"}, {"extra", 1}})}) {
+    for (const json &bad :
+         {json({{"url", "ftp://a.example/x"}}), json({{"url", "https:///x"}}),
+          json({{"url", "https://me@a.example/"}}), json({{"url", tooLong}}), json({{"url", 5}}),
+          json::object(), json({{"url", "https://a.example/"}, {"extra", 1}})}) {
         const HttpResult result = preview(bad);
         EXPECT_EQ(result.status, 400) << bad.dump().substr(0, 60);
         EXPECT_EQ(result.code(), 40001) << bad.dump().substr(0, 60);

@@ -1,7 +1,7 @@
 #include "chat_share_preview_repository.h"
 
-#include "app/api/client/format_exception.h"
 #include "app/api/client/network_client_provider.h"
+#include "app/core/errors/format_exception.h"
 #include "app/models/chat/chat_share_reference.h"
 
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "web_page_preview_repository.h"
 
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/network_client_provider.h"
-#include "app/models/im/im_display_text.h"
+#include "app/core/json/api_decoders.h"
+#include "app/models/im/payload/im_display_text.h"
 
 namespace orvat {
 

@@ -34,11 +34,9 @@ qint64 ranged(const QHash<QString, QString> &values, const char *key, qint64 fal
 bool flag(const QHash<QString, QString> &values, const char *key, bool fallback)
 {
     const QString text = values.value(QString::fromLatin1(key)).trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1") ||
-        text == QLatin1String("yes"))
+    if (text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes"))
         return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0") ||
-        text == QLatin1String("no"))
+    if (text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("no"))
         return false;
     return fallback;
 }
@@ -52,8 +50,8 @@ ImMessageConfig ImMessageConfig::fromMap(const QHash<QString, QString> &values)
     c.voiceMaxSeconds = int(std::max<qint64>(
         ranged(values, "IM_VOICE_MAX_DURATION_SECONDS", 60, 2, 300), c.voiceMinSeconds + 1));
     c.cancelDistancePx = int(ranged(values, "IM_VOICE_CANCEL_DISTANCE_PX", 64, 40, 180));
-    c.cancelRecoverDistancePx = int(ranged(values, "IM_VOICE_CANCEL_RECOVER_DISTANCE_PX", 40, 20,
-                                           c.cancelDistancePx - 1));
+    c.cancelRecoverDistancePx =
+        int(ranged(values, "IM_VOICE_CANCEL_RECOVER_DISTANCE_PX", 40, 20, c.cancelDistancePx - 1));
     c.voiceMaxBytes = ranged(values, "IM_VOICE_MAX_BYTES", 29360128, 1, 29360128);
     c.imageMaxBytes = ranged(values, "IM_IMAGE_MAX_BYTES", 29360128, 1, 29360128);
     c.fileMaxBytes = ranged(values, "IM_FILE_MAX_BYTES", 104857600, 1, 104857600);

@@ -1,7 +1,7 @@
 #include "chat_share_preview.h"
 
-#include "app/api/client/api_decoders.h"
-#include "app/models/im/im_content_share.h"
+#include "app/core/json/api_decoders.h"
+#include "app/models/im/payload/im_content_share.h"
 
 namespace orvat {
 

@@ -10,8 +10,9 @@ namespace {
 int effectivePort(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80
-                                                                                           : -1);
+    return url.port(scheme == QLatin1String("https")  ? 443
+                    : scheme == QLatin1String("http") ? 80
+                                                      : -1);
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "chat_link_opener.h"
 
-#include "app/services/platform/platform_providers.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/utils/chat_message_links.h"
 #include "framework/plugins/url_launcher.h"
 

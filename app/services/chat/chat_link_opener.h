@@ -32,8 +32,8 @@ public:
     // `invalid` for a link the chat would not open (the guard is not
     // touched), `ignored` for a refused repeat, `failed` when the launcher
     // opened nothing or failed, else `opened`.
-    QCoro::Task<ChatLinkOpenResult>
-    open(QString link, ChatLinkOpenMode mode = ChatLinkOpenMode::platformDefault);
+    QCoro::Task<ChatLinkOpenResult> open(QString link,
+                                         ChatLinkOpenMode mode = ChatLinkOpenMode::platformDefault);
 
 private:
     Launcher m_launcher;

@@ -1,6 +1,7 @@
 #include "chat_link_policy.h"
 
 #include "app/config/service_origins.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/models/chat/chat_share_reference.h"
 
 #include <QRegularExpression>
@@ -15,10 +16,16 @@ bool isHttpsOn443(const QUrl &url)
     return url.scheme() == QLatin1String("https") && url.port(443) == 443;
 }
 
-// The app's detail routes; they mirror the route table's builders.
-QString detailRoute(const QString &kind, qint64 id)
+// The detail route of a path word ("posts") or share type ("post").
+std::optional<QString> detailRoute(const QString &kind, qint64 id)
 {
-    return QLatin1Char('/') + kind + QLatin1Char('/') + QString::number(id);
+    if (kind == QLatin1String("posts") || kind == QLatin1String("post"))
+        return AppRoutes::postDetailPath(id);
+    if (kind == QLatin1String("creators") || kind == QLatin1String("creator"))
+        return AppRoutes::creatorDetailPath(id);
+    if (kind == QLatin1String("communities") || kind == QLatin1String("community"))
+        return AppRoutes::communityDetailPath(id);
+    return std::nullopt;
 }
 
 std::optional<QString> routeOf(const QString &shareType, const QString &id)
@@ -27,13 +34,7 @@ std::optional<QString> routeOf(const QString &shareType, const QString &id)
     const qint64 value = id.toLongLong(&ok);
     if (!ok || value <= 0 || value > kLargestId)
         return std::nullopt;
-    if (shareType == QLatin1String("post"))
-        return detailRoute(QStringLiteral("posts"), value);
-    if (shareType == QLatin1String("creator"))
-        return detailRoute(QStringLiteral("creators"), value);
-    if (shareType == QLatin1String("community"))
-        return detailRoute(QStringLiteral("communities"), value);
-    return std::nullopt;
+    return detailRoute(shareType, value);
 }
 } // namespace
 
@@ -100,8 +101,8 @@ std::optional<QString> ChatLinkPolicy::shareToken(const ChatMessageLink &link) c
     return reference->token;
 }
 
-std::shared_ptr<const ImContentShare> ChatLinkPolicy::contentShare(const ImMessage &message,
-                                                                   const ChatMessageLink &link) const
+std::shared_ptr<const ImContentShare>
+ChatLinkPolicy::contentShare(const ImMessage &message, const ChatMessageLink &link) const
 {
     const auto &share = message.share;
     if (!share || !share->isValid() || message.visibility != ImMessageVisibility::normal ||

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/models/im/im_content_share.h"
 #include "app/models/im/im_message.h"
+#include "app/models/im/payload/im_content_share.h"
 #include "app/utils/chat_message_links.h"
 #include "framework/state/provider.h"
 

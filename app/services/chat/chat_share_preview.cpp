@@ -1,7 +1,7 @@
 #include "chat_share_preview.h"
 
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "framework/async/with_timeout.h"
 
 #include <tuple>
@@ -34,7 +34,7 @@ ChatSharePreviewLoader::ChatSharePreviewLoader(
 {}
 
 QCoro::Task<std::optional<ChatSharePreview>> ChatSharePreviewLoader::load(QString token,
-                                                                           CancellationToken cancel)
+                                                                          CancellationToken cancel)
 {
     return m_queue.load(std::move(token), std::move(cancel));
 }

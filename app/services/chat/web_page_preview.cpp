@@ -1,7 +1,7 @@
 #include "web_page_preview.h"
 
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "app/utils/chat_message_links.h"
 #include "framework/async/with_timeout.h"
 
@@ -26,8 +26,8 @@ loadWithin(std::shared_ptr<WebPagePreviewRepository> repository, std::shared_ptr
 {
     auto pending = repository->load(std::move(url), cancel);
     try {
-        auto preview = co_await withTimeout(std::move(pending), WebPagePreviewLoader::timeLimit,
-                                            *clock);
+        auto preview =
+            co_await withTimeout(std::move(pending), WebPagePreviewLoader::timeLimit, *clock);
         co_return preview;
     } catch (const TimeoutException &) {
         // Ends the HTTP request too.
@@ -61,7 +61,7 @@ WebPagePreviewLoader::WebPagePreviewLoader(std::shared_ptr<WebPagePreviewReposit
 {}
 
 QCoro::Task<std::optional<WebPagePreview>> WebPagePreviewLoader::load(QString url,
-                                                                       CancellationToken cancel)
+                                                                      CancellationToken cancel)
 {
     return m_queue.load(std::move(url), std::move(cancel));
 }

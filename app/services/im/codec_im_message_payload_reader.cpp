@@ -28,8 +28,7 @@ CodecImMessagePayloadReader::decodeShare(const std::optional<QString> &cloudCust
 
 QList<ImMentionEntity>
 CodecImMessagePayloadReader::decodeMentions(const std::optional<QString> &cloudCustomData,
-                                            const QString &text,
-                                            const QStringList &atUserIds) const
+                                            const QString &text, const QStringList &atUserIds) const
 {
     return Codec::decodeMentions(cloudCustomData, text, atUserIds);
 }
@@ -45,9 +44,10 @@ CodecImMessagePayloadReader::decodeCaptureEvent(const std::optional<QString> &cu
     return Codec::decodeCaptureEvent(customData);
 }
 
-std::optional<ImGroupCaptureNotice> CodecImMessagePayloadReader::decodeTrustedCaptureNotice(
-    const std::optional<QString> &customData, const QString &providerGroupId,
-    const QString &senderImUserId) const
+std::optional<ImGroupCaptureNotice>
+CodecImMessagePayloadReader::decodeTrustedCaptureNotice(const std::optional<QString> &customData,
+                                                        const QString &providerGroupId,
+                                                        const QString &senderImUserId) const
 {
     const auto trust = m_trust ? m_trust->contextFor(providerGroupId) : std::nullopt;
     return Codec::decodeTrustedCaptureNotice(customData, trust, providerGroupId, senderImUserId);
@@ -60,8 +60,7 @@ std::optional<QString> CodecImMessagePayloadReader::signedInUserId() const
 
 std::shared_ptr<const ImMessagePayloadReader> makeImMessagePayloadReader(Ref &ref)
 {
-    return std::make_shared<CodecImMessagePayloadReader>(
-        ref.watch(groupCaptureTrustStoreProvider));
+    return std::make_shared<CodecImMessagePayloadReader>(ref.watch(groupCaptureTrustStoreProvider));
 }
 
 } // namespace orvat

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/services/im/sdk/im_message_payload_reader.h"
 #include "group_capture_trust_store.h"
-#include "im_message_payload_reader.h"
 
 #include <memory>
 

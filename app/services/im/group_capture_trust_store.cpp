@@ -1,6 +1,6 @@
 #include "group_capture_trust_store.h"
 
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 
 namespace orvat {
 

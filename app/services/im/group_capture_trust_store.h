@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/im/im_group_capture_trust.h"
+#include "app/models/im/payload/im_group_capture_trust.h"
 #include "framework/state/provider.h"
 
 #include <QHash>

@@ -26,20 +26,24 @@ public:
 };
 
 // Pictures through the app's image picker (scaled to the configured width and
-// quality), files through the platform's file dialog. The camera is
-// unavailable on the desktop; callers offer files and drag and drop instead.
+// quality, then written under `scratchDirectory` with a name of our own, for
+// the send to read), files through the platform's file dialog. The camera is
+// unavailable on the desktop: its pick fails with ImagePickException; callers
+// offer files and drag and drop instead.
 class PlatformImAttachmentPicker final : public ImAttachmentPicker
 {
 public:
-    PlatformImAttachmentPicker(std::shared_ptr<const ImagePicker> images, FilePicker files);
+    PlatformImAttachmentPicker(std::shared_ptr<ImagePicker> images, FilePicker files,
+                               QString scratchDirectory);
 
     QCoro::Task<std::optional<ImBinarySource>> pickImage(ImImagePickSource source,
                                                          ImMessageConfig config) override;
     QCoro::Task<std::optional<ImBinarySource>> pickFile() override;
 
 private:
-    std::shared_ptr<const ImagePicker> m_images;
+    std::shared_ptr<ImagePicker> m_images;
     FilePicker m_files;
+    QString m_scratchDirectory;
 };
 
 std::shared_ptr<ImAttachmentPicker> makeImAttachmentPicker(Ref &ref);

@@ -1,6 +1,6 @@
 #include "im_message_metadata_codec.h"
 
-#include "app/models/im/im_display_text.h"
+#include "app/models/im/payload/im_display_text.h"
 #include "framework/time/iso_date_time.h"
 
 #include <QRegularExpression>
@@ -148,8 +148,8 @@ OrderedJson mentionsJson(const QList<ImMentionEntity> &mentions)
 {
     OrderedJson list = OrderedJson::array();
     for (const ImMentionEntity &m : mentions) {
-        list.push_back(OrderedJson::array(
-            {m.offset, m.length, m.userId, toStdString(m.imUserId.trimmed())}));
+        list.push_back(
+            OrderedJson::array({m.offset, m.length, m.userId, toStdString(m.imUserId.trimmed())}));
     }
     return list;
 }
@@ -207,8 +207,7 @@ bool isCaptureType(const QString &type)
            type == QLatin1String("recording_visible") || type == QLatin1String("capture_visible");
 }
 
-std::optional<ImGroupCaptureNotice> readNotice(const Json &object,
-                                               const ImGroupCaptureTrust &trust,
+std::optional<ImGroupCaptureNotice> readNotice(const Json &object, const ImGroupCaptureTrust &trust,
                                                const QString &providerGroupId)
 {
     static const QRegularExpression eventIdPattern(QStringLiteral("^[A-Za-z0-9_-]+$"));

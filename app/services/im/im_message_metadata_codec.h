@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/models/im/im_content_share.h"
-#include "app/models/im/im_group_capture_trust.h"
+#include "app/models/im/im_client_exception.h"
 #include "app/models/im/im_group_notices.h"
 #include "app/models/im/im_mention_entity.h"
 #include "app/models/im/im_message_enums.h"
 #include "app/models/im/im_reply_reference.h"
 #include "app/models/im/im_send_options.h"
-#include "im_client_exception.h"
+#include "app/models/im/payload/im_content_share.h"
+#include "app/models/im/payload/im_group_capture_trust.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,8 @@ public:
     // ImSendOptionsTooLargeException rather than being dropped by every reader.
     static std::optional<QString> encode(const ImSendOptions &options);
 
-    static std::optional<ImReplyReference> decodeReply(const std::optional<QString> &cloudCustomData);
+    static std::optional<ImReplyReference>
+    decodeReply(const std::optional<QString> &cloudCustomData);
     // All or nothing: empty unless every entry is sound, lies in `messageText`
     // in order and names one of the message's IM-level mentions.
     static QList<ImMentionEntity> decodeMentions(const std::optional<QString> &cloudCustomData,

@@ -1,128 +1,135 @@
 #include "image_picker.h"
 
-#include "framework/plugins/platform_exception.h"
-#include "app/services/platform/platform_providers.h"
-#include "engine/platform_channels.h"
-#include "media_file_exception.h"
+#include "app/core/platform/platform_providers.h"
+#include "attachment_file_io.h"
 
-#include <QDir>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QStandardPaths>
-#include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 namespace orvat {
 
 namespace {
+
+struct Encoding
+{
+    QByteArray format;
+    QString extension;
+    QString mimeType;
+};
+
+Encoding jpeg()
+{
+    return {"jpeg", QStringLiteral("jpg"), QStringLiteral("image/jpeg")};
+}
+
+Encoding png()
+{
+    return {"png", QStringLiteral("png"), QStringLiteral("image/png")};
+}
+
+Encoding encodingFor(const QByteArray &sourceFormat, const QImage &image)
+{
+    if (sourceFormat == "jpeg" || sourceFormat == "jpg")
+        return jpeg();
+    if (sourceFormat == "png")
+        return png();
+    if (sourceFormat == "webp" && QImageWriter::supportedImageFormats().contains("webp"))
+        return {"webp", QStringLiteral("webp"), QStringLiteral("image/webp")};
+    return image.hasAlphaChannel() ? png() : jpeg();
+}
+
+// The outcome of a preparation on the thread pool, which must not throw.
 struct Prepared
 {
     std::optional<PickedImage> image;
-    QString readFailure; // what the system said when the file could not be read
+    QString error;
 };
 
-int shownWidth(const QImageReader &reader)
+Prepared tryPrepare(const QByteArray &bytes, const QString &fileName,
+                    const ImagePickRequest &request)
 {
-    const QSize size = reader.size();
-    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)
-               ? size.height()
-               : size.width();
+    try {
+        return {FileSelectorImagePicker::prepare(bytes, fileName, request), {}};
+    } catch (const ImagePickException &e) {
+        return {std::nullopt, e.message()};
+    } catch (const std::exception &e) {
+        return {std::nullopt, QString::fromUtf8(e.what())};
+    }
 }
 
-// A copy at `maxWidth` in the scratch folder, or nothing when the picture
-// cannot be scaled (the original is sent then).
-std::optional<PickedImage> scaledCopy(const QString &path, int maxWidth, std::optional<int> quality,
-                                      const QString &scratchDirectory)
+QString renamed(const QString &fileName, const QString &extension)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
-    // Scaling would freeze an animation.
-    if (format == "gif" || reader.supportsAnimation() || shownWidth(reader) <= maxWidth)
-        return std::nullopt;
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    const QImage scaled = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    const QString suffix = jpeg ? QStringLiteral("jpg") : QStringLiteral("png");
-    if (!QDir().mkpath(scratchDirectory))
-        return std::nullopt;
-    const QString target = QDir(scratchDirectory)
-                               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                         QLatin1Char('.') + suffix);
-    QImageWriter writer(target, suffix.toLatin1());
-    if (quality)
-        writer.setQuality(std::clamp(*quality, 1, 100));
-    if (!writer.write(scaled)) {
-        QFile::remove(target);
-        return std::nullopt;
-    }
-    const QFileInfo written(target);
-    return PickedImage{target, QFileInfo(path).completeBaseName() + QLatin1Char('.') + suffix,
-                       written.size(), true};
+    QString base = QFileInfo(fileName).completeBaseName();
+    if (base.isEmpty())
+        base = QStringLiteral("image");
+    return base + QLatin1Char('.') + extension;
 }
 
-Prepared prepare(const QString &path, std::optional<int> maxWidth, std::optional<int> quality,
-                 const QString &scratchDirectory)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return {std::nullopt, QStringLiteral("not a readable file")};
-    if (maxWidth && *maxWidth > 0) {
-        if (auto copy = scaledCopy(path, *maxWidth, quality, scratchDirectory))
-            return {std::move(copy), {}};
-    }
-    return {PickedImage{path, info.fileName(), info.size(), false}, {}};
-}
-
-QCoro::Task<std::optional<PickedImage>> pick(FileSelector selector, QString scratchDirectory,
-                                             ImagePickRequest request)
-{
-    if (request.source == ImagePickSource::camera) {
-        throw PluginUnavailableException(PluginUnavailableException::Reason::ServiceUnavailable,
-                                         QString::fromLatin1(channels::kFileSelector),
-                                         QStringLiteral("pickImage"),
-                                         QStringLiteral("当前设备不支持拍照"));
-    }
-    OpenFilesRequest open;
-    open.acceptedTypes = {FileTypeGroup{QStringLiteral("图片"), ImagePicker::imageExtensions()}};
-    const QStringList paths = co_await selector.openFiles(open);
-    if (paths.isEmpty() || paths.first().trimmed().isEmpty())
-        co_return std::nullopt;
-    const QString path = paths.first();
-    const Prepared prepared = co_await QtConcurrent::run(prepare, path, request.maxWidth,
-                                                         request.quality, scratchDirectory);
-    if (!prepared.image)
-        throw MediaFileException(MediaFileException::Operation::Read, path, prepared.readFailure);
-    co_return prepared.image;
-}
 } // namespace
 
-ImagePicker::ImagePicker(FileSelector selector, QString scratchDirectory)
+FileSelectorImagePicker::FileSelectorImagePicker(FileSelector selector)
     : m_selector(std::move(selector))
-    , m_scratchDirectory(std::move(scratchDirectory))
 {}
 
-QCoro::Task<std::optional<PickedImage>> ImagePicker::pickImage(ImagePickRequest request) const
+PickedImage FileSelectorImagePicker::prepare(const QByteArray &bytes, const QString &fileName,
+                                             const ImagePickRequest &request)
 {
-    return pick(m_selector, m_scratchDirectory, std::move(request));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QByteArray sourceFormat = reader.format();
+    if (sourceFormat.isEmpty())
+        throw ImagePickException(QStringLiteral("not an image: ") + reader.errorString());
+    QImage image = reader.read();
+    if (image.isNull())
+        throw ImagePickException(QStringLiteral("unreadable image: ") + reader.errorString());
+    const QSize bound = request.maxSize;
+    if (bound.isValid() && (image.width() > bound.width() || image.height() > bound.height()))
+        image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    const Encoding encoding = encodingFor(sourceFormat, image);
+    if (encoding.format == "jpeg" && image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, encoding.format);
+    writer.setQuality(std::clamp(request.quality, 0, 100));
+    if (!writer.write(image))
+        throw ImagePickException(QStringLiteral("cannot encode image: ") + writer.errorString());
+    return {out, renamed(fileName, encoding.extension), encoding.mimeType};
 }
 
-QStringList ImagePicker::imageExtensions()
+QCoro::Task<std::optional<PickedImage>> FileSelectorImagePicker::pickImage(ImagePickRequest request)
 {
-    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-            QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
+    OpenFilesRequest dialog;
+    dialog.acceptedTypes = {{QStringLiteral("图片"),
+                             {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                              QStringLiteral("webp"), QStringLiteral("gif"),
+                              QStringLiteral("bmp")}}};
+    const FileSelector selector = m_selector;
+    const QStringList paths = co_await selector.openFiles(dialog);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    const QString path = paths.first();
+    const QByteArray bytes = co_await readAttachmentFile(path, maxFileBytes);
+    const QString name = QFileInfo(path).fileName();
+    const Prepared prepared = co_await QtConcurrent::run(tryPrepare, bytes, name, request);
+    if (!prepared.image)
+        throw ImagePickException(prepared.error);
+    co_return prepared.image;
 }
 
-std::shared_ptr<const ImagePicker> makeImagePicker(Ref &ref)
+std::shared_ptr<ImagePicker> makeImagePicker(Ref &ref)
 {
-    const QString scratch = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                .filePath(QStringLiteral("sorvane-picked-images"));
-    return std::make_shared<const ImagePicker>(FileSelector(ref.watch(engineMessengerProvider)),
-                                               scratch);
+    return std::make_shared<FileSelectorImagePicker>(
+        FileSelector(ref.read(engineMessengerProvider)));
 }
 
 } // namespace orvat

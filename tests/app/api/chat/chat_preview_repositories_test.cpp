@@ -1,6 +1,6 @@
 #include "app/api/chat/chat_share_preview_repository.h"
 #include "app/api/chat/web_page_preview_repository.h"
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "tests/app/api/im/rest_fixture.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +48,13 @@ TEST_F(ChatPreviewRepositoryTest, WebPreviewsPostTheUrlAndDecodeTheCard)
                                    {"description", "述"}}));
     NetworkWebPagePreviewRepository repository(client);
     const auto preview = runTask(repository.load(QStringLiteral("https://a.example/x"), {}));
-    EXPECT_EQ(preview, (WebPagePreview{QStringLiteral("站"), QStringLiteral("题"), QStringLiteral("述")}));
+    EXPECT_EQ(preview,
+              (WebPagePreview{QStringLiteral("站"), QStringLiteral("题"), QStringLiteral("述")}));
     EXPECT_EQ(server.requests().first().jsonBody(), Json({{"url", "https://a.example/x"}}));
 
-    EXPECT_THROW(WebPagePreview::decode({{"status", "available"}, {"site_name", "a"}, {"title", "b"}}),
-                 FormatException);
+    EXPECT_THROW(
+        WebPagePreview::decode({{"status", "available"}, {"site_name", "a"}, {"title", "b"}}),
+        FormatException);
     EXPECT_FALSE(WebPagePreview::decode({{"status", nullptr}}));
 }
 

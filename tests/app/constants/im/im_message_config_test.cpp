@@ -63,9 +63,10 @@ TEST(ImMessageConfig, ValuesAreClampedOrFallBack)
 TEST(ImMessageConfig, DependentLimitsFollowTheirPartners)
 {
     // A maximum not above the minimum becomes minimum + 1.
-    EXPECT_EQ(with({{"IM_VOICE_MIN_DURATION_SECONDS", "30"}, {"IM_VOICE_MAX_DURATION_SECONDS", "20"}})
-                  .voiceMaxSeconds,
-              31);
+    EXPECT_EQ(
+        with({{"IM_VOICE_MIN_DURATION_SECONDS", "30"}, {"IM_VOICE_MAX_DURATION_SECONDS", "20"}})
+            .voiceMaxSeconds,
+        31);
     EXPECT_EQ(with({{"IM_VOICE_MIN_DURATION_SECONDS", "100"}}).voiceMaxSeconds, 101);
     // The recovery distance stays below the cancel distance.
     EXPECT_EQ(with({{"IM_VOICE_CANCEL_RECOVER_DISTANCE_PX", "90"}}).cancelRecoverDistancePx, 63);

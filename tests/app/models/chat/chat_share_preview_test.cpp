@@ -1,4 +1,4 @@
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "app/models/chat/chat_share_preview.h"
 
 #include <gtest/gtest.h>

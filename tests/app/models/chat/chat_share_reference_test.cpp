@@ -49,9 +49,11 @@ TEST(ChatShareReference, RecognisesShareLinksOfTheApiHostOnly)
 TEST(ChatShareReference, NeedsAnHttpsApiOrigin)
 {
     const QString token = kToken + QStringLiteral("k");
-    EXPECT_FALSE(ChatShareReference::fromLink(
-        link(QStringLiteral("http://127.0.0.1:4000/s/") + token), QStringLiteral("http://127.0.0.1:4000")));
-    EXPECT_FALSE(ChatShareReference::fromLink(link(kOrigin + QStringLiteral("/s/") + token), QString()));
+    EXPECT_FALSE(
+        ChatShareReference::fromLink(link(QStringLiteral("http://127.0.0.1:4000/s/") + token),
+                                     QStringLiteral("http://127.0.0.1:4000")));
+    EXPECT_FALSE(
+        ChatShareReference::fromLink(link(kOrigin + QStringLiteral("/s/") + token), QString()));
 }
 
 TEST(ChatShareToken, IsFortyThreeUrlSafeCharacters)

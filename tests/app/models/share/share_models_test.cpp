@@ -18,7 +18,8 @@ TEST(ShareTarget, ReadsAnyValueAsText)
 TEST(SharePresentation, FallsBackToItsDefaults)
 {
     EXPECT_EQ(SharePresentation::fromJson(Json::object()).title, QStringLiteral("Sorvane 分享"));
-    EXPECT_EQ(SharePresentation::fromJson({{"title", nullptr}}).title, QStringLiteral("Sorvane 分享"));
+    EXPECT_EQ(SharePresentation::fromJson({{"title", nullptr}}).title,
+              QStringLiteral("Sorvane 分享"));
     EXPECT_EQ(SharePresentation::fromJson({{"title", 12}}).title, QStringLiteral("12"));
 
     const auto p = SharePresentation::fromJson(

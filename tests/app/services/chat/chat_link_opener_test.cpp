@@ -1,5 +1,5 @@
+#include "app/core/platform/platform_providers.h"
 #include "app/services/chat/chat_link_opener.h"
-#include "app/services/platform/platform_providers.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
@@ -84,11 +84,13 @@ TEST(ChatLinkOpenerProvider, LaunchesThroughTheUrlPlugin)
     EXPECT_EQ(runTask(opener->open(QStringLiteral("https://a.example/p?q=1"),
                                    ChatLinkOpenMode::externalApplication)),
               ChatLinkOpenResult::opened);
-    EXPECT_EQ(engine.urlLauncher().launched(), QStringList{QStringLiteral("https://a.example/p?q=1")});
+    EXPECT_EQ(engine.urlLauncher().launched(),
+              QStringList{QStringLiteral("https://a.example/p?q=1")});
 
     engine.urlLauncher().setLaunchSucceeds(false);
     advanceClock(*clock, 500ms);
-    EXPECT_EQ(runTask(opener->open(QStringLiteral("https://a.example/"))), ChatLinkOpenResult::failed);
+    EXPECT_EQ(runTask(opener->open(QStringLiteral("https://a.example/"))),
+              ChatLinkOpenResult::failed);
 }
 
 } // namespace

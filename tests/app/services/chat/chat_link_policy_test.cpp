@@ -83,9 +83,9 @@ ImMessage shareMessage(const QString &text)
     m.providerMessageId = QStringLiteral("m1");
     m.kind = ImMessageKind::text;
     m.text = text;
-    m.share = std::make_shared<const ImContentShare>(ImContentShare{
-        QStringLiteral("community"), QStringLiteral("8"), QStringLiteral("https://api.sorvane.example"),
-        std::nullopt});
+    m.share = std::make_shared<const ImContentShare>(
+        ImContentShare{QStringLiteral("community"), QStringLiteral("8"),
+                       QStringLiteral("https://api.sorvane.example"), std::nullopt});
     return m;
 }
 
@@ -95,7 +95,8 @@ TEST(ChatLinkPolicy, AMessageOfOneShareLinkCarriesItsShare)
     const ImMessage alone = shareMessage(QStringLiteral("  ") + url + QStringLiteral("\n"));
     EXPECT_EQ(policy().shareToken(onlyLink(url)), kToken);
     EXPECT_EQ(policy().contentShare(alone, onlyLink(alone.text)), alone.share);
-    EXPECT_EQ(policy().contentSharePath(alone, onlyLink(alone.text)), QStringLiteral("/communities/8"));
+    EXPECT_EQ(policy().contentSharePath(alone, onlyLink(alone.text)),
+              QStringLiteral("/communities/8"));
 
     const ImMessage withWords = shareMessage(QStringLiteral("看看 ") + url);
     EXPECT_FALSE(policy().contentShare(withWords, onlyLink(withWords.text)));
@@ -105,13 +106,13 @@ TEST(ChatLinkPolicy, AMessageOfOneShareLinkCarriesItsShare)
     ImMessage mentioning = alone;
     mentioning.mentions = {ImMentionEntity{1, QStringLiteral("u1"), QStringLiteral("a"), 0, 2}};
     ImMessage otherOrigin = alone;
-    otherOrigin.share = std::make_shared<const ImContentShare>(ImContentShare{
-        QStringLiteral("community"), QStringLiteral("8"), QStringLiteral("https://www.sorvane.example"),
-        std::nullopt});
+    otherOrigin.share = std::make_shared<const ImContentShare>(
+        ImContentShare{QStringLiteral("community"), QStringLiteral("8"),
+                       QStringLiteral("https://www.sorvane.example"), std::nullopt});
     ImMessage invalidShare = alone;
-    invalidShare.share = std::make_shared<const ImContentShare>(ImContentShare{
-        QStringLiteral("community"), QStringLiteral("08"), QStringLiteral("https://api.sorvane.example"),
-        std::nullopt});
+    invalidShare.share = std::make_shared<const ImContentShare>(
+        ImContentShare{QStringLiteral("community"), QStringLiteral("08"),
+                       QStringLiteral("https://api.sorvane.example"), std::nullopt});
     ImMessage image = alone;
     image.kind = ImMessageKind::image;
     for (const ImMessage &m : {recalled, mentioning, otherOrigin, invalidShare, image}) {

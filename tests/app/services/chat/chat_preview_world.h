@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/api/client/network_client_provider.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/app/api/client/network_test_support.h"
 #include "tests/support/fake_rest_server.h"

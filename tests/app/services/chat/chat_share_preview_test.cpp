@@ -143,7 +143,8 @@ TEST(ChatSharePreviewProvider, AfterFiveSecondsThereIsNoCard)
 TEST(ChatSharePreviewProvider, FailuresGiveNoCard)
 {
     ChatPreviewWorld w;
-    w.server.on("GET", path(token(1)), FakeReply::envelope(nullptr, 40401, QStringLiteral("不存在"), 404));
+    w.server.on("GET", path(token(1)),
+                FakeReply::envelope(nullptr, 40401, QStringLiteral("不存在"), 404));
     w.server.on("GET", path(token(2)), FakeReply::envelope(Json::array()));
     for (int i : {1, 2}) {
         const auto watching = w.watch(chatSharePreviewProvider(token(i)));

@@ -64,7 +64,8 @@ TEST(WebPagePreviewProvider, RefusedLinksAreNeverSent)
          {tooLong, QStringLiteral("https://a.example/login"), QStringLiteral("ftp://a.example/x"),
           QStringLiteral("https://a.example/a b")}) {
         const auto watching = w.watch(webPagePreviewProvider(link));
-        EXPECT_FALSE(w.settled<WebPagePreview>(webPagePreviewProvider(link))) << link.left(40).toStdString();
+        EXPECT_FALSE(w.settled<WebPagePreview>(webPagePreviewProvider(link)))
+            << link.left(40).toStdString();
     }
     ChatPreviewWorld signedOut(false);
     const QString link = QStringLiteral("https://a.example/x");
@@ -81,7 +82,9 @@ TEST(WebPagePreviewProvider, UnusableAnswersGiveNoCard)
     const QString longName = QString(81, u'名');
     const FakeReply replies[] = {
         answer({{"status", "pending"}, {"site_name", "a"}, {"title", "b"}, {"description", "c"}}),
-        answer({{"status", "available"}, {"site_name", longName.toStdString()}, {"title", "b"},
+        answer({{"status", "available"},
+                {"site_name", longName.toStdString()},
+                {"title", "b"},
                 {"description", "c"}}),
         answer({{"status", "available"}, {"title", "b"}, {"description", "c"}}),
         answer({{"status", "available"}, {"site_name", 1}, {"title", "b"}, {"description", "c"}}),
@@ -96,10 +99,13 @@ TEST(WebPagePreviewProvider, UnusableAnswersGiveNoCard)
     }
     // 80 code points are fine.
     w.server.enqueue("POST", kPath,
-                     answer({{"status", "available"}, {"site_name", QString(80, u'名').toStdString()},
-                             {"title", "b"}, {"description", "c"}}));
+                     answer({{"status", "available"},
+                             {"site_name", QString(80, u'名').toStdString()},
+                             {"title", "b"},
+                             {"description", "c"}}));
     const auto watching = w.watch(webPagePreviewProvider(QStringLiteral("https://a.example/ok")));
-    EXPECT_TRUE(w.settled<WebPagePreview>(webPagePreviewProvider(QStringLiteral("https://a.example/ok"))));
+    EXPECT_TRUE(
+        w.settled<WebPagePreview>(webPagePreviewProvider(QStringLiteral("https://a.example/ok"))));
 }
 
 TEST(WebPagePreviewLoader, ThreeRunAndThirtyTwoWaitThenNothing)
@@ -136,9 +142,12 @@ TEST(WebPagePreviewLoader, ACancelledWaitingRequestEndsAtOnce)
     w.server.on("POST", kPath, FakeReply::held());
     const auto loader = w.container.read(webPagePreviewLoaderProvider);
     CancellationToken keep;
-    TaskProbe<std::optional<WebPagePreview>> a(loader->load(QStringLiteral("https://a.example/1"), keep));
-    TaskProbe<std::optional<WebPagePreview>> b(loader->load(QStringLiteral("https://a.example/2"), keep));
-    TaskProbe<std::optional<WebPagePreview>> c(loader->load(QStringLiteral("https://a.example/3"), keep));
+    TaskProbe<std::optional<WebPagePreview>> a(
+        loader->load(QStringLiteral("https://a.example/1"), keep));
+    TaskProbe<std::optional<WebPagePreview>> b(
+        loader->load(QStringLiteral("https://a.example/2"), keep));
+    TaskProbe<std::optional<WebPagePreview>> c(
+        loader->load(QStringLiteral("https://a.example/3"), keep));
     CancellationToken dropped;
     TaskProbe<std::optional<WebPagePreview>> waiting(
         loader->load(QStringLiteral("https://a.example/4"), dropped));
@@ -156,7 +165,8 @@ TEST(WebPagePreviewLoader, ARequestOverSixSecondsIsCancelled)
     w.server.on("POST", kPath, card().after(7s));
     const auto loader = w.container.read(webPagePreviewLoaderProvider);
     CancellationToken token;
-    TaskProbe<std::optional<WebPagePreview>> load(loader->load(QStringLiteral("https://a.example/"), token));
+    TaskProbe<std::optional<WebPagePreview>> load(
+        loader->load(QStringLiteral("https://a.example/"), token));
     ASSERT_TRUE(waitUntil([&] { return w.server.count("POST", kPath) == 1; }));
     w.advance(5999ms);
     EXPECT_FALSE(load.done());

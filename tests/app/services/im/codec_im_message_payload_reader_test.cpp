@@ -1,11 +1,11 @@
+#include "app/core/platform/platform_providers.h"
 #include "app/services/im/codec_im_message_payload_reader.h"
 #include "app/services/im/group_capture_trust_store.h"
 #include "app/services/im/im_message_metadata_codec.h"
-#include "app/services/im/tencent_im_model_mapper.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/services/im/sdk/tencent_im_model_mapper.h"
+#include "app/session/session_store.h"
 #include "framework/async/virtual_clock.h"
-#include "sdk_model_builders.h"
+#include "tests/app/services/im/sdk/sdk_model_builders.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +42,11 @@ class PayloadReaderTest : public ::testing::Test
 protected:
     TestEngine engine;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    ProviderContainer container{
-        {engineMessengerProvider.overrideWithValue(engine.messenger()),
-         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-         initialAuthTokensProvider.overrideWithValue(
-             AuthTokenSnapshot{QStringLiteral("t1"), QStringLiteral("r1"),
-                               QStringLiteral("entry_home"), QStringLiteral(" 42 ")})}};
+    ProviderContainer container{{engineMessengerProvider.overrideWithValue(engine.messenger()),
+                                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                                 initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot{
+                                     QStringLiteral("t1"), QStringLiteral("r1"),
+                                     QStringLiteral("entry_home"), QStringLiteral(" 42 ")})}};
     TencentImModelMapper mapper{container.read(imMessagePayloadReaderProvider), clock};
 
     GroupCaptureTrustStore &trust() { return *container.read(groupCaptureTrustStoreProvider); }
@@ -70,11 +69,11 @@ TEST_F(PayloadReaderTest, AnUntrustedSendersNoticeIsIgnored)
 {
     trustG1();
     for (const ImMessagePtr &m : {map(noticeFrom("member")), map([] {
-             Json other = noticeFrom("svc");
-             other[mk::convId] = "g2";
-             other[mk::groupId] = "g2";
-             return other;
-         }())}) {
+                                      Json other = noticeFrom("svc");
+                                      other[mk::convId] = "g2";
+                                      other[mk::groupId] = "g2";
+                                      return other;
+                                  }())}) {
         EXPECT_FALSE(m->captureNotice);
         EXPECT_EQ(m->kind, ImMessageKind::unsupported);
         EXPECT_EQ(m->text, QStringLiteral("[无法验证的截录屏提醒]"));
@@ -108,8 +107,12 @@ TEST_F(PayloadReaderTest, TheStoreKeepsOnlyUsableTrust)
 TEST_F(PayloadReaderTest, ReplySharesAndMentionsReachTheMessage)
 {
     ImSendOptions options;
-    options.replyTo = ImReplyReference{QStringLiteral("m0"), std::nullopt, std::nullopt,
-                                       QStringLiteral("u7"), std::nullopt, ImMessageKind::text,
+    options.replyTo = ImReplyReference{QStringLiteral("m0"),
+                                       std::nullopt,
+                                       std::nullopt,
+                                       QStringLiteral("u7"),
+                                       std::nullopt,
+                                       ImMessageKind::text,
                                        QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC),
                                        QStringLiteral("早")};
     options.mentions = {ImMentionEntity{8, QStringLiteral("u8"), QString(), 0, 3}};

@@ -4,7 +4,9 @@
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,8 +23,8 @@ protected:
     QTemporaryDir files;
     QTemporaryDir scratch;
     PlatformImAttachmentPicker picker{
-        std::make_shared<ImagePicker>(FileSelector(engine.messenger()), scratch.path()),
-        FilePicker(engine.messenger())};
+        std::make_shared<FileSelectorImagePicker>(FileSelector(engine.messenger())),
+        FilePicker(engine.messenger()), scratch.filePath(QStringLiteral("outgoing"))};
 
     QString write(const QString &name, const QByteArray &bytes)
     {
@@ -43,10 +45,12 @@ TEST_F(ImAttachmentPickerTest, AFileIsTheFirstPickedWithItsNameAndSize)
     const QString path = write(QStringLiteral("报告.pdf"), QByteArray(1234, 'x'));
     engine.filePicker().choosePaths(QStringLiteral("pickFiles"), {path, QStringLiteral("/other")});
     EXPECT_EQ(runTask(picker.pickFile()), (ImBinarySource{QStringLiteral("报告.pdf"), 1234, path}));
-    const QVariant multiple = engine.filePicker().calls().last().argument(QStringLiteral("allowMultiple"));
+    const QVariant multiple =
+        engine.filePicker().calls().last().argument(QStringLiteral("allowMultiple"));
     EXPECT_FALSE(multiple.toBool());
 
-    engine.filePicker().choosePaths(QStringLiteral("pickFiles"), {files.filePath(QStringLiteral("gone"))});
+    engine.filePicker().choosePaths(QStringLiteral("pickFiles"),
+                                    {files.filePath(QStringLiteral("gone"))});
     EXPECT_THROW(runTask(picker.pickFile()), MediaFileException);
 }
 
@@ -61,6 +65,19 @@ TEST_F(ImAttachmentPickerTest, PicturesFollowTheConfiguredWidth)
     EXPECT_EQ(picked->name, QStringLiteral("photo.png"));
     EXPECT_EQ(QImageReader(picked->path).size(), QSize(400, 200));
     EXPECT_EQ(picked->size, QFileInfo(picked->path).size());
+    // The copy lives in the scratch folder under a name of its own.
+    EXPECT_EQ(QFileInfo(picked->path).absolutePath(),
+              QDir(scratch.filePath(QStringLiteral("outgoing"))).absolutePath());
+    EXPECT_NE(QFileInfo(picked->path).fileName(), QStringLiteral("photo.png"));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ImAttachmentPickerTest, ACancelledPictureGivesNothingAndTheCameraIsUnavailable)
+{
+    EXPECT_FALSE(runTask(picker.pickImage(ImImagePickSource::gallery, ImMessageConfig{})));
+    EXPECT_THROW(runTask(picker.pickImage(ImImagePickSource::camera, ImMessageConfig{})),
+                 ImagePickException);
+    EXPECT_EQ(engine.fileSelector().calls().size(), 1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/models/im/im_display_text.h"
+#include "app/models/im/payload/im_display_text.h"
 #include "app/services/im/im_message_metadata_codec.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@ ImMentionEntity mention(qsizetype offset, const QString &imUserId = QStringLiter
 
 std::shared_ptr<const ImContentShare> share(std::optional<ImSharePreview> preview = std::nullopt)
 {
-    return std::make_shared<const ImContentShare>(ImContentShare{
-        QStringLiteral("post"), QStringLiteral("12"), QStringLiteral("https://a.example"),
-        std::move(preview)});
+    return std::make_shared<const ImContentShare>(
+        ImContentShare{QStringLiteral("post"), QStringLiteral("12"),
+                       QStringLiteral("https://a.example"), std::move(preview)});
 }
 
 QString codePoints(int count, char32_t c = U'字')
@@ -68,13 +68,14 @@ TEST(ImMessageMetadataEncode, WritesTheSharedFormatInItsKeyOrder)
     options.replyTo->senderName = QStringLiteral("  小明 ");
     options.mentions = {mention(0, QStringLiteral(" u2 "))};
     options.share = share();
-    EXPECT_EQ(Codec::encode(options),
-              QStringLiteral(
-                  R"({"im_meta_version":1,"share":{"version":1,"type":"post","id":"12",)"
-                  R"("origin":"https://a.example"},"reply_to":{"provider_message_id":"m1",)"
-                  R"("provider_message_sequence":41,"sender_im_user_id":"u7","sender_name":"小明",)"
-                  R"("message_kind":"image","sent_at":"2023-11-14T22:13:20.123Z","preview":"[图片]"},)"
-                  R"("mentions":[[0,3,2,"u2"]]})"));
+    EXPECT_EQ(
+        Codec::encode(options),
+        QStringLiteral(
+            R"({"im_meta_version":1,"share":{"version":1,"type":"post","id":"12",)"
+            R"("origin":"https://a.example"},"reply_to":{"provider_message_id":"m1",)"
+            R"("provider_message_sequence":41,"sender_im_user_id":"u7","sender_name":"小明",)"
+            R"("message_kind":"image","sent_at":"2023-11-14T22:13:20.123Z","preview":"[图片]"},)"
+            R"("mentions":[[0,3,2,"u2"]]})"));
 }
 
 TEST(ImMessageMetadataEncode, KeepsTheFirstFifteenUsableMentions)
@@ -104,7 +105,8 @@ TEST(ImMessageMetadataEncode, CutsTheReplyPreviewTo96CodePoints)
 TEST(ImMessageMetadataEncode, AShareTooLargeInBytesGoesWithoutItsPreview)
 {
     ImSendOptions small;
-    small.share = share(ImSharePreview::publicSummary(QStringLiteral("t"), QStringLiteral("s"), {}));
+    small.share =
+        share(ImSharePreview::publicSummary(QStringLiteral("t"), QStringLiteral("s"), {}));
     EXPECT_TRUE(parsed(Codec::encode(small))["share"].contains("preview"));
 
     // Under 2048 characters, but three bytes a character push it past 2048 bytes.
@@ -232,7 +234,8 @@ TEST(ImMessageMetadataDecode, BrokenRepliesGiveNothing)
           std::optional(version2), std::optional(tooLong), std::optional(QStringLiteral("{")),
           std::optional(QStringLiteral("[1]")), std::optional(QStringLiteral("  ")),
           std::optional<QString>()})
-        EXPECT_FALSE(Codec::decodeReply(bad)) << bad.value_or(QStringLiteral("<none>")).left(60).toStdString();
+        EXPECT_FALSE(Codec::decodeReply(bad))
+            << bad.value_or(QStringLiteral("<none>")).left(60).toStdString();
 }
 
 // ---- decode: mentions ----
@@ -251,7 +254,8 @@ TEST(ImMessageMetadataDecode, SoundMentionsDecodeWithTheirNames)
                               {QStringLiteral("u2"), QStringLiteral(" u8 "), QString()});
     ASSERT_EQ(mentions.size(), 2);
     EXPECT_EQ(mentions[0], (ImMentionEntity{2, QStringLiteral("u2"), QStringLiteral("ab"), 0, 3}));
-    EXPECT_EQ(mentions[1], (ImMentionEntity{8, QStringLiteral("u8"), QStringLiteral("小明"), 7, 3}));
+    EXPECT_EQ(mentions[1],
+              (ImMentionEntity{8, QStringLiteral("u8"), QStringLiteral("小明"), 7, 3}));
 }
 
 TEST(ImMessageMetadataDecode, AnyUnsoundMentionEmptiesTheList)
@@ -284,8 +288,8 @@ TEST(ImMessageMetadataDecode, AnyUnsoundMentionEmptiesTheList)
         EXPECT_TRUE(Codec::decodeMentions(withMentions(c.mentions), kText, c.at).isEmpty())
             << c.why;
     // The at sign followed by blanks names nobody.
-    EXPECT_TRUE(
-        Codec::decodeMentions(withMentions({{0, 3, 2, "u2"}}), QStringLiteral("@  x"), at).isEmpty());
+    EXPECT_TRUE(Codec::decodeMentions(withMentions({{0, 3, 2, "u2"}}), QStringLiteral("@  x"), at)
+                    .isEmpty());
 }
 
 TEST(ImMessageMetadataDecode, SharesComeFromTheCloudCustomData)
@@ -293,7 +297,8 @@ TEST(ImMessageMetadataDecode, SharesComeFromTheCloudCustomData)
     ImSendOptions options;
     options.share = share(ImSharePreview::restrictedPlaceholder());
     EXPECT_EQ(Codec::decodeShare(Codec::encode(options)), *options.share);
-    EXPECT_FALSE(Codec::decodeShare(QStringLiteral(R"({"im_meta_version":1,"share":{"version":1}})")));
+    EXPECT_FALSE(
+        Codec::decodeShare(QStringLiteral(R"({"im_meta_version":1,"share":{"version":1}})")));
 }
 
 // ---- capture payloads ----
@@ -323,7 +328,9 @@ TEST(ImGroupCapturePayloads, ReportsOfOlderClientsAreRecognised)
          ImGroupCaptureEventType::recordingStopped},
         {{{"orvat_custom_version", 2}, {"event_type", "group.screenshot"}}, false, std::nullopt},
         {{{"orvat_custom_version", 2}, {"event_type", "group.capture.notice"}}, true, std::nullopt},
-        {{{"orvat_custom_version", 1}, {"event_type", "group.capture.anything"}}, true, std::nullopt},
+        {{{"orvat_custom_version", 1}, {"event_type", "group.capture.anything"}},
+         true,
+         std::nullopt},
         {{{"orvat_custom_version", nullptr}, {"event_type", "group.capture.notice"}},
          false,
          std::nullopt},
@@ -347,7 +354,8 @@ Json notice()
             {"chat_group_id", 77},
             {"provider_group_id", "g1"},
             {"event_id", " ev_1-a "},
-            {"actor", {{"user_id", "42"}, {"display_name", " 小明\u200F "}, {"public_user_code", "S1"}}},
+            {"actor",
+             {{"user_id", "42"}, {"display_name", " 小明\u200F "}, {"public_user_code", "S1"}}},
             {"capture_type", "recording_visible"},
             {"observed_at", "2024-05-01T08:30:00Z"},
             {"received_at", "2024-05-01T08:30:01Z"}};

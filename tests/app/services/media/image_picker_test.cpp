@@ -1,96 +1,110 @@
 #include "app/services/media/image_picker.h"
-#include "app/services/media/media_file_exception.h"
-#include "framework/plugins/platform_exception.h"
 #include "test_images.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace orvat;
-using namespace orvat::test;
-
+namespace orvat {
 namespace {
 
-class ImagePickerTest : public ::testing::Test
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
 {
-protected:
-    TestEngine engine;
-    QTemporaryDir files;
-    QTemporaryDir scratch;
-    ImagePicker picker{FileSelector(engine.messenger()), scratch.path()};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
 
-    QString writePng(const QString &name, QSize size)
+QImage decoded(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+TEST(ImagePicker, FitsIntoTheBoundsKeepingTheShapeAndNeverEnlarges)
+{
+    struct Case
     {
-        const QString path = files.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pngBytes(size));
-        return path;
+        const char *what;
+        QSize source;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"wide", {3000, 1500}, {1024, 512}},
+        {"tall", {600, 2400}, {256, 1024}},
+        {"already small", {300, 200}, {300, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PickedImage image = FileSelectorImagePicker::prepare(
+            test::pngBytes(c.source), QStringLiteral("photo.png"), ImagePickRequest{});
+        EXPECT_EQ(decoded(image.bytes).size(), c.expected);
+        EXPECT_EQ(image.mimeType, QStringLiteral("image/png"));
     }
-
-    std::optional<PickedImage> pick(std::optional<int> maxWidth = 1920)
-    {
-        ImagePickRequest request;
-        request.maxWidth = maxWidth;
-        request.quality = 88;
-        return runTask(picker.pickImage(request));
-    }
-};
-
-TEST_F(ImagePickerTest, ACancelledDialogPicksNothing)
-{
-    EXPECT_FALSE(pick());
-    ASSERT_EQ(engine.fileSelector().calls().size(), 1);
-    const QVariantMap arguments = engine.fileSelector().calls().first().arguments.toMap();
-    const QVariantList types = arguments.value(QStringLiteral("acceptedTypes")).toList();
-    ASSERT_EQ(types.size(), 1);
-    EXPECT_EQ(types.first().toMap().value(QStringLiteral("label")), QStringLiteral("图片"));
 }
 
-TEST_F(ImagePickerTest, APictureWithinTheWidthIsSentAsItIs)
+TEST(ImagePicker, ReencodesAtTheRequestedQualityAndNamesTheFileAfterItsFormat)
 {
-    const QString path = writePng(QStringLiteral("小图.png"), QSize(640, 480));
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x + y) % 256));
+    const QByteArray jpeg = encoded(photo, "jpeg", 100);
+    const PickedImage fine = FileSelectorImagePicker::prepare(jpeg, QStringLiteral("IMG_1.JPEG"),
+                                                              ImagePickRequest{{1024, 1024}, 88});
+    const PickedImage coarse = FileSelectorImagePicker::prepare(jpeg, QStringLiteral("IMG_1.JPEG"),
+                                                                ImagePickRequest{{1024, 1024}, 20});
+    EXPECT_EQ(fine.mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(fine.name, QStringLiteral("IMG_1.jpg"));
+    EXPECT_EQ(decoded(fine.bytes).size(), QSize(1024, 768));
+    EXPECT_LT(coarse.bytes.size(), fine.bytes.size());
+
+    // A format the service does not take becomes JPEG, or PNG with transparency.
+    if (QImageWriter::supportedImageFormats().contains("tiff")) {
+        QImage clear(40, 40, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        EXPECT_EQ(
+            FileSelectorImagePicker::prepare(encoded(clear, "tiff"), QStringLiteral("a.tif"), {})
+                .mimeType,
+            QStringLiteral("image/png"));
+    }
+    EXPECT_EQ(FileSelectorImagePicker::prepare(encoded(photo.scaled(40, 40), "bmp"),
+                                               QStringLiteral("b.bmp"), {})
+                  .name,
+              QStringLiteral("b.jpg"));
+    EXPECT_THROW(FileSelectorImagePicker::prepare("not an image", QStringLiteral("x.png"), {}),
+                 ImagePickException);
+}
+
+TEST(ImagePicker, OpensAnImagesOnlyPanelAndReadsThePickedFile)
+{
+    test::TestEngine engine;
+    FileSelectorImagePicker picker{FileSelector(engine.messenger())};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("me.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::pngBytes({2000, 2000}));
+    file.close();
+
     engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {path});
-    const auto picked = pick();
+    const auto picked = test::runTask(picker.pickImage({}));
     ASSERT_TRUE(picked);
-    EXPECT_EQ(*picked, (PickedImage{path, QStringLiteral("小图.png"), QFileInfo(path).size(), false}));
-}
+    EXPECT_EQ(picked->name, QStringLiteral("me.png"));
+    EXPECT_EQ(decoded(picked->bytes).size(), QSize(1024, 1024));
+    const QVariant types =
+        engine.fileSelector().calls().value(0).argument(QStringLiteral("acceptedTypes"));
+    EXPECT_TRUE(types.toList().size() == 1) << "one group: images";
 
-TEST_F(ImagePickerTest, AWiderPictureIsScaledToTheMaximumWidth)
-{
-    const QString path = writePng(QStringLiteral("wide.png"), QSize(3000, 1500));
-    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {path});
-    const auto picked = pick(1920);
-    ASSERT_TRUE(picked);
-    EXPECT_TRUE(picked->temporary);
-    EXPECT_TRUE(picked->path.startsWith(scratch.path()));
-    EXPECT_EQ(picked->name, QStringLiteral("wide.png"));
-    EXPECT_EQ(QImageReader(picked->path).size(), QSize(1920, 960));
-    EXPECT_EQ(picked->size, QFileInfo(picked->path).size());
-    EXPECT_TRUE(QFile::exists(path)); // the user's file is left alone
-}
-
-TEST_F(ImagePickerTest, ThereIsNoCameraOnTheDesktop)
-{
-    ImagePickRequest request;
-    request.source = ImagePickSource::camera;
-    EXPECT_THROW(runTask(picker.pickImage(request)), PluginUnavailableException);
-    EXPECT_TRUE(engine.fileSelector().calls().isEmpty());
-}
-
-TEST_F(ImagePickerTest, AFileThatIsGoneFailsWithTheReadText)
-{
-    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {files.filePath(QStringLiteral("gone.png"))});
-    try {
-        pick();
-        FAIL() << "a missing file was picked";
-    } catch (const MediaFileException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("无法读取附件文件"));
-    }
+    EXPECT_EQ(test::runTask(picker.pickImage({})), std::nullopt) << "cancelled";
 }
 
 } // namespace
+} // namespace orvat

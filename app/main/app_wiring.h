@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/state/provider.h"
+
+#include <vector>
+
+namespace orvat {
+
+// Everything the module root joins across the layers: the REST client's
+// hooks and interceptors (network_wiring.h) and the sign-out's clean-up
+// (account_state_wiring.h). The root scope starts with these; a test of the
+// joined app takes them, or the part it needs.
+std::vector<Override> appWiring();
+
+} // namespace orvat
