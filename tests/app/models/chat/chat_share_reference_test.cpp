@@ -41,8 +41,9 @@ TEST(ChatShareReference, RecognisesShareLinksOfTheApiHostOnly)
     for (const Case &c : cases) {
         const auto reference = ChatShareReference::fromLink(link(c.text), kOrigin);
         EXPECT_EQ(reference.has_value(), c.share) << c.text.toStdString();
-        if (reference && c.share)
+        if (reference && c.share) {
             EXPECT_EQ(reference->token, token);
+        }
     }
 }
 
