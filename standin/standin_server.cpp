@@ -47,6 +47,8 @@ struct StandinServer::Private
         addLegalRoutes(router, context);
         addImRoutes(router, context);
         addSocialRoutes(router, context);
+        addPushPreferenceRoutes(router, context);
+        addShareRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.

@@ -2,7 +2,9 @@
 
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
+#include "app/services/im/c2c_guard_lifecycle.h"
 #include "app/services/im/im_connection_controller.h"
+#include "app/services/im/im_notification_preference_sync.h"
 #include "app/services/legal/legal_consent_retry.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
 #include "framework/widgets/provider_watcher.h"
@@ -18,7 +20,8 @@ void watchAppWideServices(ProviderWatcher &watcher)
     watcher.watch(ovUserCacheLifecycleProvider);
     watcher.watch(ovUserSessionBootstrapProvider);
     watcher.watch(imConnectionStateProvider);
-    // watcher.watch(c2cGuardLifecycleProvider);                // IM connection
+    watcher.watch(imNotificationPreferenceSynchronizerProvider);
+    watcher.watch(c2cGuardLifecycleProvider);
     watcher.watch(desktopNotificationCoordinatorProvider);
     // watcher.watch(desktopSocialNotificationSyncProvider);    // message centre
     // watcher.watch(imMessageSoundCoordinatorProvider);        // message model

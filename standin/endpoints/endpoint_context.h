@@ -36,5 +36,7 @@ void addMediaRoutes(Router &router, EndpointContext &context);
 void addLegalRoutes(Router &router, EndpointContext &context);
 void addImRoutes(Router &router, EndpointContext &context);
 void addSocialRoutes(Router &router, EndpointContext &context);
+void addPushPreferenceRoutes(Router &router, EndpointContext &context);
+void addShareRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

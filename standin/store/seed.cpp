@@ -107,6 +107,65 @@ void seedWorld(World &world, qint64 now)
                         {},
                         {QStringLiteral("102"), QStringLiteral("202"), QStringLiteral("302")}});
     world.users.setStatus(restricted.id, QStringLiteral("restricted"));
+
+    seedSharing(world, now);
+}
+
+QString demoPublicShareToken()
+{
+    return QStringLiteral("demo-post-share").leftJustified(43, u'0');
+}
+
+QString demoRestrictedShareToken()
+{
+    return QStringLiteral("demo-community-share").leftJustified(43, u'0');
+}
+
+QString demoExpiredShareToken()
+{
+    return QStringLiteral("demo-creator-share").leftJustified(43, u'0');
+}
+
+void seedSharing(World &world, qint64 now)
+{
+    ShareRecord post;
+    post.token = demoPublicShareToken();
+    post.targetType = QStringLiteral("post");
+    post.targetId = 1;
+    post.status = QStringLiteral("available");
+    post.disclosureMode = QStringLiteral("public_summary");
+    post.title = QStringLiteral("周末城市漫步路线");
+    post.summary = QStringLiteral("从老城区出发，沿河走到美术馆，一路都是值得停下来的小店。");
+    post.authorName = QStringLiteral("星河旅人");
+    post.metricsJson = QStringLiteral(R"({"like_count":12,"comment_count":3})");
+    world.shares.add(post, now);
+
+    ShareRecord community;
+    community.token = demoRestrictedShareToken();
+    community.targetType = QStringLiteral("community");
+    community.targetId = 1;
+    community.status = QStringLiteral("available");
+    community.disclosureMode = QStringLiteral("restricted_placeholder");
+    community.title = QStringLiteral("私密社群");
+    community.summary = QStringLiteral("仅成员可见");
+    community.authorName = QStringLiteral("星河旅人");
+    world.shares.add(community, now);
+
+    ShareRecord creator;
+    creator.token = demoExpiredShareToken();
+    creator.targetType = QStringLiteral("creator");
+    creator.targetId = 1;
+    creator.status = QStringLiteral("expired");
+    creator.disclosureMode = QStringLiteral("public_summary");
+    creator.title = QStringLiteral("星河旅人的主页");
+    world.shares.add(creator, now);
+
+    world.webPages.add({QStringLiteral("https://news.example.com/articles/city-walk"),
+                        QStringLiteral("示例新闻"), QStringLiteral("城市漫步正在流行"),
+                        QStringLiteral("越来越多的年轻人选择用步行重新认识自己的城市。")});
+    world.webPages.add({QStringLiteral("https://www.example.com/"), QStringLiteral("Example"),
+                        QStringLiteral("Example Domain"),
+                        QStringLiteral("This domain is for use in illustrative examples.")});
 }
 
 } // namespace orvat::standin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace orvat::standin {
@@ -11,5 +12,15 @@ class World;
 // and some consent history. Demo accounts have no password: they sign in with
 // the SMS code printed on the console (or set one through password reset).
 void seedWorld(World &world, qint64 now);
+
+// The demo share links (a public post, a restricted community, an expired
+// creator) and the web pages the previewer knows; part of seedWorld, and
+// added alone to a world made before they existed.
+void seedSharing(World &world, qint64 now);
+
+// The demo share tokens.
+QString demoPublicShareToken();
+QString demoRestrictedShareToken();
+QString demoExpiredShareToken();
 
 } // namespace orvat::standin

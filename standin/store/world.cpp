@@ -50,10 +50,14 @@ World::World(const StandinConfig &config, Clock &clock)
     , socialEvents(*m_db)
     , c2cGuards(*m_db)
     , conversationPreferences(*m_db)
+    , shares(*m_db)
+    , webPages(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
         seedWorld(*this, clock.epochMillis());
+    else if (shares.isEmpty())
+        seedSharing(*this, clock.epochMillis());
     transaction.commit();
 }
 

@@ -11,9 +11,11 @@
 #include "legal_history.h"
 #include "legal_updates.h"
 #include "media_store.h"
+#include "shares.h"
 #include "social_events.h"
 #include "standin_config.h"
 #include "user_store.h"
+#include "web_pages.h"
 
 #include <memory>
 
@@ -48,6 +50,8 @@ public:
     SocialEvents socialEvents;
     C2cGuards c2cGuards;
     ConversationPreferences conversationPreferences;
+    Shares shares;
+    WebPages webPages;
 };
 
 } // namespace orvat::standin

@@ -4,6 +4,7 @@
 #include "app/models/im/im_conversation.h"
 #include "app/models/im/im_event.h"
 #include "app/models/im/im_group_creation.h"
+#include "app/models/im/im_group_read_members.h"
 #include "app/models/im/im_history_page.h"
 #include "app/models/im/im_media.h"
 #include "app/models/im/im_message.h"
@@ -72,6 +73,37 @@ public:
                         std::optional<QString> cursor) = 0;
 };
 
+class ImMessageActionClient
+{
+public:
+    virtual ~ImMessageActionClient() = default;
+    // The user's own sent message, for everyone. Fails with
+    // ImRecallOutcomeUnknownException when the outcome is still unconfirmed.
+    virtual QCoro::Task<> revokeMessage(ImMessagePtr message) = 0;
+    // This device's copy only; no event is emitted.
+    virtual QCoro::Task<> deleteMessageLocally(ImMessagePtr message) = 0;
+    // A local copy to open (downloaded into the account's private media
+    // cache) or, failing that, an https URL.
+    virtual QCoro::Task<ImFileContent> resolveFileOpenSource(ImMessagePtr message) = 0;
+    // A playable local copy or, failing that, an https URL. Fails with
+    // ImVoiceUnavailableException when the downloaded audio cannot be played.
+    virtual QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(ImMessagePtr message) = 0;
+};
+
+class ImGroupReadReceiptClient
+{
+public:
+    virtual ~ImGroupReadReceiptClient() = default;
+    // Receipt counts of group messages (none for an empty list, without asking).
+    virtual QCoro::Task<QList<ImGroupReadReceipt>>
+    loadGroupReadReceipts(QStringList messageIds) = 0;
+    virtual QCoro::Task<> reportGroupReadReceipts(QStringList messageIds) = 0;
+    // One page of who read (`read`) or did not read an own group message;
+    // `cursor` is empty for the first page, else one this call returned.
+    virtual QCoro::Task<ImGroupReadMemberPage> loadGroupReadMembers(ImMessagePtr message,
+                                                                    QString cursor, bool read) = 0;
+};
+
 // Everything the app does with the IM service. One instance per run (see
 // imChatClientProvider); the connection controller decides when it logs in.
 class ImChatClient : public ImHistoryPageClient,
@@ -79,6 +111,8 @@ class ImChatClient : public ImHistoryPageClient,
                      public ImConversationPinClient,
                      public ImSelfProfileClient,
                      public ImLocalC2cCleanup,
+                     public ImMessageActionClient,
+                     public ImGroupReadReceiptClient,
                      public ImPresenceSource
 {
 public:

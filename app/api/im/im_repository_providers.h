@@ -1,5 +1,6 @@
 #pragma once
 
+#include "c2c_conversation_guard_repository.h"
 #include "c2c_send_authorization_repository.h"
 #include "conversation_preference_repository.h"
 #include "framework/state/provider.h"
@@ -21,5 +22,9 @@ inline const Provider<std::shared_ptr<GroupSendAuthorizationRepository>>
 std::shared_ptr<ConversationPreferenceRepository> makeConversationPreferenceRepository(Ref &ref);
 inline const Provider<std::shared_ptr<ConversationPreferenceRepository>>
     conversationPreferenceRepositoryProvider(makeConversationPreferenceRepository);
+
+std::shared_ptr<C2cConversationGuardRepository> makeC2cConversationGuardRepository(Ref &ref);
+inline const Provider<std::shared_ptr<C2cConversationGuardRepository>>
+    c2cConversationGuardRepositoryProvider(makeC2cConversationGuardRepository);
 
 } // namespace orvat

@@ -213,7 +213,7 @@ QCoro::Task<bool> ImConnectionController::loginOnSdk(qint64 generation, qint64 a
         co_return false;
     setPushBinding(std::nullopt);
     co_await identityCleanup(m_client, ref().read(imPushCleanupProvider),
-                             ref().read(imNotificationPreferenceSyncProvider));
+                             ref().read(imNotificationPreferenceSynchronizerProvider));
     if (!currentAttempt(generation, attempt) || !m_foreground)
         co_return false;
     co_await bindReadCache(session);
@@ -386,7 +386,7 @@ QCoro::Task<bool> ImConnectionController::resetOnSdk(qint64 generation, qint64 a
     if (!currentAttempt(generation, attempt))
         co_return false;
     co_await identityCleanup(m_client, ref().read(imPushCleanupProvider),
-                             ref().read(imNotificationPreferenceSyncProvider));
+                             ref().read(imNotificationPreferenceSynchronizerProvider));
     if (!currentAttempt(generation, attempt))
         co_return false;
     co_await bindReadCache(session);
@@ -402,7 +402,7 @@ SharedTask<void> ImConnectionController::queueIdentityCleanup()
 {
     auto client = m_client;
     auto push = ref().read(imPushCleanupProvider);
-    auto preferences = ref().read(imNotificationPreferenceSyncProvider);
+    auto preferences = ref().read(imNotificationPreferenceSynchronizerProvider);
     return SharedTask<void>(
         m_sdkQueue.enqueue([this, alive = lifetime(), client, push, preferences] {
             return identityCleanup(client, push, preferences);

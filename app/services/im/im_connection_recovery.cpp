@@ -286,7 +286,7 @@ void ImConnectionController::preferenceSync(qint64 generation, ImPreferenceSyncT
     };
     if (!stillWanted())
         return;
-    const auto synchroniser = ref().read(imNotificationPreferenceSyncProvider);
+    const auto synchroniser = ref().read(imNotificationPreferenceSynchronizerProvider);
     runQuietly(synchroniser->syncLatest(
                    m_client, trigger,
                    [alive = lifetime(), stillWanted] { return alive && stillWanted(); }),

@@ -1,5 +1,7 @@
 #include "chat_file_opener.h"
 
+#include "launcher_file.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -18,6 +20,8 @@ OpenFileResult ChatFileOpener::openChatFile(const QString &localPath) const
     const QFileInfo file(localPath);
     if (localPath.isEmpty() || !file.isFile())
         return OpenFileResult::FileNotFound;
+    if (isLauncherFile(localPath))
+        return OpenFileResult::Refused;
     // An absolute path: a name starting with "-" can never pass for an option.
     const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
     return m_launcher(url) ? OpenFileResult::Done : OpenFileResult::NoAppToOpen;

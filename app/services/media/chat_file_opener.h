@@ -11,6 +11,8 @@ enum class OpenFileResult {
     FileNotFound,
     // The desktop has no application for it, or could not start one.
     NoAppToOpen,
+    // A launcher, script or executable: never handed to the desktop.
+    Refused,
 };
 
 // Opens received files with the user's default application. The file is

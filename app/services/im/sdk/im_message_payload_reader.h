@@ -80,11 +80,10 @@ public:
     std::optional<QString> signedInUserId() const override { return std::nullopt; }
 };
 
-// The reader the SDK client hands its mapper; the empty one until the
-// metadata codec and the capture trust store are wired in.
+// The reader the SDK client hands its mapper: the metadata codec with the
+// group capture trust store of the signed-in account.
+std::shared_ptr<const ImMessagePayloadReader> makeImMessagePayloadReader(Ref &ref);
 inline const Provider<std::shared_ptr<const ImMessagePayloadReader>>
-    imMessagePayloadReaderProvider([](Ref &) -> std::shared_ptr<const ImMessagePayloadReader> {
-        return std::make_shared<EmptyImMessagePayloadReader>();
-    });
+    imMessagePayloadReaderProvider(makeImMessagePayloadReader);
 
 } // namespace orvat

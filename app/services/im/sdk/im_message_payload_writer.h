@@ -19,16 +19,16 @@ public:
     virtual std::optional<QString> encode(const ImSendOptions &options) const = 0;
 };
 
-// Carries nothing: texts go out plain until the metadata codec is wired in.
+// Carries nothing: texts go out plain.
 class EmptyImMessagePayloadWriter final : public ImMessagePayloadWriter
 {
 public:
     std::optional<QString> encode(const ImSendOptions &) const override { return std::nullopt; }
 };
 
+// The writer the SDK client sends texts with: the message metadata codec.
+std::shared_ptr<const ImMessagePayloadWriter> makeImMessagePayloadWriter(Ref &ref);
 inline const Provider<std::shared_ptr<const ImMessagePayloadWriter>>
-    imMessagePayloadWriterProvider([](Ref &) -> std::shared_ptr<const ImMessagePayloadWriter> {
-        return std::make_shared<EmptyImMessagePayloadWriter>();
-    });
+    imMessagePayloadWriterProvider(makeImMessagePayloadWriter);
 
 } // namespace orvat

@@ -24,6 +24,11 @@ void TencentImChatClient::attachReadCache(std::shared_ptr<ChatReadCache> cache)
         d->readCache ? std::optional<qint64>(d->readCache->generation()) : std::nullopt;
 }
 
+void TencentImChatClient::setMediaCacheRoot(const QString &root)
+{
+    d->mediaCache = ImMediaCache(root);
+}
+
 Stream<ImConnectionState> TencentImChatClient::connectionStates() const
 {
     return d->states.stream();
@@ -139,6 +144,43 @@ QCoro::Task<ImMessagePtr> TencentImChatClient::sendVoice(ImConversationKey, ImVo
 void TencentImChatClient::setGroupReadReceiptsEnabled(QString providerGroupId, bool enabled)
 {
     d->groupReadReceipts.insert(providerGroupId.trimmed(), enabled);
+}
+
+QCoro::Task<> TencentImChatClient::revokeMessage(ImMessagePtr message)
+{
+    return ops::revokeMessage(d, std::move(message));
+}
+
+QCoro::Task<> TencentImChatClient::deleteMessageLocally(ImMessagePtr message)
+{
+    return ops::deleteMessageLocally(d, std::move(message));
+}
+
+QCoro::Task<ImFileContent> TencentImChatClient::resolveFileOpenSource(ImMessagePtr message)
+{
+    return ops::resolveFileOpenSource(d, std::move(message));
+}
+
+QCoro::Task<ImVoiceContent> TencentImChatClient::resolveVoicePlaybackSource(ImMessagePtr message)
+{
+    return ops::resolveVoicePlaybackSource(d, std::move(message));
+}
+
+QCoro::Task<QList<ImGroupReadReceipt>>
+TencentImChatClient::loadGroupReadReceipts(QStringList messageIds)
+{
+    return ops::loadGroupReadReceipts(d, std::move(messageIds));
+}
+
+QCoro::Task<> TencentImChatClient::reportGroupReadReceipts(QStringList messageIds)
+{
+    return ops::reportGroupReadReceipts(d, std::move(messageIds));
+}
+
+QCoro::Task<ImGroupReadMemberPage>
+TencentImChatClient::loadGroupReadMembers(ImMessagePtr message, QString cursor, bool read)
+{
+    return ops::loadGroupReadMembers(d, std::move(message), std::move(cursor), read);
 }
 
 QCoro::Task<QList<ImConversation>> TencentImChatClient::loadConversations()

@@ -36,6 +36,9 @@ public:
     // Messages and events go to `cache` while its generation stays the one
     // seen now (or at the next successful login).
     void attachReadCache(std::shared_ptr<ChatReadCache> cache);
+    // Where opened files and voice messages are cached (tests); by default a
+    // private directory under the user's cache directory.
+    void setMediaCacheRoot(const QString &root);
 
     Stream<ImConnectionState> connectionStates() const override;
     Stream<ImEvent> events() const override;
@@ -65,6 +68,15 @@ public:
                                        UpdateCallback onUpdate = {}) override;
     QCoro::Task<ImMessagePtr> sendVoice(ImConversationKey key, ImVoiceRecording recording) override;
     void setGroupReadReceiptsEnabled(QString providerGroupId, bool enabled) override;
+
+    QCoro::Task<> revokeMessage(ImMessagePtr message) override;
+    QCoro::Task<> deleteMessageLocally(ImMessagePtr message) override;
+    QCoro::Task<ImFileContent> resolveFileOpenSource(ImMessagePtr message) override;
+    QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(ImMessagePtr message) override;
+    QCoro::Task<QList<ImGroupReadReceipt>> loadGroupReadReceipts(QStringList messageIds) override;
+    QCoro::Task<> reportGroupReadReceipts(QStringList messageIds) override;
+    QCoro::Task<ImGroupReadMemberPage> loadGroupReadMembers(ImMessagePtr message, QString cursor,
+                                                            bool read) override;
 
     QCoro::Task<QList<ImConversation>> loadConversations() override;
     QCoro::Task<> removeConversationFromList(ImConversationKey key) override;

@@ -45,21 +45,7 @@ void conversationUpdate(Core &core, const QList<V2TimConversation> &conversation
 
 void recalled(Core &core, const QString &messageId)
 {
-    const QString id = messageId.trimmed();
-    if (id.isEmpty())
-        return;
-    std::optional<ImProviderMessageHandleEntry> entry;
-    if (core.loggedInUser)
-        entry = core.handles.findByMessageId(*core.loggedInUser, id);
-    ImMessageRecalled event{id, std::nullopt, std::nullopt};
-    if (entry) {
-        event.conversationKey = entry->key.conversationKey();
-        event.sentAt = entry->sentAt;
-    }
-    core.emitEvent(event);
-    if (core.loggedInUser && entry)
-        core.handles.remove(*core.loggedInUser, entry->key.conversationKey(), id);
-    core.emitEvent(ImConversationSyncRequested{});
+    core.handleRecall(messageId, std::nullopt, std::nullopt);
 }
 
 void received(Core &core, const V2TimMessage &message)
@@ -142,6 +128,28 @@ ImClientException Core::operationError(const QString &text, int code)
         kind == ImFailureKind::accountRejected)
         emitEvent(ImConnectionFailed{code, kind});
     return ImClientException(imSdkErrorMessage(text, code), code, kind);
+}
+
+void Core::handleRecall(const QString &messageId, std::optional<ImConversationKey> key,
+                        std::optional<QDateTime> sentAt)
+{
+    const QString id = messageId.trimmed();
+    if (id.isEmpty())
+        return;
+    std::optional<ImProviderMessageHandleEntry> entry;
+    if (loggedInUser)
+        entry = handles.findByMessageId(*loggedInUser, id);
+    ImMessageRecalled event{id, key, sentAt};
+    if (entry) {
+        if (!event.conversationKey)
+            event.conversationKey = entry->key.conversationKey();
+        if (!event.sentAt)
+            event.sentAt = entry->sentAt;
+    }
+    emitEvent(event);
+    if (loggedInUser && entry)
+        handles.remove(*loggedInUser, entry->key.conversationKey(), id);
+    emitEvent(ImConversationSyncRequested{});
 }
 
 ImMessagePtr Core::mapAndRemember(const V2TimMessage &message, const QString &user, bool persist)

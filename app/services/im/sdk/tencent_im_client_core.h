@@ -6,8 +6,10 @@
 #include "app/models/im/im_event.h"
 #include "app/models/im/im_media_upload_registry.h"
 #include "framework/async/clock.h"
+#include "framework/async/shared_task.h"
 #include "framework/async/stream.h"
 #include "framework/logging/logger.h"
+#include "im_media_cache.h"
 #include "im_message_payload_writer.h"
 #include "im_provider_message_handle_cache.h"
 #include "im_push_send_diagnostics.h"
@@ -34,6 +36,9 @@ struct Core
     ImProviderMessageHandleCache handles;
     ImMediaUploadRegistry uploads;
     QHash<QString, bool> groupReadReceipts; // provider group id -> ask for receipts
+    ImMediaCache mediaCache;
+    // Voice downloads in flight by cache key: a second request shares the first.
+    QHash<QString, SharedTask<std::optional<QString>>> voiceDownloads;
 
     StreamController<ImConnectionState> states;
     StreamController<ImEvent> events;
@@ -71,6 +76,11 @@ struct Core
     // The error of a failed SDK call; credential, configuration and account
     // failures are also reported on the event stream.
     ImClientException operationError(const QString &text, int code);
+
+    // A recall, seen by the SDK or made here: announces it with the key and
+    // send time given or remembered, and forgets the message's SDK object.
+    void handleRecall(const QString &messageId, std::optional<ImConversationKey> key,
+                      std::optional<QDateTime> sentAt);
 
     ImMessagePtr mapAndRemember(const V2TimMessage &message, const QString &user,
                                 bool persist = true);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/models/im/im_group_creation.h"
+#include "app/models/im/im_group_read_members.h"
 #include "app/models/im/im_history_page.h"
+#include "app/models/im/im_message.h"
 #include "tencent_im_client_core.h"
 
 #include <QDateTime>
@@ -34,6 +36,16 @@ QCoro::Task<ImMessagePtr> sendTrackedText(CorePtr core, ImConversationKey key, Q
 QCoro::Task<ImMessagePtr> sendAttachment(CorePtr core, ImConversationKey key, ImBinarySource source,
                                          UpdateCallback onUpdate, ImMessageKind kind);
 QCoro::Task<ImMessagePtr> sendVoice(CorePtr core);
+
+// Recall, local deletion, media sources and group read receipts.
+QCoro::Task<> revokeMessage(CorePtr core, ImMessagePtr message);
+QCoro::Task<> deleteMessageLocally(CorePtr core, ImMessagePtr message);
+QCoro::Task<ImFileContent> resolveFileOpenSource(CorePtr core, ImMessagePtr message);
+QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(CorePtr core, ImMessagePtr message);
+QCoro::Task<QList<ImGroupReadReceipt>> loadGroupReadReceipts(CorePtr core, QStringList messageIds);
+QCoro::Task<> reportGroupReadReceipts(CorePtr core, QStringList messageIds);
+QCoro::Task<ImGroupReadMemberPage> loadGroupReadMembers(CorePtr core, ImMessagePtr message,
+                                                        QString cursor, bool read);
 
 // Conversations, groups and profile.
 QCoro::Task<QList<ImConversation>> loadConversations(CorePtr core);

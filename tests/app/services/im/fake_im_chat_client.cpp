@@ -179,7 +179,8 @@ QCoro::Task<QList<ImMessagePtr>> FakeImChatClient::loadMessages(ImConversationKe
 {
     co_await perform(QStringLiteral("loadMessages"),
                      key.value() + QLatin1Char('#') + QString::number(limit));
-    co_return messages;
+    const QList<ImMessagePtr> answer = messages;
+    co_return answer;
 }
 
 QCoro::Task<ImHistoryPage> FakeImChatClient::loadHistoryPage(ImConversationKey key,
@@ -194,7 +195,8 @@ QCoro::Task<QList<ImMessagePtr>>
 FakeImChatClient::loadGroupMessagesBySequence(ImConversationKey key, QList<qint64>)
 {
     co_await perform(QStringLiteral("loadGroupMessagesBySequence"), key.value());
-    co_return messages;
+    const QList<ImMessagePtr> answer = messages;
+    co_return answer;
 }
 
 QCoro::Task<> FakeImChatClient::markConversationRead(ImConversationKey key)
@@ -246,7 +248,8 @@ void FakeImChatClient::setGroupReadReceiptsEnabled(QString providerGroupId, bool
 QCoro::Task<QList<ImConversation>> FakeImChatClient::loadConversations()
 {
     co_await perform(QStringLiteral("loadConversations"), QString());
-    co_return conversations;
+    const QList<ImConversation> answer = conversations;
+    co_return answer;
 }
 
 QCoro::Task<> FakeImChatClient::removeConversationFromList(ImConversationKey key)
@@ -254,10 +257,57 @@ QCoro::Task<> FakeImChatClient::removeConversationFromList(ImConversationKey key
     return perform(QStringLiteral("removeConversationFromList"), key.value());
 }
 
+QCoro::Task<> FakeImChatClient::revokeMessage(ImMessagePtr message)
+{
+    return perform(QStringLiteral("revokeMessage"),
+                   message ? message->providerMessageId : QString());
+}
+
+QCoro::Task<> FakeImChatClient::deleteMessageLocally(ImMessagePtr message)
+{
+    return perform(QStringLiteral("deleteMessageLocally"),
+                   message ? message->providerMessageId : QString());
+}
+
+QCoro::Task<ImFileContent> FakeImChatClient::resolveFileOpenSource(ImMessagePtr message)
+{
+    co_await perform(QStringLiteral("resolveFileOpenSource"),
+                     message ? message->providerMessageId : QString());
+    co_return message && message->file ? *message->file : ImFileContent{};
+}
+
+QCoro::Task<ImVoiceContent> FakeImChatClient::resolveVoicePlaybackSource(ImMessagePtr message)
+{
+    co_await perform(QStringLiteral("resolveVoicePlaybackSource"),
+                     message ? message->providerMessageId : QString());
+    co_return message && message->voice ? *message->voice : ImVoiceContent{};
+}
+
+QCoro::Task<QList<ImGroupReadReceipt>> FakeImChatClient::loadGroupReadReceipts(QStringList ids)
+{
+    co_await perform(QStringLiteral("loadGroupReadReceipts"), ids.join(QLatin1Char(',')));
+    co_return QList<ImGroupReadReceipt>();
+}
+
+QCoro::Task<> FakeImChatClient::reportGroupReadReceipts(QStringList ids)
+{
+    return perform(QStringLiteral("reportGroupReadReceipts"), ids.join(QLatin1Char(',')));
+}
+
+QCoro::Task<ImGroupReadMemberPage> FakeImChatClient::loadGroupReadMembers(ImMessagePtr message,
+                                                                          QString cursor, bool)
+{
+    co_await perform(QStringLiteral("loadGroupReadMembers"),
+                     (message ? message->providerMessageId : QString()) + QLatin1Char('@') +
+                         cursor);
+    co_return ImGroupReadMemberPage{{}, QStringLiteral("0"), true};
+}
+
 QCoro::Task<QHash<QString, bool>> FakeImChatClient::loadConversationPinStates()
 {
     co_await perform(QStringLiteral("loadConversationPinStates"), QString());
-    co_return pinStates;
+    const QHash<QString, bool> states = pinStates; // co_return would move the member out
+    co_return states;
 }
 
 QCoro::Task<> FakeImChatClient::setConversationPinned(ImConversationKey key, bool pinned)

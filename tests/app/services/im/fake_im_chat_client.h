@@ -123,6 +123,14 @@ public:
                                        UpdateCallback onUpdate = {}) override;
     QCoro::Task<ImMessagePtr> sendVoice(ImConversationKey key, ImVoiceRecording recording) override;
     void setGroupReadReceiptsEnabled(QString providerGroupId, bool enabled) override;
+    QCoro::Task<> revokeMessage(ImMessagePtr message) override;
+    QCoro::Task<> deleteMessageLocally(ImMessagePtr message) override;
+    QCoro::Task<ImFileContent> resolveFileOpenSource(ImMessagePtr message) override;
+    QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(ImMessagePtr message) override;
+    QCoro::Task<QList<ImGroupReadReceipt>> loadGroupReadReceipts(QStringList messageIds) override;
+    QCoro::Task<> reportGroupReadReceipts(QStringList messageIds) override;
+    QCoro::Task<ImGroupReadMemberPage> loadGroupReadMembers(ImMessagePtr message, QString cursor,
+                                                            bool read) override;
 
     QCoro::Task<QList<ImConversation>> loadConversations() override;
     QCoro::Task<> removeConversationFromList(ImConversationKey key) override;

@@ -120,6 +120,8 @@ public:
     // Set to run on a real SDK client instead of the fake one.
     std::shared_ptr<V2TIMManager> sdk;
     std::vector<Override> extra;
+    // The connection's own tests leave the preference synchroniser out.
+    bool realPreferenceSynchronizer = false;
 
     ProviderContainer &container()
     {
@@ -141,6 +143,11 @@ public:
             else
                 overrides.push_back(imChatClientProvider.overrideWith(
                     [this](Ref &) -> std::shared_ptr<ImChatClient> { return client; }));
+            if (!realPreferenceSynchronizer)
+                overrides.push_back(imNotificationPreferenceSynchronizerProvider.overrideWith(
+                    [](Ref &) -> std::shared_ptr<ImNotificationPreferenceSync> {
+                        return std::make_shared<NoImNotificationPreferenceSync>();
+                    }));
             for (auto &o : extra)
                 overrides.push_back(o);
             m_container = std::make_unique<ProviderContainer>(std::move(overrides));

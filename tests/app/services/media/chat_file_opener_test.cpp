@@ -54,3 +54,35 @@ TEST(ChatFileOpener, OnlyOpensFilesThatExist)
             << qPrintable(path);
     EXPECT_TRUE(launcher.opened.isEmpty());
 }
+
+TEST(ChatFileOpener, NeverHandsOverSomethingThatWouldRun)
+{
+    QTemporaryDir folder;
+    const auto write = [&folder](const QString &name, const QByteArray &bytes,
+                                 bool executable = false) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return file.fileName();
+    };
+    const QStringList refused{
+        write(QStringLiteral("报告.desktop"), "[Desktop Entry]\nExec=sh\n"),
+        write(QStringLiteral("install.SH"), "echo hi\n"),
+        write(QStringLiteral("notes.txt"), "#!/bin/sh\nrm -rf ~\n"),
+        write(QStringLiteral("photo.jpg"), "\x7f"
+                                           "ELF\x02\x01\x01" +
+                                               QByteArray(64, '\0')),
+        write(QStringLiteral("plain"), "hello", true),
+    };
+    RecordingLauncher launcher;
+    for (const QString &path : refused)
+        EXPECT_EQ(launcher.opener().openChatFile(path), OpenFileResult::Refused)
+            << qPrintable(path);
+    EXPECT_TRUE(launcher.opened.isEmpty());
+
+    const QString document = write(QStringLiteral("合同.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(launcher.opener().openChatFile(document), OpenFileResult::Done);
+}

@@ -1,0 +1,117 @@
+// The guard lifecycle as the app builds it: for a signed-in account on the
+// main shell it reads the guard feed over the REST client, on start and on
+// every return to the foreground.
+
+#include "app/api/client/http_client_factory.h"
+#include "app/api/client/network_client_provider.h"
+#include "app/services/im/c2c_guard_lifecycle.h"
+#include "engine/app_lifecycle.h"
+#include "im_test_world.h"
+#include "tests/app/api/client/fake_session.h"
+#include "tests/app/api/client/network_test_support.h"
+#include "tests/support/fake_rest_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::test;
+using nlohmann::json;
+
+namespace {
+
+const QString kGuards = QStringLiteral("/api/v1/me/c2c-conversation-guards");
+
+json guardPage(json ids, bool hasMore)
+{
+    json items = json::array();
+    for (const auto &id : ids)
+        items.push_back({{"id", id},
+                         {"peer_user_id", 9},
+                         {"peer_im_user_id", "u9"},
+                         {"relation_epoch", 1},
+                         {"event_type", "terminated"},
+                         {"not_before", "2024-05-01T00:00:00Z"},
+                         {"created_at", "2024-05-01T00:00:00Z"}});
+    json data{{"items", items}, {"has_more", hasMore}};
+    if (!ids.empty())
+        data["next_after_id"] = ids.back();
+    return data;
+}
+
+class C2cGuardFeedTest : public ::testing::Test
+{
+protected:
+    ImTestWorld world;
+    FakeRestServer server{world.clock};
+    FakeSession session{tokensOf("t", "r")};
+
+    void SetUp() override
+    {
+        world.engine.host().lifecycle()->moveTo(AppLifecycleState::Resumed);
+        world.extra.push_back(networkClientProvider.overrideWith([this](Ref &) {
+            AppClientOptions options;
+            options.clock = world.clock;
+            options.baseUrl = server.baseUrl();
+            return std::make_shared<NetworkClient>(
+                HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options),
+                nullptr);
+        }));
+    }
+
+    QStringList queries() const
+    {
+        QStringList out;
+        for (const auto &request : server.requests())
+            if (request.path == kGuards)
+                out.append(request.rawQuery);
+        return out;
+    }
+};
+
+TEST_F(C2cGuardFeedTest, ReadsTheFeedOnStartAndGoesOnFromThereOnReturn)
+{
+    server.enqueue("GET", kGuards, FakeReply::envelope(guardPage({3, 5}, true)));
+    server.enqueue("GET", kGuards, FakeReply::envelope(guardPage({8}, false)));
+    const auto lifecycle = world.container().read(c2cGuardLifecycleProvider);
+    runTask(lifecycle->trigger());
+    EXPECT_EQ(queries(), (QStringList{QStringLiteral("after_id=0&limit=100"),
+                                      QStringLiteral("after_id=5&limit=100")}));
+    EXPECT_EQ(world.engine.logMessages(QStringLiteral("im.c2c_guard")),
+              QStringList{QStringLiteral(R"({"event":"syncSucceeded","count":1})")});
+
+    server.enqueue("GET", kGuards, FakeReply::envelope(guardPage({}, false)));
+    AppLifecycle *app = world.engine.host().lifecycle();
+    app->moveTo(AppLifecycleState::Hidden);
+    app->moveTo(AppLifecycleState::Resumed);
+    ASSERT_TRUE(lifecycle->isRunning());
+    runTask(lifecycle->trigger());
+    EXPECT_EQ(queries().last(), QStringLiteral("after_id=8&limit=100"));
+    EXPECT_EQ(queries().size(), 3);
+}
+
+TEST_F(C2cGuardFeedTest, AMalformedPageIsCountedAndTheNextReturnTriesAgain)
+{
+    json bad = guardPage({3}, false);
+    bad["items"][0]["event_type"] = "blocked";
+    server.enqueue("GET", kGuards, FakeReply::envelope(bad));
+    const auto lifecycle = world.container().read(c2cGuardLifecycleProvider);
+    runTask(lifecycle->trigger());
+    EXPECT_EQ(world.engine.logMessages(QStringLiteral("im.c2c_guard")),
+              QStringList{QStringLiteral(R"({"event":"syncFailed","count":1})")});
+
+    server.enqueue("GET", kGuards, FakeReply::envelope(guardPage({3}, false)));
+    runTask(lifecycle->trigger());
+    EXPECT_EQ(queries(), (QStringList{QStringLiteral("after_id=0&limit=100"),
+                                      QStringLiteral("after_id=0&limit=100")}));
+}
+
+TEST_F(C2cGuardFeedTest, NothingRunsBeforeTheProfileIsComplete)
+{
+    world.initial = signedInAs(QStringLiteral("42"), QStringLiteral("complete_profile"));
+    const auto lifecycle = world.container().read(c2cGuardLifecycleProvider);
+    runTask(lifecycle->trigger());
+    drainEvents();
+    EXPECT_TRUE(queries().isEmpty());
+}
+
+} // namespace
