@@ -38,8 +38,8 @@ std::shared_ptr<GroupCaptureTrustStore> makeGroupCaptureTrustStore(Ref &ref)
     ref.listen(
         sessionIdentityProvider,
         [store](const SessionIdentity *, const SessionIdentity &identity) {
-            store->resetForAccount(identity.userId.isEmpty() ? std::nullopt
-                                                             : std::optional(identity.userId));
+            const bool signedIn = identity.userId && !identity.userId->isEmpty();
+            store->resetForAccount(signedIn ? identity.userId : std::nullopt);
         },
         Fire::Immediately);
     return store;
