@@ -27,6 +27,7 @@ bool AccountStateRegistry::takesDecimalText(AccountCache cache)
     case AccountCache::groupSummary:
     case AccountCache::homeContent:
     case AccountCache::currentUser:
+    case AccountCache::chatRead:
         return true;
     case AccountCache::friendList:
     case AccountCache::notificationPreferences:

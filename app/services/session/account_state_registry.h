@@ -20,8 +20,9 @@ enum class AccountCache {
     notificationPreferences, // integer
     groupCreationDraft,      // integer
     currentUser,             // decimal text
+    chatRead,                // decimal text
 };
-inline constexpr int kAccountCacheCount = 7;
+inline constexpr int kAccountCacheCount = 8;
 
 // State holders a sign-out rebuilds empty for the next session, in this order.
 enum class AccountStateHolder {

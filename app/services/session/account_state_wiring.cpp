@@ -1,5 +1,6 @@
 #include "account_state_registry.h"
 #include "app/managers/ov_user_manager_provider.h"
+#include "app/services/chat_cache/chat_read_cache_account_state.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 
 namespace orvat {
@@ -26,6 +27,7 @@ std::shared_ptr<AccountStateRegistry> makeAccountStateRegistry(Ref &)
     auto registry = std::make_shared<AccountStateRegistry>();
     registry->setTextCacheClearing(AccountCache::primaryPage, clearPrimaryPages);
     registry->setTextCacheClearing(AccountCache::currentUser, clearCurrentUser);
+    registerChatReadCacheAccountState(*registry);
     return registry;
 }
 
