@@ -6,6 +6,7 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 RUN_DIR ?= build-run
 STANDIN_PORT ?= 48620
+STANDIN_IM_PORT ?= 48621
 STANDIN_ARGS ?=
 JOBS ?= $(shell nproc)
 
@@ -21,15 +22,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The client built against the local stand-in service on a fixed loopback port
-# (the API base is fixed at build time); the stand-in runs while the window is open.
+# The client built against the local stand-in service on fixed loopback ports
+# (the API base and the IM service's WebSocket are fixed at build time); the
+# stand-in runs while the window is open.
 run: deps
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DSORVANE_BUILD_TESTS=OFF \
 	    -DSORVANE_API_BASE_URL=http://127.0.0.1:$(STANDIN_PORT)/api/v1 \
 	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(STANDIN_PORT) \
+	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(STANDIN_IM_PORT) \
 	    > $(RUN_DIR).configure.log 2>&1 || (cat $(RUN_DIR).configure.log; exit 1)
 	cmake --build $(RUN_DIR) -j $(JOBS)
-	@./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_ARGS)
+	@./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_IM_PORT) $(STANDIN_ARGS)
 
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)

@@ -40,3 +40,6 @@ function(sorvane_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
 endfunction()
+
+# The layers of the application module and of its tests.
+include(${CMAKE_CURRENT_LIST_DIR}/AppLayers.cmake)

@@ -54,9 +54,9 @@ private:
 
     BinaryMessenger *m_messenger;
     PlatformViewRegistry *m_views;
+    PlatformLog *m_log;
     PluginRegistry *m_registry;
     AppLifecycle *m_lifecycle;
-    PlatformLog *m_log;
     QPointer<QWidget> m_window;
     QPointer<EngineView> m_view;
 };

@@ -3,11 +3,13 @@
 namespace orvat {
 
 PluginRegistrar::PluginRegistrar(QString pluginKey, BinaryMessenger *messenger,
-                                 PlatformViewRegistry *views, QWidget *window, QObject *parent)
+                                 PlatformViewRegistry *views, PlatformLog *log, QWidget *window,
+                                 QObject *parent)
     : QObject(parent)
     , m_pluginKey(std::move(pluginKey))
     , m_messenger(messenger)
     , m_views(views)
+    , m_log(log)
     , m_window(window)
 {}
 

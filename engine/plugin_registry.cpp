@@ -3,10 +3,11 @@
 namespace orvat {
 
 PluginRegistry::PluginRegistry(BinaryMessenger *messenger, PlatformViewRegistry *views,
-                               QWidget *window, QObject *parent)
+                               PlatformLog *log, QWidget *window, QObject *parent)
     : QObject(parent)
     , m_messenger(messenger)
     , m_views(views)
+    , m_log(log)
     , m_window(window)
 {}
 
@@ -14,7 +15,7 @@ PluginRegistrar *PluginRegistry::registrarForPlugin(const QString &pluginKey)
 {
     if (auto existing = findChild<PluginRegistrar *>(pluginKey, Qt::FindDirectChildrenOnly))
         return existing;
-    auto registrar = new PluginRegistrar(pluginKey, m_messenger, m_views, m_window, this);
+    auto registrar = new PluginRegistrar(pluginKey, m_messenger, m_views, m_log, m_window, this);
     registrar->setObjectName(pluginKey);
     m_order.append(pluginKey);
     return registrar;

@@ -11,8 +11,8 @@ class PluginRegistry : public QObject
 {
     Q_OBJECT
 public:
-    PluginRegistry(BinaryMessenger *messenger, PlatformViewRegistry *views, QWidget *window,
-                   QObject *parent = nullptr);
+    PluginRegistry(BinaryMessenger *messenger, PlatformViewRegistry *views, PlatformLog *log,
+                   QWidget *window, QObject *parent = nullptr);
 
     PluginRegistrar *registrarForPlugin(const QString &pluginKey);
 
@@ -24,6 +24,7 @@ public:
 private:
     BinaryMessenger *m_messenger;
     PlatformViewRegistry *m_views;
+    QPointer<PlatformLog> m_log;
     QPointer<QWidget> m_window;
     QStringList m_order;
 };

@@ -4,9 +4,11 @@
 #include "engine/plugin_registrar.h"
 #include "method_arguments.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QWindow>
 
 namespace orvat {
 
@@ -37,60 +39,71 @@ DesktopDropPlugin::DesktopDropPlugin(BinaryMessenger *messenger, QWidget *window
 {
     if (m_window) {
         m_window->setAcceptDrops(true);
-        m_window->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 }
 
 DesktopDropPlugin::~DesktopDropPlugin()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
+    if (auto *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool DesktopDropPlugin::isOurWindow(QObject *watched) const
+{
+    // The window the desktop delivers drags to; its handle is made when it is
+    // first shown, and may be made again.
+    return m_window && watched->isWindowType() &&
+           static_cast<QWindow *>(watched) == m_window->windowHandle();
 }
 
 bool DesktopDropPlugin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        break;
+    default:
         return false;
+    }
+    if (!isOurWindow(watched))
+        return false;
+
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto drag = static_cast<QDragEnterEvent *>(event);
         m_dragAccepted = m_events.hasListeners() && !localPaths(drag->mimeData()).isEmpty();
-        if (!m_dragAccepted) {
-            drag->ignore();
-            return true;
-        }
+        if (!m_dragAccepted)
+            return false;
         drag->acceptProposedAction();
         m_lastPosition = drag->position();
         sendEvent(QStringLiteral("enter"), m_lastPosition);
         return true;
     }
     case QEvent::DragMove: {
+        if (!m_dragAccepted)
+            return false;
         auto drag = static_cast<QDragMoveEvent *>(event);
-        if (!m_dragAccepted) {
-            drag->ignore();
-            return true;
-        }
         drag->acceptProposedAction();
         m_lastPosition = drag->position();
         sendEvent(QStringLiteral("move"), m_lastPosition);
         return true;
     }
     case QEvent::DragLeave:
-        if (m_dragAccepted)
-            sendEvent(QStringLiteral("exit"), m_lastPosition);
+        if (!m_dragAccepted)
+            return false;
         m_dragAccepted = false;
+        sendEvent(QStringLiteral("exit"), m_lastPosition);
         return true;
     case QEvent::Drop: {
-        auto drop = static_cast<QDropEvent *>(event);
-        const QStringList paths = localPaths(drop->mimeData());
-        const bool wanted = m_dragAccepted && !paths.isEmpty();
+        if (!m_dragAccepted)
+            return false;
         m_dragAccepted = false;
-        if (!wanted) {
-            drop->ignore();
-            return true;
-        }
+        auto drop = static_cast<QDropEvent *>(event);
         drop->acceptProposedAction();
-        sendEvent(QStringLiteral("drop"), drop->position(), paths);
+        sendEvent(QStringLiteral("drop"), drop->position(), localPaths(drop->mimeData()));
         return true;
     }
     default:

@@ -94,29 +94,48 @@ void LocalNotificationsPlugin::handle(const MethodCall &call, const MethodReply 
                         args.textOr(QStringLiteral("body")),
                         args.flag(QStringLiteral("sound")).value_or(false),
                         args.textOr(QStringLiteral("payload"))};
-        show(self, std::move(request), reply);
+        m_calls.pending.push_back({Operation::Show, std::move(request), reply});
     } else if (call.method == QLatin1String("cancel")) {
         const auto id = args.integer(QStringLiteral("id"));
         if (!id) {
             answerBadArguments(reply, QStringLiteral("id must be an integer"));
             return;
         }
-        const auto it = m_serverIdById.constFind(*id);
-        if (it == m_serverIdById.constEnd()) {
-            reply.success();
-            return;
-        }
-        const uint serverId = it.value();
-        forget(serverId);
-        close(self, {serverId}, reply);
+        Request request;
+        request.id = *id;
+        m_calls.pending.push_back({Operation::Cancel, std::move(request), reply});
     } else if (call.method == QLatin1String("cancelAll")) {
-        const QList<uint> serverIds = m_shownByServerId.keys();
-        for (uint serverId : serverIds)
-            forget(serverId);
-        close(self, serverIds, reply);
+        m_calls.pending.push_back({Operation::CancelAll, {}, reply});
     } else {
         reply.notImplemented();
+        return;
     }
+    drainSerially(self, &LocalNotificationsPlugin::m_calls, &LocalNotificationsPlugin::run);
+}
+
+QCoro::Task<> LocalNotificationsPlugin::run(QPointer<LocalNotificationsPlugin> self,
+                                            Pending pending)
+{
+    const MethodReply reply = pending.reply;
+    // What to close is looked up only now, after every earlier show has been
+    // answered by the service and so has its server id.
+    QList<uint> serverIds;
+    switch (pending.operation) {
+    case Operation::Show:
+        co_await show(self, std::move(pending.request), reply);
+        co_return;
+    case Operation::Cancel:
+        if (const auto it = self->m_serverIdById.constFind(pending.request.id);
+            it != self->m_serverIdById.constEnd())
+            serverIds.append(it.value());
+        break;
+    case Operation::CancelAll:
+        serverIds = self->m_shownByServerId.keys();
+        break;
+    }
+    for (uint serverId : serverIds)
+        self->forget(serverId);
+    co_await close(self, serverIds, reply);
 }
 
 QCoro::Task<> LocalNotificationsPlugin::initialize(QPointer<LocalNotificationsPlugin> self,

@@ -1,5 +1,6 @@
 #include "preferences_document.h"
 
+#include "framework/json/json.h"
 #include "method_arguments.h"
 
 #include <cmath>
@@ -7,44 +8,43 @@
 namespace orvat {
 
 namespace {
-using Json = nlohmann::ordered_json;
 
 std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
 
-std::optional<Json> toJson(const QVariant &value)
+std::optional<OrderedJson> toJson(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return Json(value.toBool());
+        return OrderedJson(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return Json(static_cast<std::int64_t>(value.toLongLong()));
+        return OrderedJson(static_cast<std::int64_t>(value.toLongLong()));
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         if (value.toULongLong() > static_cast<quint64>(std::numeric_limits<qint64>::max()))
             return std::nullopt;
-        return Json(static_cast<std::int64_t>(value.toLongLong()));
+        return OrderedJson(static_cast<std::int64_t>(value.toLongLong()));
     case QMetaType::Float:
     case QMetaType::Double: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return std::nullopt;
-        return Json(d);
+        return OrderedJson(d);
     }
     case QMetaType::QString:
-        return Json(utf8(value.toString()));
+        return OrderedJson(utf8(value.toString()));
     default:
         break;
     }
     if (const auto list = toTextList(value)) {
-        Json array = Json::array();
+        OrderedJson array = OrderedJson::array();
         for (const QString &item : *list)
             array.push_back(utf8(item));
         return array;
@@ -52,26 +52,26 @@ std::optional<Json> toJson(const QVariant &value)
     return std::nullopt;
 }
 
-std::optional<QVariant> fromJson(const Json &json)
+std::optional<QVariant> fromJson(const OrderedJson &json)
 {
     switch (json.type()) {
-    case Json::value_t::boolean:
+    case OrderedJson::value_t::boolean:
         return QVariant(json.get<bool>());
-    case Json::value_t::number_integer:
+    case OrderedJson::value_t::number_integer:
         return QVariant(qint64(json.get<std::int64_t>()));
-    case Json::value_t::number_unsigned: {
+    case OrderedJson::value_t::number_unsigned: {
         const auto u = json.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return QVariant(qint64(u));
     }
-    case Json::value_t::number_float:
+    case OrderedJson::value_t::number_float:
         return QVariant(json.get<double>());
-    case Json::value_t::string:
+    case OrderedJson::value_t::string:
         return QVariant(QString::fromStdString(json.get<std::string>()));
-    case Json::value_t::array: {
+    case OrderedJson::value_t::array: {
         QVariantList list;
-        for (const Json &item : json) {
+        for (const OrderedJson &item : json) {
             if (!item.is_string())
                 return std::nullopt;
             list.append(QString::fromStdString(item.get<std::string>()));
@@ -85,22 +85,22 @@ std::optional<QVariant> fromJson(const Json &json)
 } // namespace
 
 PreferencesDocument::PreferencesDocument()
-    : m_json(Json::object())
+    : m_json(OrderedJson::object())
 {}
 
 std::optional<PreferencesDocument> PreferencesDocument::parse(const QByteArray &bytes)
 {
-    Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    std::optional<OrderedJson> json = tryParseOrderedJson(bytes);
+    if (!json || !json->is_object())
         return std::nullopt;
     PreferencesDocument doc;
-    doc.m_json = std::move(json);
+    doc.m_json = std::move(*json);
     return doc;
 }
 
 QByteArray PreferencesDocument::serialize() const
 {
-    const std::string text = m_json.dump(1, '\t', false, Json::error_handler_t::replace);
+    const std::string text = m_json.dump(1, '\t', false, OrderedJson::error_handler_t::replace);
     return QByteArray::fromStdString(text + "\n");
 }
 

@@ -15,7 +15,8 @@ class PreferencesDocument
 public:
     PreferencesDocument();
 
-    // Nothing when `bytes` is not a JSON object.
+    // Nothing when `bytes` is not a JSON object, or nests deeper than any
+    // document we write (see framework/json/json.h).
     static std::optional<PreferencesDocument> parse(const QByteArray &bytes);
     QByteArray serialize() const;
 

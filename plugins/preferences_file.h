@@ -8,18 +8,31 @@ namespace orvat {
 
 // Blocking reads and writes of the preferences file; run them off the UI thread.
 
+// A file that was no preferences document, moved aside so nothing is lost.
+struct PreferencesDamage
+{
+    QString reason; // "empty", "invalid_utf8", "not_json" or "not_an_object"
+    QString keptAs; // the copy's file name beside the file; empty if it could not be moved
+};
+
 struct PreferencesLoad
 {
     std::optional<PreferencesDocument> document; // nothing: the file could not be read
     QString error;
+    std::optional<PreferencesDamage> damage;
 };
 
+// The damaged copies kept beside the file, newest first; older ones are deleted.
+inline constexpr int kKeptDamagedPreferences = 3;
+
 // A missing file reads as empty. A file that is not a preferences object is
-// moved aside to "<path>.corrupt" (so nothing is lost) and reads as empty.
+// moved aside to "<name>.corrupt-<n>" (n counting up, so each damage keeps
+// its own copy) and reads as empty.
 PreferencesLoad loadPreferencesFile(const QString &path);
 
 // Replaces the file as a whole (temporary file, then rename): on failure the
-// old file stays as it was.
+// old file stays as it was. The file is made readable by the user only, and
+// so is its folder, whatever the umask: it holds the device id.
 bool savePreferencesFile(const QString &path, const QByteArray &bytes);
 
 } // namespace orvat

@@ -1,10 +1,9 @@
 #include "preferences_plugin.h"
 
 #include "engine/platform_channels.h"
+#include "engine/platform_log.h"
 #include "engine/plugin_registrar.h"
 #include "method_arguments.h"
-#include "preferences_document.h"
-#include "preferences_file.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -15,12 +14,15 @@ namespace orvat {
 
 void PreferencesPlugin::registerWithRegistrar(PluginRegistrar *registrar)
 {
-    registrar->addPlugin(new PreferencesPlugin(registrar->messenger(), defaultDirectory()));
+    registrar->addPlugin(
+        new PreferencesPlugin(registrar->messenger(), defaultDirectory(), registrar->log()));
 }
 
-PreferencesPlugin::PreferencesPlugin(BinaryMessenger *messenger, QString directory, QObject *parent)
+PreferencesPlugin::PreferencesPlugin(BinaryMessenger *messenger, QString directory,
+                                     PlatformLog *log, QObject *parent)
     : QObject(parent)
     , m_directory(std::move(directory))
+    , m_log(log)
     , m_methods(messenger, QString::fromLatin1(channels::kPreferences),
                 [this](const MethodCall &call, MethodReply reply) { handle(call, reply); })
 {}
@@ -39,39 +41,41 @@ QString PreferencesPlugin::filePath() const
 
 void PreferencesPlugin::handle(const MethodCall &call, const MethodReply &reply)
 {
+    using Kind = PreferencesChange::Kind;
     const MethodArguments args(call.arguments);
-    Pending pending{Operation::GetAll, {}, {}, reply};
+    Pending pending{{}, reply};
+    PreferencesChange &change = pending.change;
     if (call.method == QLatin1String("getAll")) {
-        pending.operation = Operation::GetAll;
+        change.kind = Kind::GetAll;
     } else if (call.method == QLatin1String("set")) {
         const auto key = args.text(QStringLiteral("key"));
         if (!key || key->isEmpty()) {
             answerBadArguments(reply, QStringLiteral("key must be non-empty text"));
             return;
         }
-        pending.value = args.value(QStringLiteral("value"));
-        if (!PreferencesDocument::isStorable(pending.value)) {
+        change.value = args.value(QStringLiteral("value"));
+        if (!PreferencesDocument::isStorable(change.value)) {
             answerBadArguments(reply, QStringLiteral("value must be a bool, an integer, a finite "
                                                      "number, text or a list of text"));
             return;
         }
-        pending.operation = Operation::Set;
-        pending.key = *key;
+        change.kind = Kind::Set;
+        change.key = *key;
     } else if (call.method == QLatin1String("remove")) {
         const auto key = args.text(QStringLiteral("key"));
         if (!key) {
             answerBadArguments(reply, QStringLiteral("key must be text"));
             return;
         }
-        pending.operation = Operation::Remove;
-        pending.key = *key;
+        change.kind = Kind::Remove;
+        change.key = *key;
     } else if (call.method == QLatin1String("clear")) {
         if (args.has(QStringLiteral("prefix")) && !args.text(QStringLiteral("prefix"))) {
             answerBadArguments(reply, QStringLiteral("prefix must be text"));
             return;
         }
-        pending.operation = Operation::Clear;
-        pending.key = args.textOr(QStringLiteral("prefix"));
+        change.kind = Kind::Clear;
+        change.key = args.textOr(QStringLiteral("prefix"));
     } else {
         reply.notImplemented();
         return;
@@ -84,51 +88,41 @@ void PreferencesPlugin::handle(const MethodCall &call, const MethodReply &reply)
 QCoro::Task<> PreferencesPlugin::run(QPointer<PreferencesPlugin> self, Pending pending)
 {
     const MethodReply reply = pending.reply;
-    const QString path = self->filePath();
-
-    if (!self->m_document) {
-        QFuture<PreferencesLoad> loading = QtConcurrent::run(loadPreferencesFile, path);
-        PreferencesLoad loaded = co_await loading;
-        if (!self)
-            co_return;
-        if (!loaded.document) {
-            // Not remembered: the next call reads the file again.
-            if (pending.operation == Operation::GetAll)
-                answerFailure(reply, loaded.error);
-            else
-                reply.success(false);
-            co_return;
-        }
-        self->m_document = std::make_unique<PreferencesDocument>(std::move(*loaded.document));
-    }
-
-    PreferencesDocument next = *self->m_document;
-    switch (pending.operation) {
-    case Operation::GetAll:
-        reply.success(next.entries());
+    const bool isRead = pending.change.kind == PreferencesChange::Kind::GetAll;
+    // The document travels to the worker and back with the outcome; meanwhile
+    // the next call waits its turn in the queue.
+    QFuture<PreferencesOutcome> call = QtConcurrent::run(
+        runPreferencesCall, self->filePath(), std::move(self->m_state), std::move(pending.change));
+    const PreferencesOutcome outcome = co_await call;
+    if (!self)
         co_return;
-    case Operation::Set:
-        next.set(pending.key, pending.value);
-        break;
-    case Operation::Remove:
-        next.remove(pending.key);
-        break;
-    case Operation::Clear:
-        next.removeWithPrefix(pending.key);
-        break;
-    }
-
-    // Compared as text: JSON equality would take 3 and 3.0 for the same value.
-    QByteArray bytes = next.serialize();
-    if (bytes == self->m_document->serialize()) {
-        reply.success(true);
+    self->m_state = outcome.state;
+    if (outcome.damage)
+        self->logDamage(*outcome.damage);
+    if (!outcome.state) {
+        // Not remembered: the next call reads the file again.
+        if (isRead)
+            answerFailure(reply, outcome.error);
+        else
+            reply.success(false);
         co_return;
     }
-    QFuture<bool> saving = QtConcurrent::run(savePreferencesFile, path, bytes);
-    const bool saved = co_await saving;
-    if (saved && self)
-        *self->m_document = std::move(next);
-    reply.success(saved);
+    if (isRead)
+        reply.success(outcome.entries);
+    else
+        reply.success(outcome.saved);
+}
+
+void PreferencesPlugin::logDamage(const PreferencesDamage &damage) const
+{
+    const QString keptAs = damage.keptAs.isEmpty() ? QStringLiteral("none") : damage.keptAs;
+    const QString tag = QStringLiteral("orvat.preferences");
+    const QString message =
+        QStringLiteral("file_damaged reason=%1 kept_as=%2").arg(damage.reason, keptAs);
+    if (m_log)
+        m_log->log(tag, message);
+    else
+        qWarning().noquote() << "[" + tag + "]" << message;
 }
 
 } // namespace orvat

@@ -38,9 +38,13 @@ QStringList withoutKeys(QStringList keys, const QStringList &gone)
     return keys;
 }
 
-QString secretServiceName()
+// The stores the keychain library can keep secrets in: the Secret Service
+// (GNOME Keyring, KeePassXC and others), and KWallet through its own interface
+// (KDE Plasma 5, and the KDE 4 name).
+QStringList keychainServiceNames()
 {
-    return QStringLiteral("org.freedesktop.secrets");
+    return {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd5"),
+            QStringLiteral("org.kde.kwalletd")};
 }
 
 QString noBusMessage()
@@ -136,9 +140,15 @@ QCoro::Task<> SecureStoragePlugin::run(QPointer<SecureStoragePlugin> self, Pendi
             answerUnavailable(reply, noBusMessage());
             co_return;
         }
-        const bool provided = co_await isServiceProvided(*connection, secretServiceName());
-        if (!self)
-            co_return;
+        bool provided = false;
+        const QStringList names = keychainServiceNames();
+        for (const QString &name : names) {
+            provided = co_await isServiceProvided(*connection, name);
+            if (!self)
+                co_return;
+            if (provided)
+                break;
+        }
         if (!provided) {
             answerUnavailable(reply, noKeychainMessage());
             co_return;

@@ -13,9 +13,10 @@ namespace orvat {
 class PluginRegistrar;
 struct KeychainResult;
 
-// Secrets in the system keychain (Secret Service through QtKeychain), under a
-// service name of our own. There is no plain-text fallback: without a session
-// bus or a keychain service every call answers "unavailable" at once.
+// Secrets in the system keychain through QtKeychain (the Secret Service, or
+// KWallet on KDE), under a service name of our own. There is no plain-text
+// fallback: without a session bus or a keychain service on it every call
+// answers "unavailable" at once.
 //
 // The keychain cannot list entries, so the keys we wrote are kept in one more
 // keychain entry, the index. It is updated before a value is written and after

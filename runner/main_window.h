@@ -6,8 +6,9 @@ namespace orvat {
 
 class EngineHost;
 
-// The one window of the app. Its frame is the design frame below; taking the
-// engine view as content must not change it.
+// The one window of the app. Its frame is the design frame below, moved and
+// shrunk into the screen where the screen is smaller (1366x768 and 1280x800
+// laptops); taking the engine view as content must not change it.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -21,8 +22,14 @@ public:
     EngineHost *attachEngine();
     EngineHost *engine() const { return m_engine; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitIntoScreen();
+
     EngineHost *m_engine = nullptr;
+    bool m_shownOnce = false;
 };
 
 } // namespace orvat

@@ -33,11 +33,14 @@ fi
 # prints the ones it knows, so its status says nothing here.
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
   awk '$2 == "ii" {sub(/:.*/, "", $1); print $1}')
+# Looked up in bash itself: this runs before every build, so no process per package.
+declare -A have=()
+while read -r name; do
+  [ -n "$name" ] && have[$name]=1
+done <<<"$installed"
 missing=()
 for p in "${packages[@]}"; do
-  if ! grep -qxF -- "$p" <<<"$installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${have[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -54,11 +57,12 @@ install-deps: run 'make' as root, install sudo, or run: apt-get install ${missin
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+as_root=${sudo_cmd[*]:+sudo }
 if ! "${sudo_cmd[@]}" apt-get update -qq; then
-  fail "'apt-get update' failed: check the network and /etc/apt/sources.list, then run 'make' again"
+  fail "'${as_root}apt-get update' failed: check the network and /etc/apt/sources.list${as_root:+ (and that sudo may run apt-get for you)}, then run 'make' again"
 fi
 if ! "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-  fail "'apt-get install' failed for: ${missing[*]}
+  fail "'${as_root}apt-get install' failed for: ${missing[*]}
 install-deps: read apt's message above, mend it (disk space, a held package, a dpkg lock), then run 'make' again"
 fi
 echo "install-deps: done"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the test suite. Tests labelled `desktop` need real desktop services (a
 # Secret Service keyring, a session bus); they run inside a private D-Bus
-# session that this script starts, so they never touch the user's own session.
+# session and temporary home that with-desktop-services.sh sets up, so they never touch the user's own session.
 # Where that cannot be done they are skipped with a message.
 set -uo pipefail
 build_dir=${1:-build}
@@ -18,8 +18,7 @@ if ctest --test-dir "$build_dir" -N -L desktop | grep -q "Total Tests: [1-9]"; t
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   if [ ${#missing[@]} -eq 0 ]; then
-    dbus-run-session -- "$here/with-desktop-services.sh" \
-      ctest --test-dir "$build_dir" --output-on-failure -L desktop
+    "$here/with-desktop-services.sh" ctest --test-dir "$build_dir" --output-on-failure -L desktop
     desktop_rc=$?
     [ $rc -eq 0 ] && rc=$desktop_rc
   else

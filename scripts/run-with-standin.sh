@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# `make run`: starts the local stand-in service on a fixed loopback port, then
-# the client built against it, and stops the stand-in when the window closes.
+# `make run`: starts the local stand-in service on fixed loopback ports (the
+# REST API and the IM service's WebSocket), then the client built against
+# them, and stops the stand-in when the window closes.
 # The stand-in's console (demo SMS codes) shows here; its request log goes to
 # <build dir>/standin.log.
 set -uo pipefail
 build_dir=${1:-build-run}
 port=${2:-48620}
-shift 2 2>/dev/null || shift $#
+im_port=${3:-48621}
+shift 3 2>/dev/null || shift $#
 # Further arguments go to the stand-in (e.g. --reset).
 
 console=$(mktemp -t sorvane-standin.XXXXXX)
 request_log="$build_dir/standin.log"
-"$build_dir/bin/sorvane-standin" --port "$port" "$@" > >(tee "$console") 2> "$request_log" &
+"$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" "$@" > >(tee "$console") 2> "$request_log" &
 standin=$!
 cleanup() {
   kill "$standin" 2>/dev/null
@@ -25,7 +27,8 @@ for _ in $(seq 1 200); do
   if ! kill -0 "$standin" 2>/dev/null; then
     echo "make run: the stand-in service did not start:" >&2
     cat "$request_log" >&2
-    echo "make run: if port $port is taken, pick another: make run STANDIN_PORT=<port>" >&2
+    echo "make run: if port $port or $im_port is taken, pick others:" \
+      "make run STANDIN_PORT=<port> STANDIN_IM_PORT=<port>" >&2
     exit 1
   fi
   sleep 0.1

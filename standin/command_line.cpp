@@ -7,8 +7,11 @@ namespace orvat::standin {
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("usage: sorvane-standin [--port N] [--data DIR] [--reset] [--test]\n"
+    return QStringLiteral("usage: sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] "
+                          "[--test]\n"
                           "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
+                          "  --im-port N the IM service's WebSocket on 127.0.0.1:N\n"
+                          "              (default: any free port)\n"
                           "  --data DIR  keep the world in DIR/standin.sqlite\n"
                           "              (default: $XDG_DATA_HOME/sorvane-standin)\n"
                           "  --reset     start from a freshly seeded world\n"
@@ -35,7 +38,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             options.reset = true;
         } else if (arg == QLatin1String("--test")) {
             options.testMode = true;
-        } else if (arg == QLatin1String("--port") || arg == QLatin1String("--data")) {
+        } else if (arg == QLatin1String("--port") || arg == QLatin1String("--im-port") ||
+                   arg == QLatin1String("--data")) {
             if (i + 1 >= arguments.size())
                 return refuse(arg + QStringLiteral(" needs a value"));
             const QString value = arguments[++i];
@@ -48,8 +52,11 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             bool ok = false;
             const uint port = value.toUInt(&ok);
             if (!ok || port > 65535)
-                return refuse(QStringLiteral("--port needs a number from 0 to 65535"));
-            options.port = static_cast<quint16>(port);
+                return refuse(arg + QStringLiteral(" needs a number from 0 to 65535"));
+            if (arg == QLatin1String("--im-port"))
+                options.imPort = static_cast<quint16>(port);
+            else
+                options.port = static_cast<quint16>(port);
         } else {
             return refuse(QStringLiteral("unknown argument: ") + arg);
         }

@@ -6,11 +6,12 @@
 
 namespace orvat::standin {
 
-// `sorvane-standin [--port N] [--data DIR] [--reset] [--test]`.
+// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test]`.
 struct CommandLine
 {
-    quint16 port = 0; // 0: any free port
-    QString dataDir;  // default: <XDG data home>/sorvane-standin
+    quint16 port = 0;   // 0: any free port
+    quint16 imPort = 0; // the IM service's WebSocket; 0: any free port
+    QString dataDir;    // default: <XDG data home>/sorvane-standin
     bool reset = false;
     bool testMode = false;
 

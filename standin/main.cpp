@@ -48,6 +48,14 @@ int main(int argc, char **argv)
                                   .arg(options->port));
             return 3;
         }
+        const quint16 imPort = server.listenIm(options->imPort);
+        if (imPort == 0) {
+            printLine(stderr, QStringLiteral("sorvane-standin: cannot serve the IM service on "
+                                             "127.0.0.1:%1 (is the port already in use?)")
+                                  .arg(options->imPort));
+            return 3;
+        }
+        printLine(stdout, QStringLiteral("IM service on %1").arg(server.imServiceUrl()));
         printLine(stdout, QStringLiteral("listening on http://127.0.0.1:%1").arg(port));
         return QCoreApplication::exec();
     } catch (const std::exception &e) {

@@ -34,8 +34,12 @@ struct StandinConfig
 
     // Wall time for expiries; the system clock when empty.
     std::shared_ptr<Clock> clock;
-    // Signs IM login material; an HMAC issuer with a fresh secret when empty.
+    // Signs IM login material; when empty, the IM service's own issuer under
+    // `imUserSigSecret`, so the IM service accepts what POST /im/session hands out.
     UserSigIssuer userSigIssuer;
+    // The secret the IM service checks user signatures with; when empty, the
+    // one kept in the data folder (made at random the first time).
+    QByteArray imUserSigSecret;
     // The stand-in's console: the demo SMS codes go here, and nowhere else.
     std::function<void(const QString &)> console;
     // One line per request (method, route pattern, status); off when empty.

@@ -2,6 +2,10 @@
 
 #include "endpoints/endpoint_context.h"
 #include "http/http_listener.h"
+#include "im/im_secret_file.h"
+#include "imsdk/sim/im_sim_service.h"
+#include "imsdk/sim/im_sim_websocket_host.h"
+#include "imsdk/usersig/user_sig.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -12,6 +16,9 @@ struct StandinServer::Private
     std::shared_ptr<Clock> clock;
     World world;
     quint16 port = 0;
+    QByteArray imSecret;
+    ImSimService im;
+    std::unique_ptr<ImSimWebSocketHost> imHost;
     EndpointContext context;
     Router router;
     HttpListener listener;
@@ -20,7 +27,16 @@ struct StandinServer::Private
         : config(std::move(c))
         , clock(std::move(sharedClock))
         , world(config, *clock)
-        , context{world, config, *clock, issuerFor(config), [this] { return origin(); }}
+        , imSecret(config.imUserSigSecret.isEmpty()
+                       ? loadOrCreateImUserSigSecret(config.dataDir, config.reset)
+                       : config.imUserSigSecret)
+        , im(*clock, imConfig(config, imSecret))
+        , context{world,
+                  config,
+                  *clock,
+                  issuerFor(config, imSecret),
+                  [this] { return origin(); },
+                  [this](const UserRecord &user) { provisionImAccount(user); }}
         , router([this](const Request &request) { return authenticate(request); })
         , listener(router, config.requestLog)
     {
@@ -31,12 +47,38 @@ struct StandinServer::Private
         addLegalRoutes(router, context);
         addImRoutes(router, context);
         addSocialRoutes(router, context);
+        // The IM service keeps nothing across restarts: it knows again every
+        // account that may have been handed a session, so signatures issued
+        // before a restart still log in.
+        for (const UserRecord &user : world.users.all()) {
+            if (!user.isRestricted())
+                provisionImAccount(user);
+        }
     }
 
-    static UserSigIssuer issuerFor(const StandinConfig &config)
+    static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)
     {
-        return config.userSigIssuer ? config.userSigIssuer
-                                    : HmacUserSig::issuer(HmacUserSig::newSecret());
+        ImSimConfig im;
+        im.sdkAppId = config.imSdkAppId;
+        im.userSigSecret = secret;
+        return im;
+    }
+
+    // Signatures the IM service verifies with the same secret.
+    static UserSigIssuer issuerFor(const StandinConfig &config, const QByteArray &secret)
+    {
+        if (config.userSigIssuer)
+            return config.userSigIssuer;
+        return [secret](const UserSigClaims &claims) {
+            return issueUserSig(claims.sdkAppId, claims.imUserId, claims.expiresAtEpochSeconds,
+                                secret);
+        };
+    }
+
+    void provisionImAccount(const UserRecord &user)
+    {
+        im.registerAccount(user.imUserId, user.nickname.value_or(QString()),
+                           user.avatarUrl.value_or(QString()));
     }
 
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
@@ -75,6 +117,26 @@ quint16 StandinServer::listen(quint16 port)
 {
     d->port = d->listener.listenOnLoopback(port);
     return d->port;
+}
+
+quint16 StandinServer::listenIm(quint16 port)
+{
+    d->imHost = std::make_unique<ImSimWebSocketHost>(d->im, QHostAddress::LocalHost, port);
+    if (!d->imHost->listen()) {
+        d->imHost.reset();
+        return 0;
+    }
+    return d->imHost->port();
+}
+
+QString StandinServer::imServiceUrl() const
+{
+    return d->imHost ? d->imHost->url().toString() : QString();
+}
+
+ImSimService &StandinServer::imService()
+{
+    return d->im;
 }
 
 quint16 StandinServer::port() const

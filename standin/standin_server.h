@@ -5,12 +5,17 @@
 #include <QString>
 #include <memory>
 
+namespace orvat {
+class ImSimService;
+}
+
 namespace orvat::standin {
 
 class World;
 
-// The local stand-in of the Sorvane REST service: its world in SQLite, the
-// API under /api/v1 and /api/v2, uploaded images and legal documents, on the
+// The local stand-in of the Sorvane service: its world in SQLite, the REST API
+// under /api/v1 and /api/v2, uploaded images and legal documents, and the
+// simulated IM service (reached over a WebSocket of its own), all on the
 // loopback interface. Runs on the thread that creates it.
 class StandinServer
 {
@@ -26,11 +31,20 @@ public:
     // 0 when it cannot be had.
     quint16 listen(quint16 port);
 
+    // Serves the IM service's WebSocket on 127.0.0.1 (`port` 0 picks a free
+    // one); returns the port, or 0 when it cannot be had.
+    quint16 listenIm(quint16 port);
+
     quint16 port() const;
     QString origin() const;     // "http://127.0.0.1:<port>"
     QString apiBaseUrl() const; // origin + "/api/v1"
 
+    // "ws://127.0.0.1:<port>" once listenIm() succeeded, else empty.
+    QString imServiceUrl() const;
+
     World &world();
+    // The IM service; POST /im/session registers each account it hands out.
+    ImSimService &imService();
     const StandinConfig &config() const;
 
 private:

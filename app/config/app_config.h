@@ -18,6 +18,8 @@ public:
     static QString platform();    // "X-Platform"
     static QString environment(); // storage scopes and legal identities
     static QString networkTimeoutText();
+    // The IM service's WebSocket ("ws://..."); empty when this build has none.
+    static QString imServiceUrl();
 
     // The connect, send and receive limit; nothing means no limit.
     static std::optional<std::chrono::milliseconds> networkTimeout();

@@ -1,6 +1,6 @@
 #include "orvat_theme.h"
 
-#include "app/components/common/button_keyboard_support.h"
+#include "app/core/widgets/button_keyboard_support.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "ov_user_cache_lifecycle.h"
 
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "framework/async/spawn.h"
 #include "ov_user_manager_provider.h"
 

@@ -1,6 +1,6 @@
 #include "ov_user_manager_provider.h"
 
-#include "app/services/platform/platform_providers.h"
+#include "app/core/platform/platform_providers.h"
 #include "shared_preferences_ov_user_persistence.h"
 
 namespace orvat {

@@ -1,6 +1,6 @@
 #include "shared_preferences_ov_user_persistence.h"
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "framework/json/json.h"
 #include "framework/time/iso_date_time.h"
 

@@ -23,6 +23,11 @@ bool ActionGuard::isRunning() const
     return m_state->running;
 }
 
+void ActionGuard::clearLastRun()
+{
+    m_state->lastStart.reset();
+}
+
 std::chrono::milliseconds ActionGuard::interval() const
 {
     return m_state->interval;

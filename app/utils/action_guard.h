@@ -31,6 +31,9 @@ public:
     QCoro::Task<> run(Action action);
 
     bool isRunning() const;
+    // Forgets when the last run started, so the next call after this run is
+    // accepted at once (a run still in progress keeps blocking).
+    void clearLastRun();
     std::chrono::milliseconds interval() const;
 
 private:

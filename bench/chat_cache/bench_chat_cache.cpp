@@ -9,7 +9,7 @@
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_cache_key_store.h"
 #include "app/services/chat_cache/chat_message_codec.h"
-#include "app/services/chat_cache/chat_read_cache.h"
+#include "app/services/chat_cache/encrypted_chat_read_cache.h"
 #include "app/services/chat_cache/native_chat_cache_files.h"
 #include "app/services/chat_cache/sqlite_connection.h"
 #include "framework/async/clock.h"
@@ -41,7 +41,8 @@ QList<ImMessagePtr> conversation(int count, int offset = 0)
     messages.reserve(count);
     for (int i = offset; i < offset + count; ++i) {
         ImMessage m;
-        m.providerMessageId = QStringLiteral("144115212345678901-%1").arg(i, 6, 10, QLatin1Char('0'));
+        m.providerMessageId =
+            QStringLiteral("144115212345678901-%1").arg(i, 6, 10, QLatin1Char('0'));
         m.conversationKey = kPeer;
         m.mine = i % 2 == 0;
         m.senderImUserId = m.mine ? QStringLiteral("im_me_42") : kPeer.targetId;
@@ -201,18 +202,18 @@ World &world()
 // A read cache bound to an account, over a conversation of 10 000 messages.
 struct ReadWorld
 {
-    std::shared_ptr<ChatReadCache> cache;
+    std::shared_ptr<EncryptedChatReadCache> cache;
 
     ReadWorld()
     {
-        cache = ChatReadCache::create(ChatReadCacheMode::Enabled,
-                                      {world().files, std::make_shared<MemoryKeys>(),
-                                       std::make_shared<SystemClock>(), Logger(),
-                                       QStringLiteral("prod:https://api.example.test/api/v1")});
+        cache = EncryptedChatReadCache::create(
+            ChatReadCacheMode::Enabled,
+            {world().files, std::make_shared<MemoryKeys>(), std::make_shared<SystemClock>(),
+             Logger(), QStringLiteral("prod:https://api.example.test/api/v1")});
         cache->configure(QStringLiteral("42"), 1);
-        cache->bind(session());
+        wait(cache->bind(session()));
         wait(cache->whenSettled());
-        wait(cache->put(world().messages));
+        wait(cache->store(world().messages));
         if (!cache->isAvailable())
             std::abort();
     }
@@ -223,7 +224,8 @@ struct ReadWorld
         timer.start();
         const QList<ImMessagePtr> page = wait(cache->read(kPeer, nullptr, 30));
         const double ms = timer.nsecsElapsed() / 1e6;
-        if (page.size() != 30 || page.last()->providerMessageId != world().messages.last()->providerMessageId)
+        if (page.size() != 30 ||
+            page.last()->providerMessageId != world().messages.last()->providerMessageId)
             std::abort();
         return ms;
     }
@@ -284,14 +286,14 @@ template <typename Work> double longestStall(Work work)
 }
 
 // A fresh, bound read cache.
-std::shared_ptr<ChatReadCache> freshCache(const QString &account)
+std::shared_ptr<EncryptedChatReadCache> freshCache(const QString &account)
 {
-    auto cache = ChatReadCache::create(ChatReadCacheMode::Enabled,
-                                       {world().files, std::make_shared<MemoryKeys>(),
-                                        std::make_shared<SystemClock>(), Logger(),
-                                        QStringLiteral("prod:https://api.example.test/api/v1")});
+    auto cache = EncryptedChatReadCache::create(
+        ChatReadCacheMode::Enabled,
+        {world().files, std::make_shared<MemoryKeys>(), std::make_shared<SystemClock>(), Logger(),
+         QStringLiteral("prod:https://api.example.test/api/v1")});
     cache->configure(account, 1);
-    cache->bind(session());
+    wait(cache->bind(session()));
     wait(cache->whenSettled());
     return cache;
 }
@@ -314,9 +316,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < 300; ++i)
         reads.push_back(readWorld().newest30());
     const double ratio = median(encrypted) / median(plain);
-    std::printf("10 000 messages in one transaction: encrypted write %.1f ms, plain inserts %.1f ms "
-                "(median of 7)\n",
-                median(encrypted), median(plain));
+    std::printf(
+        "10 000 messages in one transaction: encrypted write %.1f ms, plain inserts %.1f ms "
+        "(median of 7)\n",
+        median(encrypted), median(plain));
     std::printf("encrypted / plain: %.2f (target <= 3)%s\n", ratio,
                 ratio <= 3 ? "" : "  OVER THE TARGET");
     std::printf("newest 30 of 10 000, decrypted, through the read cache: median %.2f ms, max %.2f "
@@ -324,8 +327,7 @@ int main(int argc, char **argv)
                 median(reads), *std::max_element(reads.begin(), reads.end()));
 
     const auto oneWrite = freshCache(QStringLiteral("43"));
-    const double stallOne =
-        longestStall([&] { wait(oneWrite->put(world().messages)); });
+    const double stallOne = longestStall([&] { wait(oneWrite->put(world().messages)); });
     std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as one "
                 "write: %.2f ms\n",
                 stallOne);

@@ -5,9 +5,9 @@
 // client's own cost (interceptors, request ids, token, time-out watch,
 // envelope, error plumbing) is the difference. The bare GET that only reads
 // the bytes is shown too.
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 #include "tests/support/fake_rest_server.h"
 
@@ -71,7 +71,7 @@ struct World
     quint64 m_sent = 0;
 
     World()
-        : client(makeClient(server.baseUrl()), nullptr, {})
+        : client(makeClient(server.baseUrl()), nullptr)
         , bareUrl(server.baseUrl() + QStringLiteral("/bench/items"))
     {
         server.on("GET", QStringLiteral("/api/v1/bench/items"),

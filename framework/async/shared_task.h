@@ -13,6 +13,9 @@
 
 namespace orvat {
 
+template<typename T>
+class SharedTaskSource;
+
 // One running piece of work that many may await: it runs once, and every
 // awaiter gets its result (a copy) or its exception. Copies share the work.
 // The work runs to its end even when nobody awaits it any more.
@@ -107,7 +110,18 @@ public:
     bool operator==(const SharedTask &other) const { return m_state == other.m_state; }
 
 private:
+    friend class SharedTaskSource<T>;
+
     static QCoro::Task<T> awaitShared(SharedTask task) { co_return co_await task; }
+
+    static void finish(const std::shared_ptr<State> &state)
+    {
+        state->done = true;
+        auto continuations = std::move(state->continuations);
+        state->continuations.clear();
+        for (auto &c : continuations)
+            c();
+    }
 
     static QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<State> state)
     {
@@ -121,14 +135,53 @@ private:
         } catch (...) {
             state->error = std::current_exception();
         }
-        state->done = true;
-        auto continuations = std::move(state->continuations);
-        state->continuations.clear();
-        for (auto &c : continuations)
-            c();
+        finish(state);
     }
 
     std::shared_ptr<State> m_state;
+};
+
+// A SharedTask that no coroutine runs: the holder of the source finishes it,
+// once. An unfinished one is simply freed with its last copy, where a
+// coroutine suspended for ever would stay behind.
+template<typename T = void>
+class SharedTaskSource
+{
+public:
+    SharedTaskSource() { m_task.m_state = std::make_shared<typename SharedTask<T>::State>(); }
+
+    const SharedTask<T> &task() const { return m_task; }
+    bool isDone() const { return m_task.isDone(); }
+
+    // Each finishes the task and runs its awaiters, unless it is already finished.
+    template<typename U = T>
+        requires(!std::is_void_v<U>)
+    void setValue(U value)
+    {
+        if (isDone())
+            return;
+        m_task.m_state->value.emplace(std::move(value));
+        SharedTask<T>::finish(m_task.m_state);
+    }
+    template<typename U = T>
+        requires(std::is_void_v<U>)
+    void setDone()
+    {
+        if (isDone())
+            return;
+        m_task.m_state->value.emplace();
+        SharedTask<T>::finish(m_task.m_state);
+    }
+    void setError(std::exception_ptr error)
+    {
+        if (isDone())
+            return;
+        m_task.m_state->error = std::move(error);
+        SharedTask<T>::finish(m_task.m_state);
+    }
+
+private:
+    SharedTask<T> m_task;
 };
 
 // Single flight: while a run is in progress, start() joins it instead of

@@ -1,5 +1,7 @@
 #include "spawn.h"
 
+#include "framework/logging/exception_log_text.h"
+
 #include <exception>
 
 namespace orvat {
@@ -7,15 +9,17 @@ namespace orvat {
 namespace {
 QCoro::Task<> guard(QCoro::Task<> work, QString label, Logger logger)
 {
+    std::exception_ptr failure;
     try {
         co_await work;
-    } catch (const std::exception &e) {
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The type only: the texts of failures carry request paths and server messages.
         logger.log(QStringLiteral("orvat.async"),
                    QStringLiteral("detached_failed label=%1 error=%2")
-                       .arg(label, QString::fromUtf8(e.what())));
-    } catch (...) {
-        logger.log(QStringLiteral("orvat.async"),
-                   QStringLiteral("detached_failed label=%1 error=unknown").arg(label));
+                       .arg(label, exceptionLogText(failure)));
     }
 }
 } // namespace

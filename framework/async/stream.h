@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/logging/exception_log_text.h"
 #include "framework/logging/logger.h"
 
 #include <QString>
@@ -172,7 +173,7 @@ private:
         } catch (const std::exception &e) {
             Logger().log(
                 QStringLiteral("orvat.async"),
-                QStringLiteral("stream_listener_failed error=%1").arg(QString::fromUtf8(e.what())));
+                QStringLiteral("stream_listener_failed error=%1").arg(exceptionLogText(e)));
         } catch (...) {
             Logger().log(QStringLiteral("orvat.async"),
                          QStringLiteral("stream_listener_failed error=unknown"));

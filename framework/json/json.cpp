@@ -3,14 +3,60 @@
 namespace orvat {
 
 namespace {
-template<typename J>
-J parseAs(const QByteArray &utf8)
+// Whether the brackets outside strings nest deeper than kMaxJsonDepth. Exact
+// for well-formed text; for malformed text the parser has the last word.
+bool nestsTooDeep(const QByteArray &utf8)
 {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+const char *tooDeepMessage()
+{
+    return "JSON nested too deeply";
+}
+
+template <typename J> J parseAs(const QByteArray &utf8)
+{
+    if (nestsTooDeep(utf8))
+        throw JsonFormatError(tooDeepMessage());
     try {
         return J::parse(utf8.cbegin(), utf8.cend());
+    } catch (const nlohmann::json::parse_error &e) {
+        // Not e.what(): it quotes the text around the fault, which may be a secret.
+        throw JsonFormatError("malformed JSON at byte " + std::to_string(e.byte));
     } catch (const nlohmann::json::exception &e) {
-        throw JsonFormatError(e.what());
+        throw JsonFormatError("malformed JSON (error " + std::to_string(e.id) + ")");
     }
+}
+
+template <typename J> std::optional<J> tryParseAs(const QByteArray &utf8)
+{
+    if (nestsTooDeep(utf8))
+        return std::nullopt;
+    J value = J::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
 }
 } // namespace
 
@@ -26,10 +72,12 @@ OrderedJson parseOrderedJson(const QByteArray &utf8)
 
 std::optional<Json> tryParseJson(const QByteArray &utf8)
 {
-    Json value = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return tryParseAs<Json>(utf8);
+}
+
+std::optional<OrderedJson> tryParseOrderedJson(const QByteArray &utf8)
+{
+    return tryParseAs<OrderedJson>(utf8);
 }
 
 QByteArray toJsonBytes(const Json &value)

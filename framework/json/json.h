@@ -25,11 +25,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses UTF-8 JSON text. Throws JsonFormatError on malformed input.
+// Arrays and objects nested deeper than this are malformed input. Copying,
+// comparing and dumping a value recurse once per level, so a body of a few
+// hundred kilobytes of brackets would otherwise overflow the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parse every text from outside the process (REST bodies, stored files, IM
+// payloads) through these, never through Json::parse directly: they refuse
+// nesting deeper than kMaxJsonDepth before any value is built.
+//
+// UTF-8 JSON text to a value. Throws JsonFormatError on malformed input.
 Json parseJson(const QByteArray &utf8);
 OrderedJson parseOrderedJson(const QByteArray &utf8);
 // As parseJson, but malformed input gives nothing.
 std::optional<Json> tryParseJson(const QByteArray &utf8);
+std::optional<OrderedJson> tryParseOrderedJson(const QByteArray &utf8);
 
 // Compact UTF-8 text; invalid UTF-8 inside strings is replaced, never thrown.
 QByteArray toJsonBytes(const Json &value);

@@ -2,6 +2,7 @@
 
 #include "branch_container.h"
 #include "default_error_page.h"
+#include "framework/logging/exception_log_text.h"
 #include "navigator_stack.h"
 #include "navigator_view.h"
 
@@ -10,16 +11,6 @@ namespace orvat {
 namespace {
 const QString kLogTag = QStringLiteral("orvat.router");
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 } // namespace
 
 PageFactory::PageFactory(Router *router, std::shared_ptr<const RouteTree> tree,
@@ -53,7 +44,7 @@ std::unique_ptr<PageRecord> PageFactory::errorPage(RouteState state, NavigatorSt
             widget = m_errorBuilder(record->state);
         } catch (...) {
             m_logger.log(kLogTag, QStringLiteral("error_page_failed error=%1")
-                                      .arg(describe(std::current_exception())));
+                                      .arg(exceptionLogText(std::current_exception())));
         }
     }
     if (!widget)
@@ -76,7 +67,7 @@ std::unique_ptr<PageRecord> PageFactory::page(const RouteNode *node, RouteState 
             if (!widget)
                 failure = QStringLiteral("the page builder built nothing");
         } catch (...) {
-            failure = describe(std::current_exception());
+            failure = exceptionLogText(std::current_exception());
         }
     }
     if (!failure.isEmpty()) {
@@ -112,7 +103,7 @@ std::unique_ptr<PageRecord> PageFactory::shell(const ShellNode *node, NavigatorS
             container = node->containerBuilder(shell, views);
         } catch (...) {
             m_logger.log(kLogTag, QStringLiteral("shell_container_failed error=%1")
-                                      .arg(describe(std::current_exception())));
+                                      .arg(exceptionLogText(std::current_exception())));
         }
     }
     if (!container)
@@ -123,7 +114,7 @@ std::unique_ptr<PageRecord> PageFactory::shell(const ShellNode *node, NavigatorS
             page = node->builder(shell, container);
         } catch (...) {
             m_logger.log(kLogTag, QStringLiteral("shell_page_failed error=%1")
-                                      .arg(describe(std::current_exception())));
+                                      .arg(exceptionLogText(std::current_exception())));
         }
     }
     if (!page)

@@ -1,5 +1,7 @@
 #include "redirect_resolver.h"
 
+#include "framework/logging/exception_log_text.h"
+
 namespace orvat {
 
 namespace {
@@ -23,16 +25,6 @@ RouteState unmatchedState(const QString &text, const std::optional<RouteLocation
     return state;
 }
 
-QString describeException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 } // namespace
 
 QCoro::Task<Resolution> resolveLocation(RedirectRules rules, QString location, std::any extra,
@@ -76,7 +68,7 @@ QCoro::Task<Resolution> resolveLocation(RedirectRules rules, QString location, s
             result.match.reset();
             result.error =
                 RouteError{RouteError::Kind::RedirectFailed, result.uri,
-                           QStringLiteral("redirect failed: ") + describeException(failure)};
+                           QStringLiteral("redirect failed: ") + exceptionLogText(failure)};
             co_return result;
         }
 

@@ -1,6 +1,7 @@
 #include "router.h"
 
 #include "framework/async/spawn.h"
+#include "framework/logging/exception_log_text.h"
 #include "navigator_stack.h"
 #include "navigator_view.h"
 #include "page_factory.h"
@@ -24,17 +25,6 @@ struct Wanted
     const ShellNode *shell = nullptr;
     RouteState state;
 };
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
 
 RouteState errorState(const Resolution &resolution)
 {
@@ -622,7 +612,8 @@ QCoro::Task<bool> Router::popPage(QPointer<Router> self, std::any value, PopMode
             co_return false;
         if (failure)
             self->d->config.logger.log(
-                kLogTag, QStringLiteral("leave_guard_failed error=%1").arg(describe(failure)));
+                kLogTag,
+                QStringLiteral("leave_guard_failed error=%1").arg(exceptionLogText(failure)));
         if (PageRecord *record = self->findRecord(id))
             record->guardRunning = false;
         if (!allowed || self->d->intent != intent || self->d->applying || self->d->disposing)

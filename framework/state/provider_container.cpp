@@ -1,5 +1,7 @@
 #include "provider_container.h"
 
+#include "framework/logging/exception_log_text.h"
+
 #include <QMetaObject>
 #include <algorithm>
 
@@ -8,18 +10,7 @@ namespace orvat {
 using detail::ElementBase;
 using Freshness = ElementBase::Freshness;
 
-namespace {
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-} // namespace
+namespace {} // namespace
 
 // ---- element, handles ----
 
@@ -173,7 +164,7 @@ void ProviderContainer::registerElement(ElementBase &element, Disposal disposal)
 void ProviderContainer::logError(const QString &what, std::exception_ptr error) const
 {
     m_logger.log(QStringLiteral("orvat.state"),
-                 QStringLiteral("%1 error=%2").arg(what, describe(error)));
+                 QStringLiteral("%1 error=%2").arg(what, exceptionLogText(error)));
 }
 
 // ---- updates ----

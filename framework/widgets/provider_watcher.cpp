@@ -1,5 +1,6 @@
 #include "provider_watcher.h"
 
+#include "framework/logging/exception_log_text.h"
 #include "framework/logging/logger.h"
 #include "framework/widgets/provider_scope.h"
 
@@ -47,7 +48,7 @@ void ProviderWatcher::updateNow()
     } catch (const std::exception &e) {
         // Keep every subscription: the failing provider's next change retries.
         Logger().log(QStringLiteral("orvat.widgets"),
-                     QStringLiteral("update_failed error=%1").arg(QString::fromUtf8(e.what())));
+                     QStringLiteral("update_failed error=%1").arg(exceptionLogText(e)));
         return;
     }
     std::erase_if(m_watches, [generation](const Watch &w) { return w.generation != generation; });

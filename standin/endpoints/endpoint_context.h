@@ -20,6 +20,8 @@ struct EndpointContext
     UserSigIssuer userSigIssuer;
     // "http://127.0.0.1:<port>": where uploaded images and documents are served.
     std::function<QString()> origin;
+    // Makes the account known to the IM service (again, with its profile).
+    std::function<void(const UserRecord &user)> provisionImAccount;
 
     qint64 now() const { return clock.epochMillis(); }
     // The signed-in account of a route; 40101 when it no longer exists.

@@ -23,6 +23,8 @@ public:
         if (!optionalJsonObjectBody(route.request).empty())
             throw ApiError::invalidParameter(QStringLiteral("该接口不接受请求参数"));
         const UserRecord user = m.currentUser(route);
+        if (m.provisionImAccount)
+            m.provisionImAccount(user);
         const qint64 expiresAt =
             m.now() +
             std::chrono::duration_cast<std::chrono::milliseconds>(m.config.userSigLifetime).count();

@@ -5,6 +5,7 @@
 #include "model/user_json.h"
 
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 namespace orvat::standin {
 
@@ -13,12 +14,19 @@ constexpr qsizetype kMaxNickname = 20;
 constexpr std::size_t kMinInterests = 3;
 constexpr std::size_t kMaxInterests = 30;
 
+// Counted as a reader sees characters: an emoji with a skin tone or a joined
+// family is one. Control and other invisible characters are refused, except
+// the joiner that emoji sequences need.
 QString readNickname(const Fields &fields)
 {
     const QString nickname = fields.text("nickname", 256).trimmed();
-    bool printable = !nickname.isEmpty() && nickname.size() <= kMaxNickname;
-    for (const QChar c : nickname)
-        printable = printable && c.isPrint();
+    qsizetype characters = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nickname);
+    while (finder.toNextBoundary() != -1)
+        ++characters;
+    bool printable = !nickname.isEmpty() && characters <= kMaxNickname;
+    for (const char32_t c : nickname.toUcs4())
+        printable = printable && (QChar::isPrint(c) || c == 0x200D);
     if (!printable)
         throw ApiError::invalidParameter(QStringLiteral("昵称需为 1-20 个字符"));
     return nickname;

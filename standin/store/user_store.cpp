@@ -66,6 +66,16 @@ std::optional<UserRecord> UserStore::byId(qint64 id) const
     return readUser(statement);
 }
 
+QList<UserRecord> UserStore::all() const
+{
+    static const QByteArray sql = QByteArray("SELECT ") + kColumns + " FROM users ORDER BY id";
+    auto statement = m_db.prepare(sql.constData());
+    QList<UserRecord> users;
+    while (statement.next())
+        users.append(readUser(statement));
+    return users;
+}
+
 std::optional<UserRecord> UserStore::byPhone(const QString &phone) const
 {
     static const QByteArray sql = selectWhere("phone = ?1");

@@ -49,6 +49,8 @@ public:
     std::optional<UserRecord> byId(qint64 id) const;
     std::optional<UserRecord> byPhone(const QString &phone) const;
     std::optional<UserRecord> byImUserId(const QString &imUserId) const;
+    // Every account, by id.
+    QList<UserRecord> all() const;
 
     // A new account with the next free id; its IM user id and public number
     // follow from the id.

@@ -8,7 +8,7 @@ using namespace orvat;
 TEST(PluginRegistry, RemembersOrderAndHandsOneRegistrarPerKey)
 {
     BinaryMessenger messenger;
-    PluginRegistry registry(&messenger, nullptr, nullptr);
+    PluginRegistry registry(&messenger, nullptr, nullptr, nullptr);
     auto a = registry.registrarForPlugin(QStringLiteral("A"));
     auto b = registry.registrarForPlugin(QStringLiteral("B"));
     EXPECT_EQ(registry.registrarForPlugin(QStringLiteral("A")), a);

@@ -39,7 +39,17 @@ uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, con
 {
     const uint id = replacesId ? replacesId : m_nextId++;
     notified.append({id, appName, replacesId, summary, body, actions, hints});
+    if (holdNotifyReplies) {
+        setDelayedReply(true);
+        m_heldReplies.append(message().createReply(id));
+    }
     return id;
+}
+
+void FakeNotificationServer::releaseNotifyReplies()
+{
+    for (const QDBusMessage &reply : std::exchange(m_heldReplies, {}))
+        m_connection.send(reply);
 }
 
 void FakeNotificationServer::CloseNotification(uint id)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,7 +11,7 @@ namespace orvat::test {
 
 // A freedesktop notification service on the session bus, on a connection of its
 // own, that records what it is asked and clicks on request.
-class FakeNotificationServer : public QObject
+class FakeNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -35,6 +37,11 @@ public:
     void invokeAction(uint id, const QString &actionKey);
     void closeFromServer(uint id);
 
+    // While set, Notify is recorded at once but answered only by
+    // releaseNotifyReplies(): a service that is slow to answer.
+    bool holdNotifyReplies = false;
+    void releaseNotifyReplies();
+
     QList<Notification> notified;
     QList<uint> closed;
 
@@ -51,6 +58,7 @@ private:
 
     QDBusConnection m_connection;
     uint m_nextId = 100;
+    QList<QDBusMessage> m_heldReplies;
 };
 
 } // namespace orvat::test

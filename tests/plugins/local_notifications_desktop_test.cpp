@@ -3,11 +3,13 @@
 #include "fake_notification_server.h"
 #include "plugin_call.h"
 #include "plugins/local_notifications_plugin.h"
+#include "tests/support/run_task.h"
 
 using namespace orvat;
 using orvat::test::callPlugin;
 using orvat::test::EventRecorder;
 using orvat::test::FakeNotificationServer;
+using orvat::test::waitUntil;
 
 namespace {
 
@@ -113,4 +115,46 @@ TEST(LocalNotificationsDesktop, ABusWithoutANotificationServiceIsUnavailable)
                                   showArguments(1, false, QStringLiteral("{}")));
     EXPECT_EQ(shown.errorCode(), QLatin1String(channels::kErrorUnavailable));
     EXPECT_LT(shown.elapsed.count(), 3000);
+}
+
+TEST(LocalNotificationsDesktop, ACancelWhileTheServiceStillWaitsToShowClosesWhatItShows)
+{
+    SORVANE_REQUIRE_DESKTOP_SERVICES();
+    struct Case
+    {
+        const char *method;
+        QVariantMap arguments;
+    };
+    const Case cases[] = {
+        {"cancel", {{QStringLiteral("id"), 7}}},
+        {"cancelAll", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.method);
+        FakeNotificationServer server;
+        ASSERT_TRUE(server.start());
+        BinaryMessenger messenger;
+        LocalNotificationsPlugin plugin(&messenger);
+
+        server.holdNotifyReplies = true;
+        std::optional<MethodResult> shown;
+        std::optional<MethodResult> cancelled;
+        messenger.invokeMethod(
+            kChannel,
+            MethodCall{QStringLiteral("show"), showArguments(7, false, QStringLiteral("{}"))},
+            [&](MethodResult r) { shown = std::move(r); });
+        ASSERT_TRUE(waitUntil([&] { return !server.notified.isEmpty(); }));
+
+        // The service has the notification but has not named it yet.
+        messenger.invokeMethod(kChannel, MethodCall{QString::fromLatin1(c.method), c.arguments},
+                               [&](MethodResult r) { cancelled = std::move(r); });
+        test::drainEvents();
+        EXPECT_TRUE(server.closed.isEmpty());
+
+        server.releaseNotifyReplies();
+        ASSERT_TRUE(waitUntil([&] { return shown && cancelled; }));
+        EXPECT_TRUE(shown->isSuccess());
+        EXPECT_TRUE(cancelled->isSuccess());
+        EXPECT_EQ(server.closed, QList<uint>{server.notified.first().id});
+    }
 }

@@ -1,13 +1,19 @@
 #include "engine/platform_channels.h"
+#include "engine/platform_log.h"
+#include "framework/json/json.h"
 #include "plugin_call.h"
+#include "plugins/preferences_file.h"
 #include "plugins/preferences_plugin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orvat;
@@ -231,18 +237,140 @@ TEST_F(PreferencesPluginTest, AFailedWriteAnswersFalseAndKeepsFileAndMemoryAsThe
     }
 }
 
-TEST_F(PreferencesPluginTest, AFileThatIsNotPreferencesIsMovedAsideNotOverwritten)
+TEST_F(PreferencesPluginTest, ADamagedFileIsMovedAsideUnderItsOwnNameAndLogged)
 {
+    struct Case
+    {
+        const char *reason;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"not_json", R"({"orvat_device_id":"d-1","orvat_user")"}, // truncated
+        {"not_json", "orvat_device_id=d-1"},
+        {"empty", ""},
+        {"not_an_object", R"(["orvat_device_id","d-1"])"},
+        {"invalid_utf8", "{\"orvat_device_id\":\"d\xff\xfe\"}"},
+        // Parses as JSON, but nested past what any document of ours holds.
+        {"not_json", QByteArray(100 * 1024, '[') + QByteArray(100 * 1024, ']')},
+    };
+    PlatformLog log;
+    QStringList lines;
+    log.setSink([&](const QString &tag, const QString &message) {
+        lines << tag + QLatin1Char(' ') + message;
+    });
     const QString path = QDir(dir.path()).filePath(PreferencesPlugin::fileName());
-    QFile file(path);
+    const auto copyName = [](int n) {
+        return PreferencesPlugin::fileName() + QStringLiteral(".corrupt-") + QString::number(n);
+    };
+
+    int n = 0;
+    for (const Case &c : cases) {
+        ++n;
+        SCOPED_TRACE(n);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+
+        PreferencesPlugin plugin(&messenger, dir.path(), &log);
+        EXPECT_TRUE(all().isEmpty());
+        EXPECT_TRUE(set(QStringLiteral("orvat_device_id"), QStringLiteral("d-2")));
+        ASSERT_EQ(lines.size(), n);
+        EXPECT_EQ(lines.last(),
+                  QStringLiteral("orvat.preferences file_damaged reason=%1 kept_as=%2")
+                      .arg(QString::fromLatin1(c.reason), copyName(n)));
+
+        // The newest few damaged copies are kept, each as it was.
+        QFile copy(QDir(dir.path()).filePath(copyName(n)));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        for (int older = 1; older < n; ++older)
+            EXPECT_EQ(QFile::exists(QDir(dir.path()).filePath(copyName(older))),
+                      older > n - kKeptDamagedPreferences)
+                << older;
+    }
+    // Nothing of the files' content reaches the log.
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("d-1")));
+}
+
+TEST_F(PreferencesPluginTest, FileAndFolderAreTheUsersOnlyWhateverTheUmask)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("config/Sorvane"));
+    const mode_t savedMask = ::umask(0);
+    {
+        PreferencesPlugin plugin(&messenger, folder);
+        EXPECT_TRUE(set(QStringLiteral("orvat_device_id"), QStringLiteral("d-1")));
+        EXPECT_TRUE(set(QStringLiteral("orvat_device_id"), QStringLiteral("d-2")));
+    }
+    ::umask(savedMask);
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(QFileInfo(QDir(folder).filePath(PreferencesPlugin::fileName())).permissions() &
+                  0x0777,
+              QFileDevice::Permissions(0x0600));
+
+    // A folder an older version left open to others is closed on the next write.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+    PreferencesPlugin plugin(&messenger, folder);
+    EXPECT_TRUE(set(QStringLiteral("orvat_device_id"), QStringLiteral("d-3")));
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+}
+
+TEST_F(PreferencesPluginTest, WritesOfABigFileKeepTheUiThreadFreeAndTheirOrder)
+{
+    // About 5 MB of preferences: serialising them takes a good part of a second.
+    constexpr int kBigEntries = 50000;
+    QByteArray big = "{";
+    for (int i = 0; i < kBigEntries; ++i) {
+        big += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":\"" + QByteArray(90, 'v') + "\"";
+    }
+    big += "}";
+    QFile file(QDir(dir.path()).filePath(PreferencesPlugin::fileName()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{ not json");
+    file.write(big);
     file.close();
 
     auto plugin = start();
-    EXPECT_TRUE(all().isEmpty());
-    EXPECT_TRUE(set(QStringLiteral("k"), 1));
-    QFile aside(path + QStringLiteral(".corrupt"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), QByteArray("{ not json"));
+    ASSERT_TRUE(set(QStringLiteral("first"), 1));
+
+    // The UI thread turns its event loop all along: the longest pause between
+    // two turns stays a small part of what the write takes.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTurn = 0;
+    qint64 longestPause = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    turns.start();
+
+    // Sent together: answered in order, each with its own result.
+    QList<int> answered;
+    for (int i = 0; i < 3; ++i) {
+        messenger.invokeMethod(
+            kChannel, MethodCall{QStringLiteral("set"), entry(QStringLiteral("second"), i)},
+            [&answered, i](const MethodResult &result) {
+                if (result.isSuccess() && result.value().toBool())
+                    answered << i;
+            });
+    }
+    const auto written =
+        callPlugin(&messenger, kChannel, QStringLiteral("set"), entry(QStringLiteral("third"), 3));
+    turns.stop();
+    const qint64 took = clock.elapsed();
+    EXPECT_TRUE(written.value().toBool());
+    EXPECT_EQ(answered, (QList<int>{0, 1, 2}));
+    EXPECT_LT(longestPause, took / 4) << "longest pause " << longestPause << " ms of " << took;
+
+    // On disk: the last write of "second" won, and the keys are in the order set.
+    const std::optional<OrderedJson> stored = tryParseOrderedJson(fileBytes());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), std::size_t(kBigEntries + 3));
+    auto last = stored->end();
+    EXPECT_EQ((--last).key(), "third");
+    EXPECT_EQ((--last).key(), "second");
+    EXPECT_EQ(last.value(), OrderedJson(2));
+    EXPECT_EQ((--last).key(), "first");
 }

@@ -25,7 +25,7 @@ class WebViewPluginTest : public ::testing::Test
 {
 protected:
     WebViewPluginTest()
-        : registry(&messenger, &views, nullptr)
+        : registry(&messenger, &views, nullptr, nullptr)
     {
         new WebViewPlugin(registry.registrarForPlugin(QStringLiteral("WebViewPlugin")));
     }

@@ -1,6 +1,7 @@
 #include "app/api/client/http_client_factory.h"
 #include "app/api/companion/companion_status.h"
 #include "app/api/media/image_upload_repository.h"
+#include "app/api/post/comment_presentation_interceptor.h"
 #include "app/models/user/ov_user.h"
 #include "standin_fixture.h"
 #include "tests/app/api/client/fake_session.h"
@@ -44,9 +45,12 @@ protected:
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server->apiBaseUrl();
+        // As the app's client asks: with the second comment presentation.
+        options.interceptors = {
+            {InterceptorStage::Reply, std::make_shared<CommentPresentationInterceptor>()}};
         return NetworkClient(
             HttpClientFactory::buildAppClient(QStringLiteral("device-1"), fake->store(), options),
-            nullptr, {});
+            nullptr);
     }
 
     HttpResult onboard(const SignedIn &session, json body)
@@ -162,7 +166,12 @@ TEST_F(StandinProfile, OnboardingIsValidated)
          40001,
          "昵称需为 1-20 个字符"},
         {"long nickname",
-         {{"nickname", std::string(21 * 3, 'x')}, {"interest_ids", interests}},
+         {{"nickname", std::string(21, 'x')}, {"interest_ids", interests}},
+         400,
+         40001,
+         nullptr},
+        {"control character",
+         {{"nickname", "a\u0007b"}, {"interest_ids", interests}},
          400,
          40001,
          nullptr},
@@ -190,6 +199,19 @@ TEST_F(StandinProfile, OnboardingIsValidated)
         }
     }
     EXPECT_EQ(http->get("/api/v1/me", newcomer.accessToken).data()["profile"]["version"], 0);
+}
+
+TEST_F(StandinProfile, AnEmojiNicknameCountsAsAReaderSeesIt)
+{
+    const SignedIn newcomer = signIn(kNewcomerPhone);
+    // 20 joined families: 20 characters to a reader, 100 UTF-16 code units.
+    std::string families;
+    for (int i = 0; i < 20; ++i)
+        families += "👨‍👩‍👧";
+    const HttpResult done =
+        onboard(newcomer, {{"nickname", families}, {"interest_ids", {"101", "202", "303"}}});
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    EXPECT_EQ(done.data()["profile"]["nickname"], families);
 }
 
 TEST_F(StandinProfile, PostSourceImagesAnswerASourceId)

@@ -1,6 +1,7 @@
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
 #include "app/api/mine/network_mine_repository.h"
+#include "app/api/post/comment_presentation_interceptor.h"
 #include "app/models/user/ov_user.h"
 #include "standin_fixture.h"
 #include "tests/app/api/client/fake_session.h"
@@ -28,9 +29,12 @@ protected:
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server->apiBaseUrl();
+        // As the app's client asks: with the second comment presentation.
+        options.interceptors = {
+            {InterceptorStage::Reply, std::make_shared<CommentPresentationInterceptor>()}};
         return NetworkClient(
             HttpClientFactory::buildAppClient(QStringLiteral("device-1"), fake.store(), options),
-            nullptr, {});
+            nullptr);
     }
 };
 

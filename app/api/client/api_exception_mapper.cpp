@@ -1,6 +1,6 @@
 #include "api_exception_mapper.h"
 
-#include "api_decoders.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 
 namespace orvat {

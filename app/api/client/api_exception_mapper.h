@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_exception.h"
+#include "app/core/errors/api_exception.h"
 #include "http_error.h"
 
 namespace orvat {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth_token_snapshot.h"
+#include "app/session/auth_token_snapshot.h"
 
 #include <functional>
 #include <optional>

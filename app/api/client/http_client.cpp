@@ -248,6 +248,8 @@ HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
         r.timeouts.receive = args.options.receiveTimeout;
     r.cancelToken = std::move(args.cancelToken);
     r.onSendProgress = std::move(args.onSendProgress);
+    for (const auto &interceptor : d->interceptors)
+        interceptor->onPrepare(r);
     return r;
 }
 

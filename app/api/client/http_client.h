@@ -62,7 +62,8 @@ public:
 
     void addInterceptor(std::shared_ptr<Interceptor> interceptor);
 
-    // The request `request` would send, built from the client's options.
+    // The request `request` would send, built from the client's options and
+    // shaped by the interceptors' onPrepare.
     HttpRequest prepare(const QString &path, HttpCallArgs args) const;
 
     // Sends through the whole chain; fails with HttpError.

@@ -1,7 +1,6 @@
 #include "http_client_factory.h"
 
 #include "app/config/app_config.h"
-#include "app/services/diagnostics/diagnostic_errors.h"
 #include "auth_token_interceptor.h"
 
 namespace orvat {
@@ -95,13 +94,18 @@ std::shared_ptr<HttpClient> HttpClientFactory::buildAppClient(
     auto clock = options.clock ? options.clock : std::make_shared<SystemClock>();
     auto client = HttpClient::create(
         baseOptions(options.baseUrl.isEmpty() ? AppConfig::apiBaseUrl() : options.baseUrl), clock);
+    const auto addStage = [&](InterceptorStage stage) {
+        for (const StagedInterceptor &staged : options.interceptors)
+            if (staged.stage == stage)
+                client->addInterceptor(staged.interceptor);
+    };
+    addStage(InterceptorStage::Admission);
     client->addInterceptor(std::make_shared<RequestMetadataInterceptor>(deviceId, clock));
     client->addInterceptor(std::make_shared<AuthTokenInterceptor>(
         client, std::move(tokenStore), std::move(options.onUserSnapshot), options.logger));
-    client->addInterceptor(std::make_shared<DiagnosticErrors>(
-        options.diagnostics ? options.diagnostics : std::make_shared<DiagnosticErrorStore>()));
     if (options.enableLogs)
         client->addInterceptor(std::make_shared<SafeNetworkLogInterceptor>(clock, options.logger));
+    addStage(InterceptorStage::Reply);
     return client;
 }
 

@@ -5,17 +5,18 @@
 #include "http_client.h"
 #include "session_refresh_coordinator.h"
 
-namespace orvat {
+#include <vector>
 
-class DiagnosticErrorStore;
+namespace orvat {
 
 // How the application's HTTP client is built; the defaults are the app's.
 struct AppClientOptions
 {
-    bool enableLogs = false;                           // one "ORVAT.Network" line per reply
-    UserSnapshotCallback onUserSnapshot;               // the user a token refresh returned
-    std::shared_ptr<DiagnosticErrorStore> diagnostics; // a fresh store when null
-    std::shared_ptr<Clock> clock;                      // a system clock when null
+    bool enableLogs = false;             // one "ORVAT.Network" line per reply
+    UserSnapshotCallback onUserSnapshot; // the user a token refresh returned
+    // The areas' interceptors; each joins at its stage, in this order within it.
+    std::vector<StagedInterceptor> interceptors;
+    std::shared_ptr<Clock> clock; // a system clock when null
     Logger logger;
     QString baseUrl; // AppConfig::apiBaseUrl() when empty
 };
@@ -24,8 +25,8 @@ class HttpClientFactory
 {
 public:
     // The client every repository talks through: base options from AppConfig
-    // and the interceptors request metadata, token, diagnostics (then the log
-    // line when enabled), in that order.
+    // and the interceptors in this order: the areas' Admission ones, request
+    // metadata, token, the log line when enabled, the areas' Reply ones.
     static std::shared_ptr<HttpClient> buildAppClient(const QString &deviceId,
                                                       std::shared_ptr<AuthTokenStore> tokenStore,
                                                       AppClientOptions options = {});

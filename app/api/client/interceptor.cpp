@@ -58,6 +58,8 @@ ErrorAction ErrorAction::reject(HttpError error)
     return a;
 }
 
+void Interceptor::onPrepare(HttpRequest &) {}
+
 QCoro::Task<RequestAction> Interceptor::onRequest(HttpRequest request)
 {
     co_return RequestAction::next(std::move(request));

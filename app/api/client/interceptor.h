@@ -4,6 +4,7 @@
 #include "http_request.h"
 #include "http_response.h"
 
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -86,9 +87,26 @@ class Interceptor
 public:
     virtual ~Interceptor() = default;
 
+    // Shapes a request as it is built, before anything keys on it (the display
+    // cache) or sends it. Synchronous; the same request is shaped the same way.
+    virtual void onPrepare(HttpRequest &request);
+
     virtual QCoro::Task<RequestAction> onRequest(HttpRequest request);
     virtual QCoro::Task<ResponseAction> onResponse(HttpResponse response);
     virtual QCoro::Task<ErrorAction> onError(HttpError error);
+};
+
+// Where an area's interceptor joins the chain of the app's HTTP client
+// (HttpClientFactory::buildAppClient).
+enum class InterceptorStage {
+    Admission, // first: may refuse a request before it gets an id or a token
+    Reply,     // last: sees requests as sent, replies and failures after token recovery
+};
+
+struct StagedInterceptor
+{
+    InterceptorStage stage;
+    std::shared_ptr<Interceptor> interceptor;
 };
 
 } // namespace orvat

@@ -1,10 +1,8 @@
 #include "network_client.h"
 
-#include "api_decoders.h"
 #include "api_exception_mapper.h"
-#include "app/config/companion_availability.h"
-#include "comment_presentation_policy.h"
-#include "format_exception.h"
+#include "app/core/errors/format_exception.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 
 namespace orvat {
@@ -13,8 +11,6 @@ struct NetworkClient::Private
 {
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<DisplayCacheLoader> cache;
-    CompanionRequestGate companionGate;
-    CommentPresentation commentPresentation = CommentPresentation::On;
 
     bool cacheActive() const { return cache && cache->isActive(); }
 };
@@ -24,26 +20,6 @@ ApiException invalidResponse(const QString &message, std::exception_ptr cause)
 {
     return ApiException(ApiExceptionType::invalidResponse, message,
                         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(cause)});
-}
-
-bool isGuardedCompanionRequest(const QString &path, const QByteArray &method)
-{
-    const auto rel = companionRelativePath(path);
-    return rel && !(*rel == QLatin1String("/status") && method == "GET");
-}
-
-// The service must confirm it applied the second comment presentation.
-void checkCommentPresentation(const nlohmann::json &body)
-{
-    if (!body.is_object() || envelope::code(body) != 0)
-        return;
-    const auto data = body.find("data");
-    if (data != body.end() && data->is_object()) {
-        const auto echo = data->find("comment_presentation");
-        if (echo != data->end() && echo->is_string() && echo->get<std::string>() == "v2")
-            return;
-    }
-    throw ApiException(ApiExceptionType::business, apitexts::commentPresentationUnsupported());
 }
 
 // The envelope's data, moved out of the reply.
@@ -91,19 +67,7 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
                                                       RequestArgs args)
 {
     method = method.toUpper();
-    bool askedPresentation = false;
-    if (d->commentPresentation == CommentPresentation::On && method == "GET" &&
-        CommentPresentationPolicy::applies(path)) {
-        if (!args.queryParameters.is_object())
-            args.queryParameters = nlohmann::json::object();
-        args.queryParameters[toStdString(CommentPresentationPolicy::queryKey())] =
-            toStdString(CommentPresentationPolicy::version());
-        askedPresentation = true;
-    }
     try {
-        if (d->companionGate && isGuardedCompanionRequest(path, method))
-            co_await d->companionGate(path, method);
-
         HttpCallArgs call;
         call.data = std::move(args.data);
         call.queryParameters = std::move(args.queryParameters);
@@ -112,9 +76,6 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
         call.options.method = method;
         call.onSendProgress = std::move(args.onSendProgress);
         HttpResponse response = co_await d->http->request(path, std::move(call));
-
-        if (askedPresentation)
-            checkCommentPresentation(response.data);
         co_return unwrapEnvelope(response);
     } catch (const ApiException &) {
         throw;
@@ -126,15 +87,11 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
 }
 
 NetworkClient::NetworkClient(std::shared_ptr<HttpClient> http,
-                             std::shared_ptr<DisplayCacheLoader> cache,
-                             CompanionRequestGate companionGate,
-                             CommentPresentation commentPresentation)
+                             std::shared_ptr<DisplayCacheLoader> cache)
     : d(std::make_shared<Private>())
 {
     d->http = std::move(http);
     d->cache = std::move(cache);
-    d->companionGate = std::move(companionGate);
-    d->commentPresentation = commentPresentation;
 }
 
 QCoro::Task<nlohmann::json> NetworkClient::requestData(const QString &path, QByteArray method,
@@ -177,16 +134,14 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
                                                            DisplayCacheLoader::Check check,
                                                            RequestArgs args)
 {
-    if (d->commentPresentation == CommentPresentation::On &&
-        CommentPresentationPolicy::applies(path)) {
-        if (!args.queryParameters.is_object())
-            args.queryParameters = nlohmann::json::object();
-        args.queryParameters[toStdString(CommentPresentationPolicy::queryKey())] =
-            toStdString(CommentPresentationPolicy::version());
-    }
-    const QString key = cacheKey(path, args.queryParameters);
-    const FailureNotice notice =
-        isFirstPage(args.queryParameters) ? FailureNotice::Notify : FailureNotice::Silent;
+    // Keyed by the query as it will be sent, with what the interceptors add.
+    HttpCallArgs shaping;
+    shaping.queryParameters = args.queryParameters;
+    shaping.options = args.options;
+    shaping.options.method = "GET";
+    const QueryParameters sent = d->http->prepare(path, std::move(shaping)).queryParameters;
+    const QString key = cacheKey(path, sent);
+    const FailureNotice notice = isFirstPage(sent) ? FailureNotice::Notify : FailureNotice::Silent;
     const QString section = args.offlineSection;
     const QString view = args.offlineView.isEmpty() ? section : args.offlineView;
     auto shared = d;
@@ -194,12 +149,6 @@ QCoro::Task<nlohmann::json> NetworkClient::getThroughCache(const QString &path,
         return NetworkClientRunner::send(shared, path, "GET", args);
     };
     return d->cache->load(key, section, std::move(fetch), std::move(check), view, notice);
-}
-
-const ApiException &NetworkClient::companionRefusal()
-{
-    static const ApiException refusal(ApiExceptionType::business, apitexts::companionUnavailable());
-    return refusal;
 }
 
 QString NetworkClient::apiBaseUrl() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_exception.h"
+#include "app/core/errors/api_exception.h"
 #include "display_cache_loader.h"
 #include "http_client.h"
 
@@ -9,11 +9,6 @@
 #include <type_traits>
 
 namespace orvat {
-
-// Awaited before a guarded companion request; throws (an ApiException) to refuse it.
-using CompanionRequestGate = std::function<QCoro::Task<>(QString path, QByteArray method)>;
-
-enum class CommentPresentation { Off, On };
 
 // The named arguments of the verbs; each verb reads the ones it documents.
 struct RequestArgs
@@ -34,9 +29,7 @@ struct RequestArgs
 class NetworkClient
 {
 public:
-    NetworkClient(std::shared_ptr<HttpClient> http, std::shared_ptr<DisplayCacheLoader> cache,
-                  CompanionRequestGate companionGate,
-                  CommentPresentation commentPresentation = CommentPresentation::On);
+    NetworkClient(std::shared_ptr<HttpClient> http, std::shared_ptr<DisplayCacheLoader> cache);
 
     template <typename Decoder>
     using Decoded = std::decay_t<std::invoke_result_t<Decoder &, const nlohmann::json &>>;
@@ -104,9 +97,6 @@ public:
     // The envelope's `data` of a successful reply.
     QCoro::Task<nlohmann::json> requestData(const QString &path, QByteArray method,
                                             RequestArgs args = {});
-
-    // The refusal of a guarded companion request (business, "当前服务暂不可用，请刷新后重试").
-    static const ApiException &companionRefusal();
 
     QString apiBaseUrl() const;
     bool mobileDisplayCacheEnabled() const;

@@ -1,69 +1,35 @@
 #include "network_client_provider.h"
 
-#include "app/api/companion/companion_request_gate_provider.h"
-#include "app/managers/ov_user_manager_provider.h"
-#include "app/models/user/ov_user.h"
-#include "app/services/diagnostics/diagnostics_providers.h"
-#include "app/services/offline/primary_page_cache_provider.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/services/session/session_termination_coordinator.h"
-#include "app/stores/auth/session_store.h"
-#include "framework/async/spawn.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "http_client_factory.h"
 
 namespace orvat {
 
 namespace {
 
-// A token refresh may carry the user as the service now sees it: the current
-// user takes it (merged, so a newer profile is not replaced by an older one).
-// The manager is reached only then, so building the client opens no storage.
+// The user sink of the module root, for this client's build only.
 UserSnapshotCallback refreshedUserSink(Ref &ref)
 {
-    return [ref, logger = ref.read(loggerProvider)](const nlohmann::json &json) {
-        if (!ref.mounted())
-            return;
-        std::optional<OVUser> user;
-        try {
-            user = OVUser::fromJson(json);
-        } catch (...) {
-            return; // a user we cannot read changes nothing
-        }
-        // Memory takes it at once; a failed save of the copy is only logged.
-        spawn(ref.read(ovUserManagerProvider)->updateUser(*user),
-              QStringLiteral("ov_user_cache.refresh"), logger);
+    RefreshedUserSink sink = ref.read(refreshedUserSinkProvider);
+    if (!sink)
+        return {};
+    return [ref, sink](const nlohmann::json &user) {
+        if (ref.mounted())
+            sink(ref, user);
     };
-}
-
-// The display cache of the main pages, read once: it follows the session by
-// itself, so the client need not be rebuilt when the account changes.
-std::shared_ptr<DisplayCacheLoader> displayCache(Ref &ref)
-{
-    return ref.read(primaryPageCacheProvider);
-}
-
-// The sign-out a refused refresh starts: the service has ended the session
-// already and nothing of it may stay in memory.
-QCoro::Task<> signOutAfterRefusedRefresh(Ref ref, Logger logger)
-{
-    try {
-        auto termination = ref.read(sessionTerminationCoordinatorProvider.notifier())
-                               .terminate(/*clearImmediately=*/true,
-                                          /*serverAlreadyConfirmed=*/true);
-        co_await std::move(termination);
-    } catch (...) {
-        logger.log(QStringLiteral("auth.recovery"),
-                   QStringLiteral("termination_cleanup_unconfirmed"));
-    }
 }
 
 // Started, not awaited: the refresh that asked for it must not wait on the
 // whole sign-out.
 QCoro::Task<> startSignOut(Ref ref)
 {
-    if (ref.mounted())
-        spawn(signOutAfterRefusedRefresh(ref, ref.read(loggerProvider)),
-              QStringLiteral("auth.recovery"));
+    if (ref.mounted()) {
+        if (const RefusedRefreshSignOut signOut = ref.read(refusedRefreshSignOutProvider))
+            signOut(ref);
+        else
+            ref.read(sessionStoreProvider.notifier()).clear();
+    }
     co_return;
 }
 
@@ -139,7 +105,8 @@ std::shared_ptr<HttpClient> makeHttpClient(Ref &ref)
 
     AppClientOptions options;
     options.onUserSnapshot = refreshedUserSink(ref);
-    options.diagnostics = ref.read(diagnosticErrorStoreProvider);
+    for (const AreaInterceptor &area : ref.read(areaInterceptorsProvider).inOrder)
+        options.interceptors.push_back({area.stage, area.make(ref)});
     options.clock = ref.read(clockProvider);
     options.logger = ref.read(loggerProvider);
     options.baseUrl = ref.read(apiBaseUrlProvider);
@@ -150,8 +117,10 @@ std::shared_ptr<HttpClient> makeHttpClient(Ref &ref)
 
 std::shared_ptr<NetworkClient> makeNetworkClient(Ref &ref)
 {
-    return std::make_shared<NetworkClient>(ref.watch(httpClientProvider), displayCache(ref),
-                                           companionRequestGateFor(ref), CommentPresentation::On);
+    // The display cache is read once: it follows the session by itself, so the
+    // client need not be rebuilt when the account changes.
+    return std::make_shared<NetworkClient>(ref.watch(httpClientProvider),
+                                           ref.read(displayCacheLoaderProvider));
 }
 
 } // namespace orvat

@@ -1,7 +1,7 @@
 #include "session_refresh_coordinator.h"
 
-#include "api_decoders.h"
 #include "api_exception_mapper.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 #include "http_client.h"
 #include "request_ids.h"

@@ -1,8 +1,8 @@
 #include "companion_providers.h"
 
 #include "app/api/client/network_client_provider.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "engine/app_lifecycle.h"
 
 namespace orvat {

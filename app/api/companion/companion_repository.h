@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/network_client.h"
+#include "app/core/json/api_decoders.h"
 #include "companion_status.h"
 
 #include <functional>

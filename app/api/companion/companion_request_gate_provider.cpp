@@ -1,7 +1,8 @@
 #include "companion_request_gate_provider.h"
 
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "companion_providers.h"
+#include "companion_request_gate.h"
 
 namespace orvat {
 
@@ -9,14 +10,13 @@ namespace {
 QCoro::Task<CompanionSwitches> awaitCompanionSwitches(Ref ref)
 {
     if (!ref.mounted())
-        throw NetworkClient::companionRefusal();
+        throw CompanionRequestGate::refusal();
     const SharedTask<CompanionStatus> pending = ref.read(companionStatusProvider.future());
     const CompanionStatus status = co_await pending;
     co_return status.switches();
 }
-} // namespace
 
-CompanionRequestGate companionRequestGateFor(Ref ref)
+std::shared_ptr<Interceptor> makeCompanionRequestGate(Ref ref)
 {
     CompanionGateSources sources;
     sources.sessionIdentity = [ref] {
@@ -32,7 +32,14 @@ CompanionRequestGate companionRequestGateFor(Ref ref)
         return !ref.mounted() || ref.read(sessionTerminationBarrierProvider);
     };
     sources.companionStatus = [ref] { return awaitCompanionSwitches(ref); };
-    return makeCompanionRequestGate(std::move(sources));
+    return std::make_shared<CompanionRequestGate>(std::move(sources));
+}
+
+} // namespace
+
+AreaInterceptor companionRequestGateInterceptor()
+{
+    return {InterceptorStage::Admission, makeCompanionRequestGate};
 }
 
 } // namespace orvat

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/api/client/companion_request_gate.h"
-#include "framework/state/ref.h"
+#include "app/api/client/network_client_provider.h"
 
 namespace orvat {
 
-// The companion gate of the REST client built by `ref`'s provider, reading
-// the session, the termination barrier and the companion status through it.
-// Once that build has ended every guarded request is refused.
-CompanionRequestGate companionRequestGateFor(Ref ref);
+// The companion gate as the app's HTTP client takes it: at the Admission
+// stage, reading the session, the termination barrier and the companion
+// status through the Ref of the client's build. Once that build has ended
+// every guarded request is refused.
+AreaInterceptor companionRequestGateInterceptor();
 
 } // namespace orvat

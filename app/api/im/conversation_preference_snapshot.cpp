@@ -1,6 +1,6 @@
 #include "conversation_preference_snapshot.h"
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

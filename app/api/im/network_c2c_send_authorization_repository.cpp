@@ -1,6 +1,6 @@
 #include "network_c2c_send_authorization_repository.h"
 
-#include "app/api/client/api_decoders.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 
 #include <QUrl>

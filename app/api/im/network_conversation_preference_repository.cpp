@@ -1,6 +1,6 @@
 #include "network_conversation_preference_repository.h"
 
-#include "app/api/client/api_decoders.h"
+#include "app/core/json/api_decoders.h"
 #include "app/utils/argument_error.h"
 
 namespace orvat {

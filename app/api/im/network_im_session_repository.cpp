@@ -1,6 +1,6 @@
 #include "network_im_session_repository.h"
 
-#include "app/api/client/api_decoders.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/async/shared_task.h"
 
 #include <QTimer>

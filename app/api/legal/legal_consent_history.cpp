@@ -1,6 +1,6 @@
 #include "legal_consent_history.h"
 
-#include "app/api/client/api_decoders.h"
+#include "app/core/json/api_decoders.h"
 #include "app/models/legal/legal_errors.h"
 
 #include <QRegularExpression>

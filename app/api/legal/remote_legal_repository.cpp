@@ -1,7 +1,7 @@
 #include "remote_legal_repository.h"
 
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/network_client.h"
+#include "app/core/json/api_decoders.h"
 #include "app/models/legal/legal_errors.h"
 #include "app/models/legal/legal_patterns.h"
 #include "legal_document_download.h"
@@ -39,8 +39,7 @@ RemoteLegalRepository::RemoteLegalRepository(const QString &apiBaseUrl, const QS
     options.timeouts.receive = remoteLegalTimeout;
     options.followRedirects = false;
     d->http = HttpClient::create(std::move(options), clock);
-    d->client = std::make_shared<NetworkClient>(d->http, nullptr, CompanionRequestGate{},
-                                                CommentPresentation::Off);
+    d->client = std::make_shared<NetworkClient>(d->http, nullptr);
     LegalDownloadLimits limits;
     limits.connectTimeout = remoteLegalTimeout;
     limits.receiveTimeout = remoteLegalTimeout;

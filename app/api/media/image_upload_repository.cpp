@@ -1,8 +1,8 @@
 #include "image_upload_repository.h"
 
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/content_policy_endpoint.h"
 #include "app/api/client/network_client_provider.h"
+#include "app/core/json/api_decoders.h"
 #include "framework/json/json.h"
 
 #include <QRegularExpression>

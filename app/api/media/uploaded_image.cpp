@@ -1,6 +1,6 @@
 #include "uploaded_image.h"
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 
 namespace orvat {
 

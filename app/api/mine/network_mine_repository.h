@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "app/models/mine/mine_profile.h"
 #include "mine_repository.h"
 
 #include <memory>
@@ -14,6 +15,12 @@ public:
 
     // DELETE "/me/sessions/current"; the reply's data is not read.
     QCoro::Task<> logout() override;
+
+    // The own profile of the second interface version (sections "profile",
+    // "statistics", "creator", "creator_application", "capabilities"). Lenient
+    // about what only feeds the display; an object without an id fails with
+    // FormatException.
+    static MineProfile decodeV2Profile(const Json &data);
 
 private:
     std::shared_ptr<NetworkClient> m_client;

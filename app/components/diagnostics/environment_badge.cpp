@@ -1,6 +1,6 @@
 #include "environment_badge.h"
 
-#include "app/components/common/hover_focus_ring.h"
+#include "app/components/common/buttons/hover_focus_ring.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 

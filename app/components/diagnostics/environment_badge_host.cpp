@@ -1,9 +1,9 @@
 #include "environment_badge_host.h"
 
-#include "app/components/common/orvat_overlay_context.h"
+#include "app/components/common/overlay/orvat_overlay_context.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"
-#include "app/services/platform/platform_providers.h"
 #include "environment_badge.h"
 #include "environment_diagnostics_dialog.h"
 #include "framework/async/spawn.h"

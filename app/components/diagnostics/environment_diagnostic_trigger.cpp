@@ -1,9 +1,9 @@
 #include "environment_diagnostic_trigger.h"
 
-#include "app/components/common/hover_focus_ring.h"
+#include "app/components/common/buttons/hover_focus_ring.h"
 #include "app/constants/orvat_colors.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"
-#include "app/services/platform/platform_providers.h"
 #include "framework/widgets/provider_scope.h"
 
 #include <QKeyEvent>

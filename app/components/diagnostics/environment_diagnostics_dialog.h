@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/common/orvat_alert_dialog.h"
+#include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "diagnostics_action_button.h"
 #include "framework/logging/logger.h"
 

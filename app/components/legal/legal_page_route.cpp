@@ -1,6 +1,6 @@
 #include "legal_page_route.h"
 
-#include "app/components/common/orvat_overlay_context.h"
+#include "app/components/common/overlay/orvat_overlay_context.h"
 #include "framework/routing/overlay_layer.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "legal_page_scaffold.h"
 
-#include "app/components/common/orvat_secondary_app_bar.h"
+#include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/constants/orvat_colors.h"
 #include "legal_page_route.h"
 

@@ -1,6 +1,6 @@
 #include "legal_section_card.h"
 
-#include "app/components/common/orvat_divider.h"
+#include "app/components/common/bars/orvat_divider.h"
 #include "app/constants/orvat_colors.h"
 
 #include <QPainter>

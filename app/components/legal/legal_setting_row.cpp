@@ -1,8 +1,8 @@
 #include "legal_setting_row.h"
 
-#include "app/components/common/button_keyboard_support.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/widgets/button_keyboard_support.h"
 
 #include <QKeyEvent>
 #include <QPainter>

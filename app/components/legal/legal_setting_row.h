@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/components/common/focus_ring_button.h"
+#include "app/components/common/buttons/focus_ring_button.h"
 
 namespace orvat {
 

@@ -1,6 +1,6 @@
 #include "offline_image_scope.h"
 
-#include "app/components/common/offline_image_degraded.h"
+#include "app/components/common/image/offline_image_degraded.h"
 #include "framework/widgets/provider_scope.h"
 
 #include <QEvent>

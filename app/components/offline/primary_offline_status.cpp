@@ -1,10 +1,10 @@
 #include "primary_offline_status.h"
 
-#include "app/components/common/orvat_toast.h"
+#include "app/components/common/overlay/orvat_toast.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/offline/messages_offline_refresh.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 #include "app/services/offline/primary_sections.h"
-#include "app/services/platform/platform_providers.h"
 #include "app/stores/shell/primary_tab_refresh.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"

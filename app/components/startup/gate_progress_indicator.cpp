@@ -1,6 +1,6 @@
 #include "gate_progress_indicator.h"
 
-#include "app/components/common/orvat_progress_spinner.h"
+#include "app/components/common/paged_list/orvat_progress_spinner.h"
 #include "app/constants/orvat_colors.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "session_startup_gate.h"
 
-#include "app/api/client/format_exception.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
+#include "app/core/errors/format_exception.h"
 #include "app/models/legal/legal_errors.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"

@@ -1,7 +1,7 @@
 #include "ov_user.h"
 
-#include "app/api/client/api_decoders.h"
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
+#include "app/core/json/api_decoders.h"
 #include "ov_user_json_fields.h"
 
 namespace orvat {

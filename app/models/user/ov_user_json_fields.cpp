@@ -1,6 +1,6 @@
 #include "ov_user_json_fields.h"
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 
 namespace orvat::ovuserjson {
 

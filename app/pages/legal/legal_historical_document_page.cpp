@@ -3,8 +3,8 @@
 #include "app/api/legal/historical_legal_document.h"
 #include "app/api/legal/legal_web_origin.h"
 #include "app/components/legal/legal_document_body.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/models/legal/legal_errors.h"
-#include "app/services/platform/platform_providers.h"
 #include "framework/widgets/provider_scope.h"
 
 #include <QPointer>

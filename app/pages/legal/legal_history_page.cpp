@@ -4,7 +4,7 @@
 #include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/legal_record_card.h"
 #include "app/components/legal/legal_setting_row.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "app/viewmodels/legal/legal_history_provider.h"
 #include "framework/async/spawn.h"
 #include "legal_historical_document_page.h"

@@ -2,8 +2,8 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/api/legal/legal_web_origin.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/legal/legal_runtime_provider.h"
-#include "app/services/platform/platform_providers.h"
 
 namespace orvat {
 

@@ -177,8 +177,7 @@ void ChatCacheConnection::store(const ImMessagePtr &message)
     }
     {
         SqliteStatement barrier = m_db->statement(kSelectBarrier);
-        if (barrier.bind(1, conversation).next() &&
-            millisOf(message->sentAt) <= barrier.integer(0))
+        if (barrier.bind(1, conversation).next() && millisOf(message->sentAt) <= barrier.integer(0))
             return;
     }
     ImMessagePtr merged = message;
@@ -194,9 +193,9 @@ void ChatCacheConnection::write(const ImMessage &message)
 {
     const QString conversation = message.conversationKey.value();
     const QByteArray payload = toJsonBytes(m_codec.encode(message));
-    const SealedBox box = AesGcm::seal(
-        m_key, payload,
-        chatCacheAssociatedData(m_binding, conversation, message.providerMessageId));
+    const SealedBox box =
+        AesGcm::seal(m_key, payload,
+                     chatCacheAssociatedData(m_binding, conversation, message.providerMessageId));
     m_db->statement(kInsertMessage)
         .bind(1, conversation)
         .bind(2, message.providerMessageId)

@@ -2,11 +2,10 @@
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <optional>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
 #include <type_traits>
 #include <variant>
 
@@ -26,8 +25,7 @@ public:
 
     // Runs `work` on the worker thread and resumes the caller with its result
     // or its exception. `work` must not capture anything the UI thread changes.
-    template <typename Work>
-    auto run(Work work) -> QCoro::Task<std::invoke_result_t<Work &>>
+    template <typename Work> auto run(Work work) -> QCoro::Task<std::invoke_result_t<Work &>>
     {
         using R = std::invoke_result_t<Work &>;
         QFuture<Outcome<R>> pending =

@@ -170,14 +170,11 @@ ImFileContent decodeFile(const Json &json)
 
 Json encodeReply(const ImReplyReference &reply)
 {
-    return Json{{"id", reply.providerMessageId},
-                {"sender", reply.senderImUserId},
-                {"name", optionalText(reply.senderName)},
-                {"kind", imMessageKindName(reply.messageKind)},
-                {"time", millisOf(reply.sentAt)},
-                {"preview", reply.preview},
-                {"seq", optionalInteger(reply.sequence)},
-                {"random", optionalInteger(reply.random)}};
+    return Json{
+        {"id", reply.providerMessageId},          {"sender", reply.senderImUserId},
+        {"name", optionalText(reply.senderName)}, {"kind", imMessageKindName(reply.messageKind)},
+        {"time", millisOf(reply.sentAt)},         {"preview", reply.preview},
+        {"seq", optionalInteger(reply.sequence)}, {"random", optionalInteger(reply.random)}};
 }
 
 ImReplyReference decodeReply(const Json &json)

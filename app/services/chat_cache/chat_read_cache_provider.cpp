@@ -1,8 +1,8 @@
 #include "chat_read_cache_provider.h"
 
 #include "app/config/app_config.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "framework/async/spawn.h"
 #include "native_chat_cache_files.h"
 #include "secure_chat_cache_keys.h"
@@ -13,7 +13,7 @@ namespace {
 
 // The signed-in account while no sign-out runs; a sign-out scopes the cache
 // to nobody with generation -1.
-void configureFor(ChatReadCache &cache, const SessionState &session, bool terminating)
+void configureFor(EncryptedChatReadCache &cache, const SessionState &session, bool terminating)
 {
     if (terminating) {
         cache.configure(std::nullopt, -1);
@@ -22,8 +22,8 @@ void configureFor(ChatReadCache &cache, const SessionState &session, bool termin
     cache.configure(session.isAuthenticated() ? session.userId : std::nullopt, session.generation);
 }
 
-void clearEndedPeers(const std::shared_ptr<ChatReadCache> &cache, const QSet<QString> &peers,
-                     const Logger &logger)
+void clearEndedPeers(const std::shared_ptr<EncryptedChatReadCache> &cache,
+                     const QSet<QString> &peers, const Logger &logger)
 {
     for (const QString &peer : peers)
         spawn(cache->clear(ImConversationKey{ImConversationKind::c2c, peer}),
@@ -32,10 +32,10 @@ void clearEndedPeers(const std::shared_ptr<ChatReadCache> &cache, const QSet<QSt
 
 } // namespace
 
-std::shared_ptr<ChatReadCache> makeChatReadCache(Ref &ref)
+std::shared_ptr<EncryptedChatReadCache> makeEncryptedChatReadCache(Ref &ref)
 {
     const Logger logger = ref.read(loggerProvider);
-    auto cache = ChatReadCache::create(
+    auto cache = EncryptedChatReadCache::create(
         ref.read(chatReadCacheModeProvider),
         {createChatCacheFiles(ref.read(chatCacheShareCodecProvider)),
          std::make_shared<SecureChatCacheKeys>(ref.read(secureStoreProvider)),
@@ -44,7 +44,7 @@ std::shared_ptr<ChatReadCache> makeChatReadCache(Ref &ref)
     configureFor(*cache, ref.read(sessionStoreProvider),
                  ref.read(sessionTerminationBarrierProvider));
 
-    const std::weak_ptr<ChatReadCache> weak = cache;
+    const std::weak_ptr<EncryptedChatReadCache> weak = cache;
     const Ref reader = ref;
     ref.listen(sessionStoreProvider,
                [weak, reader](const SessionState *, const SessionState &next) {

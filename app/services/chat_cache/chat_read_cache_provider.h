@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat_message_codec.h"
-#include "chat_read_cache.h"
+#include "encrypted_chat_read_cache.h"
 #include "framework/state/provider.h"
 
 #include <QSet>
@@ -29,7 +29,8 @@ inline const Provider<QSet<QString>> chatReadCacheEndedPeersProvider([](Ref &) {
 
 // The app's one chat read cache: configured for the signed-in account (none
 // once a sign-out starts), closed with the provider.
-std::shared_ptr<ChatReadCache> makeChatReadCache(Ref &ref);
-inline const Provider<std::shared_ptr<ChatReadCache>> chatReadCacheProvider(makeChatReadCache);
+std::shared_ptr<EncryptedChatReadCache> makeEncryptedChatReadCache(Ref &ref);
+inline const Provider<std::shared_ptr<EncryptedChatReadCache>>
+    encryptedChatReadCacheProvider(makeEncryptedChatReadCache);
 
 } // namespace orvat

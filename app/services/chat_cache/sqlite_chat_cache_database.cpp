@@ -45,9 +45,8 @@ QCoro::Task<> SqliteChatCacheDatabase::put(QList<ImMessagePtr> messages)
 QCoro::Task<QList<ImMessagePtr>> SqliteChatCacheDatabase::read(ImConversationKey key,
                                                                ImMessagePtr before, int limit)
 {
-    return runOn(m_worker, [c = connection(), key, before, limit] {
-        return c->read(key, before, limit);
-    });
+    return runOn(m_worker,
+                 [c = connection(), key, before, limit] { return c->read(key, before, limit); });
 }
 
 QCoro::Task<QList<ImGroupReadReceipt>> SqliteChatCacheDatabase::receipts(ImConversationKey key)

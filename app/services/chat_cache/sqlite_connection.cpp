@@ -12,9 +12,10 @@ namespace {
 
 [[noreturn]] void fail(sqlite3 *db, const char *step)
 {
-    throw ChatCacheStorageError(QStringLiteral("sqlite %1 failed: %2")
-                                    .arg(QLatin1String(step),
-                                         QString::fromUtf8(db ? sqlite3_errmsg(db) : "no connection")));
+    throw ChatCacheStorageError(
+        QStringLiteral("sqlite %1 failed: %2")
+            .arg(QLatin1String(step),
+                 QString::fromUtf8(db ? sqlite3_errmsg(db) : "no connection")));
 }
 
 } // namespace
@@ -57,9 +58,9 @@ SqliteStatement &SqliteStatement::bind(int index, qint64 value)
 SqliteStatement &SqliteStatement::bind(int index, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
-                            SQLITE_TRANSIENT),
-          "bind");
+    check(
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT),
+        "bind");
     return *this;
 }
 

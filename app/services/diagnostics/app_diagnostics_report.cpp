@@ -1,9 +1,9 @@
 #include "app_diagnostics_report.h"
 
 #include "app/config/app_config.h"
-#include "diagnostic_error_store.h"
+#include "app/core/diagnostics/diagnostic_error_store.h"
+#include "app/core/diagnostics/message_alert_diagnostics.h"
 #include "framework/async/with_timeout.h"
-#include "message_alert_diagnostics.h"
 
 namespace orvat {
 

@@ -1,7 +1,7 @@
 #include "diagnostics_providers.h"
 
-#include "app/services/platform/platform_providers.h"
-#include "appearance_diagnostics_source.h"
+#include "app/core/diagnostics/appearance_diagnostics_source.h"
+#include "app/core/platform/platform_providers.h"
 #include "framework/plugins/package_info.h"
 
 namespace orvat {
@@ -13,25 +13,6 @@ QCoro::Task<PackageVersion> readPackageVersion(PackageInfo info)
     co_return PackageVersion{details.version, details.buildNumber};
 }
 } // namespace
-
-std::shared_ptr<MessageAlertDiagnostics> makeMessageAlertDiagnostics(Ref &ref)
-{
-    return std::make_shared<MessageAlertDiagnostics>(ref.watch(clockProvider));
-}
-
-std::shared_ptr<DiagnosticErrorStore> makeDiagnosticErrorStore(Ref &ref)
-{
-    auto store = std::make_shared<DiagnosticErrorStore>();
-    std::weak_ptr<MessageAlertDiagnostics> alerts = ref.watch(messageAlertDiagnosticsProvider);
-    store->addClearHook([alerts] {
-        if (auto a = alerts.lock())
-            a->clear();
-    });
-    // Read, not watched: the store keeps its entries for the whole process.
-    if (auto clearAppearance = ref.read(appearanceDiagnosticsProvider).clear)
-        store->addClearHook(std::move(clearAppearance));
-    return store;
-}
 
 AppDiagnosticsSources makeAppDiagnosticsSources(Ref &ref)
 {

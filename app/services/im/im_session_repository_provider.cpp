@@ -2,8 +2,8 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/api/im/network_im_session_repository.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 
 namespace orvat {
 

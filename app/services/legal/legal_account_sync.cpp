@@ -1,8 +1,8 @@
 #include "legal_account_sync.h"
 
-#include "app/api/client/api_exception.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
+#include "app/core/errors/api_exception.h"
 #include "app/models/legal/legal_errors.h"
 #include "legal_upload_marker.h"
 
@@ -112,7 +112,7 @@ syncLegalAccount(LegalAccountSyncContext context, QString deviceId,
     options.logger = context.logger;
     auto http = HttpClientFactory::buildAppClient(deviceId, store, options);
     const ClientCloser closer{http};
-    NetworkClient client(http, nullptr, CompanionRequestGate{});
+    NetworkClient client(http, nullptr);
 
     std::exception_ptr failure;
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/api/client/auth_token_snapshot.h"
-#include "app/stores/auth/session_persistence.h"
+#include "app/session/auth_token_snapshot.h"
+#include "app/session/session_persistence.h"
 #include "framework/async/clock.h"
 #include "framework/logging/logger.h"
 #include "legal_runtime.h"

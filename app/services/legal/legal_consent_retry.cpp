@@ -1,9 +1,9 @@
 #include "legal_consent_retry.h"
 
 #include "app/api/client/network_client_provider.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/models/legal/legal_errors.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
 #include "legal_runtime_provider.h"

@@ -1,6 +1,6 @@
 #include "legal_runtime_provider.h"
 
-#include "app/services/platform/platform_providers.h"
+#include "app/core/platform/platform_providers.h"
 
 namespace orvat {
 

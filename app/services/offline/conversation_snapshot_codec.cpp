@@ -1,6 +1,6 @@
 #include "conversation_snapshot_codec.h"
 
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "framework/time/iso_date_time.h"
 
 namespace orvat {

@@ -1,6 +1,6 @@
 #include "primary_page_cache.h"
 
-#include "app/api/client/api_exception.h"
+#include "app/core/errors/api_exception.h"
 #include "display_cache_limits.h"
 #include "display_cache_names.h"
 #include "framework/async/spawn.h"

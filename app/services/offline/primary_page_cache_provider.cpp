@@ -1,8 +1,8 @@
 #include "primary_page_cache_provider.h"
 
 #include "app/config/app_config.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "display_cache_names.h"
 
 namespace orvat {

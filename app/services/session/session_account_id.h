@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stores/auth/session_state.h"
+#include "app/session/session_state.h"
 
 #include <optional>
 

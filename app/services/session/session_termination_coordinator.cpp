@@ -1,9 +1,9 @@
 #include "session_termination_coordinator.h"
 
-#include "account_state_registry.h"
 #include "app/api/mine/mine_repository_provider.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/account_state_registry.h"
+#include "app/session/session_store.h"
 #include "framework/async/with_timeout.h"
 #include "session_account_id.h"
 #include "session_cleanup_wait.h"
@@ -200,7 +200,7 @@ QCoro::Task<SessionTerminationResult> SessionTerminationCoordinator::cleanUp(Run
 }
 
 QCoro::Task<bool>
-SessionTerminationCoordinator::clearPersistedBusinessCaches(const Run &run,
+SessionTerminationCoordinator::clearPersistedBusinessCaches(Run run,
                                                             std::optional<qint64> accountId)
 {
     if (!accountId)

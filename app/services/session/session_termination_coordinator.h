@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/stores/auth/session_state.h"
+#include "app/session/session_state.h"
 #include "framework/async/shared_task.h"
 #include "framework/state/provider.h"
 #include "session_termination_state.h"
@@ -82,8 +82,7 @@ private:
                                                               NotifierLifetime alive, quint64 runId,
                                                               Run run);
     static QCoro::Task<SessionTerminationResult> cleanUp(Run run);
-    static QCoro::Task<bool> clearPersistedBusinessCaches(const Run &run,
-                                                          std::optional<qint64> accountId);
+    static QCoro::Task<bool> clearPersistedBusinessCaches(Run run, std::optional<qint64> accountId);
     void finish(quint64 runId, const std::optional<SessionTerminationResult> &result);
 
     SharedTask<SessionTerminationResult> m_running;

@@ -1,6 +1,6 @@
 #include "primary_tab_refresh.h"
 
-#include "app/services/platform/platform_providers.h"
+#include "app/core/platform/platform_providers.h"
 
 namespace orvat {
 

@@ -3,7 +3,7 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/api/legal/legal_consent_history.h"
 #include "app/api/legal/legal_endpoint.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "framework/async/cancellation_token.h"
 
 namespace orvat {

@@ -4,79 +4,28 @@
 #include "framework/state/async_value.h"
 #include "framework/state/detail/listenables.h"
 
-#include <coroutine>
 #include <optional>
 
 namespace orvat::detail {
 
-// A one-shot result that a SharedTask waits for.
+// A one-shot result that a SharedTask waits for. No coroutine waits inside
+// it, so one that never settles (a fixed loading state) leaves nothing behind.
 template <typename T> class Completion
 {
 public:
-    Completion()
-        : m_state(std::make_shared<State>())
-        , m_task(awaitState(m_state))
-    {}
-
-    const SharedTask<T> &task() const { return m_task; }
+    const SharedTask<T> &task() const { return m_source.task(); }
 
     void complete(const AsyncValue<T> &settled)
     {
-        if (m_state->done)
-            return;
         if (settled.hasError())
-            m_state->error = settled.error();
+            m_source.setError(settled.error());
         else
-            m_state->value.emplace(settled.value());
-        finish();
+            m_source.setValue(settled.value());
     }
-    void fail(std::exception_ptr error)
-    {
-        if (m_state->done)
-            return;
-        m_state->error = std::move(error);
-        finish();
-    }
+    void fail(std::exception_ptr error) { m_source.setError(std::move(error)); }
 
 private:
-    struct State
-    {
-        bool done = false;
-        std::optional<T> value;
-        std::exception_ptr error;
-        std::coroutine_handle<> waiter;
-    };
-    struct Awaiter
-    {
-        std::shared_ptr<State> state;
-        bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> h) const noexcept { state->waiter = h; }
-        T await_resume() const
-        {
-            if (state->error)
-                std::rethrow_exception(state->error);
-            return std::move(*state->value);
-        }
-    };
-
-    static QCoro::Task<T> awaitState(std::shared_ptr<State> state)
-    {
-        // Named, not a temporary inside the co_await: GCC 12 destroys such
-        // temporaries twice.
-        Awaiter awaiter{std::move(state)};
-        T result = co_await awaiter;
-        co_return result;
-    }
-
-    void finish()
-    {
-        m_state->done = true;
-        if (auto waiter = std::exchange(m_state->waiter, {}))
-            waiter.resume();
-    }
-
-    std::shared_ptr<State> m_state;
-    SharedTask<T> m_task;
+    SharedTaskSource<T> m_source;
 };
 
 // The element of every asynchronous kind: an AsyncValue state plus the

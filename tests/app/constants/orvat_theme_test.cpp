@@ -1,4 +1,4 @@
-#include "app/components/common/orvat_divider.h"
+#include "app/components/common/bars/orvat_divider.h"
 #include "app/constants/orvat_theme.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"

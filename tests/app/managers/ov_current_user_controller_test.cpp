@@ -1,6 +1,6 @@
+#include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_current_user_controller.h"
 #include "app/managers/ov_user_manager_provider.h"
-#include "app/services/platform/platform_providers.h"
 #include "ov_user_cache_fixture.h"
 
 #include <gtest/gtest.h>

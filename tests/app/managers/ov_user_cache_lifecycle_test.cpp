@@ -1,8 +1,8 @@
+#include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/managers/ov_user_manager_provider.h"
-#include "app/services/auth/memory_session_persistence.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/session_store.h"
 #include "ov_user_cache_fixture.h"
 
 #include <gtest/gtest.h>

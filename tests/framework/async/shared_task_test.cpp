@@ -54,3 +54,23 @@ TEST(SharedTask, AwaitingAFinishedTaskIsImmediate)
     EXPECT_TRUE(ready.isDone());
     EXPECT_EQ(test::runTask(ready.result()), 7);
 }
+
+TEST(SharedTaskSource, FinishesOnceFromOutsideAndWakesItsAwaiters)
+{
+    SharedTaskSource<int> source;
+    const SharedTask<int> task = source.task();
+    QList<int> seen;
+    task.whenDone([&] { seen << task.get(); });
+    auto described = awaitAndDescribe(task);
+    EXPECT_FALSE(task.isDone());
+
+    source.setValue(7);
+    source.setError(std::make_exception_ptr(std::runtime_error("late")));
+    EXPECT_EQ(seen, QList<int>{7});
+    EXPECT_EQ(test::runTask(std::move(described)), QStringLiteral("7"));
+
+    SharedTaskSource<int> failing;
+    auto failed = awaitAndDescribe(failing.task());
+    failing.setError(std::make_exception_ptr(std::runtime_error("down")));
+    EXPECT_EQ(test::runTask(std::move(failed)), QStringLiteral("down"));
+}

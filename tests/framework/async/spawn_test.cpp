@@ -9,12 +9,12 @@ using namespace orvat;
 namespace {
 QCoro::Task<> failing()
 {
-    throw std::runtime_error("kaput");
+    throw std::runtime_error("GET /api/v1/shares/Tk9xYz failed: 用户不存在");
     co_return;
 }
 } // namespace
 
-TEST(Spawn, CatchesAndLogsEveryFailure)
+TEST(Spawn, CatchesAndLogsEveryFailureWithoutItsText)
 {
     PlatformLog log;
     QStringList lines;
@@ -22,5 +22,7 @@ TEST(Spawn, CatchesAndLogsEveryFailure)
     spawn(failing(), QStringLiteral("test.work"), Logger(&log));
     test::drainEvents();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines.first(), QStringLiteral("orvat.async detached_failed label=test.work error=kaput"));
+    EXPECT_EQ(
+        lines.first(),
+        QStringLiteral("orvat.async detached_failed label=test.work error=std::runtime_error"));
 }

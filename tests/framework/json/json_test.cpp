@@ -23,6 +23,18 @@ TEST(Json, MalformedTextIsAFormatErrorOrNothing)
     }
 }
 
+TEST(Json, AFormatErrorNeverQuotesTheText)
+{
+    for (const char *bad : {R"({"refresh_token":"s3cr3t)", R"({"code":s3cr3t})"}) {
+        try {
+            parseJson(bad);
+            ADD_FAILURE() << bad;
+        } catch (const JsonFormatError &e) {
+            EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Json, ValueTextRendersAnyValue)
 {
     struct Case
@@ -61,4 +73,41 @@ TEST(Json, InvalidUtf8IsReplacedWhenWriting)
 {
     Json j = std::string("a\xff");
     EXPECT_NO_THROW(toJsonBytes(j));
+}
+
+TEST(Json, NestingPastTheBoundIsMalformedInput)
+{
+    const auto nested = [](int depth, char open, char close) {
+        return QByteArray(depth, open) + QByteArray(depth, close);
+    };
+    QByteArray deepObject;
+    for (int i = 0; i < 20000; ++i)
+        deepObject += R"({"a":)";
+    deepObject += "1" + QByteArray(20000, '}');
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // 200 KB of brackets: a reply or a stored file meant to overflow the stack.
+        {"200 KB unclosed", QByteArray(200 * 1024, '['), false},
+        {"200 KB closed", nested(100 * 1024, '[', ']'), false},
+        {"deep objects", deepObject, false},
+        {"at the bound", nested(kMaxJsonDepth, '[', ']'), true},
+        {"one past", nested(kMaxJsonDepth + 1, '[', ']'), false},
+        {"brackets in text", "[\"" + QByteArray(10000, '[') + "\\\"{{\"]", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tryParseJson(c.text).has_value(), c.accepted);
+        EXPECT_EQ(tryParseOrderedJson(c.text).has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_NO_THROW(parseJson(c.text));
+        } else {
+            EXPECT_THROW(parseJson(c.text), JsonFormatError);
+            EXPECT_THROW(parseOrderedJson(c.text), JsonFormatError);
+        }
+    }
 }

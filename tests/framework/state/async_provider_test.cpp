@@ -212,3 +212,18 @@ TEST_F(AsyncProviders, OverridesGiveFixedStates)
     EXPECT_TRUE(fixed.read(immediateProvider).hasError());
     EXPECT_THROW(fixed.read(immediateProvider).value(), std::runtime_error);
 }
+
+TEST_F(AsyncProviders, AFutureThatNeverSettlesIsFreedWithItsContainer)
+{
+    // What waits on the future of a state that stays loading goes with the
+    // container, not on for ever with a suspended coroutine.
+    auto waiting = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = waiting;
+    {
+        ProviderContainer fixed({nameProvider.overrideWithValue(AsyncValue<QString>::loading())});
+        fixed.read(nameProvider.future()).whenDone([waiting] {});
+        waiting.reset();
+        EXPECT_FALSE(watched.expired());
+    }
+    EXPECT_TRUE(watched.expired());
+}

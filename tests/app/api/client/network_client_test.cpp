@@ -1,8 +1,8 @@
-#include "app/api/client/api_decoders.h"
 #include "app/api/client/api_exception_mapper.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
-#include "app/config/companion_availability.h"
+#include "app/api/post/comment_presentation_interceptor.h"
+#include "app/core/json/api_decoders.h"
 #include "fake_session.h"
 #include "framework/async/virtual_clock.h"
 #include "network_test_support.h"
@@ -77,13 +77,16 @@ protected:
     FakeSession session{tokensOf("t", "r")};
     std::shared_ptr<RecordingCache> cache = std::make_shared<RecordingCache>();
     std::shared_ptr<HttpClient> http = build();
-    NetworkClient client{http, nullptr, {}};
+    NetworkClient client{http, nullptr};
 
+    // As the app's client, with the comment presentation that keys the display cache.
     std::shared_ptr<HttpClient> build()
     {
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server.baseUrl();
+        options.interceptors = {
+            {InterceptorStage::Reply, std::make_shared<CommentPresentationInterceptor>()}};
         return HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options);
     }
 };
@@ -222,8 +225,7 @@ TEST_F(NetworkClientTest, TellsTimeOutCancellationAndConnectionFailureApart)
     AppClientOptions options;
     options.clock = clock;
     options.baseUrl = FakeRestServer::closedPortOrigin() + "/api/v1";
-    NetworkClient offline(HttpClientFactory::buildAppClient({}, session.store(), options), nullptr,
-                          {});
+    NetworkClient offline(HttpClientFactory::buildAppClient({}, session.store(), options), nullptr);
     expectApiException(
         failureOf<ApiException>(offline.get(QStringLiteral("/x"), asJson)),
         {ApiExceptionType::connection, QStringLiteral("网络连接失败，请检查网络设置")});
@@ -242,95 +244,48 @@ TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeTraceAndMessage)
     EXPECT_EQ(static_cast<int>(ApiExceptionType::invalidResponse), 7);
 }
 
-TEST_F(NetworkClientTest, AsksForCommentPresentationAndRequiresItsEcho)
-{
-    const json confirmed = {{"code", 0},
-                            {"data", {{"comment_presentation", "v2"}, {"items", json::array()}}}};
-    server.enqueue("GET", "/api/v1/home", FakeReply::json(confirmed));
-    server.enqueue("GET", "/api/v1/home",
-                   FakeReply::json({{"code", 0}, {"data", {{"items", json::array()}}}}));
-    server.enqueue("GET", "/api/v1/home",
-                   FakeReply::json({{"code", 0}, {"data", {{"comment_presentation", "v1"}}}}));
-    server.enqueue("GET", "/api/v1/home",
-                   FakeReply::json({{"code", 40001}, {"message", "维护中"}}));
-
-    RequestArgs args;
-    args.queryParameters = {{"tab", "hot"}};
-    EXPECT_EQ(runTask(client.get(QStringLiteral("/home"), asJson, args))["comment_presentation"],
-              "v2");
-    const QString unsupported = QStringLiteral("当前服务版本暂不支持评论展示规则，请稍后重试");
-    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
-                       {ApiExceptionType::business, unsupported});
-    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
-                       {ApiExceptionType::business, unsupported});
-    expectApiException(failureOf<ApiException>(client.get(QStringLiteral("/home"), asJson)),
-                       {ApiExceptionType::business, QStringLiteral("维护中"), 40001});
-
-    const auto sent = server.requestsTo("GET", "/api/v1/home");
-    EXPECT_EQ(sent.first().query.queryItemValue("comment_presentation"), QStringLiteral("v2"));
-    EXPECT_EQ(sent.first().query.queryItemValue("tab"), QStringLiteral("hot"));
-
-    server.on("GET", "/api/v1/home/banners", FakeReply::envelope({}));
-    server.on("POST", "/api/v1/home", FakeReply::envelope({}));
-    runTask(client.get(QStringLiteral("/home/banners"), asJson));
-    runTask(client.post(QStringLiteral("/home"), asJson));
-    EXPECT_FALSE(server.requestsTo("GET", "/api/v1/home/banners")
-                     .first()
-                     .query.hasQueryItem("comment_presentation"));
-    EXPECT_FALSE(server.requestsTo("POST", "/api/v1/home")
-                     .first()
-                     .query.hasQueryItem("comment_presentation"));
-
-    NetworkClient plain(http, nullptr, {}, CommentPresentation::Off);
-    server.enqueue("GET", "/api/v1/home", FakeReply::envelope({}));
-    runTask(plain.get(QStringLiteral("/home"), asJson));
-    EXPECT_FALSE(
-        server.requestsTo("GET", "/api/v1/home").last().query.hasQueryItem("comment_presentation"));
-}
-
 namespace {
-struct GateState
+// Notes what a request carries when it reaches this interceptor.
+class Witness final : public Interceptor
 {
-    bool signedIn = false;
-    CompanionSwitches status{true, true, true};
-    QStringList calls;
-};
+public:
+    Witness(QString name, QStringList *seen)
+        : m_name(std::move(name))
+        , m_seen(seen)
+    {}
 
-// Refuses guarded companion requests while signed out or switched off.
-QCoro::Task<> companionGate(GateState *state, QString path, QByteArray method)
-{
-    state->calls.append(QString::fromLatin1(method) + QLatin1Char(' ') + path);
-    if (!state->signedIn || !allowsCompanionRequest(state->status, path, method))
-        throw NetworkClient::companionRefusal();
-    co_return;
-}
+    QCoro::Task<RequestAction> onRequest(HttpRequest request) override
+    {
+        m_seen->append(m_name + QStringLiteral(": ") +
+                       (request.headers.contains("Authorization") ? "token" : "no token") +
+                       QStringLiteral(", ") +
+                       (request.headers.contains("X-Request-Id") ? "id" : "no id"));
+        co_return RequestAction::next(std::move(request));
+    }
+
+private:
+    QString m_name;
+    QStringList *m_seen;
+};
 } // namespace
 
-TEST_F(NetworkClientTest, TheCompanionGateRefusesWithoutSending)
+TEST_F(NetworkClientTest, AnAreasInterceptorJoinsAtItsStage)
 {
-    GateState state;
-    NetworkClient gated(http, nullptr, [&state](QString path, QByteArray method) {
-        return companionGate(&state, std::move(path), std::move(method));
-    });
-    server.on("POST", "/api/v1/companion/bookings", FakeReply::envelope({{"id", 1}}));
-    server.on("GET", "/api/v1/companion/status", FakeReply::envelope({{"enabled", true}}));
+    QStringList seen;
+    AppClientOptions options;
+    options.clock = clock;
+    options.baseUrl = server.baseUrl();
+    options.interceptors = {
+        {InterceptorStage::Reply, std::make_shared<Witness>(QStringLiteral("reply"), &seen)},
+        {InterceptorStage::Admission,
+         std::make_shared<Witness>(QStringLiteral("admission"), &seen)},
+    };
+    NetworkClient staged(
+        HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options), nullptr);
     server.on("GET", "/api/v1/me", FakeReply::envelope({}));
-
-    const auto refused =
-        failureOf<ApiException>(gated.post(QStringLiteral("/companion/bookings"), asJson));
-    expectApiException(
-        refused, {ApiExceptionType::business, QStringLiteral("当前服务暂不可用，请刷新后重试")});
-    runTask(gated.get(QStringLiteral("/companion/status"), asJson));
-    runTask(gated.get(QStringLiteral("/me"), asJson));
-    EXPECT_EQ(state.calls, QStringList{"POST /companion/bookings"})
-        << "status and other areas are never gated";
-    EXPECT_EQ(server.count("POST", "/api/v1/companion/bookings"), 0);
-
-    state.signedIn = true;
-    EXPECT_EQ(runTask(gated.post(QStringLiteral("/companion/bookings"), asJson))["id"], 1);
-    state.status.salesEnabled = false;
-    failureOf<ApiException>(gated.post(QStringLiteral("/companion/bookings"), asJson));
-    EXPECT_EQ(server.count("POST", "/api/v1/companion/bookings"), 1);
+    runTask(staged.get(QStringLiteral("/me"), asJson));
+    EXPECT_EQ(seen, (QStringList{"admission: no token, no id", "reply: token, id"}))
+        << "an admission interceptor may refuse before anything is spent on the request";
 }
 
 TEST_F(NetworkClientTest, DecoderFailuresBecomeInvalidResponses)
@@ -406,7 +361,7 @@ TEST_F(NetworkClientTest, UploadsMultipartWithProgress)
 
 TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
 {
-    NetworkClient cached(http, cache, {});
+    NetworkClient cached(http, cache);
     EXPECT_TRUE(cached.mobileDisplayCacheEnabled());
     EXPECT_FALSE(client.mobileDisplayCacheEnabled());
     server.on("GET", "/api/v1/me/posts", FakeReply::envelope({{"comment_presentation", "v2"}}));
@@ -438,7 +393,7 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
 
 TEST_F(NetworkClientTest, AFailedWriteWithAnActiveCacheTellsUsersToCheckTheOutcome)
 {
-    NetworkClient cached(http, cache, {});
+    NetworkClient cached(http, cache);
     server.on("POST", "/api/v1/slow", FakeReply::held());
     server.on("GET", "/api/v1/slow", FakeReply::held());
     auto write = cached.post(QStringLiteral("/slow"), asJson);

@@ -1,6 +1,6 @@
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
-#include "app/services/diagnostics/diagnostic_error_store.h"
+#include "app/api/diagnostics/diagnostic_errors.h"
 #include "engine/platform_log.h"
 #include "fake_session.h"
 #include "framework/async/virtual_clock.h"
@@ -55,7 +55,7 @@ struct World
     QStringList logLines;
     QList<json> users;
     std::shared_ptr<HttpClient> http = build();
-    NetworkClient client{http, nullptr, {}};
+    NetworkClient client{http, nullptr};
 
     std::shared_ptr<HttpClient> build()
     {
@@ -64,7 +64,8 @@ struct World
         });
         AppClientOptions options;
         options.onUserSnapshot = [this](const json &user) { users.append(user); };
-        options.diagnostics = diagnostics;
+        options.interceptors = {
+            {InterceptorStage::Reply, std::make_shared<DiagnosticErrors>(diagnostics)}};
         options.clock = clock;
         options.logger = Logger(&platformLog);
         options.baseUrl = server.baseUrl();
@@ -409,7 +410,7 @@ TEST(TokenRecovery, APlainStoreReusesTheRequestIdForTheSameRefreshToken)
     AppClientOptions options;
     options.clock = clock;
     options.baseUrl = server.baseUrl();
-    NetworkClient client(HttpClientFactory::buildAppClient({}, store, options), nullptr, {});
+    NetworkClient client(HttpClientFactory::buildAppClient({}, store, options), nullptr);
     server.on("GET", kMe, meAcceptingOnly("new"));
     server.enqueue("POST", kRefresh, FakeReply::raw(503));
     server.enqueue("POST", kRefresh, FakeReply::raw(503));
@@ -436,8 +437,8 @@ TEST(AppClient, TheOptionalLogLineNamesTheCallWithoutItsQuery)
     options.clock = w.clock;
     options.logger = Logger(&w.platformLog);
     options.baseUrl = w.server.baseUrl();
-    NetworkClient logged(HttpClientFactory::buildAppClient({}, w.session.store(), options), nullptr,
-                         {});
+    NetworkClient logged(HttpClientFactory::buildAppClient({}, w.session.store(), options),
+                         nullptr);
     w.server.on("GET", kMe, FakeReply::envelope({}).after(250ms));
     RequestArgs args;
     args.queryParameters = {{"phone", "13812345678"}};

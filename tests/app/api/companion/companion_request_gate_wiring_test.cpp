@@ -117,3 +117,20 @@ TEST(CompanionRequestGateWiring, NeverSendsAWriteWhenTheAccountChangesWhileTheSt
                   QByteArray("Bearer t-7"));
     }
 }
+
+TEST(CompanionRequestGateWiring, AWriteRepeatedAfterATokenRefreshIsNotAskedAgain)
+{
+    CompanionWorld w;
+    w.server.on("GET", kCompanionStatus, FakeReply::envelope(kAllOn));
+    w.server.enqueue("POST", kCompanionBookings,
+                     FakeReply::json({{"code", 40102}, {"message", "登录已过期"}}, 401));
+    w.server.on("POST", kCompanionBookings, FakeReply::envelope({{"id", "b1"}}));
+    w.server.on("POST", QStringLiteral("/api/v1/auth/token/refresh"),
+                FakeReply::envelope({{"access_token", "t2"}, {"refresh_token", "r2"}}));
+
+    EXPECT_EQ(runTask(book(w))["id"], "b1");
+    const auto posts = w.server.requestsTo("POST", kCompanionBookings);
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[1].header("authorization"), QByteArray("Bearer t2"));
+    EXPECT_EQ(w.server.count("GET", kCompanionStatus), 1) << "the gate asked once";
+}

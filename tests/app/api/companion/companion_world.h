@@ -4,8 +4,9 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/api/companion/companion_providers.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/stores/auth/session_store.h"
+#include "app/api/companion/companion_request_gate_provider.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/session/session_store.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/fake_rest_server.h"
@@ -30,7 +31,10 @@ struct CompanionWorld
                      apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
                      clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                      appLifecycleProvider.overrideWithValue(&lifecycle),
-                     initialAuthTokensProvider.overrideWithValue(std::move(initial))})
+                     initialAuthTokensProvider.overrideWithValue(std::move(initial)),
+                     // As the module root registers it.
+                     areaInterceptorsProvider.overrideWithValue(
+                         AreaInterceptors{{companionRequestGateInterceptor()}})})
     {}
 
     SessionStore &session() { return container.read(sessionStoreProvider.notifier()); }

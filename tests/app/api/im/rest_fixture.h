@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/api/client/format_exception.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client.h"
+#include "app/core/errors/format_exception.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/app/api/client/network_test_support.h"
@@ -21,8 +21,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     FakeSession session{tokensOf("access-1", "refresh-1")};
-    std::shared_ptr<NetworkClient> client =
-        std::make_shared<NetworkClient>(buildHttp(), nullptr, nullptr);
+    std::shared_ptr<NetworkClient> client = std::make_shared<NetworkClient>(buildHttp(), nullptr);
 
     std::shared_ptr<HttpClient> buildHttp()
     {

@@ -1,5 +1,5 @@
-#include "app/api/client/format_exception.h"
 #include "app/api/legal/legal_consent_history.h"
+#include "app/core/errors/format_exception.h"
 #include "app/models/legal/legal_errors.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "app/api/client/content_owner_repository.h"
 #include "app/api/client/content_policy_endpoint.h"
-#include "app/api/client/format_exception.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/media/image_upload_repository.h"
+#include "app/api/post/content_owner_repository.h"
+#include "app/core/errors/format_exception.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/app/api/client/network_test_support.h"
@@ -22,7 +22,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     FakeSession session{tokensOf("t", "r")};
-    NetworkClient client{build(), nullptr, {}};
+    NetworkClient client{build(), nullptr};
     NetworkImageUploadRepository uploads{client};
 
     std::shared_ptr<HttpClient> build()

@@ -1,7 +1,7 @@
-#include "app/api/client/content_owner_repository.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client_provider.h"
 #include "app/api/media/image_upload_repository.h"
+#include "app/api/post/content_owner_repository.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/app/api/client/network_test_support.h"
@@ -31,7 +31,7 @@ protected:
         options.baseUrl = server.baseUrl();
         return std::make_shared<NetworkClient>(
             HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options),
-            nullptr, CompanionRequestGate{});
+            nullptr);
     }
 };
 

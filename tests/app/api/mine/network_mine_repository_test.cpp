@@ -21,7 +21,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     FakeRestServer server{clock};
     FakeSession session{tokensOf("access-1", "refresh-1")};
-    NetworkMineRepository repository{std::make_shared<NetworkClient>(build(), nullptr, nullptr)};
+    NetworkMineRepository repository{std::make_shared<NetworkClient>(build(), nullptr)};
 
     std::shared_ptr<HttpClient> build()
     {

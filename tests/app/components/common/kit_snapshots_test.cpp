@@ -1,10 +1,10 @@
 // Renders the kit's smaller pieces around a page, as a screen puts them
 // together, for a person to look at (SORVANE_TEST_OUTPUT_DIR, 1x and 2x); the
 // checks pin what each piece must paint.
-#include "app/components/common/orvat_popup_menu_button.h"
-#include "app/components/common/orvat_secondary_app_bar.h"
-#include "app/components/common/orvat_sheet_surface.h"
-#include "app/components/common/top_safe_area_background.h"
+#include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/bars/top_safe_area_background.h"
+#include "app/components/common/overlay/orvat_popup_menu_button.h"
+#include "app/components/common/overlay/orvat_sheet_surface.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "tests/support/run_task.h"

@@ -1,6 +1,6 @@
 #include "app/components/diagnostics/environment_diagnostic_trigger.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/diagnostics/environment_badge_state.h"
-#include "app/services/platform/platform_providers.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/virtual_clock_fixture.h"

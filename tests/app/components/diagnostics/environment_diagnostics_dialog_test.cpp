@@ -1,7 +1,7 @@
 #include "app/components/diagnostics/diagnostics_action_button.h"
 #include "app/components/diagnostics/diagnostics_report_text.h"
 #include "app/components/diagnostics/environment_diagnostics_dialog.h"
-#include "tests/app/components/common/overlay_test_window.h"
+#include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/task_probe.h"
 
@@ -13,9 +13,10 @@ using namespace std::chrono_literals;
 namespace orvat {
 namespace {
 
-QCoro::Task<QString> reportAfter(Clock &clock, std::chrono::milliseconds delay, QString report)
+// The clock by pointer: a coroutine takes nothing by reference.
+QCoro::Task<QString> reportAfter(Clock *clock, std::chrono::milliseconds delay, QString report)
 {
-    co_await clock.sleep(delay);
+    co_await clock->sleep(delay);
     co_return report;
 }
 
@@ -35,7 +36,7 @@ protected:
         EnvironmentDiagnosticsActions actions;
         actions.collect = [this, delay, report] {
             ++collects;
-            return reportAfter(clock, delay, report);
+            return reportAfter(&clock, delay, report);
         };
         return actions;
     }

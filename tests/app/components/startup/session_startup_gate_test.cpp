@@ -1,5 +1,5 @@
-#include "app/api/client/format_exception.h"
 #include "app/components/startup/session_startup_gate.h"
+#include "app/core/errors/format_exception.h"
 #include "engine/app_lifecycle.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"

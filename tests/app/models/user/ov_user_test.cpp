@@ -1,4 +1,4 @@
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "app/models/user/ov_user.h"
 #include "ov_user_printer.h"
 

@@ -11,7 +11,7 @@
 #include "app/pages/legal/privacy_consent_stage.h"
 #include "app/pages/legal/remote_legal_update_page.h"
 #include "app/services/legal/legal_runtime_provider.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/session_store.h"
 #include "legal_screen.h"
 #include "plugins/html_view.h"
 #include "tests/app/components/common/widget_snapshot.h"

@@ -1,4 +1,4 @@
-#include "app/components/common/orvat_secondary_app_bar.h"
+#include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/legal/legal_html_view.h"
 #include "app/components/legal/privacy_consent_content.h"
 #include "app/pages/legal/legal_local_document_page.h"

@@ -256,7 +256,8 @@ TEST_F(ChatCacheDatabaseTest, PeerReadRewritesOnlyTheOwnMessagesItChanges)
     for (const ImMessagePtr &message : messages) {
         const QString &id = message->providerMessageId;
         const bool changes = message->mine && message->conversationKey == peer &&
-                             message->sentAt.toMSecsSinceEpoch() <= 1400 && message->peerRead != true;
+                             message->sentAt.toMSecsSinceEpoch() <= 1400 &&
+                             message->peerRead != true;
         EXPECT_EQ(before.value(id) != after.value(id), changes) << qPrintable(id);
         rewritten += changes ? 1 : 0;
     }
@@ -282,8 +283,8 @@ TEST_F(ChatCacheDatabaseTest, GroupReceiptsCoverTheNewestMessages)
 {
     QList<ImMessagePtr> messages;
     for (int i = 0; i < 201; ++i)
-        messages.append(cachedText(team, QStringLiteral("g%1").arg(i, 3, 10, QLatin1Char('0')),
-                                   1000 + i));
+        messages.append(
+            cachedText(team, QStringLiteral("g%1").arg(i, 3, 10, QLatin1Char('0')), 1000 + i));
     runTask(db->put(messages));
     runTask(db->groupReceipt({"@TGS#team", "g000", 1, 2})); // the 201st newest: not reported
     runTask(db->groupReceipt({"@TGS#team", "g200", 3, 4}));
@@ -326,8 +327,8 @@ TEST_F(ChatCacheDatabaseTest, OpeningRefusesAnotherNamespaceOrSchema)
 TEST_F(ChatCacheDatabaseTest, ABadBindingTouchesNoFile)
 {
     QDir(root.path()).removeRecursively();
-    for (const QString &bad : {QStringLiteral("../x"), binding.toUpper(), binding + "\n",
-                               binding.left(63)}) {
+    for (const QString &bad :
+         {QStringLiteral("../x"), binding.toUpper(), binding + "\n", binding.left(63)}) {
         EXPECT_EQ(thrownBy<ChatCacheFormatError>(files.open(bad, key))->message(),
                   "Invalid chat cache namespace");
         EXPECT_THROW(runTask(files.remove(bad)), ChatCacheFormatError);

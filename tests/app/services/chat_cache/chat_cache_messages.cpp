@@ -10,8 +10,8 @@ ImMessagePtr cachedText(const ImConversationKey &key, const QString &id, qint64 
     ImMessage message;
     message.providerMessageId = id;
     message.conversationKey = key;
-    message.senderImUserId = key.kind == ImConversationKind::c2c ? key.targetId
-                                                                  : QStringLiteral("im_member_7");
+    message.senderImUserId =
+        key.kind == ImConversationKind::c2c ? key.targetId : QStringLiteral("im_member_7");
     message.text = text;
     message.sentAt = QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC);
     return makeImMessage(std::move(message));

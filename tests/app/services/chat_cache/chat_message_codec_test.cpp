@@ -79,8 +79,7 @@ TEST(ChatMessageCodecTest, NoticesAndLocalFlagsAreNeverStored)
     ImMessage message = *cachedText(groupKey("g1"), "m1", 1000);
     message.captureNotice = ImGroupCaptureNotice{"evt_1", "42", "小明", "screenshot"};
     message.localOnly = true;
-    const ImMessagePtr decoded =
-        ChatMessageCodec().decode(ChatMessageCodec().encode(message));
+    const ImMessagePtr decoded = ChatMessageCodec().decode(ChatMessageCodec().encode(message));
     EXPECT_FALSE(decoded->captureNotice);
     EXPECT_FALSE(decoded->managementNotice);
     EXPECT_FALSE(decoded->localOnly);

@@ -1,12 +1,11 @@
-#include "app/api/client/auth_token_snapshot.h"
 #include "app/api/im/im_session.h"
 #include "app/config/app_config.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_read_cache_provider.h"
 #include "app/services/chat_cache/native_chat_cache_files.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/services/session/account_state_registry.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/auth_token_snapshot.h"
+#include "app/session/session_store.h"
 #include "chat_cache_messages.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
@@ -19,8 +18,6 @@ using namespace orvat::test;
 
 namespace {
 
-// Hands a test the Ref a sign-out step gets.
-inline const Provider<Ref> stepRefProvider([](Ref &ref) { return ref; });
 inline const StateProvider<QSet<QString>> endedPeersProvider(QSet<QString>{});
 
 ImSession imSession()
@@ -41,9 +38,10 @@ protected:
         return std::make_unique<ProviderContainer>(std::vector<Override>{
             engineMessengerProvider.overrideWithValue(engine.messenger()),
             platformLogProvider.overrideWithValue(engine.host().log()),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
-            initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot{
-                "a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
+            clockProvider.overrideWithValue(
+                std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
+            initialAuthTokensProvider.overrideWithValue(
+                AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
             chatReadCacheModeProvider.overrideWithValue(mode),
             chatReadCacheEndedPeersProvider.overrideWith(
                 [](Ref &ref) { return ref.watch(endedPeersProvider); }),
@@ -51,11 +49,11 @@ protected:
     }
 
     // Bound to the signed-in account, with one message stored.
-    std::shared_ptr<ChatReadCache> boundCache(ProviderContainer &container)
+    std::shared_ptr<EncryptedChatReadCache> boundCache(ProviderContainer &container)
     {
-        const auto cache = container.read(chatReadCacheProvider);
-        cache->bind(imSession());
-        runTask(cache->put({cachedText(peer, "m1", 1000)}));
+        const auto cache = container.read(encryptedChatReadCacheProvider);
+        runTask(cache->bind(imSession()));
+        runTask(cache->store({cachedText(peer, "m1", 1000)}));
         return cache;
     }
 
@@ -70,11 +68,6 @@ protected:
         return QFileInfo::exists(chatCacheRootDirectory() + "/chat_read_v1/" + binding());
     }
 
-    bool keyExists() const
-    {
-        return engine.secureStore().value("chat_read_key_" + binding()).has_value();
-    }
-
     TestEngine engine;
     const ImConversationKey peer = c2cKey(QStringLiteral("im_peer"));
 };
@@ -86,30 +79,13 @@ TEST_F(ChatReadCacheProviderTest, TheApplicationShipsTheCacheDisabled)
         initialAuthTokensProvider.overrideWithValue(
             AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
     });
-    const auto cache = container->read(chatReadCacheProvider);
-    cache->bind(imSession());
-    runTask(cache->put({cachedText(peer, "m1", 1000)}));
+    const auto cache = container->read(encryptedChatReadCacheProvider);
+    runTask(cache->bind(imSession()));
+    runTask(cache->store({cachedText(peer, "m1", 1000)}));
     EXPECT_FALSE(cache->isEnabled());
     EXPECT_FALSE(cache->isAvailable());
     EXPECT_TRUE(engine.secureStore().contents().isEmpty());
     EXPECT_FALSE(folderExists());
-}
-
-TEST_F(ChatReadCacheProviderTest, ASignOutThroughTheAccountRegistryDestroysTheCache)
-{
-    auto container = containerWith(ChatReadCacheMode::Enabled);
-    const auto cache = boundCache(*container);
-    ASSERT_TRUE(cache->isAvailable());
-    ASSERT_TRUE(folderExists());
-    ASSERT_TRUE(keyExists());
-
-    const Ref ref = container->read(stepRefProvider);
-    for (QCoro::Task<> &clearing :
-         container->read(accountStateRegistryProvider)->startCacheClearings(ref, 42))
-        runTask(std::move(clearing));
-    EXPECT_FALSE(folderExists());
-    EXPECT_FALSE(keyExists());
-    EXPECT_FALSE(cache->isAvailable());
 }
 
 TEST_F(ChatReadCacheProviderTest, TheSignOutBarrierAndANewSessionEndTheOldCache)
@@ -135,7 +111,7 @@ TEST_F(ChatReadCacheProviderTest, EndedPrivateChatsAreCleared)
 {
     auto container = containerWith(ChatReadCacheMode::Enabled);
     const auto cache = boundCache(*container);
-    runTask(cache->put({cachedText(c2cKey("im_other"), "o1", 1000)}));
+    runTask(cache->store({cachedText(c2cKey("im_other"), "o1", 1000)}));
 
     container->read(endedPeersProvider.notifier()).setState({QStringLiteral("im_peer")});
     runTask(cache->whenSettled());

@@ -1,6 +1,6 @@
+#include "app/core/diagnostics/diagnostic_error_store.h"
+#include "app/core/diagnostics/message_alert_diagnostics.h"
 #include "app/services/diagnostics/app_diagnostics_report.h"
-#include "app/services/diagnostics/diagnostic_error_store.h"
-#include "app/services/diagnostics/message_alert_diagnostics.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/run_task.h"
 

@@ -1,6 +1,6 @@
 #include "app/models/legal/legal_errors.h"
-#include "app/services/auth/secure_session_persistence.h"
 #include "app/services/legal/legal_account_sync.h"
+#include "app/session/secure_session_persistence.h"
 #include "legal_test_world.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"

@@ -1,3 +1,4 @@
+#include "app/constants/optimized_image_assets.h"
 #include "app/services/media/network_image_loader.h"
 #include "loopback_https_server.h"
 #include "test_images.h"
@@ -216,7 +217,9 @@ TEST_F(NetworkImageLoaderTest, LoadsPackagedAssetsFromTheResources)
     const auto loader = makeLoader();
     const ImageLoadResult logo = loadNow(
         *loader,
-        {QStringLiteral(":/assets/images/brand/sorvane_logo.png"), {80, 80}, DecodeFit::Within});
+        {OptimizedImageAssets::resourcePath(QStringLiteral("assets/images/brand/sorvane_logo.png")),
+         {80, 80},
+         DecodeFit::Within});
     ASSERT_TRUE(logo.ok()) << logo.error.toStdString();
     EXPECT_EQ(logo.image.size(), QSize(80, 80));
     EXPECT_TRUE(server.requestedPaths().isEmpty());

@@ -1,4 +1,4 @@
-#include "app/api/client/format_exception.h"
+#include "app/core/errors/format_exception.h"
 #include "app/services/offline/conversation_snapshot_codec.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/api/client/api_exception.h"
+#include "app/core/errors/api_exception.h"
 #include "app/services/offline/display_cache_names.h"
 #include "app/services/offline/primary_page_cache.h"
 #include "tests/support/task_probe.h"

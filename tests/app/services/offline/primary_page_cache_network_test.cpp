@@ -45,7 +45,7 @@ TEST_F(CachedNetworkReadTest, AnOfflineSectionReadIsServedFromTheCacheAndRefresh
     const QString path = QStringLiteral("/api/v1/groups/mine");
     server.on("GET", path, FakeReply::envelope(Json{{"items", {1}}}));
     auto first = run();
-    NetworkClient firstClient(http, first, {});
+    NetworkClient firstClient(http, first);
     TaskProbe<Json> fetched(firstClient.get(QStringLiteral("/groups/mine"), items, groupsPage()));
     ASSERT_TRUE(waitUntil([&] { return fetched.done(); }));
     EXPECT_EQ(fetched.value(), Json({1}));
@@ -58,7 +58,7 @@ TEST_F(CachedNetworkReadTest, AnOfflineSectionReadIsServedFromTheCacheAndRefresh
     // The next run answers from the stored copy while the service is slow.
     server.on("GET", path, FakeReply::held());
     auto second = run();
-    NetworkClient client(http, second, {});
+    NetworkClient client(http, second);
     QStringList changed;
     auto sub = second->changes().listen([&](const QString &s) { changed.append(s); });
     TaskProbe<Json> shown(client.get(QStringLiteral("/groups/mine"), items, groupsPage()));
@@ -81,7 +81,7 @@ TEST_F(CachedNetworkReadTest, ADisabledCacheLeavesReadsToTheNetwork)
     const QString path = QStringLiteral("/api/v1/groups/mine");
     server.on("GET", path, FakeReply::envelope(Json{{"items", {1}}}));
     auto cache = run(QStringLiteral("42"), 1, DisplayCacheMode::Disabled);
-    NetworkClient client(http, cache, {});
+    NetworkClient client(http, cache);
     EXPECT_FALSE(client.mobileDisplayCacheEnabled());
 
     for (int i = 0; i < 2; ++i) {

@@ -1,12 +1,12 @@
-#include "app/api/client/api_exception.h"
 #include "app/api/mine/mine_repository_provider.h"
-#include "app/services/auth/memory_session_persistence.h"
-#include "app/services/auth/secure_session_persistence.h"
-#include "app/services/platform/platform_providers.h"
-#include "app/services/session/account_state_registry.h"
+#include "app/core/errors/api_exception.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/session/session_cleanup_wait.h"
 #include "app/services/session/session_termination_coordinator.h"
-#include "app/stores/auth/session_store.h"
+#include "app/session/account_state_registry.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/secure_session_persistence.h"
+#include "app/session/session_store.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
@@ -94,36 +94,38 @@ protected:
     std::unique_ptr<ProviderContainer> m_container;
     ProviderSubscription m_sessionWatch;
 
+    // Ranks as the areas register them (docs/architecture.md): among the
+    // caches the friend list 200 and the current user 700; among the
+    // holders the mine view model 100, home 700 and discover 800.
     SessionTerminationTest()
     {
         g_holderBuilds = 0;
-        registry->setTextCacheClearing(AccountCache::currentUser, [this](Ref ref, QString id) {
+        registry->addTextCacheClearing(700, [this](Ref ref, QString id) {
             if (cachesSignOutAgain && !nested)
                 nested.emplace(ref.read(sessionTerminationCoordinatorProvider.notifier())
                                    .terminate(true, true));
             return act(&journal, "caches:user:" + id, cacheMode);
         });
-        registry->setNumberCacheClearing(AccountCache::friendList, [this](Ref, qint64 id) {
+        registry->addNumberCacheClearing(200, [this](Ref, qint64 id) {
             return act(&journal, "caches:friends:" + QString::number(id), Mode::succeed);
         });
-        registry->setPushCleanup([this](Ref ref) {
+        registry->addPushCleanup(100, [this](Ref ref) {
             const bool barrier = ref.read(sessionTerminationBarrierProvider);
             return act(&journal, barrier ? "push" : "push:barrier down", pushMode);
         });
-        registry->setNotificationCleanup([this](Ref) {
+        registry->addNotificationCleanup(100, [this](Ref) {
             return act(&journal, QStringLiteral("notifications"), notificationMode);
         });
-        registry->setImDisconnect(
-            [this](Ref) { return act(&journal, QStringLiteral("im"), imMode); });
-        registry->setInvalidation(AccountStateHolder::homeViewModel, [this](const Ref &) {
+        registry->addImDisconnect(
+            100, [this](Ref) { return act(&journal, QStringLiteral("im"), imMode); });
+        registry->addInvalidation(700, [this](const Ref &) {
             if (failInvalidation)
                 throw std::logic_error("holder broke");
             journal.events.append(QStringLiteral("invalidate:home"));
         });
-        registry->setInvalidation(AccountStateHolder::discoverViewModel, accountHolderProvider);
-        registry->setInvalidation(AccountStateHolder::mineViewModel, [this](const Ref &) {
-            journal.events.append(QStringLiteral("invalidate:mine"));
-        });
+        registry->addInvalidation(800, accountHolderProvider);
+        registry->addInvalidation(
+            100, [this](const Ref &) { journal.events.append(QStringLiteral("invalidate:mine")); });
     }
 
     ProviderContainer &container()
@@ -460,28 +462,6 @@ TEST_F(SessionTerminationTest, AnUnexpectedFailureResetsTheStateAndLowersTheBarr
     EXPECT_EQ(coordinatorState(), SessionTerminationState{});
     EXPECT_FALSE(barrier());
     EXPECT_FALSE(journal.events.contains(QStringLiteral("im")));
-}
-
-QCoro::Task<> clearByText(Ref, QString)
-{
-    co_return;
-}
-
-QCoro::Task<> clearByNumber(Ref, qint64)
-{
-    co_return;
-}
-
-TEST(AccountStateRegistryTest, EachCacheTakesTheIdInItsOwnForm)
-{
-    AccountStateRegistry registry;
-    EXPECT_THROW(registry.setTextCacheClearing(AccountCache::friendList, clearByText),
-                 std::logic_error);
-    EXPECT_THROW(registry.setNumberCacheClearing(AccountCache::currentUser, clearByNumber),
-                 std::logic_error);
-    EXPECT_NO_THROW(registry.setTextCacheClearing(AccountCache::primaryPage, clearByText));
-    EXPECT_NO_THROW(
-        registry.setNumberCacheClearing(AccountCache::groupCreationDraft, clearByNumber));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/services/platform/platform_providers.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/stores/shell/primary_tab_refresh.h"
 #include "tests/support/virtual_clock_fixture.h"
 

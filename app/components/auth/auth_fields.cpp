@@ -1,0 +1,65 @@
+#include "auth_fields.h"
+
+#include "app/constants/orvat_text_styles.h"
+#include "auth_line_field.h"
+#include "auth_style.h"
+
+#include <QLabel>
+
+namespace orvat {
+
+namespace {
+
+QWidget *countryCode()
+{
+    auto *label = new QLabel(QStringLiteral("+86"));
+    label->setObjectName(QStringLiteral("auth_country_code"));
+    label->setFont(orvatFont(17, 500));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, AuthStyle::text);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+AuthLineField *makePhoneField(const AuthFieldKeys &keys, const QString &hint)
+{
+    AuthLineFieldOptions options;
+    options.hint = hint;
+    options.leading = countryCode();
+    options.kind = AuthInputKind::Phone;
+    options.maxLength = 11;
+    options.underlined = true;
+    options.fieldKey = keys.field;
+    options.underlineKey = keys.underline;
+    return new AuthLineField(options);
+}
+
+AuthLineField *makeCodeField(const QString &hint, QWidget *trailing, const AuthFieldKeys &keys)
+{
+    AuthLineFieldOptions options;
+    options.hint = hint;
+    options.trailing = trailing;
+    options.kind = AuthInputKind::Digits;
+    options.maxLength = 6;
+    options.underlined = true;
+    options.fieldKey = keys.field;
+    options.underlineKey = keys.underline;
+    return new AuthLineField(options);
+}
+
+AuthLineField *makePasswordField(const QString &hint, QWidget *trailing, const AuthFieldKeys &keys)
+{
+    AuthLineFieldOptions options;
+    options.hint = hint;
+    options.trailing = trailing;
+    options.masked = true;
+    options.maxLength = 64;
+    options.underlined = true;
+    options.fieldKey = keys.field;
+    options.underlineKey = keys.underline;
+    return new AuthLineField(options);
+}
+
+} // namespace orvat

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "app/components/common/detail/clock_animation.h"
+#include "framework/async/shared_task.h"
+#include "paged_list_rows.h"
+#include "paged_row_look.h"
+
+#include <QListView>
+#include <QPointer>
+#include <memory>
+
+class QAbstractScrollArea;
+
+namespace orvat {
+
+class OrvatPagedListModel;
+class OrvatPagedListState;
+class OrvatRefreshIndicator;
+class PagedRowWidgetPool;
+
+// Whether a paged list scrolls by itself or sits, at its full height, inside
+// a scroll area of the page (found among its ancestors, or given).
+enum class PagedListPlacement { Scrolling, Embedded };
+
+// The view of a paged list (see OrvatPagedList for the typed one screens
+// use): a virtualised list of the state's rows, painted, with the status rows
+// (spinners, retry buttons, the empty text, the end of the list) in the kit's
+// look. Only rows in view are painted; widget rows use a few reused widgets.
+//
+// Paging: scrolling to within 280 pixels of the end (or turning the wheel
+// down there) loads the next page; embedded, the page's scroll area nearing
+// the list's bottom edge does. Refreshing: the wheel turned up past the top
+// (pull to refresh), F5, or refresh(); the refresh indicator shows while a
+// refresh runs. Keyboard: arrows, Page Up/Down, Home and End move between the
+// rows that act and scroll; Enter or Space acts on the current row.
+class OrvatPagedListView : public QListView
+{
+    Q_OBJECT
+public:
+    static constexpr int loadMoreDistance = 280;
+    // How far the wheel must pull past the top to refresh.
+    static constexpr int pullDistance = 80;
+
+    OrvatPagedListView(std::shared_ptr<OrvatPagedListState> state, PagedRowLook look,
+                       QWidget *parent = nullptr);
+    ~OrvatPagedListView() override;
+
+    OrvatPagedListState &state() const { return *m_state; }
+    const std::shared_ptr<OrvatPagedListState> &sharedState() const { return m_state; }
+    // The state's refresh: reloads from the first page.
+    SharedTask<> refresh();
+
+    void setEmptyText(const QString &text);
+    QString emptyText() const;
+    void setFailures(PagedListFailures failures);
+    void setPlacement(PagedListPlacement placement);
+    PagedListPlacement placement() const { return m_placement; }
+    // Embedded: the scroll area to follow when it is not the nearest one above.
+    void setOuterScrollArea(QAbstractScrollArea *area);
+    // Space around the rows (scrolled with them).
+    void setInsets(const QMargins &insets);
+    // A widget before the rows and one after the end row; the view takes them.
+    void setHeaderWidget(QWidget *header);
+    void setFooterWidget(QWidget *footer);
+    QWidget *headerWidget() const { return m_header; }
+    QWidget *footerWidget() const { return m_footer; }
+    void setClock(Clock *clock);
+
+    OrvatPagedListModel *pagedModel() const { return m_model; }
+    // The first row of `kind`, or -1.
+    int rowOf(PagedRowKind kind) const;
+    // The widgets showing item rows now (widget rows only).
+    QList<QWidget *> rowWidgets() const;
+    // The widget showing `row`, or null.
+    QWidget *rowWidget(int row) const;
+    OrvatRefreshIndicator *refreshIndicator() const { return m_indicator; }
+
+    // Acts on `row` as a click does.
+    void activateRow(int row);
+
+    QSize sizeHint() const override;
+
+signals:
+    // An item row was clicked, or Enter pressed on it.
+    void itemActivated(int row);
+    // The items shown changed (not only their rows' status around them).
+    void itemsChanged();
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
+private:
+    class Delegate;
+    friend class Delegate;
+
+    void stateChanged();
+    void updateRows();
+    void updateIndicator();
+    void updateSpinnerFrames();
+    void placeRowWidgets();
+    void fitEmbeddedHeight();
+    void adoptRowWidget(QWidget *&slot, QWidget *widget);
+    int rowWidgetHeight(const QWidget *widget, int width) const;
+    bool rowWidgetHeightsChanged() const;
+    int itemRowHeight(const PagedRow &row, int width) const;
+    int statusRowHeight(PagedRowKind kind, int width) const;
+    QRect visibleContentRect() const;
+
+    void maybeLoadMore();
+    void findOuterScrollArea();
+    void followOuterScrollArea(QAbstractScrollArea *area);
+    void outerScrolled(int value);
+    void checkOuterPosition();
+    void ensureCurrentVisibleInOuter();
+
+    void pull(qreal pixels);
+    void endPull();
+    int actionableRow(int from, int step) const;
+    void moveToRow(int row);
+    void setHoveredRow(int row);
+
+    std::shared_ptr<OrvatPagedListState> m_state;
+    PagedRowLook m_look;
+    AnimationClock m_clock;
+    OrvatPagedListModel *m_model;
+    Delegate *m_delegate;
+    std::unique_ptr<PagedRowWidgetPool> m_pool;
+    OrvatRefreshIndicator *m_indicator;
+    QWidget *m_focusFrame;
+    TimerHandle m_spinnerFrames;
+    std::chrono::nanoseconds m_spinStart{0};
+    TimerHandle m_pullReset;
+
+    PagedRowOptions m_options;
+    PagedListPlacement m_placement = PagedListPlacement::Scrolling;
+    QMargins m_insets;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_footer;
+    std::vector<PagedListEntry> m_shownItems;
+
+    QPointer<QAbstractScrollArea> m_outer;
+    bool m_outerGiven = false;
+    int m_outerValue = 0;
+    bool m_outerCheckScheduled = false;
+    QMetaObject::Connection m_outerConnection;
+
+    qreal m_pulled = 0;
+    int m_hoveredRow = -1;
+    int m_pressedRow = -1;
+    bool m_keyboardFocus = false;
+    bool m_placing = false;
+};
+
+} // namespace orvat

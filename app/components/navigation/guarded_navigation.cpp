@@ -1,0 +1,175 @@
+#include "guarded_navigation.h"
+
+#include "app/core/platform/platform_providers.h"
+#include "app/utils/action_guard.h"
+#include "framework/routing/navigator_stack.h"
+#include "framework/routing/router.h"
+#include "framework/widgets/provider_scope.h"
+
+#include <QWidget>
+
+namespace orvat {
+
+namespace {
+
+// The guards of one navigator; a child of it, so they end with it.
+class NavigatorGuards : public QObject
+{
+public:
+    NavigatorGuards(std::shared_ptr<Clock> clock, QObject *navigator)
+        : QObject(navigator)
+        , m_clock(std::move(clock))
+        , navigation(*m_clock)
+        , modal(*m_clock)
+    {
+        setObjectName(objectNameValue());
+    }
+
+    static QString objectNameValue() { return QStringLiteral("orvat-navigation-guards"); }
+
+private:
+    std::shared_ptr<Clock> m_clock;
+
+public:
+    ActionGuard navigation;
+    ActionGuard modal;
+};
+
+QObject *navigatorOf(const QWidget *context)
+{
+    if (NavigatorStack *navigator = NavigatorStack::of(context))
+        return navigator;
+    if (Router *router = Router::of(context))
+        return router->rootNavigator();
+    return nullptr;
+}
+
+std::shared_ptr<Clock> clockOf(const QWidget *context)
+{
+    if (ProviderContainer *container = ProviderScope::containerOf(context))
+        return container->read(clockProvider);
+    return std::make_shared<SystemClock>();
+}
+
+NavigatorGuards *guardsOf(const QWidget *context)
+{
+    QObject *navigator = navigatorOf(context);
+    if (!navigator)
+        return nullptr;
+    QObject *found = navigator->findChild<QObject *>(NavigatorGuards::objectNameValue(),
+                                                     Qt::FindDirectChildrenOnly);
+    return found ? static_cast<NavigatorGuards *>(found)
+                 : new NavigatorGuards(clockOf(context), navigator);
+}
+
+using Result = std::shared_ptr<std::optional<std::any>>;
+
+QCoro::Task<> runInto(GuardedNavigation::Action action, Result result)
+{
+    *result = co_await action();
+}
+
+QCoro::Task<std::optional<std::any>> resultAfter(QCoro::Task<> run, Result result)
+{
+    co_await std::move(run);
+    co_return *result;
+}
+
+// Empty when the guard swallowed the call.
+QCoro::Task<std::optional<std::any>> guarded(ActionGuard &guard, GuardedNavigation::Action action)
+{
+    Result result = std::make_shared<std::optional<std::any>>();
+    ActionGuard::Action wrapped = [action, result]() { return runInto(action, result); };
+    return resultAfter(guard.run(std::move(wrapped)), result);
+}
+
+QCoro::Task<std::optional<std::any>> unguarded(GuardedNavigation::Action action)
+{
+    std::optional<std::any> result = co_await action();
+    co_return result;
+}
+
+using PendingPush = std::shared_ptr<std::optional<QCoro::Task<std::any>>>;
+
+QCoro::Task<std::any> startPush(QPointer<Router> router, QString location, std::any extra,
+                                PendingPush pending)
+{
+    if (router)
+        pending->emplace(router->push(location, std::move(extra)));
+    co_return std::any{};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::any>>
+GuardedNavigation::runGuardedNavigation(QPointer<QWidget> context, Action action)
+{
+    if (!context)
+        co_return std::nullopt;
+    NavigatorGuards *guards = guardsOf(context);
+    if (!guards) {
+        auto running = unguarded(std::move(action));
+        co_return co_await std::move(running);
+    }
+    auto running = guarded(guards->navigation, std::move(action));
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::any> GuardedNavigation::pushGuarded(QPointer<QWidget> context, QString location,
+                                                     std::any extra)
+{
+    if (!context)
+        co_return std::any{};
+    QPointer<Router> router = Router::of(context);
+    if (!router)
+        co_return std::any{};
+    QPointer<QObject> guards = guardsOf(context);
+    PendingPush pending = std::make_shared<std::optional<QCoro::Task<std::any>>>();
+    Action start = [router, location, extra, pending]() {
+        return startPush(router, location, extra, pending);
+    };
+    auto starting = runGuardedNavigation(context, std::move(start));
+    co_await std::move(starting);
+    if (!pending->has_value())
+        co_return std::any{};
+    std::any value;
+    std::exception_ptr failure;
+    try {
+        value = co_await std::move(**pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
+        held->navigation.clearLastRun();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return value;
+}
+
+QCoro::Task<std::optional<std::any>> GuardedNavigation::runGuardedModal(QPointer<QWidget> context,
+                                                                        Action action)
+{
+    if (!context)
+        co_return std::nullopt;
+    NavigatorGuards *found = guardsOf(context);
+    if (!found) {
+        auto running = unguarded(std::move(action));
+        co_return co_await std::move(running);
+    }
+    QPointer<QObject> guards = found;
+    std::optional<std::any> result;
+    std::exception_ptr failure;
+    try {
+        auto running = guarded(found->modal, std::move(action));
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
+        held->modal.clearLastRun();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+} // namespace orvat

@@ -1,0 +1,34 @@
+#include "account_state_wiring.h"
+
+#include "app/managers/ov_user_account_state.h"
+#include "app/services/chat_cache/chat_read_cache_account_state.h"
+#include "app/services/im/im_account_state.h"
+#include "app/services/offline/primary_page_account_state.h"
+#include "app/session/account_state_registry.h"
+#include "app/viewmodels/onboarding/onboarding_account_state.h"
+
+namespace orvat {
+
+namespace {
+
+// Each area adds its own steps, at their ranks; the order of these calls does
+// not matter. An area that keeps per-account state adds its line here.
+std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
+{
+    auto registry = std::make_shared<AccountStateRegistry>();
+    registerPrimaryPageAccountState(*registry);
+    registerCurrentUserAccountState(*registry);
+    registerImAccountState(*registry);
+    registerOnboardingAccountState(*registry);
+    registerChatReadCacheAccountState(*registry);
+    return registry;
+}
+
+} // namespace
+
+std::vector<Override> accountStateWiring()
+{
+    return {accountStateRegistryProvider.overrideWith(makeAppAccountStateRegistry)};
+}
+
+} // namespace orvat

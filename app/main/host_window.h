@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/services/desktop/desktop_notification_navigation.h"
+#include "framework/state/provider.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace orvat {
+
+class EngineView;
+
+// The window and view the engine host shows the app in; absent in tests that
+// build the root without a window.
+struct HostWindow
+{
+    QPointer<QWidget> window;
+    QPointer<EngineView> view;
+};
+
+inline const Provider<HostWindow> hostWindowProvider([](Ref &) { return HostWindow{}; });
+
+// Raises the host window and navigates the router of the session that is
+// current when a notification is clicked. None without a window.
+std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref);
+
+} // namespace orvat

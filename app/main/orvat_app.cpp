@@ -1,0 +1,89 @@
+#include "orvat_app.h"
+
+#include "app/components/auth/session_kicked_out_notice.h"
+#include "app/components/common/overlay/orvat_toast_message.h"
+#include "app/components/diagnostics/environment_badge_host.h"
+#include "app/components/navigation/keyboard_dismiss_region.h"
+#include "app/components/navigation/mobile_permission_host.h"
+#include "app/routes/router_ref.h"
+#include "app/services/permission/mobile_permission_requester.h"
+#include "app/session/session_store.h"
+#include "app_wide_services.h"
+#include "framework/routing/navigator_stack.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
+
+#include <QVBoxLayout>
+
+namespace orvat {
+
+OrvatApp::OrvatApp(QWidget *parent)
+    : ConsumerWidget(parent)
+{
+    setObjectName(QStringLiteral("orvat-app"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+OrvatApp::~OrvatApp() = default;
+
+void OrvatApp::rebuild()
+{
+    watchAppWideServices(watcher());
+    const std::shared_ptr<AppRouter> router = watch(routerRefProvider);
+    if (!m_listening) {
+        // A new router's pages are placed in this scope in the same turn
+        // they are built in, before any of them first looks for providers.
+        m_listening = true;
+        listen(routerRefProvider, [this](const std::shared_ptr<AppRouter> &next) {
+            if (m_notice && next != m_router)
+                mount(next);
+        });
+    }
+    const SessionIdentity identity = watch(sessionIdentityProvider);
+    const bool terminating = watch(sessionTerminationBarrierProvider);
+    if (!m_notice)
+        buildWrappers();
+    if (router != m_router)
+        mount(router);
+    QObject *navigator =
+        m_router && m_router->router() ? m_router->router()->rootNavigator() : nullptr;
+    m_permissions->update(navigator, identity, !terminating);
+}
+
+void OrvatApp::buildWrappers()
+{
+    // Each is made inside this scope, then handed to the one around it. An
+    // empty box stands for the pages until the router is mounted.
+    m_keyboard = new KeyboardDismissRegion(new QWidget, this);
+    m_permissions = new MobilePermissionHost(read(mobilePermissionRequesterProvider), nullptr,
+                                             read(sessionIdentityProvider), true, m_keyboard, this);
+    m_badge = new EnvironmentBadgeHost(m_permissions, this);
+    // The display-name scope of the friends feature joins here, around the badge host.
+    m_notice = new SessionKickedOutNotice(m_badge, this);
+    layout()->addWidget(m_notice);
+}
+
+void OrvatApp::mount(std::shared_ptr<AppRouter> router)
+{
+    m_router = std::move(router);
+    Router *current = m_router ? m_router->router() : nullptr;
+    if (!current) {
+        m_view = nullptr;
+        m_keyboard->setChild(new QWidget);
+        m_badge->setRootNavigator(nullptr);
+        return;
+    }
+    // Made inside the scope: its first pages look for their providers at once.
+    auto *view = new RouterView(current, m_keyboard);
+    // Clicks on the pages' empty space take the focus here, so the back key
+    // and the tab shortcuts keep working.
+    view->setFocusPolicy(Qt::ClickFocus);
+    m_view = view;
+    m_keyboard->setChild(view);
+    m_badge->setRootNavigator(view);
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace orvat

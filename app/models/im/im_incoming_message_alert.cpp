@@ -1,0 +1,12 @@
+#include "im_incoming_message_alert.h"
+
+namespace orvat {
+
+bool isIncomingMessageSoundCandidate(const ImMessage &message)
+{
+    return !message.mine && !message.senderImUserId.trimmed().isEmpty() &&
+           !message.providerMessageId.trimmed().isEmpty() &&
+           message.visibility == ImMessageVisibility::normal && message.isOrdinaryRecallableKind();
+}
+
+} // namespace orvat

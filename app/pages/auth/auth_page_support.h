@@ -1,0 +1,52 @@
+#pragma once
+
+#include "framework/logging/logger.h"
+
+#include <QPointer>
+#include <QString>
+#include <any>
+#include <exception>
+#include <initializer_list>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace orvat {
+
+class ProviderContainer;
+
+// What the signed-out and onboarding pages share about where they stand and
+// how they move on. A page outside any router (a test, a window of its own)
+// counts as current and its navigation does nothing.
+namespace AuthPage {
+
+// The page is the top page of its navigator.
+bool isRouteCurrent(const QWidget *page);
+
+// Pushes `location` on the page's router; resolves with the value the pushed
+// page is popped with, or empty.
+QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra = {});
+// Pushes `location` without waiting for the page to close.
+void open(QWidget *page, const QString &location, std::any extra = {});
+// Replaces the navigation stack with `location`.
+void go(QWidget *page, const QString &location);
+// Closes the page.
+void pop(QWidget *page);
+
+// Tab and Shift+Tab move through `widgets` in this order (each field's
+// editor before the button at its end), whatever order they were made in.
+void chainTabOrder(std::initializer_list<QWidget *> widgets);
+
+// The generic text of a failure that is no ApiException, where a page has none.
+QString genericFailureText();
+// The ApiException's message, or `generic` for anything else.
+QString failureMessage(std::exception_ptr error, const QString &generic);
+bool isApiException(std::exception_ptr error);
+// One line under "orvat.auth": the action and the kind of failure, never its text.
+void logFailure(const Logger &logger, const QString &action, std::exception_ptr error);
+
+Logger loggerOf(ProviderContainer &container);
+
+} // namespace AuthPage
+
+} // namespace orvat

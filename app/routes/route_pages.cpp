@@ -1,0 +1,556 @@
+#include "route_pages.h"
+
+#include "app/api/auth/auth_route_args.h"
+#include "app/config/third_party_auth_capabilities.h"
+#include "app/constants/routes/app_routes.h"
+#include "app/pages/auth/find_password_page.h"
+#include "app/pages/auth/login_page.h"
+#include "app/pages/auth/password_setup_page.h"
+#include "app/pages/auth/provider_phone_binding_page.h"
+#include "app/pages/auth/register_page.h"
+#include "app/pages/auth/reset_password_page.h"
+#include "app/pages/intro/intro_guide_page.h"
+#include "app/pages/onboarding/complete_profile_page.h"
+#include "app/pages/onboarding/select_interests_page.h"
+#include "app/pages/legal/legal_document_page.h"
+#include "app/pages/placeholder/about_version_page.h"
+#include "app/pages/placeholder/placeholder_page.h"
+#include "framework/state/provider_container.h"
+
+namespace orvat::RoutePages {
+
+namespace {
+
+QWidget *pushed(const char *title)
+{
+    return new PlaceholderPage(QString::fromUtf8(title));
+}
+
+QWidget *first(const char *title, QList<PlaceholderPage::Link> links = {})
+{
+    return new PlaceholderPage(QString::fromUtf8(title), PlaceholderPage::Kind::Root,
+                               std::move(links));
+}
+
+LegalDocumentReadScope readScopeOf(const RouteState &state)
+{
+    const auto *scope = state.extraAs<LegalDocumentReadScope>();
+    return scope ? *scope : LegalDocumentReadScope::latest;
+}
+
+} // namespace
+
+// Signed out and onboarding.
+
+QWidget *introGuide(const RoutePageContext &, const RouteState &)
+{
+    return new IntroGuidePage;
+}
+
+QWidget *login(const RoutePageContext &context, const RouteState &)
+{
+    return new LoginPage(*context.container);
+}
+
+QWidget *registration(const RoutePageContext &context, const RouteState &)
+{
+    return new RegisterPage(*context.container);
+}
+
+QWidget *findPassword(const RoutePageContext &context, const RouteState &)
+{
+    return new FindPasswordPage(*context.container);
+}
+
+QWidget *providerPhoneBinding(const RoutePageContext &context, const RouteState &state)
+{
+    // No outside sign-in is offered here, so nothing can need binding.
+    const auto capabilities = context.container->read(thirdPartyAuthCapabilitiesProvider);
+    const auto *args = state.extraAs<ProviderPhoneBindingArgs>();
+    if (!capabilities.hasAny() || !args)
+        return login(context, state);
+    return new ProviderPhoneBindingPage(*context.container, *args);
+}
+
+QWidget *passwordSetup(const RoutePageContext &context, const RouteState &state)
+{
+    const auto *args = state.extraAs<PasswordSetupArgs>();
+    if (!args)
+        return login(context, state);
+    return new PasswordSetupPage(*context.container, *args);
+}
+
+QWidget *resetPassword(const RoutePageContext &context, const RouteState &)
+{
+    return new ResetPasswordPage(*context.container);
+}
+
+QWidget *onboardingProfile(const RoutePageContext &context, const RouteState &)
+{
+    return new CompleteProfilePage(*context.container);
+}
+
+QWidget *onboardingInterests(const RoutePageContext &context, const RouteState &)
+{
+    return new SelectInterestsPage(*context.container);
+}
+
+QWidget *userPolicy(const RoutePageContext &, const RouteState &state)
+{
+    return new LegalDocumentPage(LegalDocumentType::userPolicy, readScopeOf(state));
+}
+
+QWidget *privacyAgreement(const RoutePageContext &, const RouteState &state)
+{
+    return new LegalDocumentPage(LegalDocumentType::privacyAgreement, readScopeOf(state));
+}
+
+// The primary tabs and their children.
+
+QWidget *home(const RoutePageContext &, const RouteState &)
+{
+    return first("首页");
+}
+
+QWidget *homeActivity(const RoutePageContext &, const RouteState &)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("legacy-activity-detail"));
+    return page;
+}
+
+QWidget *discover(const RoutePageContext &, const RouteState &)
+{
+    return first("社区");
+}
+
+QWidget *groups(const RoutePageContext &, const RouteState &)
+{
+    return first("社群");
+}
+
+QWidget *messages(const RoutePageContext &, const RouteState &)
+{
+    return first("消息");
+}
+
+QWidget *mine(const RoutePageContext &, const RouteState &)
+{
+    return first("我的", {{QStringLiteral("设置"), AppRoutes::mineSettings},
+                          {QStringLiteral("关于"), AppRoutes::mineAbout}});
+}
+
+QWidget *mineSettings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("设置");
+}
+
+QWidget *mineEditProfile(const RoutePageContext &, const RouteState &)
+{
+    return pushed("编辑资料");
+}
+
+QWidget *mineSecurity(const RoutePageContext &, const RouteState &)
+{
+    return pushed("账号与安全");
+}
+
+QWidget *mineNotifications(const RoutePageContext &, const RouteState &)
+{
+    return pushed("通知与推送");
+}
+
+QWidget *mineNotificationsChat(const RoutePageContext &, const RouteState &)
+{
+    return pushed("聊天与好友提醒");
+}
+
+QWidget *mineNotificationsInteraction(const RoutePageContext &, const RouteState &)
+{
+    return pushed("互动与社区通知");
+}
+
+QWidget *mineNotificationsSystem(const RoutePageContext &, const RouteState &)
+{
+    return pushed("系统与活动通知");
+}
+
+QWidget *mineNotificationsHelp(const RoutePageContext &, const RouteState &)
+{
+    return pushed("通知设置帮助");
+}
+
+QWidget *mineCreatorApplication(const RoutePageContext &, const RouteState &)
+{
+    return pushed("创作者申请");
+}
+
+QWidget *mineCreatorHomepage(const RoutePageContext &, const RouteState &)
+{
+    return pushed("创作者主页");
+}
+
+QWidget *mineCreatorHomepageSettings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("主页设置");
+}
+
+QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("创作者设置");
+}
+
+QWidget *mineCreatorContentManagement(const RoutePageContext &, const RouteState &)
+{
+    return pushed("内容管理");
+}
+
+QWidget *mineCreatorComments(const RoutePageContext &, const RouteState &)
+{
+    return pushed("评论管理");
+}
+
+QWidget *mineCommunityManagement(const RoutePageContext &, const RouteState &)
+{
+    return pushed("社区管理");
+}
+
+QWidget *mineCreatorManagers(const RoutePageContext &, const RouteState &)
+{
+    return pushed("管理员");
+}
+
+QWidget *mineHelp(const RoutePageContext &, const RouteState &)
+{
+    return pushed("用户帮助与反馈");
+}
+
+QWidget *minePosts(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的动态");
+}
+
+QWidget *mineComments(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的评论");
+}
+
+QWidget *mineFollowedCreators(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的关注");
+}
+
+QWidget *mineGroups(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的社群");
+}
+
+QWidget *mineCircles(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的社区");
+}
+
+QWidget *mineFavorites(const RoutePageContext &, const RouteState &)
+{
+    return pushed("收藏夹");
+}
+
+QWidget *mineAbout(const RoutePageContext &, const RouteState &)
+{
+    return new AboutVersionPage;
+}
+
+// Appearance, collections and reports of the mine area.
+
+QWidget *membershipAppearance(const RoutePageContext &, const RouteState &)
+{
+    return pushed("个性装扮");
+}
+
+QWidget *membershipThemes(const RoutePageContext &, const RouteState &)
+{
+    return pushed("主页主题");
+}
+
+QWidget *bookmarkGroups(const RoutePageContext &, const RouteState &)
+{
+    return pushed("收藏分组");
+}
+
+QWidget *bookmarkGroupManagement(const RoutePageContext &, const RouteState &)
+{
+    return pushed("管理收藏分组");
+}
+
+QWidget *bookmarkGroupDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("收藏分组");
+}
+
+QWidget *myReports(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的举报");
+}
+
+QWidget *reportResult(const RoutePageContext &, const RouteState &)
+{
+    return pushed("举报结果");
+}
+
+QWidget *contentDisposition(const RoutePageContext &, const RouteState &)
+{
+    return pushed("处理结果");
+}
+
+// The companion area.
+
+QWidget *companionPaymentDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("支付详情");
+}
+
+QWidget *companionRefundDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("退款详情");
+}
+
+QWidget *companionDisputeDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("争议详情");
+}
+
+QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("变更详情");
+}
+
+QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("服务记录详情");
+}
+
+QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("更换详情");
+}
+
+QWidget *companionHistory(const RoutePageContext &, const RouteState &)
+{
+    return pushed("服务记录");
+}
+
+QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
+{
+    return pushed("更换记录");
+}
+
+QWidget *companionCatalog(const RoutePageContext &, const RouteState &)
+{
+    return pushed("陪伴服务");
+}
+
+QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
+{
+    // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
+    return pushed("发布需求");
+}
+
+QWidget *companionReserve(const RoutePageContext &, const RouteState &)
+{
+    return pushed("预约");
+}
+
+QWidget *companionBookings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("我的订单");
+}
+
+QWidget *companionBooking(const RoutePageContext &, const RouteState &)
+{
+    return pushed("订单详情");
+}
+
+QWidget *companionMessages(const RoutePageContext &, const RouteState &)
+{
+    return pushed("订单消息");
+}
+
+QWidget *companionRequest(const RoutePageContext &, const RouteState &)
+{
+    return pushed("需求详情");
+}
+
+QWidget *companionClaimProgress(const RoutePageContext &, const RouteState &)
+{
+    return pushed("接单进度");
+}
+
+QWidget *companionProvider(const RoutePageContext &, const RouteState &)
+{
+    return pushed("服务者工作台");
+}
+
+QWidget *companionCalendar(const RoutePageContext &, const RouteState &)
+{
+    return pushed("服务日历");
+}
+
+QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
+{
+    return pushed("权益中心");
+}
+
+QWidget *companionDelegates(const RoutePageContext &, const RouteState &)
+{
+    return pushed("代理人");
+}
+
+// Content, people, groups and messages.
+
+QWidget *shareDeepLink(const RoutePageContext &, const RouteState &)
+{
+    return pushed("分享内容");
+}
+
+QWidget *notificationCenter(const RoutePageContext &, const RouteState &state)
+{
+    if (state.queryParameter(QStringLiteral("tab")) == QStringLiteral("announcements"))
+        return pushed("官方公告");
+    return pushed("消息通知");
+}
+
+QWidget *announcementDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("公告详情");
+}
+
+QWidget *activityContent(const RoutePageContext &, const RouteState &)
+{
+    return pushed("活动");
+}
+
+QWidget *creatorDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("创作者主页");
+}
+
+QWidget *publicUserProfile(const RoutePageContext &, const RouteState &)
+{
+    return pushed("个人主页");
+}
+
+QWidget *postDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("帖子详情");
+}
+
+QWidget *publishPost(const RoutePageContext &, const RouteState &)
+{
+    return pushed("发布");
+}
+
+QWidget *activityDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("活动详情");
+}
+
+QWidget *communityReportTasks(const RoutePageContext &, const RouteState &)
+{
+    return pushed("举报任务");
+}
+
+QWidget *communityReportTaskDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("举报任务详情");
+}
+
+QWidget *communityDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("社区详情");
+}
+
+QWidget *search(const RoutePageContext &, const RouteState &)
+{
+    return pushed("搜索");
+}
+
+QWidget *searchResults(const RoutePageContext &, const RouteState &)
+{
+    return pushed("搜索结果");
+}
+
+QWidget *treasureCreators(const RoutePageContext &, const RouteState &)
+{
+    return pushed("宝藏创作者");
+}
+
+QWidget *createChatGroup(const RoutePageContext &, const RouteState &)
+{
+    return pushed("创建社群");
+}
+
+QWidget *groupQrScan(const RoutePageContext &, const RouteState &)
+{
+    return pushed("扫一扫");
+}
+
+QWidget *chatGroupInvitations(const RoutePageContext &, const RouteState &state)
+{
+    const auto tab = state.queryParameter(QStringLiteral("tab"));
+    if (tab == QStringLiteral("incoming") || tab == QStringLiteral("outgoing"))
+        return pushed("社群邀请");
+    return pushed("社群通知");
+}
+
+QWidget *chatGroupSettings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("社群设置");
+}
+
+QWidget *chatGroupDetail(const RoutePageContext &, const RouteState &)
+{
+    return pushed("社群详情");
+}
+
+QWidget *inviteChatGroupFriends(const RoutePageContext &, const RouteState &)
+{
+    return pushed("邀请好友");
+}
+
+QWidget *conversation(const RoutePageContext &, const RouteState &state)
+{
+    const QString title = state.queryParameter(QStringLiteral("title")).value_or(QString());
+    return title.trimmed().isEmpty() ? pushed("聊天") : new PlaceholderPage(title.trimmed());
+}
+
+QWidget *c2cChatSettings(const RoutePageContext &, const RouteState &)
+{
+    return pushed("聊天设置");
+}
+
+QWidget *newFriends(const RoutePageContext &, const RouteState &)
+{
+    return pushed("新的朋友");
+}
+
+QWidget *addFriend(const RoutePageContext &, const RouteState &)
+{
+    return pushed("添加好友");
+}
+
+QWidget *hallOfFame(const RoutePageContext &, const RouteState &)
+{
+    return pushed("名人堂");
+}
+
+QWidget *homeFilterSort(const RoutePageContext &, const RouteState &)
+{
+    return pushed("筛选排序");
+}
+
+QWidget *groupChatFeedback(const RoutePageContext &, const RouteState &)
+{
+    return pushed("用户帮助与反馈");
+}
+
+} // namespace orvat::RoutePages

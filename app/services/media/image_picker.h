@@ -1,0 +1,83 @@
+#pragma once
+
+#include "framework/plugins/file_selector.h"
+#include "framework/state/provider.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace orvat {
+
+// An image the user picked, ready to upload.
+struct PickedImage
+{
+    QByteArray bytes;
+    QString name;     // the file's name, its extension matching the bytes
+    QString mimeType; // "image/jpeg", "image/png" or "image/webp"
+};
+
+// How a picked image is prepared: scaled down (never up) to fit the bounds,
+// keeping its shape, then encoded again at `quality` (0 to 100), which also
+// drops any location or camera data the file carried.
+struct ImagePickRequest
+{
+    QSize maxSize{1024, 1024};
+    int quality = 88;
+};
+
+// The chosen file could not be read as an image. message() is for logs.
+class ImagePickException : public std::runtime_error
+{
+public:
+    explicit ImagePickException(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The one way screens let the user choose an image from the disk.
+class ImagePicker
+{
+public:
+    virtual ~ImagePicker() = default;
+
+    // Nothing when the user cancelled; ImagePickException when the file is
+    // not an image that can be read; the dialog plug-in's errors as they come.
+    virtual QCoro::Task<std::optional<PickedImage>> pickImage(ImagePickRequest request) = 0;
+};
+
+// The desktop picker: an open panel of the file selector plug-in filtered to
+// images; the file is read and re-encoded on the thread pool.
+class FileSelectorImagePicker final : public ImagePicker
+{
+public:
+    explicit FileSelectorImagePicker(FileSelector selector);
+
+    QCoro::Task<std::optional<PickedImage>> pickImage(ImagePickRequest request) override;
+
+    // Larger files are refused before they are decoded.
+    static constexpr qint64 maxFileBytes = 50 * 1024 * 1024;
+
+    // The preparation itself, on any thread: decodes `bytes` in the
+    // orientation the file asks for, fits it into the bounds and encodes it
+    // again. JPEG and WebP stay as they are, PNG stays PNG; anything else
+    // becomes JPEG, or PNG when it has transparency.
+    static PickedImage prepare(const QByteArray &bytes, const QString &fileName,
+                               const ImagePickRequest &request);
+
+private:
+    FileSelector m_selector;
+};
+
+std::shared_ptr<ImagePicker> makeImagePicker(Ref &ref);
+inline const Provider<std::shared_ptr<ImagePicker>> imagePickerProvider(makeImagePicker);
+
+} // namespace orvat

@@ -1,0 +1,242 @@
+#include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/overlay/orvat_toast_message.h"
+#include "framework/routing/overlay_entry.h"
+#include "framework/routing/overlay_layer.h"
+#include "overlay_test_window.h"
+#include "tests/app/components/common/widget_snapshot.h"
+#include "tests/support/run_task.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace orvat {
+namespace {
+
+TEST(OrvatToastType, IsReadFromTheMessageWithErrorWordsFirst)
+{
+    struct Case
+    {
+        const char *message;
+        OrvatToastType expected;
+    };
+    const Case cases[] = {
+        {"保存失败", OrvatToastType::Error},
+        {"未成功", OrvatToastType::Error}, // contains 成功, but the error word wins
+        {"发送成功，但部分图片上传失败", OrvatToastType::Error},
+        {"网络错误", OrvatToastType::Error},
+        {"服务异常，请稍后重试", OrvatToastType::Error},
+        {"无法连接服务器", OrvatToastType::Error},
+        {"该功能暂不可用", OrvatToastType::Error},
+        {"链接已失效", OrvatToastType::Error},
+        {"账号已注销", OrvatToastType::Error},
+        {"已复制", OrvatToastType::Success},
+        {"登录成功", OrvatToastType::Success},
+        {"评论已发送", OrvatToastType::Success},
+        {"已提交审核", OrvatToastType::Success},
+        {"资料已更新", OrvatToastType::Success},
+        {"草稿已保存", OrvatToastType::Success},
+        {"已添加到收藏", OrvatToastType::Success},
+        {"已加入群聊", OrvatToastType::Success},
+        {"已同意好友申请", OrvatToastType::Success},
+        {"已拒绝", OrvatToastType::Success},
+        {"消息已撤回", OrvatToastType::Success},
+        {"已取消关注", OrvatToastType::Success},
+        {"已标记为已读", OrvatToastType::Success},
+        {"已移除成员", OrvatToastType::Success},
+        {"已删除", OrvatToastType::Success},
+        {"聊天记录已清空", OrvatToastType::Success},
+        {"群聊已创建", OrvatToastType::Success},
+        {"审核通过，可以进入", OrvatToastType::Success},
+        {"请先登录", OrvatToastType::Warning},
+        {"", OrvatToastType::Warning},
+        {"已读", OrvatToastType::Warning},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(inferOrvatToastType(QString::fromUtf8(c.message)), c.expected) << c.message;
+    }
+}
+
+class ToastTest : public test::OverlayTestWindow
+{
+protected:
+    OrvatToastMessage *current() { return OrvatToastPresenter::of(page)->currentToast(); }
+    // Toasts on the layer, gone ones included until their deletion runs.
+    int liveToasts()
+    {
+        int count = 0;
+        for (OverlayEntry *entry : layer->entries()) {
+            if (!entry->isDismissed())
+                ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(ToastTest, ShowsTheInferredTypeOrTheGivenOneForThreeSeconds)
+{
+    OrvatToast::show(page, QStringLiteral("保存失败"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->type(), OrvatToastType::Error);
+    EXPECT_EQ(current()->message(), QStringLiteral("保存失败"));
+    EXPECT_EQ(current()->objectName(), QStringLiteral("orvat-toast"));
+    EXPECT_NE(current()->findChild<QWidget *>(QStringLiteral("orvat-toast-icon-background")),
+              nullptr);
+
+    OrvatToast::show(page, QStringLiteral("上传中"), OrvatToastType::Loading, 1500ms);
+    EXPECT_EQ(current()->type(), OrvatToastType::Loading);
+    advance(1499ms);
+    EXPECT_NE(current(), nullptr);
+    advance(1ms);
+    EXPECT_EQ(current(), nullptr) << "a loading toast ends after its duration too";
+
+    OrvatToast::show(page, QStringLiteral("已复制"));
+    advance(2999ms);
+    EXPECT_NE(current(), nullptr);
+    advance(1ms);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(liveToasts(), 0);
+}
+
+TEST_F(ToastTest, AReplacedToastsTimerNeverRemovesItsSuccessor)
+{
+    OrvatToast::show(page, QStringLiteral("第一条"));
+    QPointer<OrvatToastMessage> first = current();
+    advance(2000ms);
+
+    OrvatToast::show(page, QStringLiteral("第二条"));
+    QPointer<OrvatToastMessage> second = current();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(liveToasts(), 1) << "no queue: the first one goes at once";
+
+    // The first toast's widget is deleted only by a later turn of the event
+    // loop; let its timer fall due before that happens.
+    clock.advance(1000ms);
+    EXPECT_EQ(current(), second.data());
+    advance(1999ms);
+    EXPECT_EQ(current(), second.data()) << "the second toast stays its full three seconds";
+    advance(1ms);
+    EXPECT_EQ(current(), nullptr);
+}
+
+TEST_F(ToastTest, TheSystemNoticeDropsToastsUntilItIsCleared)
+{
+    OrvatToast::show(page, QStringLiteral("已保存"));
+    ASSERT_NE(current(), nullptr);
+
+    OrvatToast::activateSystemNotice(page);
+    EXPECT_EQ(current(), nullptr) << "the toast on screen goes";
+    OrvatToast::show(page, QStringLiteral("已发送"));
+    OrvatToast::activateSystemNotice(page); // every rebuild that shows the notice
+    OrvatToast::show(page, QStringLiteral("发送失败"));
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(liveToasts(), 0);
+
+    OrvatToast::clearSystemNotice(page);
+    EXPECT_EQ(current(), nullptr) << "clearing shows nothing by itself";
+    OrvatToast::show(page, QStringLiteral("已发送"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->message(), QStringLiteral("已发送"));
+}
+
+TEST_F(ToastTest, StateBelongsToTheWindowAndWidgetsOutsideOneAreIgnored)
+{
+    QWidget loose;
+    OrvatToast::show(&loose, QStringLiteral("已保存"));
+    OrvatToast::activateSystemNotice(&loose);
+    EXPECT_EQ(OrvatToastPresenter::of(&loose), nullptr);
+
+    // A nested layer (a page's own) still sends toasts to the window's root layer.
+    auto *inner = new QWidget(page);
+    new OverlayLayer(inner);
+    auto *deep = new QLabel(inner);
+    EXPECT_EQ(OrvatToastPresenter::of(deep), OrvatToastPresenter::of(page));
+    OrvatToast::show(deep, QStringLiteral("已保存"));
+    EXPECT_NE(current(), nullptr);
+    EXPECT_FALSE(OrvatToastPresenter::of(page)->isSystemNoticeActive());
+}
+
+TEST_F(ToastTest, ClicksPassThroughAndTheFocusStaysWhereItWas)
+{
+    QSignalSpy pageClicks(page, &QPushButton::clicked);
+    page->setFocus();
+    OrvatToast::show(page, QStringLiteral("请先登录"));
+    OrvatToastMessage *toast = current();
+    ASSERT_NE(toast, nullptr);
+    const QPoint onToast = centreOf(toast);
+    ASSERT_TRUE(rectOf(page).contains(onToast));
+
+    clickAt(onToast);
+    EXPECT_EQ(pageClicks.count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    EXPECT_EQ(current(), toast) << "a click does not dismiss the toast";
+}
+
+TEST_F(ToastTest, IsCentredAndAtMostTheWindowWidthLessFortyEight)
+{
+    OrvatToast::show(page, QStringLiteral("短"));
+    const QRect smallBox = current()->boxRect().translated(rectOf(current()).topLeft());
+    EXPECT_NEAR(smallBox.center().x(), window.width() / 2.0, 1.0);
+    EXPECT_NEAR(smallBox.center().y(), window.height() / 2.0, 1.0);
+    EXPECT_LT(smallBox.width(), 200);
+
+    const QString longText = QStringLiteral("这是一条很长的提示信息，用来检查提示框在窗口宽度不够时"
+                                            "会自动换行，而不会超出窗口两侧各二十四像素的边距");
+    OrvatToast::show(page, longText);
+    OrvatToastMessage *toast = current();
+    const QRect box = toast->boxRect().translated(rectOf(toast).topLeft());
+    EXPECT_EQ(box.width(), window.width() - 48);
+    EXPECT_EQ(box.left(), 24);
+    auto *text = toast->findChild<QLabel *>(QStringLiteral("orvat-toast-text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->height(), 2 * text->fontMetrics().height() - 1) << "the message wraps";
+    EXPECT_TRUE(box.contains(text->geometry().translated(rectOf(toast).topLeft())));
+}
+
+TEST_F(ToastTest, ReachesAssistiveTechnologyAsAnAlertNamedByItsMessage)
+{
+    OrvatToast::show(page, QStringLiteral("已保存"));
+    QAccessibleInterface *toast = QAccessible::queryAccessibleInterface(current());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(toast->text(QAccessible::Name), QStringLiteral("已保存"));
+    EXPECT_EQ(current()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(ToastTest, RendersEachType)
+{
+    const struct
+    {
+        const char *name;
+        const char *message;
+        OrvatToastType type;
+    } looks[] = {
+        {"toast_success", "已保存", OrvatToastType::Success},
+        {"toast_error", "网络异常，请检查网络连接后重试，或者稍后再来看看", OrvatToastType::Error},
+        {"toast_warning", "请先登录", OrvatToastType::Warning},
+        {"toast_loading", "正在上传", OrvatToastType::Loading},
+    };
+    for (const auto &look : looks) {
+        OrvatToast::show(page, QString::fromUtf8(look.message), look.type);
+        advance(300ms);
+        const QImage image = test::renderWidget(window, 2);
+        const QRect box = current()->boxRect().translated(rectOf(current()).topLeft());
+        // The box is black at 85 % over the page.
+        const QColor inside = image.pixelColor((box.left() + 8) * 2, box.center().y() * 2);
+        EXPECT_LT(inside.lightness(), 60) << look.name;
+        if (look.type != OrvatToastType::Loading) {
+            auto *mark =
+                current()->findChild<QWidget *>(QStringLiteral("orvat-toast-icon-background"));
+            const QPoint markCorner = rectOf(mark).topLeft() + QPoint(6, 2);
+            EXPECT_EQ(image.pixelColor(markCorner * 2), orvatToastColor(look.type)) << look.name;
+        }
+        snapshot(QString::fromUtf8(look.name));
+    }
+}
+
+} // namespace
+} // namespace orvat

@@ -1,0 +1,157 @@
+#include "app/api/companion/companion_providers.h"
+#include "app/components/auth/session_kicked_out_notice.h"
+#include "app/components/common/overlay/orvat_toast_message.h"
+#include "app/components/diagnostics/environment_badge_host.h"
+#include "app/components/diagnostics/environment_diagnostic_trigger.h"
+#include "app/components/navigation/keyboard_dismiss_region.h"
+#include "app/components/navigation/mobile_permission_host.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/main/orvat_app.h"
+#include "app/managers/ov_user_cache_lifecycle.h"
+#include "app/pages/placeholder/about_version_page.h"
+#include "app/routes/router_ref.h"
+#include "app/services/diagnostics/environment_badge_state.h"
+#include "app/services/legal/legal_consent_retry.h"
+#include "app/session/session_store.h"
+#include "app/stores/intro/intro_guide_store.h"
+#include "app/viewmodels/auth/ov_user_session_bootstrap.h"
+#include "framework/routing/navigator_stack.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
+#include "framework/widgets/provider_scope.h"
+#include "tests/support/test_engine.h"
+#include "tests/support/virtual_clock_fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Which app-wide services were started, in order.
+QStringList g_started; // reset by the fixture
+
+QCoro::Task<bool> bootstrapped()
+{
+    co_return false;
+}
+
+QCoro::Task<CompanionStatus> companionOff()
+{
+    co_return CompanionStatus{};
+}
+
+class OrvatAppTest : public VirtualClockTest
+{
+protected:
+    OrvatAppTest()
+    {
+        g_started.clear();
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            engineMessengerProvider.overrideWithValue(engine.messenger()),
+            clockProvider.overrideWithValue(
+                std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
+            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
+                AuthTokenSnapshot{"a1", "r1", "entry_home", "42"})),
+            initialIntroGuideVersionProvider.overrideWithValue(1),
+            companionStatusProvider.overrideWith([](Ref) { return companionOff(); }),
+            legalConsentRetryProvider.overrideWith([](Ref &) {
+                g_started << "legalConsentRetry";
+                return std::shared_ptr<LegalConsentRetryService>();
+            }),
+            ovUserCacheLifecycleProvider.overrideWith([](Ref &) {
+                g_started << "ovUserCacheLifecycle";
+                return std::monostate();
+            }),
+            ovUserSessionBootstrapProvider.overrideWith([](Ref) {
+                g_started << "ovUserSessionBootstrap";
+                return bootstrapped();
+            }),
+            routerRefProvider.overrideWith([](Ref &ref) {
+                g_started << "router";
+                return makeAppRouter(ref);
+            }),
+        });
+        scope = std::make_unique<ProviderScope>(*container);
+        app = new OrvatApp;
+        scope->setChild(app);
+        scope->resize(390, 700);
+        scope->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
+        settle();
+    }
+
+    ~OrvatAppTest() override { scope.reset(); }
+
+    Router *router() const { return app->appRouter()->router(); }
+
+    TestEngine engine;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<ProviderScope> scope;
+    OrvatApp *app = nullptr;
+};
+
+TEST_F(OrvatAppTest, StartsTheServicesInOrderThenShowsTheRouterInsideTheWrappers)
+{
+    EXPECT_EQ(g_started, (QStringList{"legalConsentRetry", "ovUserCacheLifecycle",
+                                      "ovUserSessionBootstrap", "router"}));
+    ASSERT_NE(app->routerView(), nullptr);
+    EXPECT_EQ(router()->location(), "/home");
+
+    // From the routed pages outwards.
+    QWidget *w = app->routerView()->parentWidget();
+    EXPECT_EQ(w, app->keyboardRegion());
+    w = w->parentWidget();
+    EXPECT_EQ(w, app->permissionHost());
+    w = w->parentWidget();
+    EXPECT_EQ(w, app->badgeHost());
+    w = w->parentWidget();
+    EXPECT_EQ(w, app->kickedOutNotice());
+    EXPECT_EQ(w->parentWidget(), app);
+    EXPECT_EQ(app->badgeHost()->rootNavigator(), app->routerView());
+    EXPECT_EQ(app->permissionHost()->navigator(),
+              static_cast<QObject *>(router()->rootNavigator()));
+    EXPECT_EQ(app->permissionHost()->identity().userId, "42");
+}
+
+TEST_F(OrvatAppTest, ASignOutSwapsThePagesAndKeepsTheWrappers)
+{
+    auto *notice = app->kickedOutNotice();
+    auto *permissions = app->permissionHost();
+    const auto signedIn = app->appRouter();
+    const quint64 generation = permissions->generation();
+
+    container->read(sessionStoreProvider.notifier()).clear();
+    settle();
+    EXPECT_NE(app->appRouter(), signedIn);
+    EXPECT_EQ(router()->location(), "/login");
+    EXPECT_EQ(app->kickedOutNotice(), notice);
+    EXPECT_EQ(app->permissionHost(), permissions);
+    EXPECT_NE(permissions->generation(), generation) << "the old binding ended";
+    EXPECT_EQ(permissions->navigator(), static_cast<QObject *>(router()->rootNavigator()));
+    EXPECT_EQ(app->badgeHost()->rootNavigator(), app->routerView());
+    EXPECT_EQ(g_started.count("router"), 2);
+    EXPECT_EQ(g_started.count("legalConsentRetry"), 1) << "the services live on";
+}
+
+TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)
+{
+    router()->go("/mine/about");
+    advance(300ms); // the mine tab slides in
+    auto *about = scope->findChild<AboutVersionPage *>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(about->versionText(), AboutVersionPage::loadingText());
+    for (int i = 0; i < EnvironmentDiagnosticTrigger::kTapsToEnable; ++i)
+        about->versionTrigger()->tap();
+    settle();
+    EXPECT_TRUE(container->read(environmentBadgeProvider));
+    EXPECT_TRUE(app->badgeHost()->isBadgeShown());
+    app->badgeHost()->openDiagnostics();
+    settle();
+    EXPECT_TRUE(app->badgeHost()->isDialogOpen());
+}
+
+} // namespace

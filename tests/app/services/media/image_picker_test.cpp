@@ -1,0 +1,110 @@
+#include "app/services/media/image_picker.h"
+#include "test_images.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_engine.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace orvat {
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+QImage decoded(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes);
+}
+
+TEST(ImagePicker, FitsIntoTheBoundsKeepingTheShapeAndNeverEnlarges)
+{
+    struct Case
+    {
+        const char *what;
+        QSize source;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"wide", {3000, 1500}, {1024, 512}},
+        {"tall", {600, 2400}, {256, 1024}},
+        {"already small", {300, 200}, {300, 200}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PickedImage image = FileSelectorImagePicker::prepare(
+            test::pngBytes(c.source), QStringLiteral("photo.png"), ImagePickRequest{});
+        EXPECT_EQ(decoded(image.bytes).size(), c.expected);
+        EXPECT_EQ(image.mimeType, QStringLiteral("image/png"));
+    }
+}
+
+TEST(ImagePicker, ReencodesAtTheRequestedQualityAndNamesTheFileAfterItsFormat)
+{
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, (x + y) % 256));
+    const QByteArray jpeg = encoded(photo, "jpeg", 100);
+    const PickedImage fine = FileSelectorImagePicker::prepare(jpeg, QStringLiteral("IMG_1.JPEG"),
+                                                              ImagePickRequest{{1024, 1024}, 88});
+    const PickedImage coarse = FileSelectorImagePicker::prepare(jpeg, QStringLiteral("IMG_1.JPEG"),
+                                                                ImagePickRequest{{1024, 1024}, 20});
+    EXPECT_EQ(fine.mimeType, QStringLiteral("image/jpeg"));
+    EXPECT_EQ(fine.name, QStringLiteral("IMG_1.jpg"));
+    EXPECT_EQ(decoded(fine.bytes).size(), QSize(1024, 768));
+    EXPECT_LT(coarse.bytes.size(), fine.bytes.size());
+
+    // A format the service does not take becomes JPEG, or PNG with transparency.
+    if (QImageWriter::supportedImageFormats().contains("tiff")) {
+        QImage clear(40, 40, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        EXPECT_EQ(
+            FileSelectorImagePicker::prepare(encoded(clear, "tiff"), QStringLiteral("a.tif"), {})
+                .mimeType,
+            QStringLiteral("image/png"));
+    }
+    EXPECT_EQ(FileSelectorImagePicker::prepare(encoded(photo.scaled(40, 40), "bmp"),
+                                               QStringLiteral("b.bmp"), {})
+                  .name,
+              QStringLiteral("b.jpg"));
+    EXPECT_THROW(FileSelectorImagePicker::prepare("not an image", QStringLiteral("x.png"), {}),
+                 ImagePickException);
+}
+
+TEST(ImagePicker, OpensAnImagesOnlyPanelAndReadsThePickedFile)
+{
+    test::TestEngine engine;
+    FileSelectorImagePicker picker{FileSelector(engine.messenger())};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("me.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::pngBytes({2000, 2000}));
+    file.close();
+
+    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {path});
+    const auto picked = test::runTask(picker.pickImage({}));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->name, QStringLiteral("me.png"));
+    EXPECT_EQ(decoded(picked->bytes).size(), QSize(1024, 1024));
+    const QVariant types =
+        engine.fileSelector().calls().value(0).argument(QStringLiteral("acceptedTypes"));
+    EXPECT_TRUE(types.toList().size() == 1) << "one group: images";
+
+    EXPECT_EQ(test::runTask(picker.pickImage({})), std::nullopt) << "cancelled";
+}
+
+} // namespace
+} // namespace orvat

@@ -1,0 +1,136 @@
+// The client's IM connection against the stand-in as `make run` starts it:
+// the REST side hands out the IM session, the IM service answers on its
+// WebSocket, and a stand-in that is killed and started again is found again.
+
+#include "app/api/client/network_client_provider.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/services/im/im_chat_client_provider.h"
+#include "app/services/im/im_connection_controller.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/session_store.h"
+#include "imsdk/sdk/im_sdk_factory.h"
+#include "imsdk/sdk/v2tim_manager.h"
+#include "imsdk/sim/im_sim_service.h"
+#include "standin_fixture.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_engine.h"
+#include "tests/support/virtual_clock_fixture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+using namespace orvat;
+using namespace orvat::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class StandinImRecoveryTest : public StandinFixture
+{
+protected:
+    TestEngine engine;
+    std::unique_ptr<ProviderContainer> app;
+    ProviderSubscription keep;
+    QList<ImConnectionState> states;
+    QString imUserId;
+
+    // A client signed in on the stand-in, with the IM service's address of this run.
+    void startClient()
+    {
+        ASSERT_NE(server->listenIm(0), 0);
+        const SignedIn session = signIn(kCompletePhone);
+        imUserId = world().users.byPhone(kCompletePhone)->imUserId;
+        const AuthTokenSnapshot tokens{
+            session.accessToken, session.refreshToken,
+            QString::fromStdString(session.data["next_step"].get<std::string>()), session.userId};
+        std::shared_ptr<V2TIMManager> sdk(
+            createWebSocketImSdk(QUrl(server->imServiceUrl()), *clock).release());
+        app = std::make_unique<ProviderContainer>(std::vector<Override>{
+            engineMessengerProvider.overrideWithValue(engine.messenger()),
+            platformLogProvider.overrideWithValue(engine.host().log()),
+            appLifecycleProvider.overrideWithValue(engine.host().lifecycle()),
+            clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+            sessionPersistenceProvider.overrideWithValue(
+                std::static_pointer_cast<SessionPersistence>(
+                    std::make_shared<MemorySessionPersistence>())),
+            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
+            apiBaseUrlProvider.overrideWithValue(server->apiBaseUrl()),
+            imSdkManagerProvider.overrideWithValue(sdk),
+        });
+        keep = app->listen(imConnectionStateProvider,
+                           [this](const ImConnectionState &state) { states.append(state); });
+    }
+
+    ImConnectionState state() { return app->read(imConnectionStateProvider); }
+
+    // Lets loopback traffic flow while virtual time moves on in small steps,
+    // until `done` holds; false when it does not within a generous real limit.
+    bool runUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer real;
+        real.start();
+        while (!done()) {
+            if (real.elapsed() > 20000)
+                return false;
+            QEventLoop loop;
+            QTimer::singleShot(2, &loop, &QEventLoop::quit);
+            loop.exec();
+            advanceClock(*clock, 50ms);
+        }
+        return true;
+    }
+
+    // Ends the stand-in like a killed process, then starts it again on the
+    // same ports over the same data folder.
+    void killAndRestart(const std::function<void()> &whileDown)
+    {
+        const quint16 port = server->port();
+        const quint16 imPort = QUrl(server->imServiceUrl()).port();
+        http.reset();
+        server.reset();
+        whileDown();
+        server = std::make_unique<standin::StandinServer>(config(false));
+        ASSERT_EQ(server->listen(port), port);
+        ASSERT_EQ(server->listenIm(imPort), imPort);
+        http = std::make_unique<StandinHttp>(server->origin());
+    }
+};
+
+TEST_F(StandinImRecoveryTest, ASignedInClientConnectsAndRecoversWhenTheStandinComesBack)
+{
+    startClient();
+    ASSERT_TRUE(runUntil([this] { return state() == ImConnectionState::connected; }));
+    EXPECT_TRUE(server->imService().isLoggedIn(imUserId));
+
+    killAndRestart([this] {
+        EXPECT_TRUE(runUntil([this] { return state() == ImConnectionState::reconnecting; }));
+        // The SDK keeps trying while the service is away; nothing gives up.
+        advanceClock(*clock, 5s);
+        EXPECT_EQ(state(), ImConnectionState::reconnecting);
+    });
+
+    // The session handed out before the restart still logs in.
+    ASSERT_TRUE(runUntil([this] {
+        return state() == ImConnectionState::connected && server->imService().isLoggedIn(imUserId);
+    }));
+    EXPECT_FALSE(states.contains(ImConnectionState::failed));
+
+    // And the connection carries messages again.
+    const QString peer = world().users.byPhone(kNewcomerPhone)->imUserId;
+    const std::shared_ptr<ImChatClient> client = app->read(imChatClientProvider);
+    const ImMessagePtr sent = runTask(client->sendTrackedText({ImConversationKind::c2c, peer},
+                                                              QStringLiteral("又见面了"), {}, {}));
+    EXPECT_TRUE(server->imService().storedMessage(sent->providerMessageId).has_value());
+}
+
+TEST_F(StandinImRecoveryTest, TheImSigningKeyOutlivesARestartButNotAReset)
+{
+    const QString sig = server->imService().issueUserSig(QStringLiteral("u1"), 1h);
+    restart();
+    EXPECT_EQ(server->imService().issueUserSig(QStringLiteral("u1"), 1h), sig);
+    restart(/*reset=*/true);
+    EXPECT_NE(server->imService().issueUserSig(QStringLiteral("u1"), 1h), sig);
+}
+
+} // namespace
