@@ -70,13 +70,14 @@ NativeChatCacheFiles::openOn(std::shared_ptr<ChatCacheWorker> worker, QString ro
                              QString directory, QString binding, QByteArray key,
                              ChatCacheShareCodec share)
 {
-    std::shared_ptr<ChatCacheConnection> connection =
-        co_await worker->run([root, directory, binding, key, share] {
-            makePrivateDirectory(root);
-            makePrivateDirectory(directory);
-            return std::shared_ptr<ChatCacheConnection>(ChatCacheConnection::open(
-                QDir(directory).filePath(kDatabaseFile), binding, key, ChatMessageCodec(share)));
-        });
+    // Named first: a temporary inside a co_await expression is destroyed twice.
+    auto work = [root, directory, binding, key, share] {
+        makePrivateDirectory(root);
+        makePrivateDirectory(directory);
+        return std::shared_ptr<ChatCacheConnection>(ChatCacheConnection::open(
+            QDir(directory).filePath(kDatabaseFile), binding, key, ChatMessageCodec(share)));
+    };
+    std::shared_ptr<ChatCacheConnection> connection = co_await worker->run(std::move(work));
     co_return std::make_shared<SqliteChatCacheDatabase>(worker, std::move(connection));
 }
 
@@ -89,11 +90,12 @@ QCoro::Task<> NativeChatCacheFiles::remove(QString binding)
 QCoro::Task<> NativeChatCacheFiles::removeOn(std::shared_ptr<ChatCacheWorker> worker,
                                              QString directory)
 {
-    co_await worker->run([directory] {
+    auto work = [directory] {
         QDir folder(directory);
         if (folder.exists() && !folder.removeRecursively())
             throw ChatCacheStorageError(QStringLiteral("chat cache folder could not be deleted"));
-    });
+    };
+    co_await worker->run(std::move(work));
 }
 
 QString chatCacheRootDirectory()

@@ -8,6 +8,7 @@
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/session/account_state_registry.h"
 #include "app/session/auth_token_snapshot.h"
+#include "app/session/session_store.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 

@@ -7,6 +7,7 @@
 #include "app/session/auth_token_snapshot.h"
 #include "app/session/session_store.h"
 #include "chat_cache_messages.h"
+#include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 

@@ -57,7 +57,7 @@ protected:
         runTask(c.whenSettled());
     }
 
-    QStringList storedEntries() const
+    QStringList storedEntries()
     {
         QStringList keys;
         for (const QString &key : engine.secureStore().contents().keys())
@@ -90,9 +90,9 @@ TEST_F(ChatReadCacheTest, DisabledItAnswersAtOnceAndLeavesNoTrace)
         disabled->changes().listen([&](const ImConversationKey &) { ++announced; });
 
     signIn(*disabled);
-    TaskProbe<> put(disabled->store({cachedText(peer, "m1", 1000)}));
-    TaskProbe<> event(disabled->apply(ImMessageReceived{cachedText(peer, "m2", 2000)}));
-    TaskProbe<> cleared(disabled->clear(peer));
+    TaskProbe<void> put(disabled->store({cachedText(peer, "m1", 1000)}));
+    TaskProbe<void> event(disabled->apply(ImMessageReceived{cachedText(peer, "m2", 2000)}));
+    TaskProbe<void> cleared(disabled->clear(peer));
     TaskProbe<QList<ImMessagePtr>> read(disabled->read(peer));
     TaskProbe<QList<ImGroupReadReceipt>> receipts(disabled->receipts(team));
     EXPECT_TRUE(put.done() && event.done() && cleared.done() && read.done() && receipts.done());

@@ -22,7 +22,7 @@ public:
     {
         calls.append("load:" + source.scheme());
         // Events of the previous source arriving while the next one loads.
-        states.add({false, Processing::loading, std::nullopt});
+        stateEvents.add({false, Processing::loading, std::nullopt});
         if (failing.contains(source.scheme()))
             throw ImVoicePlayerException(failing.value(source.scheme()), "cannot play");
         loaded = source;
@@ -32,14 +32,14 @@ public:
     {
         calls.append(QStringLiteral("play"));
         playing = true;
-        states.add({true, Processing::ready, 3000ms});
+        stateEvents.add({true, Processing::ready, 3000ms});
         co_return;
     }
     QCoro::Task<> pause() override
     {
         calls.append(QStringLiteral("pause"));
         playing = false;
-        states.add({false, Processing::ready, 3000ms});
+        stateEvents.add({false, Processing::ready, 3000ms});
         co_return;
     }
     QCoro::Task<> stop() override
@@ -53,18 +53,18 @@ public:
     bool isPlaying() const override { return playing; }
     std::chrono::milliseconds position() const override { return at; }
     std::optional<std::chrono::milliseconds> duration() const override { return 3000ms; }
-    Stream<PlayerState> states() const override { return states.stream(); }
-    Stream<std::chrono::milliseconds> positions() const override { return positions.stream(); }
-    Stream<ImVoicePlayerException> errors() const override { return errors.stream(); }
+    Stream<PlayerState> states() const override { return stateEvents.stream(); }
+    Stream<std::chrono::milliseconds> positions() const override { return positionEvents.stream(); }
+    Stream<ImVoicePlayerException> errors() const override { return errorEvents.stream(); }
 
     QHash<QString, QString> failing; // scheme -> error code
     QStringList calls;
     QUrl loaded;
     bool playing = false;
     std::chrono::milliseconds at{0};
-    StreamController<PlayerState> states;
-    StreamController<std::chrono::milliseconds> positions;
-    StreamController<ImVoicePlayerException> errors;
+    StreamController<PlayerState> stateEvents;
+    StreamController<std::chrono::milliseconds> positionEvents;
+    StreamController<ImVoicePlayerException> errorEvents;
 };
 
 class FakeSession final : public ImVoiceAudioSession
@@ -205,15 +205,15 @@ TEST_F(ImVoicePlaybackTest, TogglingPausesAndResumesWithoutReloading)
 TEST_F(ImVoicePlaybackTest, PlayerEventsMoveTheStateUntilTheEnd)
 {
     runTask(controller->toggle("m1", voice("/data/v.m4a", std::nullopt)));
-    player->positions.add(700ms);
+    player->positionEvents.add(700ms);
     EXPECT_EQ(controller->state().position, 700ms);
-    player->errors.add(ImVoicePlayerException("network", "lost"));
+    player->errorEvents.add(ImVoicePlayerException("network", "lost"));
     EXPECT_EQ(controller->state(),
               (ImVoicePlaybackState{"m1", ImVoicePlaybackStatus::failed, 700ms, 3000ms}));
-    player->states.add({false, ImVoiceAudioPlayer::Processing::completed, std::nullopt});
+    player->stateEvents.add({false, ImVoiceAudioPlayer::Processing::completed, std::nullopt});
     EXPECT_EQ(controller->state(), ImVoicePlaybackState::idle());
     // Without a message, only completion counts.
-    player->positions.add(900ms);
+    player->positionEvents.add(900ms);
     EXPECT_EQ(controller->state(), ImVoicePlaybackState::idle());
 }
 
@@ -225,7 +225,7 @@ TEST_F(ImVoicePlaybackTest, StopAndDisposeEndPlayback)
 
     controller->dispose();
     const qsizetype seen = published.size();
-    player->positions.add(100ms);
+    player->positionEvents.add(100ms);
     runTask(controller->toggle("m1", voice("/data/v.m4a", std::nullopt)));
     EXPECT_EQ(published.size(), seen);
     EXPECT_EQ(player->calls.last(), QStringLiteral("dispose"));

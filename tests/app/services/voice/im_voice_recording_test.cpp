@@ -55,8 +55,8 @@ TEST(ImVoiceRecorderTest, StaysIdleAndCancelsThroughThePlatform)
     EXPECT_EQ(recorder->state(), ImRecordingState::idle);
     EXPECT_EQ(platform->cancels, 1);
 
-    TaskProbe<> first(recorder->dispose());
-    TaskProbe<> second(recorder->dispose());
+    TaskProbe<void> first(recorder->dispose());
+    TaskProbe<void> second(recorder->dispose());
     runTask(recorder->dispose());
     EXPECT_TRUE(first.done() && second.done());
     EXPECT_EQ(platform->cancels, 2) << "disposed once";
