@@ -50,7 +50,9 @@ class ChatWiringTest : public ::testing::Test
 protected:
     std::unique_ptr<ProviderContainer> app(std::vector<Override> more = {})
     {
+        runTask(preferences.open());
         more.push_back(engineMessengerProvider.overrideWithValue(engine.messenger()));
+        more.push_back(preferencesProvider.overrideWithValue(preferences));
         more.push_back(initialAuthTokensProvider.overrideWithValue(
             AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}));
         for (Override &part : appWiring())
@@ -75,6 +77,7 @@ protected:
     }
 
     TestEngine engine;
+    Preferences preferences{engine.messenger()};
 };
 
 TEST_F(ChatWiringTest, TheImClientWritesToTheEncryptedCacheWhichShipsDisabled)

@@ -100,12 +100,14 @@ TEST_F(ChatCacheDatabaseTest, CreatesTheSchemaAsWrittenInAPrivateFolder)
     ASSERT_TRUE(meta.next());
     EXPECT_EQ(meta.text(0), binding);
 
-    const auto privateOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    EXPECT_EQ(QFileInfo(root.filePath("chat_read_v1")).permissions() & 0x0777,
-              privateOnly | QFileDevice::ExeOwner);
-    EXPECT_EQ(QFileInfo(files.bindingDirectory(binding)).permissions() & 0x0777,
-              privateOnly | QFileDevice::ExeOwner);
-    EXPECT_EQ(QFileInfo(databasePath(binding)).permissions() & 0x0777, privateOnly);
+    // Owner, group and other bits (Qt's "user" bits describe this process).
+    const auto modeOf = [](const QString &path) {
+        return int(QFileInfo(path).permissions()) & 0x7077;
+    };
+    const int privateOnly = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(modeOf(root.filePath("chat_read_v1")), privateOnly | int(QFileDevice::ExeOwner));
+    EXPECT_EQ(modeOf(files.bindingDirectory(binding)), privateOnly | int(QFileDevice::ExeOwner));
+    EXPECT_EQ(modeOf(databasePath(binding)), privateOnly);
 }
 
 TEST_F(ChatCacheDatabaseTest, StoresSealedRowsAndReadsThemBack)

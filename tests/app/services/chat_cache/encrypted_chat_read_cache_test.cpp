@@ -169,6 +169,7 @@ TEST_F(ChatReadCacheTest, ARestartReopensTheSameCache)
     signIn(*cache);
     runTask(cache->store({cachedText(peer, "m1", 1000)}));
     runTask(cache->close());
+    files->removed.clear(); // the first key's creation swept the (empty) folder
 
     const auto restarted = make();
     signIn(*restarted);
@@ -280,6 +281,7 @@ TEST_F(ChatReadCacheTest, FilesWithoutTheirKeyAreDeletedBeforeANewKey)
     runTask(cache->close());
     const QString binding = bindingFor("42");
     runTask(SecureStore(engine.messenger()).remove("chat_read_key_" + binding));
+    files->removed.clear();
 
     const auto restarted = make();
     signIn(*restarted);

@@ -2,6 +2,7 @@
 #include "app/services/message_sound/im_message_sound_rules.h"
 #include "message_sound_world.h"
 #include "tests/app/services/chat_cache/chat_cache_messages.h"
+#include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
 #include "tests/support/thrown_by.h"
 
@@ -164,6 +165,7 @@ TEST_F(MessageAlertRulesTest, AFriendListedTwiceCountsAsMutedAndReloadsTheList)
     EXPECT_FALSE(allowed(c2cKey("im_twin")));
     const int fetched = world.directory->friendPageFetches;
     EXPECT_EQ(fetched, 2);
+    drainUntilIdle(); // nothing holds the answer any more: it goes
     EXPECT_FALSE(allowed(c2cKey("im_twin")));
     EXPECT_EQ(world.directory->friendPageFetches, fetched + 2) << "read again";
 }
