@@ -327,7 +327,7 @@ int main(int argc, char **argv)
                 median(reads), *std::max_element(reads.begin(), reads.end()));
 
     const auto oneWrite = freshCache(QStringLiteral("43"));
-    const double stallOne = longestStall([&] { wait(oneWrite->put(world().messages)); });
+    const double stallOne = longestStall([&] { wait(oneWrite->store(world().messages)); });
     std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as one "
                 "write: %.2f ms\n",
                 stallOne);
