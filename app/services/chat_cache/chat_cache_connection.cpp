@@ -159,12 +159,27 @@ void ChatCacheConnection::put(const QList<ImMessagePtr> &messages)
 {
     requireOffUiThread();
     SqliteConnection::Transaction transaction(*m_db);
+    Barriers barriers;
     for (const ImMessagePtr &message : messages)
-        store(message);
+        store(message, barriers);
     transaction.commit();
 }
 
-void ChatCacheConnection::store(const ImMessagePtr &message)
+std::optional<qint64> ChatCacheConnection::barrierOf(const QString &conversation,
+                                                     Barriers &barriers)
+{
+    const auto known = barriers.constFind(conversation);
+    if (known != barriers.constEnd())
+        return *known;
+    std::optional<qint64> barrier;
+    SqliteStatement select = m_db->statement(kSelectBarrier);
+    if (select.bind(1, conversation).next())
+        barrier = select.integer(0);
+    barriers.insert(conversation, barrier);
+    return barrier;
+}
+
+void ChatCacheConnection::store(const ImMessagePtr &message, Barriers &barriers)
 {
     if (!ChatMessageCodec::canPersist(*message))
         return;
@@ -175,11 +190,9 @@ void ChatCacheConnection::store(const ImMessagePtr &message)
         if (tombstone.bind(1, conversation).bind(2, id).next())
             return;
     }
-    {
-        SqliteStatement barrier = m_db->statement(kSelectBarrier);
-        if (barrier.bind(1, conversation).next() && millisOf(message->sentAt) <= barrier.integer(0))
-            return;
-    }
+    if (const std::optional<qint64> barrier = barrierOf(conversation, barriers);
+        barrier && millisOf(message->sentAt) <= *barrier)
+        return;
     ImMessagePtr merged = message;
     {
         SqliteStatement stored = m_db->statement(kSelectStored);
@@ -282,8 +295,9 @@ void ChatCacheConnection::recall(const QString &messageId,
     // recall must never reach a message of an unrelated conversation.
     if (!key && conversations.size() > 1)
         return;
+    Barriers barriers;
     for (const ImMessagePtr &message : std::as_const(found))
-        store(asRecalled(message));
+        store(asRecalled(message), barriers);
     if (found.isEmpty() && key)
         tombstone(key->value(), messageId);
     transaction.commit();
@@ -309,6 +323,7 @@ void ChatCacheConnection::peerRead(const QString &peerImUserId, const QDateTime 
     const QString conversation = ImConversationKey{ImConversationKind::c2c, peerImUserId}.value();
     const qint64 upTo = millisOf(readAt);
     SqliteConnection::Transaction transaction(*m_db);
+    Barriers barriers;
     std::optional<std::pair<qint64, QString>> cursor;
     for (;;) {
         QList<ImMessagePtr> changed;
@@ -333,7 +348,7 @@ void ChatCacheConnection::peerRead(const QString &peerImUserId, const QDateTime 
             }
         }
         for (const ImMessagePtr &message : std::as_const(changed))
-            store(message);
+            store(message, barriers);
         if (rows < kPeerReadBatch)
             break;
     }

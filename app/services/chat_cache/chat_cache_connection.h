@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -61,7 +62,11 @@ private:
                         ChatMessageCodec codec);
 
     void migrate();
-    void store(const ImMessagePtr &message);
+    // The clear barriers read so far in one write, by conversation; they
+    // cannot move while its transaction is open.
+    using Barriers = QHash<QString, std::optional<qint64>>;
+    void store(const ImMessagePtr &message, Barriers &barriers);
+    std::optional<qint64> barrierOf(const QString &conversation, Barriers &barriers);
     void write(const ImMessage &message);
     void raiseBarrier(const QString &conversation, qint64 atMillis);
     void tombstone(const QString &conversation, const QString &messageId);
