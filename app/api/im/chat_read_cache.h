@@ -29,8 +29,6 @@ public:
     virtual void put(const QList<ImMessagePtr> &messages) = 0;
     // Applies receipts, recalls and deletions to what is stored.
     virtual void event(const ImEvent &event) = 0;
-    // Removes one stored message (a deletion from this device).
-    virtual QCoro::Task<> deleteMessage(ImMessagePtr message) = 0;
     // Removes the conversation's stored messages up to `instant`.
     virtual QCoro::Task<> clearBefore(ImConversationKey key, QDateTime instant) = 0;
 
