@@ -1,6 +1,7 @@
 #include "account_state_wiring.h"
 
 #include "app/managers/ov_user_account_state.h"
+#include "app/services/chat_cache/chat_read_cache_account_state.h"
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
@@ -19,6 +20,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerCurrentUserAccountState(*registry);
     registerImAccountState(*registry);
     registerOnboardingAccountState(*registry);
+    registerChatReadCacheAccountState(*registry);
     return registry;
 }
 

@@ -6,6 +6,7 @@
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/im/im_notification_preference_sync.h"
 #include "app/services/legal/legal_consent_retry.h"
+#include "app/services/message_sound/im_message_sound_coordinator.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
 #include "framework/widgets/provider_watcher.h"
 
@@ -24,7 +25,7 @@ void watchAppWideServices(ProviderWatcher &watcher)
     watcher.watch(c2cGuardLifecycleProvider);
     watcher.watch(desktopNotificationCoordinatorProvider);
     // watcher.watch(desktopSocialNotificationSyncProvider);    // message centre
-    // watcher.watch(imMessageSoundCoordinatorProvider);        // message model
+    watcher.watch(imMessageSoundCoordinatorProvider);
     // watcher.watch(timPushBootstrapProvider);                 // notification centre and push
     // watcher.watch(messageCenterForegroundRefreshProvider);   // message centre
     // watcher.watch(groupCaptureCoordinatorProvider);          // chat page

@@ -1,6 +1,7 @@
 #include "app_wiring.h"
 
 #include "account_state_wiring.h"
+#include "chat_wiring.h"
 #include "network_wiring.h"
 
 namespace orvat {
@@ -9,6 +10,8 @@ std::vector<Override> appWiring()
 {
     std::vector<Override> wiring = networkWiring();
     for (Override &part : accountStateWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : chatWiring())
         wiring.push_back(std::move(part));
     return wiring;
 }

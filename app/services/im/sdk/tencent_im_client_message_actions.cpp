@@ -267,7 +267,9 @@ QCoro::Task<> deleteMessageLocally(CorePtr core, ImMessagePtr message)
     if (result.code != 0)
         throw core->operationError(QStringLiteral("删除消息失败"), result.code);
     if (ChatReadCache *cache = core->currentCache()) {
-        co_await cache->deleteMessage(message);
+        const ImConversationKey key = message->conversationKey;
+        const QString id = message->providerMessageId.trimmed();
+        co_await cache->deleteMessage(key, id);
         core->requireAccount(user, epoch);
     }
     core->handles.remove(user, message->conversationKey, message->providerMessageId.trimmed());

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QSoundEffect;
+
+namespace orvat {
+
+// The system alert sound of this desktop: a short chime shipped with the
+// application, played with QSoundEffect (a terminal beep is silent on most
+// Linux sessions). Without an audio output device it is silently
+// unavailable: play() does nothing.
+class SystemAlertSound : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SystemAlertSound(QObject *parent = nullptr);
+    ~SystemAlertSound() override;
+
+    // The resource the chime is played from.
+    static QString source();
+
+    void play();
+    // True once a device was found and the effect made.
+    bool isLoaded() const { return m_effect != nullptr; }
+
+private:
+    QSoundEffect *m_effect = nullptr; // a child, made on the first play with a device
+};
+
+} // namespace orvat

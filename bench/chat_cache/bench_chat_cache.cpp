@@ -1,0 +1,360 @@
+// The encrypted chat cache with the switch on: 10 000 message writes in one
+// transaction against 10 000 plain SQLite inserts of the same rows in one
+// transaction (same schema and pragmas, payloads already encoded, no
+// sealing); reading the newest 30 of a 10 000-message conversation,
+// decrypted, through the read cache; and the longest stall of the UI
+// thread's event loop while the read cache writes 10 000 messages, both as
+// one write and as 10 000 writes arriving one per event-loop turn.
+#include "app/api/im/im_session.h"
+#include "app/services/chat_cache/chat_cache_digests.h"
+#include "app/services/chat_cache/chat_cache_key_store.h"
+#include "app/services/chat_cache/chat_message_codec.h"
+#include "app/services/chat_cache/encrypted_chat_read_cache.h"
+#include "app/services/chat_cache/native_chat_cache_files.h"
+#include "app/services/chat_cache/sqlite_connection.h"
+#include "framework/async/clock.h"
+#include "framework/crypto/aes_gcm.h"
+#include "framework/crypto/sha256.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
+
+using namespace orvat;
+
+namespace {
+
+constexpr int kMessages = 10'000;
+
+const ImConversationKey kPeer{ImConversationKind::c2c, QStringLiteral("im_peer_1001")};
+
+QList<ImMessagePtr> conversation(int count, int offset = 0)
+{
+    QList<ImMessagePtr> messages;
+    messages.reserve(count);
+    for (int i = offset; i < offset + count; ++i) {
+        ImMessage m;
+        m.providerMessageId =
+            QStringLiteral("144115212345678901-%1").arg(i, 6, 10, QLatin1Char('0'));
+        m.conversationKey = kPeer;
+        m.mine = i % 2 == 0;
+        m.senderImUserId = m.mine ? QStringLiteral("im_me_42") : kPeer.targetId;
+        m.senderName = m.mine ? QStringLiteral("我") : QStringLiteral("周末同行的小伙伴");
+        m.text = QStringLiteral("周六上午十点在西湖边集合，记得带上水和防晒，第%1条").arg(i);
+        m.sentAt = QDateTime::fromMSecsSinceEpoch(1'767'225'600'000 + qint64(i) * 1000, Qt::UTC);
+        m.sequence = 5000 + i;
+        m.random = 77'000 + i;
+        m.peerRead = m.mine ? std::optional<bool>(i % 4 == 0) : std::nullopt;
+        messages.append(makeImMessage(std::move(m)));
+    }
+    return messages;
+}
+
+template <typename T>
+QCoro::Task<> deliver(QCoro::Task<T> task, std::optional<T> *out, bool *finished)
+{
+    *out = co_await std::move(task);
+    *finished = true;
+}
+
+QCoro::Task<> finish(QCoro::Task<> task, bool *finished)
+{
+    co_await std::move(task);
+    *finished = true;
+}
+
+void spinUntil(const bool &done)
+{
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Runs the task to its end on the event loop.
+template <typename T> T wait(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    bool done = false;
+    deliver(std::move(task), &result, &done);
+    spinUntil(done);
+    return std::move(*result);
+}
+
+void wait(QCoro::Task<> task)
+{
+    bool done = false;
+    finish(std::move(task), &done);
+    spinUntil(done);
+}
+
+class MemoryKeys final : public ChatCacheKeyStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_return m_entries.contains(key) ? std::optional<QString>(m_entries.value(key))
+                                          : std::nullopt;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        m_entries.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_entries.remove(key);
+        co_return;
+    }
+
+private:
+    QMap<QString, QString> m_entries;
+};
+
+ImSession session()
+{
+    ImSession s;
+    s.sdkAppId = 1400000001;
+    s.imUserId = QStringLiteral("im_me_42");
+    s.userSig = QStringLiteral("sig");
+    s.environment = QStringLiteral("production");
+    return s;
+}
+
+struct World
+{
+    QTemporaryDir root;
+    std::shared_ptr<NativeChatCacheFiles> files =
+        std::make_shared<NativeChatCacheFiles>(root.path());
+    QList<ImMessagePtr> messages = conversation(kMessages);
+    QByteArray key = AesGcm::generateKey();
+    int round = 0;
+
+    QString nextBinding() { return Sha256::hexOfUtf8(QString::number(++round)); }
+
+    // One write of every message into a fresh database; milliseconds.
+    double encryptedWrite()
+    {
+        const QString binding = nextBinding();
+        const auto db = wait(files->open(binding, key));
+        QElapsedTimer timer;
+        timer.start();
+        wait(db->put(messages));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        wait(db->close());
+        wait(files->remove(binding));
+        return ms;
+    }
+
+    // The same rows, plain, in one transaction, into a fresh database.
+    double plainWrite()
+    {
+        const QString path = root.filePath(QStringLiteral("plain-%1.sqlite").arg(++round));
+        const ChatMessageCodec codec;
+        std::vector<QByteArray> payloads;
+        payloads.reserve(messages.size());
+        for (const ImMessagePtr &m : messages)
+            payloads.push_back(toJsonBytes(codec.encode(*m)));
+        const QByteArray nonce(12, '\x01');
+        const QByteArray mac(16, '\x02');
+        double ms = 0;
+        {
+            auto db = SqliteConnection::open(path);
+            db->exec("CREATE TABLE cache_meta (namespace TEXT NOT NULL)");
+            db->exec("CREATE TABLE messages (conversation TEXT NOT NULL, id TEXT NOT NULL, time "
+                     "INTEGER NOT NULL, payload BLOB NOT NULL, nonce BLOB NOT NULL, mac BLOB NOT "
+                     "NULL, PRIMARY KEY(conversation,id))");
+            db->exec("CREATE INDEX timeline ON messages(conversation,time,id)");
+            db->exec("PRAGMA secure_delete = ON");
+            QElapsedTimer timer;
+            timer.start();
+            SqliteConnection::Transaction transaction(*db);
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                const ImMessage &m = *messages[i];
+                db->statement("INSERT OR REPLACE INTO messages VALUES (?,?,?,?,?,?)")
+                    .bind(1, m.conversationKey.value())
+                    .bind(2, m.providerMessageId)
+                    .bind(3, m.sentAt.toMSecsSinceEpoch())
+                    .bindBlob(4, payloads[size_t(i)])
+                    .bindBlob(5, nonce)
+                    .bindBlob(6, mac)
+                    .run();
+            }
+            transaction.commit();
+            ms = timer.nsecsElapsed() / 1e6;
+        }
+        QFile::remove(path);
+        return ms;
+    }
+};
+
+World &world()
+{
+    static World w;
+    return w;
+}
+
+// A read cache bound to an account, over a conversation of 10 000 messages.
+struct ReadWorld
+{
+    std::shared_ptr<EncryptedChatReadCache> cache;
+
+    ReadWorld()
+    {
+        cache = EncryptedChatReadCache::create(
+            ChatReadCacheMode::Enabled,
+            {world().files, std::make_shared<MemoryKeys>(), std::make_shared<SystemClock>(),
+             Logger(), QStringLiteral("prod:https://api.example.test/api/v1")});
+        cache->configure(QStringLiteral("42"), 1);
+        wait(cache->bind(session()));
+        wait(cache->whenSettled());
+        wait(cache->store(world().messages));
+        if (!cache->isAvailable())
+            std::abort();
+    }
+
+    double newest30()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<ImMessagePtr> page = wait(cache->read(kPeer, nullptr, 30));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (page.size() != 30 ||
+            page.last()->providerMessageId != world().messages.last()->providerMessageId)
+            std::abort();
+        return ms;
+    }
+};
+
+ReadWorld &readWorld()
+{
+    static ReadWorld w;
+    return w;
+}
+
+void BM_EncryptedWrite10k(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(world().encryptedWrite() / 1000);
+}
+BENCHMARK(BM_EncryptedWrite10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainInsert10k(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(world().plainWrite() / 1000);
+}
+BENCHMARK(BM_PlainInsert10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadNewest30Of10k(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(readWorld().newest30() / 1000);
+}
+BENCHMARK(BM_ReadNewest30Of10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+double median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The longest gap between two turns of a 1 ms timer on the UI thread while
+// `work` runs; milliseconds.
+template <typename Work> double longestStall(Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    last = clock.nsecsElapsed();
+    work();
+    return longest / 1e6;
+}
+
+// A fresh, bound read cache.
+std::shared_ptr<EncryptedChatReadCache> freshCache(const QString &account)
+{
+    auto cache = EncryptedChatReadCache::create(
+        ChatReadCacheMode::Enabled,
+        {world().files, std::make_shared<MemoryKeys>(), std::make_shared<SystemClock>(), Logger(),
+         QStringLiteral("prod:https://api.example.test/api/v1")});
+    cache->configure(account, 1);
+    wait(cache->bind(session()));
+    wait(cache->whenSettled());
+    return cache;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // Interleaved, so both see the same machine load.
+    std::vector<double> encrypted, plain, reads;
+    for (int i = 0; i < 7; ++i) {
+        encrypted.push_back(world().encryptedWrite());
+        plain.push_back(world().plainWrite());
+    }
+    for (int i = 0; i < 300; ++i)
+        reads.push_back(readWorld().newest30());
+    const double ratio = median(encrypted) / median(plain);
+    std::printf(
+        "10 000 messages in one transaction: encrypted write %.1f ms, plain inserts %.1f ms "
+        "(median of 7)\n",
+        median(encrypted), median(plain));
+    std::printf("encrypted / plain: %.2f (target <= 3)%s\n", ratio,
+                ratio <= 3 ? "" : "  OVER THE TARGET");
+    std::printf("newest 30 of 10 000, decrypted, through the read cache: median %.2f ms, max %.2f "
+                "ms (target < 50 ms)\n",
+                median(reads), *std::max_element(reads.begin(), reads.end()));
+
+    const auto oneWrite = freshCache(QStringLiteral("43"));
+    const double stallOne = longestStall([&] { wait(oneWrite->store(world().messages)); });
+    std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as one "
+                "write: %.2f ms\n",
+                stallOne);
+
+    const auto manyWrites = freshCache(QStringLiteral("44"));
+    const QList<ImMessagePtr> arriving = conversation(kMessages, kMessages);
+    QElapsedTimer total;
+    total.start();
+    const double stallMany = longestStall([&] {
+        // One message per event-loop turn, as messages arrive; none awaited.
+        int next = 0;
+        QTimer feeder;
+        feeder.setInterval(0);
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            manyWrites->put({arriving[next]});
+            if (++next == arriving.size())
+                feeder.stop();
+        });
+        feeder.start();
+        while (next < arriving.size())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wait(manyWrites->whenSettled());
+    });
+    std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as "
+                "10 000 writes (one transaction each): %.2f ms (%.1f s in all)\n",
+                stallMany, total.nsecsElapsed() / 1e9);
+    if (!manyWrites->isAvailable() || !oneWrite->isAvailable())
+        std::printf("the cache became unavailable during the run\n");
+    return 0;
+}
