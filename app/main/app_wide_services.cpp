@@ -2,7 +2,7 @@
 
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
-#include "app/services/im/c2c_guard_lifecycle.h"
+#include "app/services/im/guards/c2c_guard_lifecycle.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/im/im_notification_preference_sync.h"
 #include "app/services/legal/legal_consent_retry.h"

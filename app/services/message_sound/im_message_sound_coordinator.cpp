@@ -88,7 +88,7 @@ bool ImMessageSoundCoordinator::build()
                      stopQuietly(player);
                  }
              });
-    if (!identity.userId.isEmpty())
+    if (identity.userId && !identity.userId->isEmpty())
         r.listen(imMessageSoundQuietHoursProvider,
                  [](const AsyncValue<std::optional<PushPreference>> &) {});
 
@@ -161,7 +161,7 @@ bool ImMessageSoundCoordinator::canPlay(const Ref &ref, quint64 generation,
         record(ref, *refusal, diagnosticEpoch);
         return false;
     }
-    return !identity.userId.isEmpty() &&
+    return identity.userId && !identity.userId->isEmpty() &&
            ref.read(sessionStoreProvider).nextStep == QStringLiteral("entry_home");
 }
 

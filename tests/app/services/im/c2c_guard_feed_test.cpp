@@ -4,7 +4,7 @@
 
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client_provider.h"
-#include "app/services/im/c2c_guard_lifecycle.h"
+#include "app/services/im/guards/c2c_guard_lifecycle.h"
 #include "engine/app_lifecycle.h"
 #include "im_test_world.h"
 #include "tests/app/api/client/fake_session.h"

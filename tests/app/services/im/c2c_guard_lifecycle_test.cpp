@@ -1,5 +1,5 @@
-#include "app/services/im/c2c_guard_diagnostics.h"
-#include "app/services/im/c2c_guard_lifecycle.h"
+#include "app/services/im/guards/c2c_guard_diagnostics.h"
+#include "app/services/im/guards/c2c_guard_lifecycle.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/shared_task.h"
 #include "tests/support/event_drain.h"

@@ -1,5 +1,5 @@
 #include "app/models/im/payload/im_display_text.h"
-#include "app/services/im/im_message_metadata_codec.h"
+#include "app/services/im/payload/im_message_metadata_codec.h"
 
 #include <gtest/gtest.h>
 
