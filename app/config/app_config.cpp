@@ -7,6 +7,11 @@ QString AppConfig::apiBaseUrl()
     return QStringLiteral(SORVANE_API_BASE_URL);
 }
 
+QString AppConfig::publicWebBaseUrl()
+{
+    return QStringLiteral(SORVANE_PUBLIC_WEB_BASE_URL);
+}
+
 QString AppConfig::imServiceUrl()
 {
     return QStringLiteral(SORVANE_IM_SERVICE_URL).trimmed();

@@ -13,6 +13,8 @@ class AppConfig
 public:
     // "https://" + API host + "/api/v1"; the base of every relative REST path.
     static QString apiBaseUrl();
+    // The public web site: share links and legal pages.
+    static QString publicWebBaseUrl();
     static QString appVersion();  // "X-App-Version"
     static QString channel();     // "X-App-Channel", sent only when not blank
     static QString platform();    // "X-Platform"

@@ -41,7 +41,7 @@ QString ServiceOrigins::apiOrigin()
 
 QString ServiceOrigins::publicWebBaseUrl()
 {
-    return QStringLiteral(SORVANE_PUBLIC_WEB_BASE_URL);
+    return AppConfig::publicWebBaseUrl();
 }
 
 QString ServiceOrigins::invitationPageUrl()

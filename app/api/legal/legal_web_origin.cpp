@@ -1,10 +1,12 @@
 #include "legal_web_origin.h"
 
+#include "app/config/app_config.h"
+
 namespace orvat {
 
 QString defaultLegalWebOrigin()
 {
-    return QStringLiteral(SORVANE_PUBLIC_WEB_BASE_URL);
+    return AppConfig::publicWebBaseUrl();
 }
 
 QString legalReleaseDocumentUrl(const QString &origin, const QString &revision)
