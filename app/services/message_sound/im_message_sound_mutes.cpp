@@ -13,7 +13,7 @@ constexpr int kMaxFriendPages = 100;
 
 bool signedOut(const Ref &ref)
 {
-    return ref.watch(sessionIdentityProvider).userId.isEmpty();
+    return ref.watch(sessionIdentityProvider).userId.value_or(QString()).isEmpty();
 }
 
 } // namespace
