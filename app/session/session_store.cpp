@@ -176,6 +176,8 @@ QCoro::Task<bool> SessionStore::commitQueued(SessionStore *self, NotifierLifetim
 
 QCoro::Task<> SessionStore::beginTermination()
 {
+    if (!m_terminationEnd)
+        m_terminationEnd.emplace();
     ref().read(sessionTerminationBarrierProvider.notifier()).setState(true);
     auto target = persistence();
     return m_persistence.enqueue([target] { return target->clear(); });
@@ -184,6 +186,22 @@ QCoro::Task<> SessionStore::beginTermination()
 void SessionStore::finishTermination()
 {
     ref().read(sessionTerminationBarrierProvider.notifier()).setState(false);
+    if (auto ended = std::exchange(m_terminationEnd, std::nullopt))
+        ended->setDone();
+}
+
+namespace {
+QCoro::Task<> finishedAlready()
+{
+    co_return;
+}
+} // namespace
+
+QCoro::Task<> SessionStore::terminationFinished() const
+{
+    if (!m_terminationEnd)
+        return finishedAlready();
+    return m_terminationEnd->task().result();
 }
 
 void SessionStore::clear()

@@ -2,6 +2,7 @@
 
 #include "auth_token_snapshot.h"
 #include "framework/async/serial_queue.h"
+#include "framework/async/shared_task.h"
 #include "framework/state/provider.h"
 #include "session_persistence.h"
 #include "session_state.h"
@@ -55,6 +56,11 @@ public:
     // session, whose completion it returns. Memory is left alone.
     QCoro::Task<> beginTermination();
     void finishTermination();
+    bool isTerminating() const { return terminating(); }
+    // Resolves once the sign-out under way has finished (at once when none is):
+    // a sign-in the user started after signing out waits for it, instead of
+    // being refused as one the sign-out overtook.
+    QCoro::Task<> terminationFinished() const;
 
     // Signed out in memory now (new generation); the stored clearing is queued.
     void clear();
@@ -96,6 +102,7 @@ private:
                                           std::shared_ptr<SessionPersistence> persistence);
 
     SerialQueue m_persistence;
+    std::optional<SharedTaskSource<>> m_terminationEnd;
 };
 
 inline const NotifierProvider<SessionStore> sessionStoreProvider;

@@ -1,7 +1,7 @@
-// A newcomer's road through the real app against a real stand-in, one client
-// start per test in one home: consent, the guide, sign-in with an SMS code,
-// onboarding and sign-out for a new account; then the shell for a complete
-// one; then a restart finds the session restored from the keychain.
+// A newcomer's road through the real app against a real stand-in: consent,
+// the guide, sign-in with an SMS code, onboarding and sign-out for a new
+// account, then the shell for a complete one; a second run restarts the
+// client and finds the session restored from the keychain.
 #include "engine/engine_host.h"
 #include "runner/main_window.h"
 #include "tests/standin/standin_process.h"
@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<WindowDriver> driver;
 };
 
-TEST_F(SignInRoad, AFreshProfileConsentsSignsInToANewAccountAndSignsOut)
+TEST_F(SignInRoad, AFreshProfileConsentsSignsOutOfANewAccountAndIntoACompleteOne)
 {
     startStandin(/*reset=*/true);
     startClient();
@@ -128,13 +128,9 @@ TEST_F(SignInRoad, AFreshProfileConsentsSignsInToANewAccountAndSignsOut)
     driver->click(confirm);
     ASSERT_NE(driver->waitFor([&] { return driver->named("login-submit"); }), nullptr)
         << "signed out, back at sign-in";
-}
 
-TEST_F(SignInRoad, AnotherStartSignsInToACompleteAccountAndReachesTheShell)
-{
-    startStandin(/*reset=*/false);
-    startClient();
-    // Consent and the guide were done by the first run.
+    // At once, while the sign-out may still be finishing: a complete account
+    // reaches the shell.
     signInWithSmsCode(kCompleteAccount);
     ASSERT_NE(driver->waitFor([&] { return driver->ofClass("orvat::MainShell"); }), nullptr)
         << "a complete account reaches the five-tab shell\n"

@@ -10,12 +10,20 @@ struct AuthViewModelSteps
 {
     using Self = std::shared_ptr<AuthViewModel>;
 
-    static QCoro::Task<> accept(Self self, AuthSessionResult result)
+    // `afterSignOut`: the request was made while a sign-out was still ending,
+    // so it is the user's next session and waits for that end; one that a
+    // sign-out overtook is refused by the store.
+    static QCoro::Task<> accept(Self self, AuthSessionResult result, bool afterSignOut)
     {
         const AuthTokenSnapshot snapshot{result.accessToken, result.refreshToken, result.nextStep,
                                          result.user.id()};
         if (!self->m_storeAlive)
             co_return;
+        if (afterSignOut) {
+            co_await self->m_store->terminationFinished();
+            if (!self->m_storeAlive)
+                co_return;
+        }
         const bool accepted = co_await self->m_store->acceptSession(snapshot);
         if (!accepted)
             co_return;
@@ -29,34 +37,37 @@ struct AuthViewModelSteps
     static QCoro::Task<std::optional<ProviderLoginResult>>
     login(Self self, QString phone, QString credential, Agreement agreement, LoginCredential kind)
     {
+        const bool afterSignOut = self->m_store->isTerminating();
         if (kind == LoginCredential::SmsCode) {
             ProviderLoginResult result =
                 co_await self->m_repository->smsLogin(phone, credential, agreement);
             if (!result.session)
                 co_return result;
-            co_await accept(self, *result.session);
+            co_await accept(self, *result.session, afterSignOut);
             co_return std::nullopt;
         }
         AuthSessionResult session =
             co_await self->m_repository->passwordLogin(phone, credential, agreement);
-        co_await accept(self, std::move(session));
+        co_await accept(self, std::move(session), afterSignOut);
         co_return std::nullopt;
     }
 
     static QCoro::Task<ProviderLoginResult> providerLogin(Self self, QString provider,
                                                           QString credential, Agreement agreement)
     {
+        const bool afterSignOut = self->m_store->isTerminating();
         ProviderLoginResult result =
             co_await self->m_repository->providerLogin(provider, credential, agreement);
         if (result.session)
-            co_await accept(self, *result.session);
+            co_await accept(self, *result.session, afterSignOut);
         co_return result;
     }
 
     static QCoro::Task<> acceptFrom(Self self, QCoro::Task<AuthSessionResult> pending)
     {
+        const bool afterSignOut = self->m_store->isTerminating();
         AuthSessionResult session = co_await std::move(pending);
-        co_await accept(self, std::move(session));
+        co_await accept(self, std::move(session), afterSignOut);
     }
 
     static QCoro::Task<> changePassword(Self self, QString newPassword, QString oldPassword)
@@ -152,7 +163,7 @@ QCoro::Task<> AuthViewModel::clearSession()
 
 QCoro::Task<> AuthViewModel::acceptSession(AuthSessionResult result)
 {
-    return AuthViewModelSteps::accept(shared_from_this(), std::move(result));
+    return AuthViewModelSteps::accept(shared_from_this(), std::move(result), false);
 }
 
 namespace {

@@ -92,6 +92,25 @@ TEST_F(AuthViewModelTest, ASessionOvertakenBySignOutChangesNothing)
     world.store().finishTermination();
 }
 
+TEST_F(AuthViewModelTest, ASignInMadeWhileASignOutEndsWaitsForItsEndAndIsTaken)
+{
+    // The sign-in page is back while the sign-out still finishes its steps.
+    TaskProbe<void> termination(world.store().beginTermination());
+    world.store().clear();
+    world.server.on("POST", kSessions, FakeReply::envelope(AuthWorld::sessionJson()));
+    TaskProbe<std::optional<ProviderLoginResult>> login(signInPage().login(
+        kPhone, QStringLiteral("pa55word"), Agreement::Ticked, LoginCredential::Password));
+    ASSERT_TRUE(waitUntil([&] { return world.server.requestsTo("POST", kSessions).size() == 1; }));
+    drainEvents();
+    EXPECT_FALSE(login.done()) << "held until the sign-out ends";
+    EXPECT_FALSE(world.session().isAuthenticated());
+
+    world.store().finishTermination();
+    ASSERT_TRUE(waitUntil([&] { return login.done(); }));
+    EXPECT_EQ(world.session().userId, QStringLiteral("42"));
+    EXPECT_EQ(currentUserId(), QStringLiteral("42"));
+}
+
 TEST_F(AuthViewModelTest, AUserThatCannotBeCachedLeavesTheSessionStanding)
 {
     world.server.on("POST", kSessions, FakeReply::envelope(AuthWorld::sessionJson()));
