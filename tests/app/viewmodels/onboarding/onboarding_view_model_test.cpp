@@ -120,7 +120,9 @@ TEST_F(OnboardingViewModelTest, CompletionNeedsANicknameAndThreeInterestsBeforeA
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         vm().updateProfile(c.nickname);
-        for (const QString &id : world.draft().interestIds)
+        // A copy: each toggle replaces the draft the loop would walk.
+        const QStringList chosen = world.draft().interestIds;
+        for (const QString &id : chosen)
             vm().toggleInterest(id);
         chooseInterests(c.interests);
         EXPECT_EQ(failureOf(vm().complete()), QStringLiteral("请完成昵称和至少 3 个兴趣标签"));
