@@ -54,7 +54,12 @@ IntroGuidePage::IntroGuidePage(QWidget *parent)
     layout->addWidget(m_view);
 }
 
-IntroGuidePage::~IntroGuidePage() = default;
+IntroGuidePage::~IntroGuidePage()
+{
+    // The view announces page changes while its pages go with it, after this
+    // part of the page is gone.
+    m_view->disconnect(this);
+}
 
 GuideCanvas *IntroGuidePage::canvas(int index) const
 {
