@@ -1,4 +1,4 @@
-#include "im_offline_push_spec.h"
+#include "im_offline_push.h"
 #include "imsdk/sdk/v2tim_conversation_manager.h"
 #include "imsdk/sdk/v2tim_message_manager.h"
 #include "tencent_im_client_operations.h"

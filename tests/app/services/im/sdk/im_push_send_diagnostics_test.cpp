@@ -1,4 +1,4 @@
-#include "app/services/im/sdk/im_offline_push_spec.h"
+#include "app/services/im/sdk/im_offline_push.h"
 #include "app/services/im/sdk/im_push_send_diagnostics.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/run_task.h"

@@ -1,4 +1,4 @@
-#include "app/services/im/sdk/im_offline_push_spec.h"
+#include "app/services/im/sdk/im_offline_push.h"
 #include "app/utils/argument_error.h"
 
 #include <gtest/gtest.h>

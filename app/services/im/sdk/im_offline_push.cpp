@@ -1,4 +1,4 @@
-#include "im_offline_push_spec.h"
+#include "im_offline_push.h"
 
 #include "app/utils/argument_error.h"
 #include "framework/json/json.h"
