@@ -178,14 +178,20 @@ TEST_F(HttpClientTest, TimesOutOnTheInjectedClockAfterFifteenSecondsOfSilence)
 
 TEST_F(HttpClientTest, ARequestHeldBackBehindSixLongTransfersStartsItsTimeWhenSent)
 {
-    // Six long downloads fill every connection Qt opens to one origin.
-    server.on("GET", "/api/v1/download", FakeReply::held());
+    // Six long transfers fill every connection Qt opens to one origin. The
+    // server seeing a request is not yet the client hearing it went out: the
+    // finished upload is, and only then do the six run on their long limit.
+    server.on("POST", "/api/v1/download", FakeReply::held());
+    int uploaded = 0;
     HttpCallArgs slow;
+    slow.options.method = "POST";
     slow.options.receiveTimeout = 600s;
+    slow.data = json{{"part", "next"}};
+    slow.onSendProgress = [&](qint64 sent, qint64 total) { uploaded += sent == total; };
     std::vector<QCoro::Task<HttpResponse>> downloads;
     for (int i = 0; i < 6; ++i)
         downloads.push_back(client->request(QStringLiteral("/download"), slow));
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 6 && uploaded >= 6; }));
 
     server.on("GET", "/api/v1/me", FakeReply::json({{"id", 7}}));
     auto seventh = client->request(QStringLiteral("/me"));
