@@ -18,14 +18,16 @@ EngineHost::EngineHost(QWidget *window, QObject *parent)
 {
     if (window)
         window->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            &EngineHost::updateLifecycle);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EngineHost::updateLifecycle);
 }
 
 EngineHost::~EngineHost()
 {
     if (m_window)
         m_window->removeEventFilter(this);
+    // Without a window to own it, the view is the host's.
+    if (m_view && !m_view->parent())
+        delete m_view.data();
 }
 
 EngineView *EngineHost::view()
@@ -77,8 +79,8 @@ void EngineHost::updateLifecycle()
     AppLifecycleState target;
     if (!m_window->isVisible() || m_window->isMinimized())
         target = AppLifecycleState::Paused;
-    else if (QGuiApplication::applicationState() == Qt::ApplicationActive
-             || m_window->isActiveWindow())
+    else if (QGuiApplication::applicationState() == Qt::ApplicationActive ||
+             m_window->isActiveWindow())
         target = AppLifecycleState::Resumed;
     else
         target = AppLifecycleState::Inactive;

@@ -14,7 +14,7 @@ namespace {
 
 const QString kTag = QStringLiteral("im.sdk");
 
-// Never resumes: the end of a call whose SDK is gone or that a test made hang.
+// Never resumes: the end of a call whose SDK is gone.
 QCoro::Task<> neverResume()
 {
     Pending<bool> never;
@@ -102,8 +102,11 @@ QCoro::Task<RawResult> SdkCore::run(QString method, Json params, Operation opera
         if (!*alive)
             co_await neverResume();
     }
-    if (hook && hook->hang)
-        co_await neverResume();
+    if (hook && hook->hang) {
+        co_await hook->released;
+        if (!*alive)
+            co_await neverResume();
+    }
     if (hook && hook->throwMessage) {
         const QString message = *hook->throwMessage;
         co_await m_queue->nextTurn();

@@ -84,11 +84,18 @@ std::optional<SimHook> SimScript::beginCall(const QString &method, const QString
         if (it->method != method || (it->userId && *it->userId != userId))
             continue;
         SimHook hook = *it;
+        if (hook.hang)
+            hook.released = m_hangRelease.task();
         if (--it->times <= 0)
             m_hooks.erase(it);
         return hook;
     }
     return std::nullopt;
+}
+
+void SimScript::releaseHung()
+{
+    std::exchange(m_hangRelease, SharedTaskSource<>()).setDone();
 }
 
 QStringList SimScript::calledMethods(const std::optional<QString> &userId) const

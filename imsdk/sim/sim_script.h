@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/shared_task.h"
 #include "im_sim_service.h"
 
 #include <QList>
@@ -20,9 +21,10 @@ public:
 };
 
 // How the next call of an SDK method ends, when a test says so. A delay runs
-// first; then the call hangs, throws, fails or runs, and a successful answer's
-// data passes through `overrideData` (drop a member, repeat a sequence, change
-// the case of an id). `userId` limits the hook to calls of that user's device.
+// first; then the call hangs (until the test releases it), throws, fails or
+// runs, and a successful answer's data passes through `overrideData` (drop a
+// member, repeat a sequence, change the case of an id). `userId` limits the
+// hook to calls of that user's device.
 struct SimHook
 {
     QString method;
@@ -34,6 +36,8 @@ struct SimHook
     QString failDesc;
     std::function<void(Json &data)> overrideData;
     int times = 1;
+    // Handed out with a hook that hangs: finishes when the test releases it.
+    SharedTask<> released;
 };
 
 // One SDK call as a device made it, with the virtual time it was made at.
@@ -70,6 +74,9 @@ public:
                       std::optional<QString> userId = std::nullopt);
     void clearHooks();
     int pendingHooks() const { return int(m_hooks.size()); }
+    // Lets every call that hangs so far go on, as if the device woke up; a
+    // test that hangs a call releases it before it ends.
+    void releaseHung();
 
     // Used by in-process devices: logs the call and hands out its hook, if any.
     std::optional<SimHook> beginCall(const QString &method, const QString &userId,
@@ -131,6 +138,7 @@ private:
     ImSimService &m_service;
     std::deque<SimHook> m_hooks;
     QList<SimCallRecord> m_calls;
+    SharedTaskSource<> m_hangRelease;
 };
 
 } // namespace orvat

@@ -42,6 +42,12 @@ TEST_F(SimScriptTest, FailThrowHangAndDelayShapeTheNextCallOnly)
     advance(1ms);
     EXPECT_TRUE(delayed.done());
     EXPECT_EQ(delayed.value().data, V2TIM_STATUS_LOGINED);
+
+    script.releaseHung(); // the hung call goes on as if the device woke up
+    settle();
+    ASSERT_TRUE(hung.done());
+    EXPECT_EQ(hung.value().code, 0);
+    EXPECT_FALSE(service.isLoggedIn(QStringLiteral("alice")));
 }
 
 TEST_F(SimScriptTest, HooksCanBeLimitedToOneUsersDevice)

@@ -198,6 +198,7 @@ public:
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QWebSocketServer::newConnection, this, [this] {
             QWebSocket *socket = server.nextPendingConnection();
+            socket->setParent(this); // the server does not own what it hands out
             QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                              [this, socket](const QString &text) { answer(socket, text); });
         });

@@ -1,5 +1,4 @@
 target_sources(sorvane_test_support PRIVATE
-    event_drain.cpp
     fake_package_info.cpp
     fake_plugin.cpp
     fake_rest_server.cpp

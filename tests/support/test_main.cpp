@@ -1,10 +1,13 @@
 // The main of every test executable: GoogleTest inside an offscreen QApplication
 // whose XDG and home directories are private temporary folders, so tests never
 // read or write the user's own settings, caches or keyrings.
+#include "event_drain.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #ifdef SORVANE_SANITIZE
 // The sanitizer build (`make sanitize`): every report ends the test run with
@@ -19,6 +22,27 @@ extern "C" const char *__ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 #endif
+
+namespace {
+
+// What a test left queued (the late answer of a plug-in call whose engine is
+// gone, a widget deleted later) runs when that test ends, not inside the next
+// test, and not never: a coroutine waiting for it would stay suspended.
+class DrainAfterEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        try {
+            orvat::test::drainUntilIdle(1000);
+        } catch (const std::runtime_error &) {
+            // A timer that keeps firing; the next test runs with it as before.
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -40,9 +64,9 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", makeDir("state"));
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QByteArray runtime = makeDir("runtime");
-        QFile::setPermissions(QString::fromLocal8Bit(runtime),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
+        QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner |
+                                                                   QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
 
@@ -51,5 +75,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("SorvaneTests"));
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
     return RUN_ALL_TESTS();
 }

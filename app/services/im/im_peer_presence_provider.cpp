@@ -33,7 +33,9 @@ std::shared_ptr<ImPresenceScope> makeImPresenceScope(Ref &ref)
 
 std::shared_ptr<ImPresenceLane> makeImPresenceLane(Ref &ref)
 {
-    return std::make_shared<ImPresenceLane>(ref.watch(clockProvider));
+    auto lane = std::make_shared<ImPresenceLane>(ref.watch(clockProvider));
+    ref.onDispose([lane] { lane->close(); });
+    return lane;
 }
 
 Stream<ImUserPresence> buildImPeerPresence(Ref &ref, const QString &peerImUserId)
@@ -43,8 +45,8 @@ Stream<ImUserPresence> buildImPeerPresence(Ref &ref, const QString &peerImUserId
     const bool foreground = ref.watch(imPresenceForegroundProvider);
     const std::shared_ptr<ImChatClient> client = ref.watch(imChatClientProvider);
     const QString peer = peerImUserId.trimmed();
-    if (identity.userId.value_or(QString()).isEmpty() || peer.isEmpty() || connection != ImConnectionState::connected ||
-        !foreground)
+    if (identity.userId.value_or(QString()).isEmpty() || peer.isEmpty() ||
+        connection != ImConnectionState::connected || !foreground)
         return Stream<ImUserPresence>::value(ImUserPresence::unknown);
     try {
         const std::shared_ptr<ImPresenceScope> scope = ref.read(imPresenceScopeProvider);

@@ -17,6 +17,7 @@ struct ImPresenceLane::State
     };
 
     std::shared_ptr<Clock> clock;
+    CancellationToken closed;
     SharedTask<void> tail;
     std::vector<std::shared_ptr<Cleanup>> pending;
 };
@@ -53,9 +54,17 @@ QCoro::Task<> ImPresenceLane::run(Operation operation)
 
 void ImPresenceLane::release(Check sameScope, Operation unsubscribe, Check connected)
 {
+    if (d->closed.isCancelled())
+        return;
     d->pending.push_back(std::make_shared<State::Cleanup>(
         State::Cleanup{std::move(sameScope), std::move(unsubscribe), std::move(connected)}));
     spawn(settled(SharedTask<void>(run(nothing))), QStringLiteral("im.presence.release"));
+}
+
+void ImPresenceLane::close()
+{
+    d->pending.clear();
+    d->closed.cancel();
 }
 
 QCoro::Task<> ImPresenceLane::drain(std::shared_ptr<State> state)
@@ -79,8 +88,9 @@ QCoro::Task<> ImPresenceLane::runAfter(std::shared_ptr<State> state, SharedTask<
 {
     if (previous.isValid())
         co_await settled(previous);
-    co_await state->clock->sleep(Spacing);
+    co_await state->clock->sleep(Spacing, state->closed);
     co_await drain(state);
+    state->closed.throwIfCancelled();
     co_await operation();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/cancellation_token.h"
 #include "framework/async/clock.h"
 #include "framework/async/shared_task.h"
 
@@ -11,7 +12,8 @@ namespace orvat {
 
 // Runs every presence call of the app one after another, 300 ms apart, and
 // the unsubscriptions that screens left behind once the connection allows
-// them. The lane itself never fails.
+// them. The lane itself never fails; once closed, what still waits in it ends
+// with CancelledException.
 class ImPresenceLane
 {
 public:
@@ -28,6 +30,8 @@ public:
     // Keeps `unsubscribe` until it may run: dropped once `sameScope` fails
     // (the session changed, nothing to undo), kept while `connected` fails.
     void release(Check sameScope, Operation unsubscribe, Check connected);
+    // Ends the lane with its owner: waiting operations and clean-ups are dropped.
+    void close();
 
 private:
     struct State;

@@ -102,6 +102,8 @@ TEST_F(GuardedNavigationTest, ASecondModalWaitsForNothingAndTheNextOpensAtOnce)
 
     TaskProbe<std::optional<std::any>> third(GuardedNavigation::runGuardedModal(list(), dialog));
     EXPECT_EQ(opened, 2) << "no 500 ms wait after a modal closed";
+    advance(10s);
+    EXPECT_TRUE(third.done());
 }
 
 TEST_F(GuardedNavigationTest, AGoneContextNavigatesNowhere)

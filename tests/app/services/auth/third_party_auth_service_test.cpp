@@ -116,6 +116,9 @@ protected:
     }
 
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
+    // A registration told to hang was abandoned at its bound but still waits
+    // on the clock: let it end, so nothing suspended outlives the test.
+    void TearDown() override { advance(24h); }
 
     static QString startFailure(ThirdPartyAuthService &service, const QString &provider)
     {

@@ -22,12 +22,13 @@ std::optional<FakeImOutcome> take(QHash<QString, std::deque<FakeImOutcome>> &out
     return outcome;
 }
 
-QCoro::Task<> playOutcome(std::shared_ptr<Clock> clock, FakeImOutcome outcome)
+QCoro::Task<> playOutcome(std::shared_ptr<Clock> clock, FakeImOutcome outcome,
+                          SharedTask<> released)
 {
     if (outcome.delay > 0ms)
         co_await clock->sleep(outcome.delay);
     if (outcome.hang)
-        co_await clock->sleep(std::chrono::hours(24 * 365));
+        co_await released;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
 }
@@ -61,7 +62,7 @@ QCoro::Task<> FakeImPresenceTransport::perform(FakeImPresenceTransport *self, QS
 {
     self->calls.append({method, userId, nowOf(*self->m_clock)});
     if (auto outcome = take(self->m_outcomes, method))
-        co_await playOutcome(self->m_clock, *outcome);
+        co_await playOutcome(self->m_clock, *outcome, self->m_hangRelease.task());
 }
 
 QCoro::Task<ImUserPresence> FakeImPresenceTransport::query(QString userId)
@@ -108,6 +109,12 @@ void FakeImChatClient::delayNext(const QString &method, std::chrono::millisecond
     script(method, FakeImOutcome{delay, false, nullptr});
 }
 
+void FakeImChatClient::releaseHung()
+{
+    std::exchange(m_hangRelease, SharedTaskSource<>()).setDone();
+    presence->releaseHung();
+}
+
 QStringList FakeImChatClient::methods() const
 {
     QStringList out;
@@ -125,12 +132,7 @@ QCoro::Task<> FakeImChatClient::perform(QString method, QString detail)
 {
     calls.append({method, detail, nowOf(*m_clock)});
     if (auto outcome = take(m_outcomes, method))
-        co_await play(m_clock, *outcome);
-}
-
-QCoro::Task<> FakeImChatClient::play(std::shared_ptr<Clock> clock, FakeImOutcome outcome)
-{
-    co_await playOutcome(std::move(clock), std::move(outcome));
+        co_await playOutcome(m_clock, *outcome, m_hangRelease.task());
 }
 
 QCoro::Task<> FakeImChatClient::login(QString method, ImSession session)

@@ -3,6 +3,7 @@
 #include "app/api/im/im_chat_client.h"
 #include "app/models/im/im_client_exception.h"
 #include "framework/async/clock.h"
+#include "framework/async/shared_task.h"
 
 #include <QHash>
 #include <QList>
@@ -14,8 +15,8 @@
 
 namespace orvat::test {
 
-// How the next call of a method ends: after `delay`, it hangs, fails with
-// `error` or succeeds.
+// How the next call of a method ends: after `delay`, it hangs (until the test
+// releases it), fails with `error` or succeeds.
 struct FakeImOutcome
 {
     std::chrono::milliseconds delay{0};
@@ -47,6 +48,7 @@ public:
     // Scripted in order per method ("query", "subscribe", "unsubscribe").
     void script(const QString &method, FakeImOutcome outcome);
     ImUserPresence presence = ImUserPresence::online;
+    void releaseHung() { std::exchange(m_hangRelease, SharedTaskSource<>()).setDone(); }
     void push(const Changes &changes) { m_changes.add(changes); }
     void failChanges() { m_changes.addError(std::make_exception_ptr(std::runtime_error("lost"))); }
 
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     StreamController<Changes> m_changes;
     QHash<QString, std::deque<FakeImOutcome>> m_outcomes;
+    SharedTaskSource<> m_hangRelease;
     bool m_disposed = false;
 };
 
@@ -76,6 +79,9 @@ public:
                   std::chrono::milliseconds after = std::chrono::milliseconds(0));
     void hangNext(const QString &method);
     void delayNext(const QString &method, std::chrono::milliseconds delay);
+    // Hung calls (the presence transport's too) go on; a test that hangs a
+    // call releases it before it ends.
+    void releaseHung();
 
     void emitState(ImConnectionState state) { m_states.add(state); }
     void emitEvent(const ImEvent &event) { m_events.add(event); }
@@ -147,13 +153,13 @@ public:
 private:
     // Logs the call and plays its scripted outcome.
     QCoro::Task<> perform(QString method, QString detail);
-    static QCoro::Task<> play(std::shared_ptr<Clock> clock, FakeImOutcome outcome);
     QCoro::Task<> login(QString method, ImSession session);
 
     std::shared_ptr<Clock> m_clock;
     StreamController<ImConnectionState> m_states;
     StreamController<ImEvent> m_events;
     QHash<QString, std::deque<FakeImOutcome>> m_outcomes;
+    SharedTaskSource<> m_hangRelease;
 };
 
 } // namespace orvat::test

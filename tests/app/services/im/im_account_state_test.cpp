@@ -64,4 +64,6 @@ TEST_F(ImAccountStateTest, ALogoutThatNeverEndsIsReportedAndDoesNotHoldTheSignOu
     ASSERT_TRUE(probe.done() && !probe.failed());
     EXPECT_FALSE(probe.value().imDisconnected);
     EXPECT_FALSE(world.store().state().isAuthenticated());
+    world.client->releaseHung(); // the abandoned logout ends late, touching nothing
+    world.advance(0ms);
 }
