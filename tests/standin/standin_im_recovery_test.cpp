@@ -34,6 +34,7 @@ protected:
     ProviderSubscription keep;
     QList<ImConnectionState> states;
     QString imUserId;
+    std::weak_ptr<V2TIMManager> sdk; // held by the client until it has signed out
 
     // A client signed in on the stand-in, with the IM service's address of this run.
     void startClient()
@@ -44,8 +45,9 @@ protected:
         const AuthTokenSnapshot tokens{
             session.accessToken, session.refreshToken,
             QString::fromStdString(session.data["next_step"].get<std::string>()), session.userId};
-        std::shared_ptr<V2TIMManager> sdk(
+        std::shared_ptr<V2TIMManager> manager(
             createWebSocketImSdk(QUrl(server->imServiceUrl()), *clock).release());
+        sdk = manager;
         app = std::make_unique<ProviderContainer>(std::vector<Override>{
             engineMessengerProvider.overrideWithValue(engine.messenger()),
             platformLogProvider.overrideWithValue(engine.host().log()),
@@ -56,13 +58,24 @@ protected:
                     std::make_shared<MemorySessionPersistence>())),
             initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
             apiBaseUrlProvider.overrideWithValue(server->apiBaseUrl()),
-            imSdkManagerProvider.overrideWithValue(sdk),
+            imSdkManagerProvider.overrideWithValue(manager),
         });
         keep = app->listen(imConnectionStateProvider,
                            [this](const ImConnectionState &state) { states.append(state); });
     }
 
     ImConnectionState state() { return app->read(imConnectionStateProvider); }
+
+    // The client signs out and is freed while the stand-in and the clock still
+    // run, so no part of it waits after the test for an answer that never comes.
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        keep.close();
+        app.reset();
+        EXPECT_TRUE(runUntil([&] { return sdk.expired(); }));
+    }
 
     // Lets loopback traffic flow while virtual time moves on in small steps,
     // until `done` holds; false when it does not within a generous real limit.
