@@ -20,12 +20,13 @@ JOBS ?= $(shell nproc)
 deps:
 	@./scripts/install-deps.sh
 
+E2E_SERVICE = -DSORVANE_API_BASE_URL=http://127.0.0.1:$(E2E_PORT)/api/v1 \
+	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(E2E_PORT) \
+	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(E2E_IM_PORT)
+
 # Configuring every time is cheap and picks up folders that joined the build.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja \
-	    -DSORVANE_API_BASE_URL=http://127.0.0.1:$(E2E_PORT)/api/v1 \
-	    -DSORVANE_PUBLIC_WEB_BASE_URL=http://127.0.0.1:$(E2E_PORT) \
-	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(E2E_IM_PORT) \
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(E2E_SERVICE) \
 	    > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
 
 build: configure
@@ -49,7 +50,8 @@ test: build
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its
 # own build folder; a leak or an undefined behaviour fails its test.
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DSORVANE_SANITIZE=ON > $(SANITIZE_DIR).configure.log 2>&1 || (cat $(SANITIZE_DIR).configure.log; exit 1)
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DSORVANE_SANITIZE=ON $(E2E_SERVICE) \
+	    > $(SANITIZE_DIR).configure.log 2>&1 || (cat $(SANITIZE_DIR).configure.log; exit 1)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	./scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS)
 

@@ -21,7 +21,7 @@ SessionBus::~SessionBus()
     // Let waiting callers go rather than leave them suspended for ever.
     if (m_state == State::Connecting) {
         m_state = State::Failed;
-        emit settled();
+        emit m_settled->settled();
     }
 }
 
@@ -46,15 +46,17 @@ void SessionBus::start()
         } else {
             m_state = State::Failed;
         }
-        emit settled();
+        emit m_settled->settled();
     });
     watcher->setFuture(QtConcurrent::run(m_connector));
 }
 
 QCoro::Task<std::optional<QDBusConnection>> SessionBus::awaitConnection(QPointer<SessionBus> bus)
 {
-    if (bus && bus->m_state == State::Connecting)
-        co_await qCoro(bus.data(), &SessionBus::settled, kConnectLimit);
+    if (bus && bus->m_state == State::Connecting) {
+        const std::shared_ptr<SessionBusSettled> settled = bus->m_settled;
+        co_await qCoro(settled.get(), &SessionBusSettled::settled, kConnectLimit);
+    }
     if (!bus || bus->m_state != State::Connected)
         co_return std::nullopt;
     // A copy: GCC 12 moves from a member named in co_return, which would leave

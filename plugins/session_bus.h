@@ -4,6 +4,7 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +14,15 @@ namespace orvat {
 // may mean starting a bus or waiting on a dead socket, and the UI must not wait.
 // Without a bus the answer is "none" at once; a connection that takes longer
 // than the limit also answers "none" (and may still succeed for later callers).
+// Tells waiters that connecting has ended. Waiters hold it, so a signal sent
+// as the bus goes still reaches them on the next turn.
+class SessionBusSettled : public QObject
+{
+    Q_OBJECT
+signals:
+    void settled();
+};
+
 class SessionBus : public QObject
 {
     Q_OBJECT
@@ -27,9 +37,6 @@ public:
 
     static constexpr std::chrono::milliseconds kConnectLimit{3000};
 
-signals:
-    void settled();
-
 private:
     enum class State { Idle, Connecting, Connected, Failed };
 
@@ -39,6 +46,7 @@ private:
     Connector m_connector;
     State m_state = State::Idle;
     std::optional<QDBusConnection> m_connection;
+    std::shared_ptr<SessionBusSettled> m_settled = std::make_shared<SessionBusSettled>();
 };
 
 // Error names that mean nobody provides the service (rather than that it failed).

@@ -26,10 +26,11 @@ struct PluginAnswer
 };
 
 // Calls `method` and runs the event loop until the plug-in answers. `limit`
-// only guards against a hung test; an answer that comes never waits for it.
+// only guards against a hung test; an answer that comes never waits for it,
+// so it is generous enough for a sanitizer build under load.
 inline PluginAnswer callPlugin(BinaryMessenger *messenger, const QString &channel,
                                const QString &method, const QVariant &arguments = {},
-                               std::chrono::milliseconds limit = std::chrono::seconds(20))
+                               std::chrono::milliseconds limit = std::chrono::seconds(90))
 {
     std::optional<MethodResult> result;
     QEventLoop loop;

@@ -50,6 +50,7 @@ struct SessionStartupGateRun
         const SessionStartupGate::Loader loader = gate->m_options.loader;
         const std::shared_ptr<Clock> clock = gate->m_options.clock;
         const Logger logger = gate->m_options.logger;
+        const CancellationToken closing = gate->m_closing;
         for (int attempt = 1; attempt <= maxAttempts && gate; ++attempt) {
             const auto started = clock->monotonic();
             QWidget *tree = nullptr;
@@ -77,8 +78,12 @@ struct SessionStartupGateRun
             if (gate)
                 gate->m_invalidSession = SessionStartupGate::isFormatError(failure);
             if (attempt < maxAttempts) {
-                auto pausing = clock->sleep(attempt * 500ms);
-                co_await std::move(pausing);
+                try {
+                    auto pausing = clock->sleep(attempt * 500ms, closing);
+                    co_await std::move(pausing);
+                } catch (const CancelledException &) {
+                    co_return; // the gate is gone
+                }
             }
         }
         if (gate) {
@@ -129,7 +134,10 @@ SessionStartupGate::SessionStartupGate(Options options, QWidget *parent)
     load();
 }
 
-SessionStartupGate::~SessionStartupGate() = default;
+SessionStartupGate::~SessionStartupGate()
+{
+    m_closing.cancel();
+}
 
 bool SessionStartupGate::isFormatError(std::exception_ptr error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/async/cancellation_token.h"
 #include "framework/async/clock.h"
 #include "framework/logging/logger.h"
 
@@ -65,6 +66,8 @@ private:
     void showFailure();
 
     Options m_options;
+    // Cancelled with the gate: a pause between attempts ends with it.
+    CancellationToken m_closing;
     OrvatGateApp *m_shell = nullptr;
     QPointer<QWidget> m_loaded;
     bool m_loading = false;
