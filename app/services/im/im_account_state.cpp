@@ -1,5 +1,7 @@
 #include "im_account_state.h"
 
+#include "app/core/platform/platform_providers.h"
+#include "app/services/im/sdk/im_media_cache.h"
 #include "app/session/account_state_registry.h"
 #include "im_connection_controller.h"
 
@@ -7,8 +9,23 @@ namespace orvat {
 
 namespace {
 
-// Its place in the IM phase of a sign-out (docs/architecture.md).
+// Their places in the sign-out (docs/architecture.md): the media after the
+// chat read cache (800) among the text caches, the connection in the IM phase.
+constexpr int kImMediaRank = 900;
 constexpr int kImConnectionRank = 100;
+
+// Plain copies of chat media must not outlive the encrypted chat cache. Runs
+// with the caches, so once more after the IM logout has ended every download.
+QCoro::Task<> removeImMedia(Ref ref, QString)
+{
+    try {
+        co_await ref.read(imMediaCacheProvider).removeAccountMedia();
+    } catch (...) {
+        ref.read(loggerProvider)
+            .log(QStringLiteral("im.media"), QStringLiteral("operation=remove result=failed"));
+        throw;
+    }
+}
 
 QCoro::Task<> disconnectIm(Ref ref)
 {
@@ -19,6 +36,7 @@ QCoro::Task<> disconnectIm(Ref ref)
 
 void registerImAccountState(AccountStateRegistry &registry)
 {
+    registry.addTextCacheClearing(kImMediaRank, removeImMedia);
     registry.addImDisconnect(kImConnectionRank, disconnectIm);
 }
 

@@ -1,12 +1,12 @@
 #include "im_attachment_picker.h"
 
 #include "app/core/platform/platform_providers.h"
+#include "app/services/im/sdk/im_media_cache.h"
 #include "app/services/media/media_file_exception.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <limits>
@@ -27,7 +27,7 @@ std::optional<ImBinarySource> describe(const QString &path)
 // picked name, which stays the name the message shows.
 ImBinarySource writeScratch(const QString &directory, const PickedImage &image)
 {
-    if (!QDir().mkpath(directory))
+    if (!ImMediaCache::makePrivateDirectory(directory))
         throw MediaFileException(MediaFileException::Operation::Write, directory,
                                  QStringLiteral("cannot create the folder"));
     const QString suffix = QFileInfo(image.name).suffix();
@@ -93,12 +93,22 @@ QCoro::Task<std::optional<ImBinarySource>> PlatformImAttachmentPicker::pickFile(
     return pickFileFrom(m_files);
 }
 
+void PlatformImAttachmentPicker::discard(const ImBinarySource &source)
+{
+    if (!source.hasPath())
+        return;
+    const QFileInfo file(source.path);
+    const bool ours = QDir::cleanPath(file.absolutePath()) ==
+                      QDir::cleanPath(QDir(m_scratchDirectory).absolutePath());
+    if (ours && ImMediaCache::isOwnFile(file.absoluteFilePath()))
+        ImMediaCache::discard(file.absoluteFilePath());
+}
+
 std::shared_ptr<ImAttachmentPicker> makeImAttachmentPicker(Ref &ref)
 {
-    const QString scratch = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                                .filePath(QStringLiteral("im_outgoing"));
     return std::make_shared<PlatformImAttachmentPicker>(
-        ref.watch(imagePickerProvider), FilePicker(ref.watch(engineMessengerProvider)), scratch);
+        ref.watch(imagePickerProvider), FilePicker(ref.watch(engineMessengerProvider)),
+        ref.watch(imMediaCacheProvider).outgoingDirectory());
 }
 
 } // namespace orvat

@@ -23,13 +23,18 @@ public:
     virtual QCoro::Task<std::optional<ImBinarySource>> pickImage(ImImagePickSource source,
                                                                  ImMessageConfig config) = 0;
     virtual QCoro::Task<std::optional<ImBinarySource>> pickFile() = 0;
+    // Deletes the copy pickImage() made for `source`; the release of the
+    // draft that sends it (ImMediaDraft), once that send is done with it. A
+    // file the user picked is never touched.
+    virtual void discard(const ImBinarySource &source) = 0;
 };
 
 // Pictures through the app's image picker (scaled to the configured width and
-// quality, then written under `scratchDirectory` with a name of our own, for
-// the send to read), files through the platform's file dialog. The camera is
-// unavailable on the desktop: its pick fails with ImagePickException; callers
-// offer files and drag and drop instead.
+// quality, then written into the private `scratchDirectory` with a name of our
+// own, for the send to read), files through the platform's file dialog. The
+// camera is unavailable on the desktop: its pick fails with
+// ImagePickException; callers offer files and drag and drop instead. Whatever
+// is left in the scratch folder goes at sign-out (ImMediaCache).
 class PlatformImAttachmentPicker final : public ImAttachmentPicker
 {
 public:
@@ -39,6 +44,7 @@ public:
     QCoro::Task<std::optional<ImBinarySource>> pickImage(ImImagePickSource source,
                                                          ImMessageConfig config) override;
     QCoro::Task<std::optional<ImBinarySource>> pickFile() override;
+    void discard(const ImBinarySource &source) override;
 
 private:
     std::shared_ptr<ImagePicker> m_images;

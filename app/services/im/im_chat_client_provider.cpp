@@ -2,6 +2,7 @@
 
 #include "app/config/app_config.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/services/im/sdk/im_media_cache.h"
 #include "app/services/im/sdk/im_message_payload_reader.h"
 #include "app/services/im/sdk/im_message_payload_writer.h"
 #include "app/services/im/sdk/tencent_im_chat_client.h"
@@ -30,6 +31,7 @@ std::shared_ptr<ImChatClient> makeImChatClient(Ref &ref)
         ref.watch(imSdkManagerProvider), ref.watch(imMessagePayloadReaderProvider),
         ref.watch(imMessagePayloadWriterProvider), ref.watch(clockProvider), logger);
     client->attachReadCache(ref.watch(chatReadCacheProvider));
+    client->useMediaCache(ref.watch(imMediaCacheProvider));
     ref.onDispose([client, logger] {
         spawn(client->dispose(), QStringLiteral("im.client.dispose"), logger);
     });

@@ -1,33 +1,48 @@
 #include "im_message_sound_player.h"
 
-#include "app/core/platform/platform_providers.h"
-#include "engine/platform_channels.h"
 #include "system_alert_sound.h"
 
 namespace orvat {
 
+namespace {
+
+QCoro::Task<> silence(std::weak_ptr<AlertSound> alert)
+{
+    if (const auto sound = alert.lock())
+        sound->stop();
+    co_return;
+}
+
+} // namespace
+
 PlatformImMessageSoundPlayer::PlatformImMessageSoundPlayer(
-    BinaryMessenger *messenger, std::shared_ptr<ImMessageSoundAudioGuard> guard)
-    : m_channel(messenger, QString::fromLatin1(channels::kMessageSound))
-    , m_guard(std::move(guard))
-    , m_alert(std::make_unique<SystemAlertSound>())
-{}
+    std::shared_ptr<ImMessageSoundAudioGuard> guard, std::shared_ptr<AlertSound> alert)
+    : m_guard(std::move(guard))
+    , m_alert(std::move(alert))
+{
+    m_guard->addInterruption(
+        [alert = std::weak_ptr<AlertSound>(m_alert)] { return silence(alert); });
+}
 
 PlatformImMessageSoundPlayer::~PlatformImMessageSoundPlayer() = default;
 
 QCoro::Task<> PlatformImMessageSoundPlayer::play()
 {
-    if (!m_disposed) {
-        ++m_generation;
-        m_alert->play();
-    }
-    co_return;
+    if (m_disposed)
+        co_return;
+    ++m_generation;
+    // A voice message has the audio.
+    if (m_guard->activeLeases() > 0)
+        co_return;
+    m_alert->play();
 }
 
 void PlatformImMessageSoundPlayer::stop()
 {
-    if (!m_disposed)
-        ++m_generation;
+    if (m_disposed)
+        return;
+    ++m_generation;
+    m_alert->stop();
 }
 
 void PlatformImMessageSoundPlayer::dispose()
@@ -35,17 +50,14 @@ void PlatformImMessageSoundPlayer::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    if (m_lease) {
-        m_lease->release();
-        m_lease.reset();
-    }
+    m_alert->stop();
     ++m_generation;
 }
 
 std::shared_ptr<ImMessageSoundPlayer> makeImMessageSoundPlayer(Ref &ref)
 {
     auto player = std::make_shared<PlatformImMessageSoundPlayer>(
-        ref.read(engineMessengerProvider), ref.read(imMessageSoundAudioGuardProvider));
+        ref.read(imMessageSoundAudioGuardProvider), std::make_shared<SystemAlertSound>());
     ref.onDispose([player] {
         try {
             player->dispose();

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "framework/plugins/plugin_channel.h"
+#include "app/services/voice/im_message_sound_audio_guard.h"
 #include "framework/state/provider.h"
-#include "im_message_sound_audio_guard.h"
 
 #include <memory>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace orvat {
 
-class SystemAlertSound;
+class AlertSound;
 
 // Plays the message alert.
 class ImMessageSoundPlayer
@@ -18,19 +16,19 @@ class ImMessageSoundPlayer
 public:
     virtual ~ImMessageSoundPlayer() = default;
     virtual QCoro::Task<> play() = 0;
-    // Ends what the current alert is doing.
+    // Silences the current alert.
     virtual void stop() = 0;
     virtual void dispose() = 0;
 };
 
-// The alert of this desktop: the system alert sound. The application's own
-// message sound channel is held for platforms with a native sound and never
-// called here.
+// The alert of this desktop: the system alert sound. It gives way to voice
+// messages: it keeps quiet while the audio guard has a lease out, and stops
+// when one is taken.
 class PlatformImMessageSoundPlayer final : public ImMessageSoundPlayer
 {
 public:
-    PlatformImMessageSoundPlayer(BinaryMessenger *messenger,
-                                 std::shared_ptr<ImMessageSoundAudioGuard> guard);
+    PlatformImMessageSoundPlayer(std::shared_ptr<ImMessageSoundAudioGuard> guard,
+                                 std::shared_ptr<AlertSound> alert);
     ~PlatformImMessageSoundPlayer() override;
 
     QCoro::Task<> play() override;
@@ -40,10 +38,8 @@ public:
     quint64 playGeneration() const { return m_generation; }
 
 private:
-    PluginChannel m_channel;
     std::shared_ptr<ImMessageSoundAudioGuard> m_guard;
-    std::optional<ImMessageSoundAudioLease> m_lease;
-    std::unique_ptr<SystemAlertSound> m_alert;
+    std::shared_ptr<AlertSound> m_alert;
     bool m_disposed = false;
     quint64 m_generation = 0;
 };

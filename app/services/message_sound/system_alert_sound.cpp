@@ -38,4 +38,10 @@ void SystemAlertSound::play()
     m_effect->play();
 }
 
+void SystemAlertSound::stop()
+{
+    if (m_effect)
+        m_effect->stop();
+}
+
 } // namespace orvat

@@ -6,11 +6,21 @@ class QSoundEffect;
 
 namespace orvat {
 
+// A short sound the app plays on its own.
+class AlertSound
+{
+public:
+    virtual ~AlertSound() = default;
+    virtual void play() = 0;
+    // Silences it at once when it is sounding.
+    virtual void stop() = 0;
+};
+
 // The system alert sound of this desktop: a short chime shipped with the
 // application, played with QSoundEffect (a terminal beep is silent on most
 // Linux sessions). Without an audio output device it is silently
 // unavailable: play() does nothing.
-class SystemAlertSound : public QObject
+class SystemAlertSound : public QObject, public AlertSound
 {
     Q_OBJECT
 public:
@@ -20,7 +30,8 @@ public:
     // The resource the chime is played from.
     static QString source();
 
-    void play();
+    void play() override;
+    void stop() override;
     // True once a device was found and the effect made.
     bool isLoaded() const { return m_effect != nullptr; }
 

@@ -4,16 +4,19 @@ namespace orvat {
 
 std::shared_ptr<ImVoicePlaybackController>
 ImVoicePlaybackController::create(PlayerFactory createPlayer,
-                                  std::shared_ptr<ImVoiceAudioSession> session)
+                                  std::shared_ptr<ImVoiceAudioSession> session,
+                                  std::shared_ptr<ImMessageSoundAudioGuard> audio)
 {
     return std::make_shared<ImVoicePlaybackController>(Token{}, std::move(createPlayer),
-                                                       std::move(session));
+                                                       std::move(session), std::move(audio));
 }
 
-ImVoicePlaybackController::ImVoicePlaybackController(Token, PlayerFactory createPlayer,
-                                                     std::shared_ptr<ImVoiceAudioSession> session)
+ImVoicePlaybackController::ImVoicePlaybackController(
+    Token, PlayerFactory createPlayer, std::shared_ptr<ImVoiceAudioSession> session,
+    std::shared_ptr<ImMessageSoundAudioGuard> audio)
     : m_createPlayer(std::move(createPlayer))
     , m_session(std::move(session))
+    , m_audio(std::move(audio))
 {}
 
 void ImVoicePlaybackController::publish(ImVoicePlaybackState state)
@@ -21,7 +24,30 @@ void ImVoicePlaybackController::publish(ImVoicePlaybackState state)
     if (m_disposed)
         return;
     m_state = std::move(state);
+    // Loading, playing and paused keep the audio; idle and failed give it back.
+    if (m_state.status == ImVoicePlaybackStatus::idle ||
+        m_state.status == ImVoicePlaybackStatus::failed)
+        releaseAudio();
     m_states.add(m_state);
+}
+
+void ImVoicePlaybackController::releaseAudio()
+{
+    if (m_lease)
+        std::exchange(m_lease, std::nullopt)->release();
+}
+
+QCoro::Task<bool> ImVoicePlaybackController::holdAudio(Self self, quint64 token)
+{
+    if (self->m_lease)
+        co_return true;
+    const ImMessageSoundAudioLease lease = co_await self->m_audio->acquire();
+    if (!self->isCurrent(token) || self->m_lease) {
+        lease.release();
+        co_return self->isCurrent(token);
+    }
+    self->m_lease = lease;
+    co_return true;
 }
 
 ImVoiceAudioPlayer &ImVoicePlaybackController::player()
@@ -106,6 +132,9 @@ QCoro::Task<> ImVoicePlaybackController::toggleFor(Self self, QString messageKey
     self->m_switching = true;
     self->publish({messageKey, ImVoicePlaybackStatus::loading, {}, {}});
     try {
+        const bool held = co_await holdAudio(self, token);
+        if (!held)
+            co_return;
         co_await start(self, messageKey, std::move(sources), token);
     } catch (...) {
         if (!self->isCurrent(token))
@@ -171,6 +200,7 @@ void ImVoicePlaybackController::dispose()
     m_subscriptions.clear();
     if (m_player)
         m_player->dispose();
+    releaseAudio();
     m_states.close();
 }
 

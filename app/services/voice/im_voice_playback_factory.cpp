@@ -7,15 +7,18 @@
 namespace orvat {
 
 std::shared_ptr<ImVoicePlaybackController>
-createImVoicePlaybackController(BinaryMessenger *messenger)
+createImVoicePlaybackController(BinaryMessenger *messenger,
+                                std::shared_ptr<ImMessageSoundAudioGuard> audio)
 {
     return ImVoicePlaybackController::create([] { return std::make_shared<QtVoiceAudioPlayer>(); },
-                                             std::make_shared<ChannelAudioSession>(messenger));
+                                             std::make_shared<ChannelAudioSession>(messenger),
+                                             std::move(audio));
 }
 
 std::shared_ptr<ImVoicePlaybackController> makeImVoicePlaybackController(Ref &ref)
 {
-    auto controller = createImVoicePlaybackController(ref.read(engineMessengerProvider));
+    auto controller = createImVoicePlaybackController(ref.read(engineMessengerProvider),
+                                                      ref.read(imMessageSoundAudioGuardProvider));
     ref.onDispose([controller] { controller->dispose(); });
     return controller;
 }

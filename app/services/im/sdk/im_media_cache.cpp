@@ -1,14 +1,19 @@
 #include "im_media_cache.h"
 
+#include "app/services/media/media_file_exception.h"
 #include "framework/crypto/sha256.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <fcntl.h>
+#include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +22,8 @@ namespace orvat {
 namespace {
 constexpr int kMostIdCharacters = 64;
 constexpr int kMostNameCharacters = 180;
+const QString kAccountsFolder = QStringLiteral("im_media_v1");
+const QString kOutgoingFolder = QStringLiteral("im_outgoing");
 
 QString keepOnly(const QString &text, const QString &extra)
 {
@@ -47,33 +54,122 @@ bool ensurePrivateDirectory(const QString &path)
         return false;
     return true;
 }
+
+QString accountPath(const QString &base, const QString &account)
+{
+    return base + QLatin1Char('/') + kAccountsFolder + QLatin1Char('/') +
+           Sha256::hex(account.toUtf8());
+}
+
+bool present(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The folders that stayed.
+QStringList removeAll(const QStringList &folders)
+{
+    QStringList stayed;
+    for (const QString &folder : folders)
+        if (!ImMediaCache::removePrivateDirectory(folder))
+            stayed.append(folder);
+    return stayed;
+}
+
+QCoro::Task<> removeFolders(QStringList folders)
+{
+    if (folders.isEmpty())
+        co_return;
+    const QStringList stayed = co_await QtConcurrent::run(removeAll, folders);
+    if (!stayed.isEmpty())
+        throw MediaFileException(MediaFileException::Operation::Write, stayed.first(),
+                                 QStringLiteral("cannot remove the folder"));
+}
 } // namespace
 
-ImMediaCache::ImMediaCache(QString root)
-    : m_root(std::move(root))
-{}
+struct ImMediaCache::State
+{
+    QString base;
+    QSet<QString> accounts;
+
+    // Empty when the user has no cache directory.
+    QString resolvedBase() const
+    {
+        if (!base.isEmpty())
+            return base;
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        return cache.isEmpty() ? QString() : cache + QStringLiteral("/sorvane");
+    }
+};
+
+ImMediaCache::ImMediaCache(QString base)
+    : d(std::make_shared<State>())
+{
+    d->base = std::move(base);
+}
 
 std::optional<QString> ImMediaCache::accountDirectory(const QString &account) const
 {
-    QString root = m_root;
-    if (root.isEmpty()) {
-        const QString cache =
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (cache.isEmpty())
-            return std::nullopt;
-        root = cache + QStringLiteral("/sorvane");
-        if (!QDir().mkpath(cache) || !ensurePrivateDirectory(root))
-            return std::nullopt;
-        root += QStringLiteral("/im_media_v1");
-    } else if (!QDir().mkpath(QFileInfo(root).absolutePath())) {
+    adoptAccount(account);
+    const QString base = d->resolvedBase();
+    if (base.isEmpty() || !makePrivateDirectory(base) ||
+        !ensurePrivateDirectory(base + QLatin1Char('/') + kAccountsFolder))
         return std::nullopt;
-    }
-    if (!ensurePrivateDirectory(root))
-        return std::nullopt;
-    const QString directory = root + QLatin1Char('/') + Sha256::hex(account.toUtf8());
+    const QString directory = accountPath(base, account);
     if (!ensurePrivateDirectory(directory))
         return std::nullopt;
     return directory;
+}
+
+void ImMediaCache::adoptAccount(const QString &account) const
+{
+    d->accounts.insert(account);
+}
+
+QString ImMediaCache::outgoingDirectory() const
+{
+    const QString base = d->resolvedBase();
+    return base.isEmpty() ? QString() : base + QLatin1Char('/') + kOutgoingFolder;
+}
+
+QCoro::Task<> ImMediaCache::removeAccountMedia() const
+{
+    const QString base = d->resolvedBase();
+    QStringList candidates;
+    if (!base.isEmpty()) {
+        candidates.append(base + QLatin1Char('/') + kOutgoingFolder);
+        for (const QString &account : std::as_const(d->accounts))
+            candidates.append(accountPath(base, account));
+    }
+    // Only what is there goes to the worker: nothing to remove, no thread.
+    QStringList folders;
+    for (const QString &candidate : std::as_const(candidates))
+        if (present(candidate))
+            folders.append(candidate);
+    return removeFolders(std::move(folders));
+}
+
+bool ImMediaCache::makePrivateDirectory(const QString &path)
+{
+    return !path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()) &&
+           ensurePrivateDirectory(path);
+}
+
+bool ImMediaCache::removePrivateDirectory(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return true;
+    // Links inside are removed as links: their targets stay.
+    return QDir(path).removeRecursively();
 }
 
 QString ImMediaCache::fileName(const QString &messageId, const QString &name)

@@ -1,24 +1,43 @@
 #pragma once
 
+#include "framework/state/provider.h"
+
 #include <QString>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace orvat {
 
-// Where opened files and voice messages are kept: a directory of this
-// account's own under the user's cache directory, mode 0700, never the shared
-// temporary directory. A file only ever appears there under its final name
-// once complete (downloads land on a private temporary name first), so a
-// file found there is whole; anything not a regular file of ours is ignored.
+// The app's own folder for IM media under the user's cache directory, mode
+// 0700, never the shared temporary directory: files and voice messages opened
+// from chats, one folder per IM account under "im_media_v1", and pictures
+// waiting for their send under "im_outgoing". A file only ever appears under
+// its final name once complete (downloads land on a private temporary name
+// first), so a file found there is whole; anything not a regular file or
+// folder of ours is ignored, never followed and never removed.
+//
+// Copies share the accounts whose media this run kept, so the sign-out
+// removes the media of whoever used it.
 class ImMediaCache
 {
 public:
-    // `root` empty: "<XDG cache dir>/im_media_v1".
-    explicit ImMediaCache(QString root = {});
+    // `base` empty: "<XDG cache dir>/sorvane".
+    explicit ImMediaCache(QString base = {});
 
-    // The account's directory, made (and re-checked) private; nothing when it
-    // cannot be made or is not ours.
+    // The account's folder, made (and re-checked) private; nothing when it
+    // cannot be made or is not ours. The account is remembered.
     std::optional<QString> accountDirectory(const QString &account) const;
+    // Remembers an account signed in to IM, so that media an earlier run
+    // kept for it is removed too.
+    void adoptAccount(const QString &account) const;
+    // Where picked pictures wait for their send; made by whoever writes there.
+    QString outgoingDirectory() const;
+
+    // Removes the folders of every remembered account and the outgoing
+    // folder, off the UI thread. Fails with MediaFileException when one of
+    // them stays.
+    QCoro::Task<> removeAccountMedia() const;
 
     // "im-file-" + id + "-" + name, each reduced to a safe base name.
     static QString fileName(const QString &messageId, const QString &fileName);
@@ -33,8 +52,20 @@ public:
     static bool commit(const QString &temporaryPath, const QString &finalPath);
     static void discard(const QString &path);
 
+    // Makes `path` a private folder of ours (its parent made when missing);
+    // false when it cannot be made, is a link or is someone else's.
+    static bool makePrivateDirectory(const QString &path);
+    // Removes a folder of ours with everything in it, following no link; a
+    // link or someone else's folder at `path` is left alone. True when no
+    // folder of ours is left there.
+    static bool removePrivateDirectory(const QString &path);
+
 private:
-    QString m_root;
+    struct State;
+    std::shared_ptr<State> d;
 };
+
+// The app's IM media cache; tests give it a temporary base.
+inline const Provider<ImMediaCache> imMediaCacheProvider([](Ref &) { return ImMediaCache(); });
 
 } // namespace orvat

@@ -24,9 +24,9 @@ void TencentImChatClient::attachReadCache(std::shared_ptr<ChatReadCache> cache)
         d->readCache ? std::optional<qint64>(d->readCache->generation()) : std::nullopt;
 }
 
-void TencentImChatClient::setMediaCacheRoot(const QString &root)
+void TencentImChatClient::useMediaCache(ImMediaCache cache)
 {
-    d->mediaCache = ImMediaCache(root);
+    d->mediaCache = std::move(cache);
 }
 
 Stream<ImConnectionState> TencentImChatClient::connectionStates() const

@@ -4,6 +4,7 @@
 #include "app/api/im/im_chat_client.h"
 #include "framework/async/clock.h"
 #include "framework/logging/logger.h"
+#include "im_media_cache.h"
 #include "im_message_payload_reader.h"
 #include "im_message_payload_writer.h"
 
@@ -36,9 +37,9 @@ public:
     // Messages and events go to `cache` while its generation stays the one
     // seen now (or at the next successful login).
     void attachReadCache(std::shared_ptr<ChatReadCache> cache);
-    // Where opened files and voice messages are cached (tests); by default a
-    // private directory under the user's cache directory.
-    void setMediaCacheRoot(const QString &root);
+    // Where opened files and voice messages are kept; by default the app's
+    // folder under the user's cache directory.
+    void useMediaCache(ImMediaCache cache);
 
     Stream<ImConnectionState> connectionStates() const override;
     Stream<ImEvent> events() const override;

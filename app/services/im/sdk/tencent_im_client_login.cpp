@@ -37,6 +37,7 @@ void completeLogin(Core &core, const ImSession &session, std::optional<qint64> c
     if (core.loggedInUser != session.imUserId)
         core.groupReadReceipts.clear();
     core.loggedInUser = session.imUserId;
+    core.mediaCache.adoptAccount(session.imUserId);
     core.cacheGeneration = cacheGeneration;
     core.emitState(ImConnectionState::connected);
 }

@@ -1,3 +1,4 @@
+#include "app/models/im/im_media.h"
 #include "app/services/im/im_attachment_picker.h"
 #include "app/services/media/media_file_exception.h"
 #include "tests/app/services/media/test_images.h"
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -70,6 +72,57 @@ TEST_F(ImAttachmentPickerTest, PicturesFollowTheConfiguredWidth)
               QDir(scratch.filePath(QStringLiteral("outgoing"))).absolutePath());
     EXPECT_NE(QFileInfo(picked->path).fileName(), QStringLiteral("photo.png"));
     EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(ImAttachmentPickerTest, TheScratchFolderIsPrivate)
+{
+    engine.fileSelector().choosePaths(QStringLiteral("openFiles"),
+                                      {write(QStringLiteral("a.png"), pngBytes(QSize(10, 10)))});
+    ASSERT_TRUE(runTask(picker.pickImage(ImImagePickSource::gallery, ImMessageConfig{})));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(
+        ::lstat(QFile::encodeName(scratch.filePath(QStringLiteral("outgoing"))).constData(), &info),
+        0);
+    EXPECT_EQ(info.st_mode & 0777, 0700);
+}
+
+// However its send ends, the draft that sends a picked picture lets go of it
+// (confirmed, or dropped after a failure), and its copy goes with it; a file
+// the user picked stays where it is.
+TEST_F(ImAttachmentPickerTest, TheDraftSendingAPictureDeletesItsCopyButNeverAPickedFile)
+{
+    const auto draftOf = [this](ImMessageKind kind, const ImBinarySource &source) {
+        return ImMediaDraft(kind, source, std::nullopt, [this, source] { picker.discard(source); });
+    };
+    const QString original = write(QStringLiteral("photo.png"), pngBytes(QSize(64, 64)));
+    for (const bool sent : {true, false}) {
+        engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {original});
+        const auto picked =
+            runTask(picker.pickImage(ImImagePickSource::gallery, ImMessageConfig{}));
+        ASSERT_TRUE(picked);
+        ImMediaDraft draft = draftOf(ImMessageKind::image, *picked);
+        if (sent)
+            draft.confirm(std::make_shared<ImMessage>());
+        else
+            draft.fail(ImMediaFailureCause::rejected);
+        EXPECT_TRUE(QFile::exists(picked->path)) << "kept until the draft lets go";
+        draft.release();
+        EXPECT_FALSE(QFile::exists(picked->path)) << (sent ? "sent" : "failed");
+    }
+    EXPECT_TRUE(QFile::exists(original));
+
+    const QString document = write(QStringLiteral("报告.pdf"), QByteArray(10, 'x'));
+    engine.filePicker().choosePaths(QStringLiteral("pickFiles"), {document});
+    const auto file = runTask(picker.pickFile());
+    ASSERT_TRUE(file);
+    ImMediaDraft fileDraft = draftOf(ImMessageKind::file, *file);
+    fileDraft.release();
+    EXPECT_TRUE(QFile::exists(document));
+    // Named like a copy but outside the scratch folder: not ours either.
+    picker.discard(ImBinarySource{QStringLiteral("x.png"), 1, original});
+    EXPECT_TRUE(QFile::exists(original));
 }
 
 TEST_F(ImAttachmentPickerTest, ACancelledPictureGivesNothingAndTheCameraIsUnavailable)

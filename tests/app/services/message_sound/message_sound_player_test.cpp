@@ -1,9 +1,8 @@
-#include "app/services/message_sound/im_message_sound_audio_guard.h"
 #include "app/services/message_sound/im_message_sound_player.h"
 #include "app/services/message_sound/system_alert_sound.h"
+#include "app/services/voice/im_message_sound_audio_guard.h"
 #include "app/services/voice/qt_media_backend.h"
 #include "tests/support/run_task.h"
-#include "tests/support/test_engine.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -41,6 +40,61 @@ TEST(ImMessageSoundAudioGuardTest, LeasesAreCountedAndReleasedOnce)
     EXPECT_EQ(guard.activeLeases(), 0);
 }
 
+// An alert that sounds until it is stopped.
+class FakeAlertSound final : public AlertSound
+{
+public:
+    void play() override
+    {
+        ++plays;
+        sounding = true;
+    }
+    void stop() override { sounding = false; }
+
+    int plays = 0;
+    bool sounding = false;
+};
+
+class PlatformImMessageSoundPlayerTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<ImMessageSoundAudioGuard> audio = std::make_shared<ImMessageSoundAudioGuard>();
+    std::shared_ptr<FakeAlertSound> alert = std::make_shared<FakeAlertSound>();
+    PlatformImMessageSoundPlayer player{audio, alert};
+};
+
+TEST_F(PlatformImMessageSoundPlayerTest, StopSilencesTheAlertAndDisposingEndsIt)
+{
+    runTask(player.play());
+    EXPECT_TRUE(alert->sounding);
+    player.stop();
+    EXPECT_FALSE(alert->sounding);
+    EXPECT_EQ(player.playGeneration(), 2u);
+
+    runTask(player.play());
+    player.dispose();
+    EXPECT_FALSE(alert->sounding);
+    runTask(player.play());
+    player.stop();
+    EXPECT_EQ(alert->plays, 2) << "nothing plays once disposed";
+    EXPECT_EQ(player.playGeneration(), 4u);
+}
+
+TEST_F(PlatformImMessageSoundPlayerTest, TheAlertGivesWayToAVoiceMessage)
+{
+    runTask(player.play());
+    const ImMessageSoundAudioLease voice = runTask(audio->acquire());
+    EXPECT_FALSE(alert->sounding) << "stopped when the voice message takes the audio";
+
+    runTask(player.play());
+    EXPECT_FALSE(alert->sounding);
+    EXPECT_EQ(alert->plays, 1);
+
+    voice.release();
+    runTask(player.play());
+    EXPECT_TRUE(alert->sounding);
+}
+
 TEST(SystemAlertSoundTest, TheChimeIsAShortBundledWave)
 {
     SystemAlertSound sound;
@@ -60,15 +114,11 @@ TEST(SystemAlertSoundTest, WithoutAnAudioDeviceItIsSilentlyUnavailable)
 {
     if (hasAudioOutputDevice())
         GTEST_SKIP() << "this machine has an audio output";
-    TestEngine engine; // no message sound plug-in: the channel is never called
-    PlatformImMessageSoundPlayer player(engine.messenger(),
-                                        std::make_shared<ImMessageSoundAudioGuard>());
+    PlatformImMessageSoundPlayer player(std::make_shared<ImMessageSoundAudioGuard>(),
+                                        std::make_shared<SystemAlertSound>());
     EXPECT_NO_THROW(runTask(player.play()));
-    EXPECT_EQ(player.playGeneration(), 1u);
-    player.stop();
-    player.dispose();
-    EXPECT_NO_THROW(runTask(player.play()));
-    EXPECT_EQ(player.playGeneration(), 3u) << "nothing plays once disposed";
+    EXPECT_NO_THROW(player.stop());
+    EXPECT_NO_THROW(player.dispose());
 }
 
 TEST(SystemAlertSoundTest, PlayingWithoutADeviceMakesNoEffect)
@@ -77,6 +127,7 @@ TEST(SystemAlertSoundTest, PlayingWithoutADeviceMakesNoEffect)
         GTEST_SKIP() << "this machine has an audio output";
     SystemAlertSound sound;
     sound.play();
+    sound.stop();
     EXPECT_FALSE(sound.isLoaded());
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/task_probe.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -97,8 +98,9 @@ protected:
 
     std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+    std::shared_ptr<ImMessageSoundAudioGuard> audio = std::make_shared<ImMessageSoundAudioGuard>();
     std::shared_ptr<ImVoicePlaybackController> controller =
-        ImVoicePlaybackController::create([this] { return player; }, session);
+        ImVoicePlaybackController::create([this] { return player; }, session, audio);
     QList<ImVoicePlaybackState> published;
     StreamSubscription sub;
 };
@@ -238,6 +240,66 @@ TEST_F(ImVoicePlaybackTest, AnAudioSessionThatFailsFailsThePlayback)
                  PlatformException);
     EXPECT_EQ(controller->state(), ImVoicePlaybackState::failed());
     EXPECT_FALSE(player->calls.contains("play"));
+}
+
+QCoro::Task<> noteInterruption(int *count)
+{
+    ++*count;
+    co_return;
+}
+
+// The audio is held from loading until the voice message stops sounding,
+// however that happens; pausing and switching messages keep the one lease.
+TEST_F(ImVoicePlaybackTest, TheAudioIsHeldWhileAVoiceMessageLoadsPlaysOrIsPaused)
+{
+    struct World
+    {
+        std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
+        std::shared_ptr<ImMessageSoundAudioGuard> audio =
+            std::make_shared<ImMessageSoundAudioGuard>();
+        std::shared_ptr<ImVoicePlaybackController> controller = ImVoicePlaybackController::create(
+            [p = player] { return p; }, std::make_shared<FakeSession>(), audio);
+    };
+    struct Case
+    {
+        const char *how;
+        std::function<void(World &)> end;
+    };
+    const Case cases[] = {
+        {"stopped", [](World &w) { runTask(w.controller->stop()); }},
+        {"played to the end",
+         [](World &w) {
+             w.player->stateEvents.add(
+                 {false, ImVoiceAudioPlayer::Processing::completed, std::nullopt});
+         }},
+        {"failed while playing",
+         [](World &w) { w.player->errorEvents.add(ImVoicePlayerException("network", "lost")); }},
+        {"disposed", [](World &w) { w.controller->dispose(); }},
+    };
+    const ImVoiceContent content = voice("/data/v.m4a", std::nullopt);
+    for (const Case &c : cases) {
+        World w;
+        int interruptions = 0;
+        w.audio->addInterruption([&interruptions] { return noteInterruption(&interruptions); });
+        runTask(w.controller->toggle("m1", content));
+        EXPECT_EQ(w.audio->activeLeases(), 1) << c.how;
+        EXPECT_EQ(interruptions, 1) << c.how << ": whoever sounds is told";
+        runTask(w.controller->toggle("m1", content)); // paused
+        EXPECT_EQ(w.audio->activeLeases(), 1) << c.how;
+        runTask(w.controller->toggle("m1", content)); // resumed
+        runTask(w.controller->toggle("m2", voice("/data/2.m4a", std::nullopt)));
+        EXPECT_EQ(w.audio->activeLeases(), 1) << c.how;
+        EXPECT_EQ(interruptions, 1) << c.how;
+        c.end(w);
+        EXPECT_EQ(w.audio->activeLeases(), 0) << c.how;
+    }
+
+    // Every source failing, or a voice message without one, leaves it free.
+    player->failing.insert("file", "format");
+    EXPECT_THROW(runTask(controller->toggle("m1", content)), ImVoicePlaybackException);
+    EXPECT_THROW(runTask(controller->toggle("m1", voice(std::nullopt, std::nullopt))),
+                 ImVoiceUnavailableError);
+    EXPECT_EQ(audio->activeLeases(), 0);
 }
 
 TEST(QtVoiceAudioPlayerTest, WithoutAnAudioDeviceNothingPlays)

@@ -44,7 +44,7 @@ protected:
     {
         for (const char *user : {"me", "peer"})
             service.registerAccount(QString::fromLatin1(user));
-        client.setMediaCacheRoot(cacheRoot.filePath(QStringLiteral("media")));
+        client.useMediaCache(ImMediaCache(cacheRoot.path()));
     }
 
     ImSession session()
@@ -85,7 +85,7 @@ protected:
     QStringList cachedFiles() const
     {
         QStringList out;
-        QDir root(cacheRoot.filePath(QStringLiteral("media")));
+        QDir root(cacheRoot.filePath(QStringLiteral("im_media_v1")));
         for (const QString &account : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             for (const QString &file : QDir(root.filePath(account)).entryList(QDir::Files))
                 out.append(file);

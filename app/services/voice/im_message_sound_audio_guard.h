@@ -21,8 +21,10 @@ private:
     std::shared_ptr<std::function<void()>> m_release;
 };
 
-// Counts who uses the audio (voice playback takes a lease) and tells the
-// registered parties when someone takes it. Nothing registers yet.
+// Who holds the app's audio output: voice playback takes a lease while a voice
+// message loads, plays or is paused, and the message alert registers to be
+// stopped when someone takes it and keeps quiet while a lease is held, so the
+// two never sound together.
 class ImMessageSoundAudioGuard
 {
 public:
