@@ -50,7 +50,7 @@ QCoro::Task<> recoverHandles(CorePtr core, ImConversationKey key, QString user, 
         co_return;
     for (const V2TimMessage &message : result.data.value_or(QList<V2TimMessage>())) {
         if (core->mapper.shouldIncludeMessage(message))
-            core->mapAndRemember(message, user, true);
+            core->mapAndRemember(message, user);
     }
 }
 
