@@ -163,7 +163,7 @@ void ImConnectionController::onLifecycle(AppLifecycleState state)
     if (isDisposed())
         return;
     if (state == AppLifecycleState::Resumed)
-        runQuietly(recoverOnForeground(), "im.recovery.foreground");
+        runDetached(recoverOnForeground(), "im.recovery.foreground");
     else if (state == AppLifecycleState::Hidden || state == AppLifecycleState::Paused)
         pause();
 }
@@ -282,7 +282,7 @@ void ImConnectionController::onClientEvent(const ImEvent &event)
             silentRecovery(false);
             break;
         default:
-            runQuietly(transportInspection(), "im.recovery.inspection");
+            runDetached(transportInspection(), "im.recovery.inspection");
         }
     }
 }

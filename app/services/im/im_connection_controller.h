@@ -166,8 +166,8 @@ private:
     void setPushBinding(std::optional<qint64> sdkAppId);
     void logFailure(const QString &phase, std::optional<qint64> code) const;
     void postMicrotask(std::function<void()> work);
-    // Detached work whose failure nobody needs.
-    void runQuietly(QCoro::Task<> work, const char *label);
+    // Detached work; a failure it ends with is logged under `label`.
+    void runDetached(QCoro::Task<> work, const char *label);
 
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<ImChatClient> m_client;

@@ -267,7 +267,7 @@ void ImConnectionController::setPushBinding(std::optional<qint64> sdkAppId)
 
 void ImConnectionController::silentHardReset(qint64 generation)
 {
-    runQuietly(hardReset(generation), "im.recovery.reset");
+    runDetached(hardReset(generation), "im.recovery.reset");
 }
 
 QCoro::Task<> ImConnectionController::hardReset(qint64 generation)
