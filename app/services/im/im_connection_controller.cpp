@@ -25,14 +25,14 @@ bool isForeground(const AppLifecycle *lifecycle)
     return state == AppLifecycleState::Detached || state == AppLifecycleState::Resumed;
 }
 
-ImClientException toImError(const ApiException &error)
+} // namespace
+
+ImClientException ImConnectionController::toImError(const ApiException &error)
 {
     const bool rejected = error.type() == ApiExceptionType::unauthorized || error.code() == 40302;
     return ImClientException(error.message(), std::nullopt,
                              rejected ? ImFailureKind::accountRejected : ImFailureKind::transient);
 }
-
-} // namespace
 
 ImConnectionController::ImConnectionController() = default;
 

@@ -19,7 +19,6 @@ constexpr int kMostRetries = 5;
 constexpr auto kPrefetchLead = std::chrono::minutes(10);
 constexpr auto kReloginAfterExpiry = 1s;
 constexpr auto kPrefetchRetry = std::chrono::milliseconds(60s);
-constexpr auto kPrefetchFreshness = std::chrono::minutes(5);
 constexpr int kUnknownInspectionsBeforeReset = 2;
 
 std::chrono::milliseconds retryDelay(int attempt)
