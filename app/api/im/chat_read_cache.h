@@ -27,7 +27,8 @@ public:
     virtual qint64 generation() const = 0;
     // Stores the messages for the bound account.
     virtual void put(const QList<ImMessagePtr> &messages) = 0;
-    // Applies receipts, recalls and deletions to what is stored.
+    // Stores received messages and applies receipts, recalls and group
+    // endings to what is stored.
     virtual void event(const ImEvent &event) = 0;
     // Removes the conversation's stored messages up to `instant`.
     virtual QCoro::Task<> clearBefore(ImConversationKey key, QDateTime instant) = 0;

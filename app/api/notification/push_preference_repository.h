@@ -1,24 +1,12 @@
 #pragma once
 
+#include "app/models/notification/push_preference.h"
 #include "framework/state/provider.h"
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 namespace orvat {
-
-// The account's push preferences as far as this build reads them: the IM
-// preference synchroniser only needs the record's version to know whether
-// the account's preferences changed while it ran.
-struct PushPreference
-{
-    qint64 version = 0; // 0 when absent or not an integer
-
-    static PushPreference fromJson(const nlohmann::json &data);
-
-    friend bool operator==(const PushPreference &, const PushPreference &) = default;
-};
 
 class PushPreferenceRepository
 {

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace orvat {
 
 enum class PushQuietMode { disabled, allDay, scheduled };
 
-// The account's push preference, as far as the message alert sounds read it:
-// the quiet hours and the per-kind switches. The push settings own the record
-// (its version, the other switches and the decoding join it there).
+// The account's push preference: the quiet hours, the per-kind switches the
+// message alerts read, and the record's version.
 struct PushPreference
 {
     PushQuietMode quietMode = PushQuietMode::disabled;
@@ -20,6 +21,11 @@ struct PushPreference
     bool groupMessages = true;
     bool friendRequests = true;
     bool groupAffairs = true;
+    qint64 version = 0; // 0 when absent or not an integer
+
+    // Lenient: an unknown mode is `disabled`, a switch is off only for the
+    // boolean false. Fails with FormatException when `data` is no object.
+    static PushPreference fromJson(const nlohmann::json &data);
 
     friend bool operator==(const PushPreference &, const PushPreference &) = default;
 };

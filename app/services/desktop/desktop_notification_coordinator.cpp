@@ -6,7 +6,8 @@
 #include "app/services/diagnostics/diagnostics_providers.h"
 #include "app/services/im/app_foreground_state.h"
 #include "app/services/im/im_chat_client_provider.h"
-#include "app/services/im/incoming_message_alert_rules.h"
+#include "app/services/message_sound/im_message_sound_rules.h"
+#include "app/services/message_sound/im_message_sound_sources.h"
 #include "app/session/session_store.h"
 #include "desktop_notification_session.h"
 #include "framework/async/spawn.h"
@@ -48,7 +49,6 @@ void DesktopNotificationCoordinator::start()
 {
     m_service = m_ref.watch(desktopNotificationServiceProvider);
     m_client = m_ref.watch(imChatClientProvider);
-    m_rules = m_ref.watch(incomingMessageAlertRulesProvider);
     m_diagnostics = m_ref.read(messageAlertDiagnosticsProvider);
     m_navigation = m_ref.watch(desktopNotificationNavigationHandlerProvider);
     m_socialNavigation = m_ref.watch(desktopSocialNavigationProvider);
@@ -74,6 +74,9 @@ void DesktopNotificationCoordinator::start()
         if (const auto self = weak.lock())
             self->onSessionChanged();
     });
+    // Loaded ahead: whether a notification rings is read when it is shown.
+    m_ref.listen(imMessageSoundSwitchProvider,
+                 [](const AsyncValue<bool> *, const AsyncValue<bool> &) {});
     spawn(startQuietly(m_service), QStringLiteral("desktop.notifications.start"));
 }
 
@@ -136,7 +139,7 @@ DesktopNotificationCoordinator::notify(std::shared_ptr<DesktopNotificationCoordi
     const qint64 epoch = self->m_diagnostics->epoch();
     bool allowed = false;
     try {
-        allowed = co_await self->m_rules->allowIncomingMessageAlert(message);
+        allowed = co_await allowIncomingMessageAlert(self->m_ref, message);
     } catch (...) {
         self->m_diagnostics->record(MessageAlertResult::preferencesUnavailable, epoch);
         co_return;
@@ -151,10 +154,10 @@ DesktopNotificationCoordinator::notify(std::shared_ptr<DesktopNotificationCoordi
     payload.conversationKey = message->conversationKey;
     payload.userId = session.userId.value_or(QString()).trimmed();
     payload.generation = session.generation;
-    payload.sound = !foreground && self->m_rules->messageSoundEnabled() == true;
+    payload.sound = !foreground && messageSoundSwitchOn(self->m_ref);
     if (!self->matches(payload) || self->isCurrentConversation(message->conversationKey) ||
         self->m_ref.read(imMessageSoundLifecycleProvider) != foreground ||
-        !self->m_rules->incomingMessageAlertAllowedNow(*message))
+        !incomingMessageAlertAllowedNow(self->m_ref, *message))
         co_return;
     try {
         co_await self->m_service->show(notificationIdOf(identity), payload);

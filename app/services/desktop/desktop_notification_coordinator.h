@@ -12,12 +12,12 @@
 
 namespace orvat {
 
-class IncomingMessageAlertRules;
 class MessageAlertDiagnostics;
 
 // Decides which incoming chat messages raise a desktop notification (someone
 // else's, not in the conversation open in the foreground, once per message,
-// within the alert rules) and where a click leads. Clicks go through one
+// within the incoming-message alert rules of the alert sounds) and where a
+// click leads. Clicks go through one
 // pending slot and one running navigation, so a burst of clicks leads to one
 // navigation, for the latest click; a click of another account, session or
 // process does nothing.
@@ -51,7 +51,6 @@ private:
     Ref m_ref;
     std::shared_ptr<FlutterDesktopNotificationService> m_service;
     std::shared_ptr<ImChatClient> m_client;
-    std::shared_ptr<IncomingMessageAlertRules> m_rules;
     std::shared_ptr<MessageAlertDiagnostics> m_diagnostics;
     std::shared_ptr<DesktopNotificationNavigationHandler> m_navigation;
     std::shared_ptr<DesktopSocialNavigation> m_socialNavigation;

@@ -25,14 +25,14 @@ bool isForeground(const AppLifecycle *lifecycle)
     return state == AppLifecycleState::Detached || state == AppLifecycleState::Resumed;
 }
 
-ImClientException toImError(const ApiException &error)
+} // namespace
+
+ImClientException ImConnectionController::toImError(const ApiException &error)
 {
     const bool rejected = error.type() == ApiExceptionType::unauthorized || error.code() == 40302;
     return ImClientException(error.message(), std::nullopt,
                              rejected ? ImFailureKind::accountRejected : ImFailureKind::transient);
 }
-
-} // namespace
 
 ImConnectionController::ImConnectionController() = default;
 
@@ -163,7 +163,7 @@ void ImConnectionController::onLifecycle(AppLifecycleState state)
     if (isDisposed())
         return;
     if (state == AppLifecycleState::Resumed)
-        runQuietly(recoverOnForeground(), "im.recovery.foreground");
+        runDetached(recoverOnForeground(), "im.recovery.foreground");
     else if (state == AppLifecycleState::Hidden || state == AppLifecycleState::Paused)
         pause();
 }
@@ -282,7 +282,7 @@ void ImConnectionController::onClientEvent(const ImEvent &event)
             silentRecovery(false);
             break;
         default:
-            runQuietly(transportInspection(), "im.recovery.inspection");
+            runDetached(transportInspection(), "im.recovery.inspection");
         }
     }
 }

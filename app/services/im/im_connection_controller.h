@@ -22,6 +22,7 @@
 
 namespace orvat {
 
+class ApiException;
 class Clock;
 class ImPushCleanup;
 enum class AppLifecycleState;
@@ -97,6 +98,24 @@ private:
         friend bool operator==(const ProfileKey &, const ProfileKey &) = default;
     };
     enum class Retry { recover, inspectOnly };
+    // The two steps that run bounded by the wait time-out.
+    enum class Bounded { login, reset };
+    // How a failed login or reset is logged, and what an unexpected failure becomes.
+    struct AttemptFailure
+    {
+        QString clientPhase;
+        QString sessionPhase;
+        QString unknownPhase;
+        QString unknownText;
+        ImFailureKind unknownKind = ImFailureKind::unknown;
+    };
+
+    // A prefetched session is used only with this much lifetime left.
+    static constexpr std::chrono::minutes kPrefetchFreshness{5};
+
+    // The IM error a failed session request stands for: the account refused
+    // (unauthorised, code 40302), else transient.
+    static ImClientException toImError(const ApiException &error);
 
     // Conditions.
     bool canConnect(const SessionState &state) const;
@@ -123,8 +142,13 @@ private:
     QCoro::Task<> transportWait(qint64 generation);
     QCoro::Task<> startLogin(bool force, qint64 generation, bool recovering, bool mayUsePrefetched);
     QCoro::Task<> recoverSession(bool mayUsePrefetched);
-    QCoro::Task<> boundedLogin(qint64 generation, qint64 attempt, bool mayUsePrefetched, bool force,
-                               bool recovering);
+    // `work` within the wait time-out; past it the attempt is abandoned (a
+    // login for a hard reset, a reset for a retry) and the call fails with ImWaitTimeout.
+    QCoro::Task<> bounded(Bounded step, QCoro::Task<> work, qint64 generation, qint64 attempt);
+    // Logs a failed login or reset and starts what follows (a retry, or the
+    // end of recovery); the failure to pass on, none once the attempt is stale.
+    std::exception_ptr settleFailure(qint64 generation, qint64 attempt, const AttemptFailure &how,
+                                     std::exception_ptr error);
     QCoro::Task<> login(qint64 generation, qint64 attempt, bool mayUsePrefetched, bool force,
                         bool recovering);
     QCoro::Task<bool> loginOnSdk(qint64 generation, qint64 attempt, ImSession session,
@@ -135,7 +159,6 @@ private:
 
     // Recovering.
     QCoro::Task<> hardReset(qint64 generation);
-    QCoro::Task<> boundedReset(qint64 generation, qint64 attempt);
     QCoro::Task<> reset(qint64 generation, qint64 attempt);
     QCoro::Task<bool> resetOnSdk(qint64 generation, qint64 attempt, ImSession session);
     QCoro::Task<> transportInspection();
@@ -166,8 +189,8 @@ private:
     void setPushBinding(std::optional<qint64> sdkAppId);
     void logFailure(const QString &phase, std::optional<qint64> code) const;
     void postMicrotask(std::function<void()> work);
-    // Detached work whose failure nobody needs.
-    void runQuietly(QCoro::Task<> work, const char *label);
+    // Detached work; a failure it ends with is logged under `label`.
+    void runDetached(QCoro::Task<> work, const char *label);
 
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<ImChatClient> m_client;

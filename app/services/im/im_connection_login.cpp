@@ -12,17 +12,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPrefetchFreshness = std::chrono::minutes(5);
 constexpr auto kCacheBindWait = 2s;
 
 bool retryable(ImFailureKind kind)
 {
     return kind == ImFailureKind::transient || kind == ImFailureKind::credentialExpired;
-}
-
-bool rejectsAccount(const ApiException &error)
-{
-    return error.type() == ApiExceptionType::unauthorized || error.code() == 40302;
 }
 
 } // namespace
@@ -77,7 +71,8 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
     }
     const qint64 attempt = ++m_attemptEpoch;
     const SharedTask<void> task(
-        boundedLogin(generation, attempt, mayUsePrefetched, force, recovering));
+        bounded(Bounded::login, login(generation, attempt, mayUsePrefetched, force, recovering),
+                generation, attempt));
     m_login = LoginFlight{task, generation, m_sessionEpoch, force || recovering, mayUsePrefetched};
     task.whenDone([this, alive, task] {
         if (alive && m_login && m_login->task == task)
@@ -86,31 +81,67 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
     co_await task;
 }
 
-QCoro::Task<> ImConnectionController::boundedLogin(qint64 generation, qint64 attempt,
-                                                   bool mayUsePrefetched, bool force,
-                                                   bool recovering)
+QCoro::Task<> ImConnectionController::bounded(Bounded step, QCoro::Task<> work, qint64 generation,
+                                              qint64 attempt)
 {
     const auto alive = lifetime();
-    const SharedTask<void> work(login(generation, attempt, mayUsePrefetched, force, recovering));
+    const SharedTask<void> running(std::move(work));
     bool timedOut = false;
     try {
-        co_await withTimeout(work, m_waitTimeout, *m_clock);
+        co_await withTimeout(running, m_waitTimeout, *m_clock);
     } catch (const TimeoutException &) {
-        if (!work.isDone())
+        if (!running.isDone())
             timedOut = true;
         else
             throw;
     }
     if (!timedOut)
         co_return;
+    const bool isLogin = step == Bounded::login;
     if (currentAttempt(generation, attempt)) {
         ++m_attemptEpoch;
-        m_refreshNeeded = true;
-        setState(ImConnectionState::reconnecting);
-        logFailure(QStringLiteral("login_timeout"), 0);
-        silentHardReset(generation);
+        if (isLogin) {
+            m_refreshNeeded = true;
+            setState(ImConnectionState::reconnecting);
+            logFailure(QStringLiteral("login_timeout"), 0);
+            silentHardReset(generation);
+        } else {
+            logFailure(QStringLiteral("sdk_reset_timeout"), 0);
+            setState(ImConnectionState::reconnecting);
+            scheduleRetry();
+        }
     }
-    throw ImWaitTimeout("IM login");
+    throw ImWaitTimeout(isLogin ? "IM login" : "IM SDK reset");
+}
+
+std::exception_ptr ImConnectionController::settleFailure(qint64 generation, qint64 attempt,
+                                                         const AttemptFailure &how,
+                                                         std::exception_ptr error)
+{
+    if (!currentAttempt(generation, attempt))
+        return nullptr;
+    std::optional<ImClientException> failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ImClientException &e) {
+        logFailure(how.clientPhase, e.code());
+        failure = e;
+    } catch (const ApiException &e) {
+        logFailure(how.sessionPhase, e.code());
+        failure = toImError(e);
+    } catch (...) {
+        logFailure(how.unknownPhase, 0);
+    }
+    if (failure && !retryable(failure->kind())) {
+        stopRecovery(*failure);
+    } else {
+        setState(ImConnectionState::reconnecting);
+        scheduleRetry();
+    }
+    if (!failure)
+        return std::make_exception_ptr(
+            ImClientException(how.unknownText, std::nullopt, how.unknownKind));
+    return error;
 }
 
 QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
@@ -122,6 +153,7 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
     const qint64 sessionEpoch = m_sessionEpoch;
     setState(recovering ? ImConnectionState::reconnecting : ImConnectionState::connecting);
     auto stale = [&] { return !currentAttempt(generation, attempt) || !m_foreground; };
+    std::exception_ptr error;
     try {
         const SharedTask<void> cleanup = m_identityCleanup;
         if (cleanup.isValid()) {
@@ -172,37 +204,16 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
         scheduleSessionTimers(chosen, generation);
         preferenceSync(generation, recovering ? ImPreferenceSyncTrigger::reauthentication
                                               : ImPreferenceSyncTrigger::login);
-    } catch (const ImClientException &error) {
-        if (!currentAttempt(generation, attempt))
-            co_return;
-        logFailure(QStringLiteral("login"), error.code());
-        if (retryable(error.kind())) {
-            setState(ImConnectionState::reconnecting);
-            scheduleRetry();
-        } else {
-            stopRecovery(error);
-        }
-        throw;
-    } catch (const ApiException &error) {
-        if (!currentAttempt(generation, attempt))
-            co_return;
-        logFailure(QStringLiteral("session"), error.code());
-        if (rejectsAccount(error)) {
-            stopRecovery(
-                ImClientException(error.message(), std::nullopt, ImFailureKind::accountRejected));
-        } else {
-            setState(ImConnectionState::reconnecting);
-            scheduleRetry();
-        }
-        throw;
     } catch (...) {
-        if (currentAttempt(generation, attempt)) {
-            logFailure(QStringLiteral("login_unknown"), 0);
-            setState(ImConnectionState::reconnecting);
-            scheduleRetry();
-        }
-        throw ImClientException(QStringLiteral("连接聊天服务失败，请稍后重试"));
+        error = std::current_exception();
     }
+    if (!error)
+        co_return;
+    static const AttemptFailure kLoginFailure{
+        QStringLiteral("login"), QStringLiteral("session"), QStringLiteral("login_unknown"),
+        QStringLiteral("连接聊天服务失败，请稍后重试"), ImFailureKind::unknown};
+    if (const std::exception_ptr passOn = settleFailure(generation, attempt, kLoginFailure, error))
+        std::rethrow_exception(passOn);
 }
 
 QCoro::Task<bool> ImConnectionController::loginOnSdk(qint64 generation, qint64 attempt,
@@ -267,7 +278,7 @@ void ImConnectionController::setPushBinding(std::optional<qint64> sdkAppId)
 
 void ImConnectionController::silentHardReset(qint64 generation)
 {
-    runQuietly(hardReset(generation), "im.recovery.reset");
+    runDetached(hardReset(generation), "im.recovery.reset");
 }
 
 QCoro::Task<> ImConnectionController::hardReset(qint64 generation)
@@ -283,37 +294,14 @@ QCoro::Task<> ImConnectionController::hardReset(qint64 generation)
         co_return;
     }
     const qint64 attempt = ++m_attemptEpoch;
-    const SharedTask<void> task(boundedReset(generation, attempt));
+    const SharedTask<void> task(
+        bounded(Bounded::reset, reset(generation, attempt), generation, attempt));
     m_hardReset = task;
     task.whenDone([this, alive, task] {
         if (alive && m_hardReset == task)
             m_hardReset.reset();
     });
     co_await task;
-}
-
-QCoro::Task<> ImConnectionController::boundedReset(qint64 generation, qint64 attempt)
-{
-    const auto alive = lifetime();
-    const SharedTask<void> work(reset(generation, attempt));
-    bool timedOut = false;
-    try {
-        co_await withTimeout(work, m_waitTimeout, *m_clock);
-    } catch (const TimeoutException &) {
-        if (!work.isDone())
-            timedOut = true;
-        else
-            throw;
-    }
-    if (!timedOut)
-        co_return;
-    if (currentAttempt(generation, attempt)) {
-        ++m_attemptEpoch;
-        logFailure(QStringLiteral("sdk_reset_timeout"), 0);
-        setState(ImConnectionState::reconnecting);
-        scheduleRetry();
-    }
-    throw ImWaitTimeout("IM SDK reset");
 }
 
 QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
@@ -324,6 +312,7 @@ QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
     m_refreshNeeded = true;
     setState(ImConnectionState::reconnecting);
     auto stale = [&] { return !currentAttempt(generation, attempt) || !m_foreground; };
+    std::exception_ptr error;
     try {
         const ImSession session = co_await sessions()->createSession(ImSessionRefresh::force);
         if (stale())
@@ -345,38 +334,17 @@ QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
         setState(ImConnectionState::connected);
         scheduleSessionTimers(session, generation);
         preferenceSync(generation, ImPreferenceSyncTrigger::sdkReset);
-    } catch (const ImClientException &error) {
-        if (!currentAttempt(generation, attempt))
-            co_return;
-        logFailure(QStringLiteral("sdk_reset"), error.code());
-        if (retryable(error.kind())) {
-            setState(ImConnectionState::reconnecting);
-            scheduleRetry();
-        } else {
-            stopRecovery(error);
-        }
-        throw;
-    } catch (const ApiException &error) {
-        if (!currentAttempt(generation, attempt))
-            co_return;
-        logFailure(QStringLiteral("sdk_reset_session"), error.code());
-        if (rejectsAccount(error)) {
-            stopRecovery(
-                ImClientException(error.message(), std::nullopt, ImFailureKind::accountRejected));
-        } else {
-            setState(ImConnectionState::reconnecting);
-            scheduleRetry();
-        }
-        throw;
     } catch (...) {
-        if (!currentAttempt(generation, attempt))
-            co_return;
-        logFailure(QStringLiteral("sdk_reset_unknown"), 0);
-        setState(ImConnectionState::reconnecting);
-        scheduleRetry();
-        throw ImClientException(QStringLiteral("聊天服务恢复失败，请稍后重试"), std::nullopt,
-                                ImFailureKind::transient);
+        error = std::current_exception();
     }
+    if (!error)
+        co_return;
+    static const AttemptFailure kResetFailure{
+        QStringLiteral("sdk_reset"), QStringLiteral("sdk_reset_session"),
+        QStringLiteral("sdk_reset_unknown"), QStringLiteral("聊天服务恢复失败，请稍后重试"),
+        ImFailureKind::transient};
+    if (const std::exception_ptr passOn = settleFailure(generation, attempt, kResetFailure, error))
+        std::rethrow_exception(passOn);
 }
 
 QCoro::Task<bool> ImConnectionController::resetOnSdk(qint64 generation, qint64 attempt,

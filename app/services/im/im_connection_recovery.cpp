@@ -19,7 +19,6 @@ constexpr int kMostRetries = 5;
 constexpr auto kPrefetchLead = std::chrono::minutes(10);
 constexpr auto kReloginAfterExpiry = 1s;
 constexpr auto kPrefetchRetry = std::chrono::milliseconds(60s);
-constexpr auto kPrefetchFreshness = std::chrono::minutes(5);
 constexpr int kUnknownInspectionsBeforeReset = 2;
 
 std::chrono::milliseconds retryDelay(int attempt)
@@ -27,19 +26,11 @@ std::chrono::milliseconds retryDelay(int attempt)
     return kRetryDelays[std::clamp(attempt, 0, int(kRetryDelays.size()) - 1)];
 }
 
-QCoro::Task<> swallowFailure(QCoro::Task<> work)
-{
-    try {
-        co_await work;
-    } catch (...) {
-    }
-}
-
 } // namespace
 
-void ImConnectionController::runQuietly(QCoro::Task<> work, const char *label)
+void ImConnectionController::runDetached(QCoro::Task<> work, const char *label)
 {
-    spawn(swallowFailure(std::move(work)), QString::fromLatin1(label), m_logger);
+    spawn(std::move(work), QString::fromLatin1(label), m_logger);
 }
 
 void ImConnectionController::logFailure(const QString &phase, std::optional<qint64> code) const
@@ -70,7 +61,7 @@ void ImConnectionController::scheduleRetry(Retry retry)
         if (token != m_retryToken || !m_foreground || !current(generation))
             return;
         if (retry == Retry::inspectOnly)
-            runQuietly(transportInspection(), "im.recovery.inspection");
+            runDetached(transportInspection(), "im.recovery.inspection");
         else
             silentRecovery(false);
     });
@@ -90,12 +81,12 @@ void ImConnectionController::silentRecovery(bool mayUsePrefetched)
     m_refreshNeeded = true;
     if (!m_foreground)
         return;
-    runQuietly(recoverSession(mayUsePrefetched), "im.recovery.session");
+    runDetached(recoverSession(mayUsePrefetched), "im.recovery.session");
 }
 
 void ImConnectionController::silentEnsureConnected()
 {
-    runQuietly(ensureConnected(), "im.recovery.connect");
+    runDetached(ensureConnected(), "im.recovery.connect");
 }
 
 void ImConnectionController::stopRecovery(const ImClientException &error)
@@ -153,12 +144,12 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
         -qint64(std::chrono::duration_cast<std::chrono::milliseconds>(kPrefetchLead).count())));
     if (prefetchDelay <= 0) {
         postMicrotask(
-            [this, generation] { runQuietly(prefetch(generation), "im.recovery.prefetch"); });
+            [this, generation] { runDetached(prefetch(generation), "im.recovery.prefetch"); });
     } else {
         m_prefetchTimer = m_clock->singleShot(
             std::chrono::milliseconds(prefetchDelay), [this, alive = lifetime(), generation] {
                 if (alive)
-                    runQuietly(prefetch(generation), "im.recovery.prefetch");
+                    runDetached(prefetch(generation), "im.recovery.prefetch");
             });
     }
     const qint64 reloginDelay =
@@ -202,7 +193,7 @@ QCoro::Task<> ImConnectionController::prefetch(qint64 generation)
             m_prefetchTimer =
                 m_clock->singleShot(std::chrono::milliseconds(delay), [this, alive, generation] {
                     if (alive)
-                        runQuietly(prefetch(generation), "im.recovery.prefetch");
+                        runDetached(prefetch(generation), "im.recovery.prefetch");
                 });
     }
     if (m_prefetch && *m_prefetch == request)
@@ -287,10 +278,10 @@ void ImConnectionController::preferenceSync(qint64 generation, ImPreferenceSyncT
     if (!stillWanted())
         return;
     const auto synchroniser = ref().read(imNotificationPreferenceSynchronizerProvider);
-    runQuietly(synchroniser->syncLatest(
-                   m_client, trigger,
-                   [alive = lifetime(), stillWanted] { return alive && stillWanted(); }),
-               "im.preference_sync");
+    runDetached(synchroniser->syncLatest(
+                    m_client, trigger,
+                    [alive = lifetime(), stillWanted] { return alive && stillWanted(); }),
+                "im.preference_sync");
 }
 
 } // namespace orvat

@@ -14,6 +14,9 @@ namespace orvat {
 
 namespace {
 const QString kAccountMarker = QStringLiteral("account");
+const QString kFriendMarker = QStringLiteral("c2c:");
+// Friends' mute settings waiting for the SDK: none, since none is carried yet.
+constexpr int kPendingFriendMutes = 0;
 constexpr int kMaxPages = 100;
 constexpr int kMaxRetries = 2;
 
@@ -31,17 +34,6 @@ QCoro::Task<> refusePin()
 {
     throw ImPreferenceSyncStateError(QStringLiteral("置顶设置的账号或会话上下文已变化"));
     co_return;
-}
-
-bool isDeferral(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ImPreferenceSyncDeferral &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 QCoro::Task<> swallow(SharedTask<void> task)
@@ -140,31 +132,20 @@ void ImNotificationPreferenceSynchronizer::dispose()
 
 // --- account context ---------------------------------------------------------
 
-void ImNotificationPreferenceSynchronizer::resetAccountState()
-{
-    m_groupTargets.clear();
-    m_friendTargets.clear();
-    m_friendRetries.clear();
-}
-
 ImNotificationPreferenceSynchronizer::Account ImNotificationPreferenceSynchronizer::capture()
 {
     const SessionIdentity identity = m_ref.read(sessionIdentityProvider);
     if (m_identity != identity) {
         m_identity = identity;
         m_accountPreference.reset();
-        resetAccountState();
         cancelRetry();
         m_retryCount = 0;
         m_lastSdkAppId.reset();
     }
     const ImPushBinding binding = m_ref.read(imPushBindingProvider);
     if (binding.sdkAppId && binding.sdkAppId != m_lastSdkAppId) {
-        if (m_lastSdkAppId) {
-            resetAccountState();
-            m_friendApplied.clear();
+        if (m_lastSdkAppId)
             m_ref.read(imNotificationPreferencePendingProvider.notifier()).setState({});
-        }
         m_lastSdkAppId = binding.sdkAppId;
     }
     const Account account{binding.sdkAppId ? binding.sdkAppId : m_lastSdkAppId, binding.counter,
@@ -173,10 +154,6 @@ ImNotificationPreferenceSynchronizer::Account ImNotificationPreferenceSynchroniz
         m_account = account;
         cancelRetry();
         m_retryCount = 0;
-        m_friendApplied.clear();
-        m_fullDone = false;
-        m_syncedAccountVersion.reset();
-        m_fullFailed = false;
     }
     return account;
 }
@@ -232,16 +209,7 @@ void ImNotificationPreferenceSynchronizer::record(
         return;
     m_ref.read(imNotificationPreferenceDiagnosticsProvider)
         ->record(phase, trigger.value_or(m_trigger), m_batch, m_attempted, m_skipped, m_failed,
-                 static_cast<int>(m_friendRetries.size()));
-}
-
-void ImNotificationPreferenceSynchronizer::offerTarget(QHash<QString, Target> &targets,
-                                                       const QString &id, const Target &target)
-{
-    const auto stored = targets.constFind(id);
-    if (stored == targets.cend() || target.version > stored->version ||
-        (target.version == stored->version && target.hasPreference && !stored->hasPreference))
-        targets.insert(id, target);
+                 kPendingFriendMutes);
 }
 
 // --- retries -----------------------------------------------------------------
@@ -268,11 +236,11 @@ void ImNotificationPreferenceSynchronizer::scheduleRetry(const Account &account,
         self->m_retryTimer = TimerHandle();
         if (!self->owns(account) || !self->m_ref.read(imNotificationPreferenceForegroundProvider))
             return;
-        spawn(retryNow(self, account, client), QStringLiteral("im.preference_sync.retry"));
+        spawn(retryNow(self, client), QStringLiteral("im.preference_sync.retry"));
     });
 }
 
-QCoro::Task<> ImNotificationPreferenceSynchronizer::retryNow(Self self, Account,
+QCoro::Task<> ImNotificationPreferenceSynchronizer::retryNow(Self self,
                                                              std::shared_ptr<ImChatClient> client)
 {
     try {
@@ -308,7 +276,6 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::runBatch(Self self, Account 
     self->m_trigger = trigger;
     ++self->m_batch;
     self->m_attempted = self->m_skipped = self->m_failed = 0;
-    self->m_manual = trigger == ImPreferenceSyncTrigger::manual;
     self->record(QStringLiteral("start"));
 
     std::exception_ptr error;
@@ -320,8 +287,7 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::runBatch(Self self, Account 
     if (error) {
         if (marker)
             self->setMarker(account, *marker, true);
-        if (!isDeferral(error))
-            self->scheduleRetry(account, client);
+        self->scheduleRetry(account, client);
     }
     if (self->owns(account))
         self->record(QStringLiteral("complete"));
@@ -395,10 +361,6 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::fullSync(Self self, Account 
                                                              Continue shouldContinue)
 {
     self->ensureCurrent(account, shouldContinue);
-    self->m_fullDone = false;
-    self->m_syncedAccountVersion.reset();
-    self->m_fullFailed = true;
-
     const auto pushPreferences = self->m_ref.read(pushPreferenceRepositoryProvider);
     const PushPreference fetched = co_await pushPreferences->fetch();
     self->ensureCurrent(account, shouldContinue);
@@ -407,8 +369,6 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::fullSync(Self self, Account 
 
     self->ensureCurrent(account, shouldContinue);
     const qint64 runVersion = self->m_accountPreference->version;
-    self->m_fullDone = false;
-    self->m_fullFailed = true;
     auto run = std::make_shared<FullRun>();
 
     std::exception_ptr pinStatesError;
@@ -425,31 +385,17 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::fullSync(Self self, Account 
                        run);
     co_await walkPages(self, account, client, shouldContinue, ConversationPreferenceType::c2c, run);
 
-    for (const QString &id : self->m_friendTargets.keys()) {
-        if (run->friendsSeen.contains(id))
-            continue;
-        self->m_friendTargets.remove(id);
-        self->m_friendRetries.remove(id);
-        self->m_friendApplied.remove(id);
-        self->setMarker(account, QStringLiteral("c2c:") + id, false);
+    // A friend gone from the listing has nothing left to wait for.
+    const QSet<QString> markers = self->m_ref.read(imNotificationPreferencePendingProvider);
+    for (const QString &marker : markers) {
+        if (marker.startsWith(kFriendMarker) &&
+            !run->friendsSeen.contains(marker.mid(kFriendMarker.size())))
+            self->setMarker(account, marker, false);
     }
 
     self->ensureCurrent(account, shouldContinue);
-    self->m_fullDone = true;
-    self->m_syncedAccountVersion = runVersion;
-    self->m_fullFailed = run->firstError.has_value();
-
-    // Settle.
-    if (self->m_friendRetries.isEmpty() && self->m_fullDone && !self->m_fullFailed &&
-        self->m_accountPreference &&
-        self->m_syncedAccountVersion == self->m_accountPreference->version)
-        self->setMarker(account, kAccountMarker, false);
-
     if (run->firstError)
         std::rethrow_exception(*run->firstError);
-    if (run->pinsDeferred || !self->m_friendRetries.isEmpty())
-        throw ImPreferenceSyncDeferral();
-
     if (self->m_accountPreference && self->m_accountPreference->version == runVersion)
         self->setMarker(account, kAccountMarker, false);
     self->cancelRetry();
@@ -495,19 +441,11 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::handleItem(Self self, Accoun
     if (id.isEmpty())
         co_return;
     const bool group = item.type == ConversationPreferenceType::chatGroup;
-    const Target target{item.hasPreference, item.muteNotifications, item.version};
-    if (group) {
-        self->offerTarget(self->m_groupTargets, id, target);
-    } else {
+    if (!group)
         run->friendsSeen.insert(id);
-        const auto before = self->m_friendTargets.value(id);
-        self->offerTarget(self->m_friendTargets, id, target);
-        if (self->m_friendTargets.value(id) != before)
-            self->m_friendRetries.remove(id);
-    }
 
     const ImConversationKey key{group ? ImConversationKind::group : ImConversationKind::c2c, id};
-    const QString marker = (group ? QStringLiteral("group:") : QStringLiteral("c2c:")) + id;
+    const QString marker = (group ? QStringLiteral("group:") : kFriendMarker) + id;
     std::exception_ptr error;
     try {
         co_await replayPin(self, account, client, key, item.pinned, run->pinStates, shouldContinue,
@@ -516,16 +454,12 @@ QCoro::Task<> ImNotificationPreferenceSynchronizer::handleItem(Self self, Accoun
         error = std::current_exception();
     }
     if (!error) {
-        // A good replay settles an earlier failure of the same conversation,
-        // unless a friend's mute setting is still waiting under that marker.
-        if (group || !self->m_friendRetries.contains(id))
-            self->setMarker(account, marker, false);
+        // A good replay settles an earlier failure of the same conversation.
+        self->setMarker(account, marker, false);
         co_return;
     }
     self->ensureCurrent(account, shouldContinue);
-    if (!group && isDeferral(error))
-        run->pinsDeferred = true;
-    else if (!run->firstError)
+    if (!run->firstError)
         run->firstError = error;
     self->setMarker(account, marker, true);
 }

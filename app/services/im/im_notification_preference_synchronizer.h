@@ -55,15 +55,6 @@ private:
     QString m_message;
 };
 
-// Saved, but waiting to be written to the SDK; no full-sync retry follows it.
-class ImPreferenceSyncDeferral : public ImClientException
-{
-public:
-    ImPreferenceSyncDeferral()
-        : ImClientException(QStringLiteral("好友提醒设置已保存，等待同步"))
-    {}
-};
-
 // One line per batch step under "im.preference_sync", as JSON.
 class ImNotificationPreferenceDiagnostics
 {
@@ -121,15 +112,6 @@ public:
         friend bool operator==(const Account &, const Account &) = default;
     };
 
-    // A conversation's saved notification preference.
-    struct Target
-    {
-        bool hasPreference = false;
-        bool mute = false;
-        qint64 version = 0;
-        friend bool operator==(const Target &, const Target &) = default;
-    };
-
 private:
     using Self = std::shared_ptr<ImNotificationPreferenceSynchronizer>;
     using Continue = std::function<bool()>;
@@ -138,7 +120,6 @@ private:
     struct FullRun
     {
         std::optional<std::exception_ptr> firstError;
-        bool pinsDeferred = false;
         std::optional<QHash<QString, bool>> pinStates;
         QSet<QString> friendsSeen;
     };
@@ -149,10 +130,8 @@ private:
     bool eligible() const;
     void setMarker(const Account &account, const QString &marker, bool on);
     void record(const QString &phase, std::optional<ImPreferenceSyncTrigger> trigger = {}) const;
-    void offerTarget(QHash<QString, Target> &targets, const QString &id, const Target &target);
     void cancelRetry();
     void scheduleRetry(const Account &account, std::shared_ptr<ImChatClient> client);
-    void resetAccountState();
 
     QCoro::Task<> queueBatch(Account account, std::shared_ptr<ImChatClient> client,
                              std::optional<QString> marker, Work work,
@@ -176,7 +155,7 @@ private:
     static QCoro::Task<> applyPin(Self self, Account account, std::shared_ptr<ImChatClient> client,
                                   ImConversationKey key, Continue shouldContinue);
     static QCoro::Task<> sdkWrite(Self self, QCoro::Task<> action);
-    static QCoro::Task<> retryNow(Self self, Account account, std::shared_ptr<ImChatClient> client);
+    static QCoro::Task<> retryNow(Self self, std::shared_ptr<ImChatClient> client);
 
     Ref m_ref;
     std::shared_ptr<Clock> m_clock;
@@ -184,16 +163,9 @@ private:
     std::optional<Account> m_account;
     std::optional<SessionIdentity> m_identity;
     std::optional<qint64> m_lastSdkAppId;
+    // The newest account preference seen; a run clears the account marker
+    // only while the version it synchronised is still this one.
     std::optional<PushPreference> m_accountPreference;
-    QHash<QString, Target> m_groupTargets;
-    QHash<QString, Target> m_friendTargets;
-    // Fed by the friend notification hook, which carries nothing yet: stays empty.
-    QHash<QString, int> m_friendRetries;
-    QHash<QString, Target> m_friendApplied;
-
-    bool m_fullDone = false;
-    std::optional<qint64> m_syncedAccountVersion;
-    bool m_fullFailed = false;
     TimerHandle m_retryTimer;
     int m_retryCount = 0;
 
@@ -202,7 +174,6 @@ private:
     int m_attempted = 0;
     int m_skipped = 0;
     int m_failed = 0;
-    bool m_manual = false;
 
     SerialQueue m_queue;
     SharedTask<void> m_writeTail;

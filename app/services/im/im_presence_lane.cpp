@@ -1,5 +1,6 @@
 #include "im_presence_lane.h"
 
+#include "framework/async/serial_queue.h"
 #include "framework/async/shared_task.h"
 #include "framework/async/spawn.h"
 
@@ -18,7 +19,7 @@ struct ImPresenceLane::State
 
     std::shared_ptr<Clock> clock;
     CancellationToken closed;
-    SharedTask<void> tail;
+    SerialQueue queue;
     std::vector<std::shared_ptr<Cleanup>> pending;
 };
 
@@ -47,9 +48,8 @@ ImPresenceLane::ImPresenceLane(std::shared_ptr<Clock> clock)
 
 QCoro::Task<> ImPresenceLane::run(Operation operation)
 {
-    const SharedTask<void> operationTask(runAfter(d, d->tail, std::move(operation)));
-    d->tail = SharedTask<void>(settled(operationTask));
-    return operationTask.result();
+    const std::shared_ptr<State> state = d;
+    return d->queue.enqueue([state, operation] { return runSpaced(state, operation); });
 }
 
 void ImPresenceLane::release(Check sameScope, Operation unsubscribe, Check connected)
@@ -83,11 +83,8 @@ QCoro::Task<> ImPresenceLane::drain(std::shared_ptr<State> state)
     }
 }
 
-QCoro::Task<> ImPresenceLane::runAfter(std::shared_ptr<State> state, SharedTask<void> previous,
-                                       Operation operation)
+QCoro::Task<> ImPresenceLane::runSpaced(std::shared_ptr<State> state, Operation operation)
 {
-    if (previous.isValid())
-        co_await settled(previous);
     co_await state->clock->sleep(Spacing, state->closed);
     co_await drain(state);
     state->closed.throwIfCancelled();

@@ -2,7 +2,6 @@
 
 #include "framework/async/cancellation_token.h"
 #include "framework/async/clock.h"
-#include "framework/async/shared_task.h"
 
 #include <functional>
 #include <memory>
@@ -36,8 +35,7 @@ public:
 private:
     struct State;
     static QCoro::Task<> drain(std::shared_ptr<State> state);
-    static QCoro::Task<> runAfter(std::shared_ptr<State> state, SharedTask<void> previous,
-                                  Operation operation);
+    static QCoro::Task<> runSpaced(std::shared_ptr<State> state, Operation operation);
 
     std::shared_ptr<State> d;
 };

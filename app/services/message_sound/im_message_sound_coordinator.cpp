@@ -6,8 +6,6 @@
 #include "app/services/im/app_foreground_state.h"
 #include "app/session/session_store.h"
 #include "framework/async/spawn.h"
-#include "framework/async/with_timeout.h"
-#include "im_message_sound_mutes.h"
 #include "im_message_sound_player.h"
 #include "im_message_sound_rules.h"
 #include "im_message_sound_sources.h"
@@ -16,7 +14,6 @@ namespace orvat {
 
 namespace {
 
-constexpr std::chrono::seconds kSettingsLimit{3};
 constexpr std::chrono::seconds kQuietHoursRetry{10};
 
 void stopQuietly(const std::shared_ptr<ImMessageSoundPlayer> &player)
@@ -33,22 +30,6 @@ std::optional<bool> loadedSwitch(const AsyncValue<bool> *state)
     if (!state || state->hasError() || !state->hasValue())
         return std::nullopt;
     return *state->valueOrNull();
-}
-
-// Keeps the conversation's mute lookup alive while a check reads it.
-ProviderSubscription holdMute(const Ref &ref, const ImConversationKey &key)
-{
-    const auto ignore = [](const AsyncValue<bool> &) {};
-    return key.kind == ImConversationKind::group
-               ? ref.container().listen(imMessageSoundGroupMutedProvider(key.targetId), ignore)
-               : ref.container().listen(imMessageSoundFriendMutedProvider(key.targetId), ignore);
-}
-
-SharedTask<bool> muteLoad(const Ref &ref, const ImConversationKey &key)
-{
-    return key.kind == ImConversationKind::group
-               ? ref.read(imMessageSoundGroupMutedProvider(key.targetId).future())
-               : ref.read(imMessageSoundFriendMutedProvider(key.targetId).future());
 }
 
 } // namespace
@@ -182,7 +163,6 @@ QCoro::Task<> ImMessageSoundCoordinator::play(NotifierLifetime alive,
     std::shared_ptr<ImMessageSoundPlayer> player;
     try {
         const std::shared_ptr<Clock> clock = ref.read(clockProvider);
-        const ImConversationKey key = message->conversationKey;
 
         // A failed quiet-hours load is tried again, at most every 10 seconds.
         const AsyncValue<std::optional<PushPreference>> quiet =
@@ -194,15 +174,7 @@ QCoro::Task<> ImMessageSoundCoordinator::play(NotifierLifetime alive,
                 ref.invalidate(imMessageSoundQuietHoursProvider);
             }
         }
-        const SharedTask<std::optional<PushPreference>> quietLoad =
-            ref.read(imMessageSoundQuietHoursProvider.future());
-        co_await withTimeout(quietLoad, kSettingsLimit, *clock);
-        if (!alive || !self->stillValid(check))
-            co_return;
-
-        const ProviderSubscription mute = holdMute(ref, key);
-        const SharedTask<bool> mutedLoad = muteLoad(ref, key);
-        co_await withTimeout(mutedLoad, kSettingsLimit, *clock);
+        const bool allowed = co_await allowIncomingMessageAlert(ref, message);
         if (!alive || !self->stillValid(check))
             co_return;
 
@@ -216,7 +188,8 @@ QCoro::Task<> ImMessageSoundCoordinator::play(NotifierLifetime alive,
         }
         if (!self->stillValid(check))
             co_return;
-        if (!incomingMessageAlertAllowedNow(ref, *message, clock->nowUtc())) {
+        // The permission may have taken a while: the settings are read again.
+        if (!allowed || !incomingMessageAlertAllowedNow(ref, *message, clock->nowUtc())) {
             diagnostics->record(MessageAlertResult::preferencesSuppressed, epoch);
             co_return;
         }

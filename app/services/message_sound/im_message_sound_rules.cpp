@@ -40,6 +40,15 @@ SharedTask<bool> muteFuture(const Ref &ref, const ImConversationKey &key)
                : ref.read(imMessageSoundFriendMutedProvider(key.targetId).future());
 }
 
+// Keeps the conversation's mute lookup loaded while a check reads it.
+ProviderSubscription holdMute(const Ref &ref, const ImConversationKey &key)
+{
+    const auto ignore = [](const AsyncValue<bool> &) {};
+    return key.kind == ImConversationKind::group
+               ? ref.container().listen(imMessageSoundGroupMutedProvider(key.targetId), ignore)
+               : ref.container().listen(imMessageSoundFriendMutedProvider(key.targetId), ignore);
+}
+
 AsyncValue<bool> muteState(const Ref &ref, const ImConversationKey &key)
 {
     return key.kind == ImConversationKind::group
@@ -94,12 +103,21 @@ bool incomingMessageAlertAllowedNow(const Ref &ref, const ImMessage &message,
 QCoro::Task<bool> allowIncomingMessageAlert(Ref ref, ImMessagePtr message)
 {
     const std::shared_ptr<Clock> clock = ref.read(clockProvider);
+    const ProviderSubscription quietHoursHeld = ref.container().listen(
+        imMessageSoundQuietHoursProvider, [](const AsyncValue<std::optional<PushPreference>> &) {});
     const SharedTask<std::optional<PushPreference>> quietHours =
         ref.read(imMessageSoundQuietHoursProvider.future());
     co_await withTimeout(quietHours, kSettingsLimit, *clock);
+    const ProviderSubscription muteHeld = holdMute(ref, message->conversationKey);
     const SharedTask<bool> muted = muteFuture(ref, message->conversationKey);
     co_await withTimeout(muted, kSettingsLimit, *clock);
     co_return incomingMessageAlertAllowedNow(ref, *message);
+}
+
+bool messageSoundSwitchOn(const Ref &ref)
+{
+    const AsyncValue<bool> sound = ref.read(imMessageSoundSwitchProvider);
+    return isSettled(sound) && sound.value();
 }
 
 } // namespace orvat

@@ -12,8 +12,8 @@ namespace orvat {
 
 class Ref;
 
-// The rules that decide whether a message may alert now. Desktop
-// notifications use them as well as the alert sounds.
+// The rules that decide whether an incoming message may alert now: the alert
+// sounds and the desktop notifications both follow them.
 
 // Quiet hours at `now`: all day, or a scheduled window (across midnight when
 // it starts after it ends) in the preference's time zone. A window without
@@ -28,8 +28,11 @@ bool incomingMessageAlertAllowedNow(const Ref &ref, const ImMessage &message,
                                     std::optional<QDateTime> now = std::nullopt);
 
 // Waits for the quiet hours and the conversation's mute state (3 seconds
-// each), then answers incomingMessageAlertAllowedNow. A load that fails or
-// takes longer fails the call.
+// each), keeping both loaded while it waits, then answers
+// incomingMessageAlertAllowedNow. A load that fails or takes longer fails the call.
 QCoro::Task<bool> allowIncomingMessageAlert(Ref ref, ImMessagePtr message);
+
+// The new-message sound switch as loaded: false while loading or failed.
+bool messageSoundSwitchOn(const Ref &ref);
 
 } // namespace orvat

@@ -52,7 +52,9 @@ void received(Core &core, const V2TimMessage &message)
 {
     if (!core.mapper.shouldIncludeMessage(message) || !core.loggedInUser || core.disposed)
         return;
-    const ImMessagePtr mapped = core.mapAndRemember(message, *core.loggedInUser);
+    // The cache stores it from the event, once.
+    const ImMessagePtr mapped =
+        core.mapAndRemember(message, *core.loggedInUser, Core::CacheWrite::skip);
     core.emitEvent(ImMessageReceived{mapped});
 }
 
@@ -152,14 +154,15 @@ void Core::handleRecall(const QString &messageId, std::optional<ImConversationKe
     emitEvent(ImConversationSyncRequested{});
 }
 
-ImMessagePtr Core::mapAndRemember(const V2TimMessage &message, const QString &user, bool persist)
+ImMessagePtr Core::mapAndRemember(const V2TimMessage &message, const QString &user,
+                                  CacheWrite write)
 {
     requireAccount(user, epoch);
     ImMessagePtr mapped = mapper.message(message);
     if (mapped->visibility == ImMessageVisibility::normal)
         handles.put(user, mapped->conversationKey, message, mapped->providerMessageId,
                     mapped->sentAt);
-    if (persist) {
+    if (write == CacheWrite::store) {
         if (ChatReadCache *cache = currentCache())
             cache->put({mapped});
     }

@@ -82,8 +82,10 @@ struct Core
     void handleRecall(const QString &messageId, std::optional<ImConversationKey> key,
                       std::optional<QDateTime> sentAt);
 
+    // Whether mapping a message also stores it in the read cache.
+    enum class CacheWrite { store, skip };
     ImMessagePtr mapAndRemember(const V2TimMessage &message, const QString &user,
-                                bool persist = true);
+                                CacheWrite write = CacheWrite::store);
 
     // The four listeners, made on first use, reporting into `core`.
     static void makeListeners(const std::shared_ptr<Core> &core);

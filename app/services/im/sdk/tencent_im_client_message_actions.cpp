@@ -1,7 +1,7 @@
 #include "app/models/im/im_message_action_errors.h"
+#include "app/services/voice/voice_media_files.h"
 #include "framework/crypto/sha256.h"
 #include "framework/json/json.h"
-#include "im_voice_file_probe.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "imsdk/sdk/v2tim_message_manager.h"
 #include "tencent_im_client_operations.h"
@@ -50,7 +50,7 @@ QCoro::Task<> recoverHandles(CorePtr core, ImConversationKey key, QString user, 
         co_return;
     for (const V2TimMessage &message : result.data.value_or(QList<V2TimMessage>())) {
         if (core->mapper.shouldIncludeMessage(message))
-            core->mapAndRemember(message, user, true);
+            core->mapAndRemember(message, user);
     }
 }
 
@@ -122,13 +122,22 @@ QCoro::Task<std::optional<QString>> downloadForOpening(CorePtr core, QString use
     co_return co_await downloadToFile(core, user, epoch, handle, path);
 }
 
-QString voiceKey(const QString &user, qint64 epoch, const QString &messageId)
+// The name of a message's voice file: the same for every sign-in of the
+// account, so a cached copy outlives a reconnection.
+QString voiceFileKey(const QString &user, const QString &messageId)
 {
     Json key = Json::array();
     key.push_back(toStdString(user));
-    key.push_back(epoch);
     key.push_back(toStdString(messageId));
     return Sha256::hex(toJsonBytes(key));
+}
+
+// A regular file of ours that holds playable audio.
+QCoro::Task<bool> isUsableVoiceFile(QString path)
+{
+    if (path.isEmpty() || !ImMediaCache::isOwnFile(path))
+        co_return false;
+    co_return co_await isUsableVoiceCache(path);
 }
 
 QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qint64 epoch,
@@ -141,10 +150,10 @@ QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qi
     const QString base = *directory + QStringLiteral("/im-voice-") + key;
     for (const QString &extension : kVoiceExtensions) {
         const QString cached = base + QLatin1Char('.') + extension;
-        if (isUsableVoiceFile(cached)) {
-            core->requireAccount(user, epoch);
+        const bool usable = co_await isUsableVoiceFile(cached);
+        core->requireAccount(user, epoch);
+        if (usable)
             co_return cached;
-        }
     }
     const std::optional<QString> temporary =
         ImMediaCache::reserveTemporary(base + QStringLiteral(".audio"));
@@ -170,7 +179,20 @@ QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qi
         co_return std::nullopt;
     }
     const QString candidate = reported->isEmpty() ? *temporary : *reported;
-    if (!isUsableVoiceFile(candidate)) {
+    bool usable = false;
+    QString extension;
+    try {
+        usable = co_await isUsableVoiceFile(candidate);
+        core->requireAccount(user, epoch);
+        if (usable && candidate == *temporary) {
+            extension = co_await voiceCacheExtension(*temporary);
+            core->requireAccount(user, epoch);
+        }
+    } catch (...) {
+        ImMediaCache::discard(*temporary);
+        throw;
+    }
+    if (!usable) {
         const bool arrived = exists(candidate);
         ImMediaCache::discard(*temporary);
         if (arrived)
@@ -181,7 +203,7 @@ QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qi
         ImMediaCache::discard(*temporary);
         co_return candidate;
     }
-    const QString finalPath = base + QLatin1Char('.') + voiceFileExtension(*temporary);
+    const QString finalPath = base + QLatin1Char('.') + extension;
     if (!ImMediaCache::commit(*temporary, finalPath)) {
         ImMediaCache::discard(*temporary);
         co_return std::nullopt;
@@ -192,13 +214,15 @@ QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qi
 QCoro::Task<std::optional<QString>> sharedVoiceDownload(CorePtr core, QString user, qint64 epoch,
                                                         QString messageId, V2TimMessage handle)
 {
-    const QString key = voiceKey(user, epoch, messageId);
+    const QString fileKey = voiceFileKey(user, messageId);
+    // A download of an earlier sign-in is not shared: it ends in its account check.
+    const QString key = fileKey + QLatin1Char('/') + QString::number(epoch);
     auto running = core->voiceDownloads.constFind(key);
     if (running != core->voiceDownloads.cend() && !running->isDone()) {
         const SharedTask<std::optional<QString>> shared = *running;
         co_return co_await shared;
     }
-    SharedTask<std::optional<QString>> download(downloadVoice(core, user, epoch, key, handle));
+    SharedTask<std::optional<QString>> download(downloadVoice(core, user, epoch, fileKey, handle));
     core->voiceDownloads.insert(key, download);
     std::weak_ptr<Core> weak = core;
     download.whenDone([weak, key, download] {
@@ -317,10 +341,10 @@ QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(CorePtr core, ImMessagePt
         throw ImClientException(QStringLiteral("该语音消息不可播放"));
     const ImVoiceContent content = *message->voice;
     const QString local = trimmedOr(content.localPath);
-    if (!local.isEmpty() && isUsableVoiceFile(local)) {
-        core->requireAccount(user, epoch);
+    const bool localUsable = co_await isUsableVoiceFile(local);
+    core->requireAccount(user, epoch);
+    if (localUsable)
         co_return content;
-    }
 
     const auto handle = co_await lookupHandle(core, message, user, epoch);
     core->requireAccount(user, epoch);

@@ -34,7 +34,7 @@ QList<ImMessagePtr> mapPage(Core &core, const QList<V2TimMessage> &raw, const QS
     QList<ImMessagePtr> mapped;
     for (const auto &message : raw) {
         if (core.mapper.shouldIncludeMessage(message))
-            mapped.append(core.mapAndRemember(message, user, false));
+            mapped.append(core.mapAndRemember(message, user, Core::CacheWrite::skip));
     }
     if (ChatReadCache *cache = core.currentCache())
         cache->put(mapped);

@@ -2,6 +2,7 @@
 #include "app/services/desktop/desktop_notification_payload.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "tests/app/services/im/im_test_world.h"
+#include "tests/app/services/message_sound/message_sound_world.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,9 @@ class DesktopNotificationCoordinatorTest : public ::testing::Test
 protected:
     ImTestWorld world;
     std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+    // Friends "u7" and "u8", neither muted.
+    std::shared_ptr<FakeSoundDirectory> directory =
+        std::make_shared<FakeSoundDirectory>(*world.clock);
     ProviderSubscription coordinator;
     bool frameDrawnAtStart = true;
 
@@ -105,6 +109,11 @@ protected:
             shell->frame.setDone();
         world.extra.push_back(desktopShellNavigatorProvider.overrideWithValue(
             std::static_pointer_cast<DesktopShellNavigator>(shell)));
+        directory->friendPages = {
+            {{{7, QStringLiteral("u7")}, {8, QStringLiteral("u8")}}, std::nullopt, false}};
+        directory->friendMutes = {{7, false}, {8, false}};
+        for (Override &settings : scriptedMessageSoundSettings(directory))
+            world.extra.push_back(std::move(settings));
         coordinator = world.container().listen(
             desktopNotificationCoordinatorProvider,
             [](const std::shared_ptr<DesktopNotificationCoordinator> &) {}, Fire::Immediately);
@@ -125,6 +134,11 @@ protected:
     const QList<NotificationRecorder::Shown> &shown()
     {
         return world.engine.notifications().shown();
+    }
+    template <typename T, typename V> void set(const StateProvider<T> &provider, V value)
+    {
+        world.container().read(provider.notifier()).setState(T(std::move(value)));
+        world.advance(0ms);
     }
 };
 
@@ -155,6 +169,36 @@ TEST_F(DesktopNotificationCoordinatorTest, NotifiesAMessageOnceWithoutItsContent
     receive(QStringLiteral("m4"));
     ASSERT_EQ(shown().size(), 3);
     EXPECT_TRUE(shown()[2].sound);
+}
+
+TEST_F(DesktopNotificationCoordinatorTest, QuietHoursAndMutedConversationsShowNothing)
+{
+    directory->friendMutes[7] = true;
+    PushPreference allDay;
+    allDay.quietMode = PushQuietMode::allDay;
+    set(quietHoursValueProvider, allDay);
+    receive(QStringLiteral("m1"), QStringLiteral("u8"));
+    EXPECT_TRUE(shown().isEmpty()) << "quiet hours";
+
+    set(quietHoursValueProvider, PushPreference{});
+    receive(QStringLiteral("m2"), QStringLiteral("u7"));
+    EXPECT_TRUE(shown().isEmpty()) << "muted conversation";
+    receive(QStringLiteral("m3"), QStringLiteral("u8"));
+    EXPECT_EQ(shown().size(), 1);
+
+    // Settings that cannot be read show nothing either.
+    set(quietHoursLoadProvider, Loaded::failure);
+    receive(QStringLiteral("m4"), QStringLiteral("u8"));
+    EXPECT_EQ(shown().size(), 1);
+}
+
+TEST_F(DesktopNotificationCoordinatorTest, InTheBackgroundOnlyTheSoundSwitchDecidesTheRing)
+{
+    world.engine.host().lifecycle()->moveTo(AppLifecycleState::Hidden);
+    set(soundSwitchValueProvider, false);
+    receive(QStringLiteral("m1"));
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_FALSE(shown()[0].sound);
 }
 
 TEST_F(DesktopNotificationCoordinatorTest, AClickRaisesTheWindowAndOpensTheMessagesTabOnce)

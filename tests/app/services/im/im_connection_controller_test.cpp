@@ -163,6 +163,11 @@ TEST_F(ImConnectionControllerTest, ALoginPastTwentySecondsIsAbandonedForAHardRes
     world.advance(1ms);
     EXPECT_EQ(world.recoveryLog(),
               QStringList{QStringLiteral("phase=login_timeout code=0 generation=0 attempt=0")});
+    // The abandoned login's failure is not lost either.
+    const QStringList detached = world.engine.logMessages(QStringLiteral("orvat.async"));
+    ASSERT_EQ(detached.size(), 1);
+    EXPECT_TRUE(detached.first().startsWith(
+        QStringLiteral("detached_failed label=im.recovery.connect error=")));
     EXPECT_EQ(world.state(), ImConnectionState::reconnecting);
     world.advance(4999ms);
     // The late login changes nothing; the reset waits for the SDK to be free.

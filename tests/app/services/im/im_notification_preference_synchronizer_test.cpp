@@ -58,7 +58,9 @@ public:
     QCoro::Task<PushPreference> fetch() override
     {
         ++fetches;
-        co_return PushPreference{version};
+        PushPreference preference;
+        preference.version = version;
+        co_return preference;
     }
 };
 

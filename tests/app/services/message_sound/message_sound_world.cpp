@@ -62,10 +62,20 @@ QCoro::Task<> FakeSoundPlayer::play()
     co_return;
 }
 
+std::vector<Override> scriptedMessageSoundSettings(std::shared_ptr<FakeSoundDirectory> directory)
+{
+    return {
+        imMessageSoundSwitchProvider.overrideWith(scriptedSwitch),
+        imMessageSoundQuietHoursProvider.overrideWith(scriptedQuietHours),
+        imMessageSoundDirectoryProvider.overrideWithValue(
+            std::shared_ptr<ImMessageSoundDirectory>(std::move(directory))),
+    };
+}
+
 MessageSoundWorld::MessageSoundWorld()
 {
     g_quietHoursLoads = 0;
-    m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
+    std::vector<Override> overrides{
         engineMessengerProvider.overrideWithValue(engine.messenger()),
         platformLogProvider.overrideWithValue(engine.host().log()),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
@@ -76,13 +86,12 @@ MessageSoundWorld::MessageSoundWorld()
             [stream = events.stream()](Ref &) { return stream; }),
         imMessageSoundConnectionStateProvider.overrideWith(
             [](Ref &ref) { return ref.watch(connectionProvider); }),
-        imMessageSoundSwitchProvider.overrideWith(scriptedSwitch),
-        imMessageSoundQuietHoursProvider.overrideWith(scriptedQuietHours),
-        imMessageSoundDirectoryProvider.overrideWithValue(
-            std::shared_ptr<ImMessageSoundDirectory>(directory)),
         imMessageSoundPlayerProvider.overrideWithValue(
             std::shared_ptr<ImMessageSoundPlayer>(player)),
-    });
+    };
+    for (Override &scripted : scriptedMessageSoundSettings(directory))
+        overrides.push_back(std::move(scripted));
+    m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     lifecycle.moveTo(AppLifecycleState::Resumed);
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace orvat::test {
 
@@ -51,6 +52,10 @@ public:
 private:
     VirtualClock &m_clock;
 };
+
+// The sound switch and the quiet hours answering from the state providers
+// above, and the group and friend records from `directory`.
+std::vector<Override> scriptedMessageSoundSettings(std::shared_ptr<FakeSoundDirectory> directory);
 
 class FakeSoundPlayer final : public ImMessageSoundPlayer
 {

@@ -1,3 +1,4 @@
+#include "app/api/im/chat_read_cache.h"
 #include "app/models/im/im_client_exception.h"
 #include "app/services/im/sdk/tencent_im_chat_client.h"
 #include "imsdk/sdk/im_sdk_factory.h"
@@ -388,6 +389,49 @@ TEST_F(SdkClientTest, ReportsReceivedMessagesKicksAndExpiries)
     advanceClock(*clock, 0ms);
     EXPECT_TRUE(std::holds_alternative<ImSessionExpired>(events.last()));
     EXPECT_EQ(states.last(), ImConnectionState::failed);
+}
+
+// Counts what reaches the cache: messages stored directly and received
+// messages it stores from the event.
+class CountingReadCache final : public ChatReadCache
+{
+public:
+    QStringList stored;
+
+    qint64 generation() const override { return 1; }
+    void put(const QList<ImMessagePtr> &messages) override
+    {
+        for (const ImMessagePtr &message : messages)
+            stored.append(message->providerMessageId);
+    }
+    void event(const ImEvent &event) override
+    {
+        if (const auto *received = std::get_if<ImMessageReceived>(&event))
+            stored.append(received->message->providerMessageId);
+    }
+    QCoro::Task<> clearBefore(ImConversationKey, QDateTime) override { co_return; }
+    bool isReadyToBind() const override { return true; }
+    QCoro::Task<> bind(ImSession) override { co_return; }
+    bool isAvailable() const override { return true; }
+    QCoro::Task<QList<ImMessagePtr>> read(ImConversationKey, ImMessagePtr, int) override
+    {
+        co_return {};
+    }
+    QCoro::Task<QList<ImGroupReadReceipt>> receipts(ImConversationKey) override { co_return {}; }
+    QCoro::Task<> clear(ImConversationKey) override { co_return; }
+    QCoro::Task<> deleteMessage(ImConversationKey, QString) override { co_return; }
+    Stream<ImConversationKey> changes() const override { return {}; }
+};
+
+TEST_F(SdkClientTest, AReceivedMessageReachesTheCacheOnce)
+{
+    const auto cache = std::make_shared<CountingReadCache>();
+    client.attachReadCache(cache);
+    login();
+    service.script().injectText(QStringLiteral("peer"), QStringLiteral("me"), QStringLiteral("yo"));
+    advanceClock(*clock, 0ms);
+    ASSERT_EQ(cache->stored.size(), 1);
+    EXPECT_FALSE(cache->stored.first().isEmpty());
 }
 
 } // namespace

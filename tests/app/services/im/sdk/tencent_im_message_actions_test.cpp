@@ -23,6 +23,12 @@ namespace {
 
 constexpr qint64 kAppId = 1400000001;
 const QByteArray kAmr = QByteArray("#!AMR\n") + QByteArray(64, '\x3c');
+// An MP4 file cut off after its ftyp box: it names a container but cannot play.
+const QByteArray kTruncatedM4a = QByteArray("\0\0\0\x14"
+                                            "ftypM4A \0\0\0\0M4A "
+                                            "\0\0\0\x40"
+                                            "moov",
+                                            28);
 
 // The SDK client as user "me" on the simulated IM service, with its media
 // cache in a temporary directory.
@@ -252,8 +258,7 @@ TEST_F(MessageActionsTest, AFileDownloadsOnceIntoAPrivateCacheAndOnlyWhole)
 TEST_F(MessageActionsTest, AnUnplayableVoiceIsRefusedAndLeavesNoFile)
 {
     login();
-    service.script().injectVoice(QStringLiteral("peer"), QStringLiteral("me"),
-                                 QByteArray("not audio at all"), 3);
+    service.script().injectVoice(QStringLiteral("peer"), QStringLiteral("me"), kTruncatedM4a, 3);
     const ImMessagePtr broken = received();
     ASSERT_TRUE(broken && broken->voice);
     EXPECT_THROW(runTask(client.resolveVoicePlaybackSource(broken)), ImVoiceUnavailableException);
@@ -270,6 +275,13 @@ TEST_F(MessageActionsTest, AnUnplayableVoiceIsRefusedAndLeavesNoFile)
     const int downloads = calls("downloadMessage");
     EXPECT_EQ(runTask(client.resolveVoicePlaybackSource(voice)).localPath, played.localPath);
     EXPECT_EQ(calls("downloadMessage"), downloads) << "the probe finds the cached copy";
+
+    // A new sign-in of the same account finds the same copy.
+    runTask(client.logout());
+    login();
+    EXPECT_EQ(runTask(client.resolveVoicePlaybackSource(voice)).localPath, played.localPath);
+    EXPECT_EQ(calls("downloadMessage"), downloads);
+    EXPECT_EQ(cachedFiles().size(), 1);
 }
 
 TEST_F(MessageActionsTest, GroupReceiptsAndReadMembers)
