@@ -1,5 +1,6 @@
 #include "auth_page_support.h"
 
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "framework/async/spawn.h"
@@ -22,7 +23,14 @@ QCoro::Task<> popRouter(QPointer<Router> router)
 
 QCoro::Task<> pushDetached(QPointer<QWidget> page, QString location, std::any extra)
 {
-    co_await push(page, std::move(location), std::move(extra));
+    auto pushing = GuardedNavigation::pushGuarded(page, std::move(location), std::move(extra));
+    co_await std::move(pushing);
+}
+
+QCoro::Task<> showModal(QPointer<QWidget> page, GuardedNavigation::Action dialog)
+{
+    auto showing = GuardedNavigation::runGuardedModal(page, std::move(dialog));
+    co_await std::move(showing);
 }
 
 } // namespace
@@ -38,17 +46,14 @@ bool isRouteCurrent(const QWidget *page)
     return top && (top == page || top->isAncestorOf(page));
 }
 
-QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra)
-{
-    Router *router = page ? Router::of(page) : nullptr;
-    if (!router)
-        co_return std::any();
-    co_return co_await router->push(location, std::move(extra));
-}
-
 void open(QWidget *page, const QString &location, std::any extra)
 {
     spawn(pushDetached(page, location, std::move(extra)), QStringLiteral("orvat.auth"));
+}
+
+void openModal(QWidget *page, std::function<QCoro::Task<std::any>()> dialog)
+{
+    spawn(showModal(page, std::move(dialog)), QStringLiteral("orvat.auth"));
 }
 
 void go(QWidget *page, const QString &location)

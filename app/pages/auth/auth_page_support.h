@@ -6,6 +6,7 @@
 #include <QString>
 #include <any>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <qcoro/qcorotask.h>
 
@@ -23,11 +24,12 @@ namespace AuthPage {
 // The page is the top page of its navigator.
 bool isRouteCurrent(const QWidget *page);
 
-// Pushes `location` on the page's router; resolves with the value the pushed
-// page is popped with, or empty.
-QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra = {});
-// Pushes `location` without waiting for the page to close.
+// Pushes `location` through the navigator's guard without waiting for the
+// page to close; a double tap opens it once.
 void open(QWidget *page, const QString &location, std::any extra = {});
+// Shows a dialog through the navigator's guard without waiting for it; a
+// second one while it is open does not show.
+void openModal(QWidget *page, std::function<QCoro::Task<std::any>()> dialog);
 // Replaces the navigation stack with `location`.
 void go(QWidget *page, const QString &location);
 // Closes the page.

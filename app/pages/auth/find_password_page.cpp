@@ -8,9 +8,9 @@
 #include "app/components/auth/password_visibility_button.h"
 #include "app/components/auth/sms_code_button.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
@@ -70,7 +70,7 @@ struct FindPasswordPageFlows
             co_return;
         }
         page->showToast(QStringLiteral("密码修改成功，请重新登录"));
-        AuthPage::go(page, AuthRoutePaths::login());
+        AuthPage::go(page, AppRoutes::login);
     }
 };
 
@@ -127,7 +127,7 @@ FindPasswordPage::FindPasswordPage(ProviderContainer &container, QWidget *parent
     m_loginLink = new AuthTextLink(QStringLiteral("记起密码了？ "), QStringLiteral("返回登录"));
     m_loginLink->setObjectName(QStringLiteral("find-password-login"));
     connect(m_loginLink, &QAbstractButton::clicked, this,
-            [this] { AuthPage::go(this, AuthRoutePaths::login()); });
+            [this] { AuthPage::go(this, AppRoutes::login); });
 
     m_scaffold->addChild(m_phone);
     m_scaffold->addSpacing(12);

@@ -13,12 +13,13 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/diagnostics/help_feedback_opener.h"
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/optimized_image_assets.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/pages/legal/ensure_remote_legal_scope.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/services/auth/third_party_auth_exception.h"
@@ -131,7 +132,7 @@ struct LoginPageFlows
             }
         } else if (pending && AuthPage::isRouteCurrent(page)) {
             if (const auto args = PasswordSetupArgs::from(*pending))
-                page->pushGuarded(AuthRoutePaths::passwordSetup(), *args);
+                AuthPage::open(page, AppRoutes::passwordSetup, *args);
             else if (page->sameInteraction(interaction))
                 page->showToast(AuthPage::genericFailureText());
         }
@@ -234,7 +235,7 @@ struct LoginPageFlows
         if (page && page->m_attemptToken == token)
             page->resetAttempt();
         if (binding && page && page->sameInteraction(interaction))
-            page->pushGuarded(AuthRoutePaths::providerPhoneBinding(), *binding);
+            AuthPage::open(page, AppRoutes::providerPhoneBinding, *binding);
     }
 
     static QCoro::Task<> findPassword(QPointer<LoginPage> page, int interaction)
@@ -270,8 +271,8 @@ struct LoginPageFlows
             co_return;
         }
         const QPointer<QWidget> context(page.data());
-        const QString location = AuthRoutePaths::findPassword();
-        co_await AuthPage::push(context, location);
+        auto pushing = GuardedNavigation::pushGuarded(context, AppRoutes::findPassword);
+        co_await std::move(pushing);
         if (page)
             page->setPreparingFindPassword(false);
     }
@@ -297,12 +298,6 @@ struct LoginPageFlows
         if (open)
             open(page, HelpFeedbackRequest{text, featureSuggestionFeedback()});
     }
-
-    static QCoro::Task<> guardedPush(QPointer<LoginPage> page, QString location, std::any extra)
-    {
-        const QPointer<QWidget> context(page.data());
-        co_await AuthPage::push(context, location, std::move(extra));
-    }
 };
 
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
@@ -311,7 +306,6 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     , m_watcher(this, [this] { rebuild(); })
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
-    , m_navigationGuard(*m_clock)
 {
     setObjectName(QStringLiteral("login_page"));
     m_watcher.useContainer(container);
@@ -626,9 +620,10 @@ void LoginPage::readAgreement(LegalDocumentType type)
     cancelPendingProviderAuthorization();
     ++m_interaction;
     if (Router::of(this)) {
-        pushGuarded(type == LegalDocumentType::userPolicy ? AuthRoutePaths::legalUserPolicy()
-                                                          : AuthRoutePaths::legalPrivacyAgreement(),
-                    LegalDocumentReadScope::login);
+        AuthPage::open(this,
+                       type == LegalDocumentType::userPolicy ? AppRoutes::userPolicy
+                                                             : AppRoutes::privacyAgreement,
+                       LegalDocumentReadScope::login);
     } else {
         showLegalDocument(this, type, LegalDocumentReadScope::login);
     }
@@ -728,15 +723,6 @@ void LoginPage::showFailure(const QString &action, std::exception_ptr error)
     showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
 }
 
-void LoginPage::pushGuarded(const QString &location, std::any extra)
-{
-    QPointer<LoginPage> self(this);
-    spawn(m_navigationGuard.run([self, location, extra] {
-        return LoginPageFlows::guardedPush(self, location, extra);
-    }),
-          kTag);
-}
-
 void LoginPage::login()
 {
     if (isBusy() || !requireAgreement())
@@ -827,7 +813,7 @@ void LoginPage::openRegistration()
     if (isBusy())
         return;
     cancelPendingProviderAuthorization();
-    pushGuarded(AuthRoutePaths::registration());
+    AuthPage::open(this, AppRoutes::registration);
 }
 
 void LoginPage::openFeedback()

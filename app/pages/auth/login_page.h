@@ -105,7 +105,6 @@ private:
     void showLoginApiError(const ApiException &error, int interaction, const QString &stage);
     void showToast(const QString &text);
     void showFailure(const QString &action, std::exception_ptr error);
-    void pushGuarded(const QString &location, std::any extra = {});
 
     void cancelPendingProviderAuthorization();
     void resetAttempt();
@@ -156,7 +155,6 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     ActionGuard m_smsGuard;
-    ActionGuard m_navigationGuard;
 };
 
 } // namespace orvat

@@ -11,9 +11,9 @@
 #include "app/components/common/image/sorvane_wordmark.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/services/legal/legal_runtime_provider.h"
@@ -90,7 +90,7 @@ struct RegisterPageFlows
         page->setSubmitting(false);
     }
 
-    static QCoro::Task<> registeredPhoneDialog(QPointer<RegisterPage> page, QString message)
+    static QCoro::Task<std::any> registeredPhoneDialog(QPointer<RegisterPage> page, QString message)
     {
         auto *dialog = new OrvatAlertDialog;
         dialog->setObjectName(QStringLiteral("register-phone-conflict"));
@@ -101,7 +101,8 @@ struct RegisterPageFlows
         const std::any answer = co_await showOrvatDialog(context, dialog);
         const bool *toLogin = std::any_cast<bool>(&answer);
         if (page && toLogin && *toLogin)
-            AuthPage::go(page, AuthRoutePaths::login());
+            AuthPage::go(page, AppRoutes::login);
+        co_return answer;
     }
 };
 
@@ -110,7 +111,6 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     , m_container(&container)
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
-    , m_modalGuard(*m_clock)
 {
     setObjectName(QStringLiteral("register_page"));
     m_consentPreparation =
@@ -162,7 +162,7 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     m_loginLink = new AuthTextLink(QStringLiteral("已有账号？ "), QStringLiteral("登录"));
     m_loginLink->setObjectName(QStringLiteral("register-login"));
     connect(m_loginLink, &QAbstractButton::clicked, this,
-            [this] { AuthPage::go(this, AuthRoutePaths::login()); });
+            [this] { AuthPage::go(this, AppRoutes::login); });
 
     m_scaffold->addChild(m_phone);
     m_scaffold->addSpacing(12);
@@ -317,9 +317,8 @@ void RegisterPage::showRegisteredPhoneDialog(const QString &message)
     if (!AuthPage::isRouteCurrent(this))
         return;
     QPointer<RegisterPage> self(this);
-    spawn(m_modalGuard.run(
-              [self, message] { return RegisterPageFlows::registeredPhoneDialog(self, message); }),
-          kTag);
+    AuthPage::openModal(
+        this, [self, message] { return RegisterPageFlows::registeredPhoneDialog(self, message); });
 }
 
 void RegisterPage::setSubmitting(bool value)

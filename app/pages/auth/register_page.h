@@ -87,7 +87,6 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     ActionGuard m_smsGuard;
-    ActionGuard m_modalGuard;
 };
 
 } // namespace orvat

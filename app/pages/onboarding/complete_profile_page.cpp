@@ -6,9 +6,9 @@
 #include "app/components/onboarding/onboarding_logout_button.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/pages/auth/auth_page_support.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/media/image_picker.h"
 #include "app/viewmodels/onboarding/onboarding_view_model.h"
 #include "framework/async/spawn.h"
@@ -109,7 +109,7 @@ struct CompleteProfileFlows
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传或保存失败，请重试")));
         } else if (moveOn) {
-            AuthPage::open(page, AuthRoutePaths::onboardingInterests());
+            AuthPage::open(page, AppRoutes::onboardingInterests);
         }
         page->setBusy(false);
     }
