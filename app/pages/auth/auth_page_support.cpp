@@ -1,5 +1,6 @@
 #include "auth_page_support.h"
 
+#include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
@@ -9,6 +10,7 @@
 #include "framework/routing/router.h"
 #include "framework/state/provider_container.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace orvat::AuthPage {
@@ -114,9 +116,12 @@ void logFailure(const Logger &logger, const QString &action, std::exception_ptr 
         QStringLiteral("action_failed action=%1 error=%2").arg(action, exceptionLogText(error)));
 }
 
-Logger loggerOf(ProviderContainer &container)
+void showFailure(QWidget *page, ProviderContainer &container, const QString &action,
+                 std::exception_ptr error)
 {
-    return container.read(loggerProvider);
+    if (!isApiException(error))
+        logFailure(container.read(loggerProvider), action, error);
+    OrvatToast::show(page, failureMessage(error, genericFailureText()));
 }
 
 } // namespace orvat::AuthPage

@@ -2,7 +2,6 @@
 
 #include "framework/logging/logger.h"
 
-#include <QPointer>
 #include <QString>
 #include <any>
 #include <exception>
@@ -46,8 +45,10 @@ QString failureMessage(std::exception_ptr error, const QString &generic);
 bool isApiException(std::exception_ptr error);
 // One line under "orvat.auth": the action and the kind of failure, never its text.
 void logFailure(const Logger &logger, const QString &action, std::exception_ptr error);
-
-Logger loggerOf(ProviderContainer &container);
+// A toast with the ApiException's message or the generic text; a failure that
+// is no ApiException is logged too.
+void showFailure(QWidget *page, ProviderContainer &container, const QString &action,
+                 std::exception_ptr error);
 
 } // namespace AuthPage
 

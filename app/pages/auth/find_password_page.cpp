@@ -46,7 +46,8 @@ struct FindPasswordPageFlows
         if (!page)
             co_return;
         if (failure)
-            page->showFailure(QStringLiteral("send_reset_sms"), failure);
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("send_reset_sms"),
+                                  failure);
         else
             page->m_smsButton->startCountdown();
         page->setSendingSms(false);
@@ -66,7 +67,8 @@ struct FindPasswordPageFlows
             co_return;
         page->setSubmitting(false);
         if (failure) {
-            page->showFailure(QStringLiteral("reset_password"), failure);
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("reset_password"),
+                                  failure);
             co_return;
         }
         page->showToast(QStringLiteral("密码修改成功，请重新登录"));
@@ -205,13 +207,6 @@ void FindPasswordPage::setSendingSms(bool value)
 void FindPasswordPage::showToast(const QString &text)
 {
     OrvatToast::show(this, text);
-}
-
-void FindPasswordPage::showFailure(const QString &action, std::exception_ptr error)
-{
-    if (!AuthPage::isApiException(error))
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), action, error);
-    showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
 }
 
 } // namespace orvat

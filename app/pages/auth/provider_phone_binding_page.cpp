@@ -53,10 +53,8 @@ struct ProviderPhoneBindingPageFlows
         if (!failure) {
             page->m_smsButton->startCountdown();
         } else if (AuthPage::isRouteCurrent(page)) {
-            if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                     QStringLiteral("send_binding_sms"), failure);
-            page->showToast(AuthPage::failureMessage(failure, AuthPage::genericFailureText()));
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("send_binding_sms"),
+                                  failure);
         }
         page->setSendingSms(false);
     }
@@ -87,9 +85,8 @@ struct ProviderPhoneBindingPageFlows
             else
                 page->showToast(error.message());
         } catch (...) {
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                 QStringLiteral("bind_provider_phone"), failure);
-            page->showToast(AuthPage::genericFailureText());
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("bind_provider_phone"),
+                                  failure);
         }
     }
 

@@ -42,7 +42,8 @@ struct RegisterPageFlows
         if (!page)
             co_return;
         page->setSendingSms(true);
-        if (page->prepareAuthentication(interaction) && page && page->actionCurrent(interaction)) {
+        if (page->m_consent.prepare(interaction, QStringLiteral("prepare_register")) && page &&
+            page->m_consent.actionCurrent(interaction)) {
             const auto viewModel = page->m_container->read(authViewModelProvider);
             std::exception_ptr failure;
             try {
@@ -54,18 +55,19 @@ struct RegisterPageFlows
                 co_return;
             if (!failure) {
                 page->m_smsButton->startCountdown();
-                if (page->actionCurrent(interaction))
-                    page->showToast(QStringLiteral("验证码已发送，请注意查收"));
-            } else if (page->actionCurrent(interaction)) {
+                if (page->m_consent.actionCurrent(interaction))
+                    OrvatToast::show(page, QStringLiteral("验证码已发送，请注意查收"));
+            } else if (page->m_consent.actionCurrent(interaction)) {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const ApiException &error) {
                     if (error.code() == 40006)
                         page->showRegisteredPhoneDialog(error.message());
                     else
-                        page->showToast(error.message());
+                        OrvatToast::show(page, error.message());
                 } catch (...) {
-                    page->showFailure(QStringLiteral("send_register_sms"), failure);
+                    AuthPage::showFailure(page, *page->m_container,
+                                          QStringLiteral("send_register_sms"), failure);
                 }
             }
         }
@@ -85,8 +87,8 @@ struct RegisterPageFlows
         }
         if (!page)
             co_return;
-        if (failure && page->actionCurrent(interaction))
-            page->showFailure(QStringLiteral("register"), failure);
+        if (failure && page->m_consent.actionCurrent(interaction))
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("register"), failure);
         page->setSubmitting(false);
     }
 
@@ -109,6 +111,7 @@ struct RegisterPageFlows
 RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(&container)
+    , m_consent(*this, container)
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
 {
@@ -149,6 +152,7 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
             });
 
     m_agreement = new AuthAgreement(AuthStyle::headingGrey, AuthStyle::headingGrey);
+    m_consent.bind(m_agreement);
     connect(m_agreement, &AuthAgreement::changeRequested, this, &RegisterPage::setAgreement);
     connect(m_agreement, &AuthAgreement::userAgreementRequested, this,
             [this] { readAgreement(LegalDocumentType::userPolicy); });
@@ -192,89 +196,28 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
 
 RegisterPage::~RegisterPage() = default;
 
-std::optional<QString> RegisterPage::currentConsentIdentity() const
-{
-    const auto runtime = m_container->read(legalRuntimeProvider);
-    return runtime ? runtime->consentIdentity() : std::nullopt;
-}
-
-bool RegisterPage::sameInteraction(int interaction) const
-{
-    return AuthPage::isRouteCurrent(this) && m_agreed && m_interaction == interaction;
-}
-
-bool RegisterPage::actionCurrent(int interaction) const
-{
-    return sameInteraction(interaction) && m_agreedIdentity == currentConsentIdentity();
-}
-
-bool RegisterPage::requireAgreement()
-{
-    if (!m_agreed) {
-        showToast(QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
-        return false;
-    }
-    if (m_agreedIdentity != currentConsentIdentity()) {
-        agreementChanged();
-        return false;
-    }
-    return true;
-}
-
 void RegisterPage::setAgreement(bool value)
 {
-    m_agreed = value;
-    m_agreedIdentity = value ? currentConsentIdentity() : std::nullopt;
-    ++m_interaction;
-    m_agreement->setValue(value);
-}
-
-void RegisterPage::agreementChanged()
-{
-    setAgreement(false);
-    showToast(QStringLiteral("协议已更新，请重新阅读并勾选同意"));
+    m_consent.set(value);
 }
 
 void RegisterPage::readAgreement(LegalDocumentType type)
 {
-    ++m_interaction;
+    m_consent.touch();
     showLegalDocument(this, type, LegalDocumentReadScope::authentication);
-}
-
-bool RegisterPage::prepareAuthentication(int interaction)
-{
-    QPointer<RegisterPage> self(this);
-    try {
-        const auto preparation = m_container->read(authenticationConsentPreparationProvider);
-        const bool prepared = preparation->prepare(
-            [self, interaction] { return self && self->actionCurrent(interaction); });
-        if (sameInteraction(interaction) && m_agreedIdentity != currentConsentIdentity()) {
-            agreementChanged();
-            return false;
-        }
-        return prepared && actionCurrent(interaction);
-    } catch (const ApiException &error) {
-        if (sameInteraction(interaction))
-            showToast(error.message());
-    } catch (...) {
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), QStringLiteral("prepare_register"),
-                             std::current_exception());
-        if (sameInteraction(interaction))
-            showToast(QStringLiteral("暂时无法确认协议状态，请重试"));
-    }
-    return false;
 }
 
 void RegisterPage::sendSms()
 {
-    if (m_smsButton->remaining() > 0 || m_submitting || m_sendingSms || !requireAgreement())
+    if (m_smsButton->remaining() > 0 || m_submitting || m_sendingSms ||
+        !m_consent.requireCurrentRelease())
         return;
     const QString phone = m_phone->text().trimmed();
     if (!InputValidators::isMobile(phone)) {
-        showToast(QStringLiteral("请输入正确的手机号"));
+        OrvatToast::show(this, QStringLiteral("请输入正确的手机号"));
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     QPointer<RegisterPage> self(this);
     spawn(m_smsGuard.run([self, phone, interaction] {
         return RegisterPageFlows::sendSms(self, phone, interaction);
@@ -284,7 +227,7 @@ void RegisterPage::sendSms()
 
 void RegisterPage::registerAccount()
 {
-    if (m_submitting || m_sendingSms || !requireAgreement())
+    if (m_submitting || m_sendingSms || !m_consent.requireCurrentRelease())
         return;
     const QString phone = m_phone->text().trimmed();
     const QString code = m_code->text().trimmed();
@@ -300,12 +243,13 @@ void RegisterPage::registerAccount()
     else if (password != confirmation)
         refusal = QStringLiteral("两次输入的密码不一致");
     if (!refusal.isEmpty()) {
-        showToast(refusal);
+        OrvatToast::show(this, refusal);
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     setSubmitting(true);
-    if (!prepareAuthentication(interaction) || !actionCurrent(interaction)) {
+    if (!m_consent.prepare(interaction, QStringLiteral("prepare_register")) ||
+        !m_consent.actionCurrent(interaction)) {
         setSubmitting(false);
         return;
     }
@@ -331,18 +275,6 @@ void RegisterPage::setSendingSms(bool value)
 {
     m_sendingSms = value;
     m_smsButton->setSending(value);
-}
-
-void RegisterPage::showToast(const QString &text)
-{
-    OrvatToast::show(this, text);
-}
-
-void RegisterPage::showFailure(const QString &action, std::exception_ptr error)
-{
-    if (!AuthPage::isApiException(error))
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), action, error);
-    showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
 }
 
 } // namespace orvat

@@ -45,10 +45,7 @@ struct ResetPasswordPageFlows
             AuthPage::go(page, AppRoutes::login);
             co_return;
         }
-        if (!AuthPage::isApiException(failure))
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                 QStringLiteral("change_password"), failure);
-        OrvatToast::show(page, AuthPage::failureMessage(failure, AuthPage::genericFailureText()));
+        AuthPage::showFailure(page, *page->m_container, QStringLiteral("change_password"), failure);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/auth_page_support.h"
 #include "app/services/media/image_picker.h"
 #include "app/viewmodels/onboarding/onboarding_view_model.h"
@@ -49,7 +50,7 @@ struct CompleteProfileFlows
         if (!page)
             co_return;
         if (failure) {
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+            AuthPage::logFailure(page->m_container->read(loggerProvider),
                                  QStringLiteral("onboarding_restore"), failure);
             page->showToast(QStringLiteral("头像草稿读取失败，请重试"));
         } else {
@@ -78,7 +79,7 @@ struct CompleteProfileFlows
             co_return;
         if (failure) {
             if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+                AuthPage::logFailure(page->m_container->read(loggerProvider),
                                      QStringLiteral("onboarding_pick_avatar"), failure);
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传失败，请重试")));
@@ -104,7 +105,7 @@ struct CompleteProfileFlows
             co_return;
         if (failure) {
             if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+                AuthPage::logFailure(page->m_container->read(loggerProvider),
                                      QStringLiteral("onboarding_next"), failure);
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传或保存失败，请重试")));
