@@ -11,7 +11,9 @@
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/routes/router_ref.h"
 #include "app/services/diagnostics/environment_badge_state.h"
+#include "app/services/im/im_connection_controller.h"
 #include "app/services/legal/legal_consent_retry.h"
+#include "app/services/permission/mobile_permission_requester.h"
 #include "app/session/session_store.h"
 #include "app/stores/intro/intro_guide_store.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
@@ -44,6 +46,16 @@ QCoro::Task<CompanionStatus> companionOff()
     co_return CompanionStatus{};
 }
 
+// An IM connection whose state the test sets.
+class SettableImConnection : public ImConnectionController
+{
+public:
+    void publish(ImConnectionState next) { setState(next); }
+
+protected:
+    ImConnectionState build() override { return ImConnectionState::idle; }
+};
+
 class OrvatAppTest : public VirtualClockTest
 {
 protected:
@@ -70,6 +82,8 @@ protected:
                 g_started << "ovUserSessionBootstrap";
                 return bootstrapped();
             }),
+            imConnectionStateProvider.overrideWith(
+                [] { return std::make_shared<SettableImConnection>(); }),
             routerRefProvider.overrideWith([](Ref &ref) {
                 g_started << "router";
                 return makeAppRouter(ref);
@@ -135,6 +149,24 @@ TEST_F(OrvatAppTest, ASignOutSwapsThePagesAndKeepsTheWrappers)
     EXPECT_EQ(app->badgeHost()->rootNavigator(), app->routerView());
     EXPECT_EQ(g_started.count("router"), 2);
     EXPECT_EQ(g_started.count("legalConsentRetry"), 1) << "the services live on";
+}
+
+TEST_F(OrvatAppTest, AnImStateChangeLeavesTheShellAlone)
+{
+    const auto requester = container->read(mobilePermissionRequesterProvider);
+    ASSERT_EQ(requester->attachedHost(), app->permissionHost());
+    // Each pass over the shell attaches its permission host again.
+    int elsewhere = 0;
+    requester->attach(&elsewhere);
+    auto &connection =
+        static_cast<SettableImConnection &>(container->read(imConnectionStateProvider.notifier()));
+
+    connection.publish(ImConnectionState::connecting);
+    settle();
+    connection.publish(ImConnectionState::connected);
+    settle();
+    EXPECT_EQ(container->read(imConnectionStateProvider), ImConnectionState::connected);
+    EXPECT_EQ(requester->attachedHost(), &elsewhere) << "the shell was built again";
 }
 
 TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)
