@@ -18,6 +18,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QTest>
@@ -121,7 +122,7 @@ QString AuthScreen::toast() const
 
 bool AuthScreen::waitUntil(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 5000);
+    return orvat::test::waitUntil(done, std::chrono::seconds(5));
 }
 
 void AuthScreen::settle()
