@@ -6,6 +6,8 @@
 #include "app/components/navigation/keyboard_dismiss_region.h"
 #include "app/components/navigation/mobile_permission_host.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
+#include "app/main/host_window.h"
 #include "app/main/orvat_app.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/pages/placeholder/about_version_page.h"
@@ -62,7 +64,7 @@ protected:
     OrvatAppTest()
     {
         g_started.clear();
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        std::vector<Override> overrides{
             engineMessengerProvider.overrideWithValue(engine.messenger()),
             clockProvider.overrideWithValue(
                 std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
@@ -88,7 +90,11 @@ protected:
                 g_started << "router";
                 return makeAppRouter(ref);
             }),
-        });
+            hostWindowProvider.overrideWithValue(HostWindow{&hostWindow, {}}),
+        };
+        for (Override &part : hostWindowWiring())
+            overrides.push_back(std::move(part));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         scope = std::make_unique<ProviderScope>(*container);
         app = new OrvatApp;
         scope->setChild(app);
@@ -103,6 +109,7 @@ protected:
     Router *router() const { return app->appRouter()->router(); }
 
     TestEngine engine;
+    QWidget hostWindow;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<ProviderScope> scope;
     OrvatApp *app = nullptr;
@@ -167,6 +174,35 @@ TEST_F(OrvatAppTest, AnImStateChangeLeavesTheShellAlone)
     settle();
     EXPECT_EQ(container->read(imConnectionStateProvider), ImConnectionState::connected);
     EXPECT_EQ(requester->attachedHost(), &elsewhere) << "the shell was built again";
+}
+
+TEST_F(OrvatAppTest, TheHostWindowNavigatorFollowsTheRouterOfTheMoment)
+{
+    const auto navigator = container->read(desktopShellNavigatorProvider);
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->currentLocation(), "/home");
+    navigator->go(QStringLiteral("/messages"));
+    settle();
+    EXPECT_EQ(router()->location(), "/messages");
+
+    // After a sign-out the same navigator drives the new router.
+    container->read(sessionStoreProvider.notifier()).clear();
+    settle();
+    EXPECT_EQ(navigator->currentLocation(), "/login");
+    navigator->raiseWindow();
+    EXPECT_TRUE(hostWindow.isVisible());
+}
+
+TEST(HostWindowWiring, TheJoinedWiringMakesTheNavigatorOnlyWithAWindow)
+{
+    QWidget window;
+    std::vector<Override> withWindow = appWiring();
+    withWindow.push_back(hostWindowProvider.overrideWithValue(HostWindow{&window, {}}));
+    ProviderContainer joined(std::move(withWindow));
+    EXPECT_NE(joined.read(desktopShellNavigatorProvider), nullptr);
+
+    ProviderContainer windowless(appWiring());
+    EXPECT_EQ(windowless.read(desktopShellNavigatorProvider), nullptr);
 }
 
 TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)
