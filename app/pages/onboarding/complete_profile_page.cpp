@@ -66,12 +66,9 @@ struct CompleteProfileFlows
         try {
             ImagePickRequest request;
             const std::optional<PickedImage> picked = co_await picker->pickImage(request);
-            if (picked && page) {
-                const QString mimeType = picked->mimeType.isEmpty()
-                                             ? CompleteProfilePage::mimeTypeFor(picked->name)
-                                             : picked->mimeType;
-                co_await viewModel(page).uploadAvatar(picked->bytes, picked->name, mimeType);
-            }
+            if (picked && page)
+                co_await viewModel(page).uploadAvatar(picked->bytes, picked->name,
+                                                      picked->mimeType);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -170,16 +167,6 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
 }
 
 CompleteProfilePage::~CompleteProfilePage() = default;
-
-QString CompleteProfilePage::mimeTypeFor(const QString &fileName)
-{
-    const QString name = fileName.toLower();
-    if (name.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
 
 void CompleteProfilePage::refresh()
 {
