@@ -17,6 +17,11 @@ AuthConsent::AuthConsent(QWidget &page, ProviderContainer &container)
     , m_container(&container)
 {}
 
+void AuthConsent::bind(AuthAgreement *box)
+{
+    m_box = box;
+}
+
 std::optional<QString> AuthConsent::currentIdentity() const
 {
     const auto runtime = m_container->read(legalRuntimeProvider);

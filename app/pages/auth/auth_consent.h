@@ -21,7 +21,7 @@ public:
     AuthConsent(QWidget &page, ProviderContainer &container);
 
     // The box that shows the value; set() keeps it in step.
-    void bind(AuthAgreement *box) { m_box = box; }
+    void bind(AuthAgreement *box);
 
     bool agreed() const { return m_agreed; }
     int interaction() const { return m_interaction; }
