@@ -8,27 +8,31 @@
 #include "app/services/legal/legal_consent_retry.h"
 #include "app/services/message_sound/im_message_sound_coordinator.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
-#include "framework/widgets/provider_watcher.h"
 
 namespace orvat {
 
-void watchAppWideServices(ProviderWatcher &watcher)
+std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &container)
 {
-    watcher.watch(legalConsentRetryProvider);
-    // watcher.watch(friendListCacheLifecycleProvider);         // friends and contacts
-    // watcher.watch(homeContentCacheLifecycleProvider);        // home and creators
-    // watcher.watch(groupSummaryCacheLifecycleProvider);       // groups
-    watcher.watch(ovUserCacheLifecycleProvider);
-    watcher.watch(ovUserSessionBootstrapProvider);
-    watcher.watch(imConnectionStateProvider);
-    watcher.watch(imNotificationPreferenceSynchronizerProvider);
-    watcher.watch(c2cGuardLifecycleProvider);
-    watcher.watch(desktopNotificationCoordinatorProvider);
-    // watcher.watch(desktopSocialNotificationSyncProvider);    // message centre
-    watcher.watch(imMessageSoundCoordinatorProvider);
-    // watcher.watch(timPushBootstrapProvider);                 // notification centre and push
-    // watcher.watch(messageCenterForegroundRefreshProvider);   // message centre
-    // watcher.watch(groupCaptureCoordinatorProvider);          // chat page
+    std::vector<ProviderSubscription> held;
+    const auto keep = [&](const auto &service) {
+        held.push_back(container.listen(service, [](const auto &...) {}));
+    };
+    keep(legalConsentRetryProvider);
+    // keep(friendListCacheLifecycleProvider);         // friends and contacts
+    // keep(homeContentCacheLifecycleProvider);        // home and creators
+    // keep(groupSummaryCacheLifecycleProvider);       // groups
+    keep(ovUserCacheLifecycleProvider);
+    keep(ovUserSessionBootstrapProvider);
+    keep(imConnectionStateProvider);
+    keep(imNotificationPreferenceSynchronizerProvider);
+    keep(c2cGuardLifecycleProvider);
+    keep(desktopNotificationCoordinatorProvider);
+    // keep(desktopSocialNotificationSyncProvider);    // message centre
+    keep(imMessageSoundCoordinatorProvider);
+    // keep(timPushBootstrapProvider);                 // notification centre and push
+    // keep(messageCenterForegroundRefreshProvider);   // message centre
+    // keep(groupCaptureCoordinatorProvider);          // chat page
+    return held;
 }
 
 } // namespace orvat

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "framework/state/provider_container.h"
+
+#include <vector>
+
 namespace orvat {
 
-class ProviderWatcher;
-
-// Starts the app-wide services by watching them, in the order they must
-// exist from the first frame; they live as long as the watcher. The one list
-// of them: a subsystem that lands joins it at its place with one line.
-void watchAppWideServices(ProviderWatcher &watcher);
+// Starts the app-wide services, in the order they must exist from the first
+// frame, and keeps them alive as long as the returned subscriptions live.
+// Their changes reach no widget: they run on their own. The one list of them:
+// a subsystem that lands joins it at its place with one line.
+std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &container);
 
 } // namespace orvat

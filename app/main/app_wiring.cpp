@@ -2,6 +2,7 @@
 
 #include "account_state_wiring.h"
 #include "chat_wiring.h"
+#include "host_window.h"
 #include "network_wiring.h"
 
 namespace orvat {
@@ -12,6 +13,8 @@ std::vector<Override> appWiring()
     for (Override &part : accountStateWiring())
         wiring.push_back(std::move(part));
     for (Override &part : chatWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : hostWindowWiring())
         wiring.push_back(std::move(part));
     return wiring;
 }

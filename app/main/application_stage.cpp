@@ -10,7 +10,6 @@
 #include "app_wiring.h"
 #include "device_id.h"
 #include "framework/widgets/provider_scope.h"
-#include "host_window.h"
 #include "orvat_app.h"
 #include "startup_inheritance.h"
 
@@ -77,9 +76,9 @@ QCoro::Task<QWidget *> loadApplication(ApplicationStartup startup)
     for (const Override &o : intro)
         overrides.push_back(o);
     overrides.push_back(deviceIdProvider.overrideWithValue(deviceId));
-    overrides.push_back(desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator));
     // The areas joined where every layer is in reach: the REST client's hooks
-    // and interceptors, the sign-out's per-account steps.
+    // and interceptors, the sign-out's per-account steps, the notification
+    // clicks' way to the window.
     for (Override &o : appWiring())
         overrides.push_back(std::move(o));
     auto *scope = new ProviderScope(std::move(overrides));

@@ -13,10 +13,16 @@ std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref)
         return nullptr;
     // The navigator lives in this container, so the container outlives it.
     ProviderContainer *container = &ref.container();
-    return std::make_shared<WindowShellNavigator>(host.window, host.view, [container]() -> Router * {
-        const auto current = container->read(routerRefProvider);
-        return current ? current->router() : nullptr;
-    });
+    return std::make_shared<WindowShellNavigator>(
+        host.window, host.view, [container]() -> Router * {
+            const auto current = container->read(routerRefProvider);
+            return current ? current->router() : nullptr;
+        });
+}
+
+std::vector<Override> hostWindowWiring()
+{
+    return {desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator)};
 }
 
 } // namespace orvat

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace orvat {
 
@@ -24,5 +25,8 @@ inline const Provider<HostWindow> hostWindowProvider([](Ref &) { return HostWind
 // Raises the host window and navigates the router of the session that is
 // current when a notification is clicked. None without a window.
 std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref);
+
+// The desktop shell navigator made from the host window.
+std::vector<Override> hostWindowWiring();
 
 } // namespace orvat

@@ -30,7 +30,8 @@ OrvatApp::~OrvatApp() = default;
 
 void OrvatApp::rebuild()
 {
-    watchAppWideServices(watcher());
+    if (m_services.empty())
+        m_services = listenAppWideServices(container());
     const std::shared_ptr<AppRouter> router = watch(routerRefProvider);
     if (!m_listening) {
         // A new router's pages are placed in this scope in the same turn

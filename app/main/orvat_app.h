@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 namespace orvat {
 
@@ -47,6 +48,8 @@ private:
     EnvironmentBadgeHost *m_badge = nullptr;
     MobilePermissionHost *m_permissions = nullptr;
     KeyboardDismissRegion *m_keyboard = nullptr;
+    // The app-wide services; their changes do not rebuild the wrappers.
+    std::vector<ProviderSubscription> m_services;
     bool m_listening = false;
 };
 

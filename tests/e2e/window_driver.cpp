@@ -1,5 +1,7 @@
 #include "window_driver.h"
 
+#include "tests/support/wait_until.h"
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
@@ -43,7 +45,7 @@ QWidget *WindowDriver::buttonWithText(const QString &text) const
 QWidget *WindowDriver::waitFor(const std::function<QWidget *()> &found, int limitMs) const
 {
     QWidget *widget = nullptr;
-    QTest::qWaitFor([&] { return (widget = found()) != nullptr; }, limitMs);
+    orvat::test::waitUntil([&] { return (widget = found()) != nullptr; }, limitMs);
     if (!widget)
         snapshot(QStringLiteral("timed_out")); // what the window showed instead
     return widget;
@@ -51,7 +53,7 @@ QWidget *WindowDriver::waitFor(const std::function<QWidget *()> &found, int limi
 
 bool WindowDriver::waitUntil(const std::function<bool()> &condition, int limitMs) const
 {
-    return QTest::qWaitFor(condition, limitMs);
+    return orvat::test::waitUntil(condition, limitMs);
 }
 
 void WindowDriver::click(QWidget *widget) const
@@ -73,7 +75,8 @@ void WindowDriver::snapshot(const QString &name) const
 {
     const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());
     QDir().mkpath(dir);
-    m_window->grab().save(QDir(dir).filePath(QStringLiteral("e2e_") + name + QStringLiteral(".png")));
+    m_window->grab().save(
+        QDir(dir).filePath(QStringLiteral("e2e_") + name + QStringLiteral(".png")));
 }
 
 } // namespace orvat::e2e

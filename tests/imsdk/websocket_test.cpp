@@ -1,6 +1,7 @@
 #include "im_sim_fixture.h"
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,19 +14,6 @@ using namespace orvat::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop until `done` holds; the wall-clock limit only guards a broken test.
-template <typename Predicate> bool waitUntil(Predicate done, int limitMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 class WebSocketTest : public ImSimTest
 {

@@ -2,6 +2,7 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,20 +51,6 @@ inline PluginAnswer callPlugin(BinaryMessenger *messenger, const QString &channe
     if (!result)
         throw std::runtime_error("the plug-in did not answer " + method.toStdString());
     return {*result, std::chrono::milliseconds(clock.elapsed())};
-}
-
-// Runs the event loop until `done` holds; false when the guard ends it first.
-inline bool waitUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20))
-{
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; });
-    guard.start(limit);
-    while (!done() && !timedOut)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
 }
 
 // Collects the events of one event channel.

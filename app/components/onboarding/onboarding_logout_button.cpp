@@ -6,7 +6,6 @@
 #include "app/services/session/session_termination_coordinator.h"
 #include "framework/async/spawn.h"
 #include "framework/logging/exception_log_text.h"
-#include "framework/routing/router.h"
 
 namespace orvat {
 
@@ -16,7 +15,8 @@ struct OnboardingLogoutFlow
     {
         auto *dialog = new OrvatAlertDialog(
             QStringLiteral("退出当前账号？"),
-            QStringLiteral("头像选择将保留在本机，重新登录同一账号可继续使用；未提交的兴趣选择会清除。"));
+            QStringLiteral(
+                "头像选择将保留在本机，重新登录同一账号可继续使用；未提交的兴趣选择会清除。"));
         dialog->setObjectName(QStringLiteral("onboarding-logout-dialog"));
         dialog->addAction(QStringLiteral("继续填写"), false);
         dialog->addAction(QStringLiteral("确认退出"), true);
@@ -25,8 +25,10 @@ struct OnboardingLogoutFlow
         const bool *confirmed = std::any_cast<bool>(&answer);
         if (!button || !confirmed || !*confirmed)
             co_return;
-        auto &coordinator = button->m_container->read(sessionTerminationCoordinatorProvider.notifier());
+        auto &coordinator =
+            button->m_container->read(sessionTerminationCoordinatorProvider.notifier());
         const Logger logger = button->m_container->read(loggerProvider);
+        // Signed out, the router's redirect takes the window to the sign-in page.
         try {
             co_await coordinator.terminate();
         } catch (...) {
@@ -34,10 +36,6 @@ struct OnboardingLogoutFlow
                        QStringLiteral("logout_failed error=") +
                            exceptionLogText(std::current_exception()));
         }
-        if (!button)
-            co_return;
-        if (Router *router = Router::of(button))
-            router->go(QStringLiteral("/login"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "auth_page_support.h"
 
+#include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "framework/async/spawn.h"
@@ -8,6 +10,7 @@
 #include "framework/routing/router.h"
 #include "framework/state/provider_container.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace orvat::AuthPage {
@@ -22,7 +25,14 @@ QCoro::Task<> popRouter(QPointer<Router> router)
 
 QCoro::Task<> pushDetached(QPointer<QWidget> page, QString location, std::any extra)
 {
-    co_await push(page, std::move(location), std::move(extra));
+    auto pushing = GuardedNavigation::pushGuarded(page, std::move(location), std::move(extra));
+    co_await std::move(pushing);
+}
+
+QCoro::Task<> showModal(QPointer<QWidget> page, GuardedNavigation::Action dialog)
+{
+    auto showing = GuardedNavigation::runGuardedModal(page, std::move(dialog));
+    co_await std::move(showing);
 }
 
 } // namespace
@@ -38,17 +48,14 @@ bool isRouteCurrent(const QWidget *page)
     return top && (top == page || top->isAncestorOf(page));
 }
 
-QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra)
-{
-    Router *router = page ? Router::of(page) : nullptr;
-    if (!router)
-        co_return std::any();
-    co_return co_await router->push(location, std::move(extra));
-}
-
 void open(QWidget *page, const QString &location, std::any extra)
 {
     spawn(pushDetached(page, location, std::move(extra)), QStringLiteral("orvat.auth"));
+}
+
+void openModal(QWidget *page, std::function<QCoro::Task<std::any>()> dialog)
+{
+    spawn(showModal(page, std::move(dialog)), QStringLiteral("orvat.auth"));
 }
 
 void go(QWidget *page, const QString &location)
@@ -109,9 +116,12 @@ void logFailure(const Logger &logger, const QString &action, std::exception_ptr 
         QStringLiteral("action_failed action=%1 error=%2").arg(action, exceptionLogText(error)));
 }
 
-Logger loggerOf(ProviderContainer &container)
+void showFailure(QWidget *page, ProviderContainer &container, const QString &action,
+                 std::exception_ptr error)
 {
-    return container.read(loggerProvider);
+    if (!isApiException(error))
+        logFailure(container.read(loggerProvider), action, error);
+    OrvatToast::show(page, failureMessage(error, genericFailureText()));
 }
 
 } // namespace orvat::AuthPage

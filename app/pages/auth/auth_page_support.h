@@ -2,10 +2,10 @@
 
 #include "framework/logging/logger.h"
 
-#include <QPointer>
 #include <QString>
 #include <any>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <qcoro/qcorotask.h>
 
@@ -23,11 +23,12 @@ namespace AuthPage {
 // The page is the top page of its navigator.
 bool isRouteCurrent(const QWidget *page);
 
-// Pushes `location` on the page's router; resolves with the value the pushed
-// page is popped with, or empty.
-QCoro::Task<std::any> push(QPointer<QWidget> page, QString location, std::any extra = {});
-// Pushes `location` without waiting for the page to close.
+// Pushes `location` through the navigator's guard without waiting for the
+// page to close; a double tap opens it once.
 void open(QWidget *page, const QString &location, std::any extra = {});
+// Shows a dialog through the navigator's guard without waiting for it; a
+// second one while it is open does not show.
+void openModal(QWidget *page, std::function<QCoro::Task<std::any>()> dialog);
 // Replaces the navigation stack with `location`.
 void go(QWidget *page, const QString &location);
 // Closes the page.
@@ -44,8 +45,10 @@ QString failureMessage(std::exception_ptr error, const QString &generic);
 bool isApiException(std::exception_ptr error);
 // One line under "orvat.auth": the action and the kind of failure, never its text.
 void logFailure(const Logger &logger, const QString &action, std::exception_ptr error);
-
-Logger loggerOf(ProviderContainer &container);
+// A toast with the ApiException's message or the generic text; a failure that
+// is no ApiException is logged too.
+void showFailure(QWidget *page, ProviderContainer &container, const QString &action,
+                 std::exception_ptr error);
 
 } // namespace AuthPage
 

@@ -8,9 +8,9 @@
 #include "app/components/auth/password_visibility_button.h"
 #include "app/components/auth/sms_code_button.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
@@ -46,7 +46,8 @@ struct FindPasswordPageFlows
         if (!page)
             co_return;
         if (failure)
-            page->showFailure(QStringLiteral("send_reset_sms"), failure);
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("send_reset_sms"),
+                                  failure);
         else
             page->m_smsButton->startCountdown();
         page->setSendingSms(false);
@@ -66,11 +67,12 @@ struct FindPasswordPageFlows
             co_return;
         page->setSubmitting(false);
         if (failure) {
-            page->showFailure(QStringLiteral("reset_password"), failure);
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("reset_password"),
+                                  failure);
             co_return;
         }
         page->showToast(QStringLiteral("密码修改成功，请重新登录"));
-        AuthPage::go(page, AuthRoutePaths::login());
+        AuthPage::go(page, AppRoutes::login);
     }
 };
 
@@ -127,7 +129,7 @@ FindPasswordPage::FindPasswordPage(ProviderContainer &container, QWidget *parent
     m_loginLink = new AuthTextLink(QStringLiteral("记起密码了？ "), QStringLiteral("返回登录"));
     m_loginLink->setObjectName(QStringLiteral("find-password-login"));
     connect(m_loginLink, &QAbstractButton::clicked, this,
-            [this] { AuthPage::go(this, AuthRoutePaths::login()); });
+            [this] { AuthPage::go(this, AppRoutes::login); });
 
     m_scaffold->addChild(m_phone);
     m_scaffold->addSpacing(12);
@@ -205,13 +207,6 @@ void FindPasswordPage::setSendingSms(bool value)
 void FindPasswordPage::showToast(const QString &text)
 {
     OrvatToast::show(this, text);
-}
-
-void FindPasswordPage::showFailure(const QString &action, std::exception_ptr error)
-{
-    if (!AuthPage::isApiException(error))
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), action, error);
-    showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
 }
 
 } // namespace orvat

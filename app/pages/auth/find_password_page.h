@@ -47,7 +47,6 @@ private:
     void setSubmitting(bool value);
     void setSendingSms(bool value);
     void showToast(const QString &text);
-    void showFailure(const QString &action, std::exception_ptr error);
 
     ProviderContainer *m_container;
     ProviderSubscription m_consentPreparation;

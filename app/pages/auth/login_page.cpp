@@ -13,12 +13,13 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/diagnostics/help_feedback_opener.h"
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/optimized_image_assets.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/pages/legal/ensure_remote_legal_scope.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/services/auth/third_party_auth_exception.h"
@@ -29,6 +30,7 @@
 #include "app/services/session/session_termination_coordinator.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
+#include "auth_consent.h"
 #include "auth_page_support.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
@@ -126,13 +128,14 @@ struct LoginPageFlows
             } catch (const ApiException &error) {
                 page->showLoginApiError(error, interaction, QStringLiteral("登录请求"));
             } catch (...) {
-                if (page->sameInteraction(interaction))
-                    page->showFailure(QStringLiteral("login"), failure);
+                if (page->m_consent.sameInteraction(interaction))
+                    AuthPage::showFailure(page, *page->m_container, QStringLiteral("login"),
+                                          failure);
             }
         } else if (pending && AuthPage::isRouteCurrent(page)) {
             if (const auto args = PasswordSetupArgs::from(*pending))
-                page->pushGuarded(AuthRoutePaths::passwordSetup(), *args);
-            else if (page->sameInteraction(interaction))
+                AuthPage::open(page, AppRoutes::passwordSetup, *args);
+            else if (page->m_consent.sameInteraction(interaction))
                 page->showToast(AuthPage::genericFailureText());
         }
         page->setSubmitting(false);
@@ -144,7 +147,7 @@ struct LoginPageFlows
             co_return;
         page->setSendingSms(true);
         if (page->prepareAuthentication(interaction) && page &&
-            page->sameInteraction(interaction)) {
+            page->m_consent.sameInteraction(interaction)) {
             const auto viewModel = page->m_container->read(currentPageLoginAuthViewModelProvider);
             std::exception_ptr failure;
             try {
@@ -162,8 +165,9 @@ struct LoginPageFlows
                 } catch (const ApiException &error) {
                     page->showLoginApiError(error, interaction, QStringLiteral("发送登录验证码"));
                 } catch (...) {
-                    if (page->sameInteraction(interaction))
-                        page->showFailure(QStringLiteral("send_login_sms"), failure);
+                    if (page->m_consent.sameInteraction(interaction))
+                        AuthPage::showFailure(page, *page->m_container,
+                                              QStringLiteral("send_login_sms"), failure);
                 }
             }
         }
@@ -173,7 +177,8 @@ struct LoginPageFlows
 
     static bool attemptCurrent(const QPointer<LoginPage> &page, quint64 token, int interaction)
     {
-        return page && page->m_attemptToken == token && page->sameInteraction(interaction);
+        return page && page->m_attemptToken == token &&
+               page->m_consent.sameInteraction(interaction);
     }
 
     static QCoro::Task<> providerLogin(QPointer<LoginPage> page, QString provider, quint64 token,
@@ -228,13 +233,14 @@ struct LoginPageFlows
             } catch (...) {
                 page->m_feedbackLink = true;
                 page->refreshControls();
-                page->showFailure(QStringLiteral("provider_login"), failure);
+                AuthPage::showFailure(page, *page->m_container, QStringLiteral("provider_login"),
+                                      failure);
             }
         }
         if (page && page->m_attemptToken == token)
             page->resetAttempt();
-        if (binding && page && page->sameInteraction(interaction))
-            page->pushGuarded(AuthRoutePaths::providerPhoneBinding(), *binding);
+        if (binding && page && page->m_consent.sameInteraction(interaction))
+            AuthPage::open(page, AppRoutes::providerPhoneBinding, *binding);
     }
 
     static QCoro::Task<> findPassword(QPointer<LoginPage> page, int interaction)
@@ -242,7 +248,7 @@ struct LoginPageFlows
         const auto runtime = page->m_container->read(legalRuntimeProvider);
         const auto remote = runtime ? runtime->remoteState() : nullptr;
         if (remote && remote->blocking()) {
-            if (!page->findPasswordActionCurrent(interaction)) {
+            if (!page->m_consent.actionCurrent(interaction)) {
                 page->setPreparingFindPassword(false);
                 co_return;
             }
@@ -253,25 +259,26 @@ struct LoginPageFlows
                 accepted = co_await ensureRemoteLegalScope(context, scope);
             } catch (...) {
                 if (page)
-                    page->showFailure(QStringLiteral("find_password_legal"),
-                                      std::current_exception());
+                    AuthPage::showFailure(page, *page->m_container,
+                                          QStringLiteral("find_password_legal"),
+                                          std::current_exception());
             }
             if (!page)
                 co_return;
-            if (!accepted || !page->sameInteraction(interaction)) {
+            if (!accepted || !page->m_consent.sameInteraction(interaction)) {
                 page->setPreparingFindPassword(false);
                 co_return;
             }
         }
-        if (!page->prepareFindPassword(interaction) || !page ||
-            !page->findPasswordActionCurrent(interaction)) {
+        if (!page->m_consent.prepare(interaction, QStringLiteral("prepare_find_password")) ||
+            !page || !page->m_consent.actionCurrent(interaction)) {
             if (page)
                 page->setPreparingFindPassword(false);
             co_return;
         }
         const QPointer<QWidget> context(page.data());
-        const QString location = AuthRoutePaths::findPassword();
-        co_await AuthPage::push(context, location);
+        auto pushing = GuardedNavigation::pushGuarded(context, AppRoutes::findPassword);
+        co_await std::move(pushing);
         if (page)
             page->setPreparingFindPassword(false);
     }
@@ -285,7 +292,9 @@ struct LoginPageFlows
             diagnostics = co_await collectAppDiagnostics(pageName, container);
         } catch (...) {
             if (page)
-                page->showFailure(QStringLiteral("collect_diagnostics"), std::current_exception());
+                AuthPage::showFailure(page, *page->m_container,
+                                      QStringLiteral("collect_diagnostics"),
+                                      std::current_exception());
             co_return;
         }
         if (!page)
@@ -297,21 +306,15 @@ struct LoginPageFlows
         if (open)
             open(page, HelpFeedbackRequest{text, featureSuggestionFeedback()});
     }
-
-    static QCoro::Task<> guardedPush(QPointer<LoginPage> page, QString location, std::any extra)
-    {
-        const QPointer<QWidget> context(page.data());
-        co_await AuthPage::push(context, location, std::move(extra));
-    }
 };
 
 LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(&container)
     , m_watcher(this, [this] { rebuild(); })
+    , m_consent(*this, container)
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
-    , m_navigationGuard(*m_clock)
 {
     setObjectName(QStringLiteral("login_page"));
     m_watcher.useContainer(container);
@@ -407,6 +410,7 @@ LoginPage::LoginPage(ProviderContainer &container, QWidget *parent)
 
     m_agreement =
         new AuthAgreement(AuthStyle::loginAgreementUntickedText, AuthStyle::loginHeadingGrey);
+    m_consent.bind(m_agreement);
     connect(m_agreement, &AuthAgreement::changeRequested, this, &LoginPage::setAgreement);
     connect(m_agreement, &AuthAgreement::userAgreementRequested, this,
             [this] { readAgreement(LegalDocumentType::userPolicy); });
@@ -598,56 +602,24 @@ void LoginPage::applyMode()
     m_modeToggle->setAccessibleName(m_modeToggle->text());
 }
 
-std::optional<QString> LoginPage::currentConsentIdentity() const
-{
-    const auto runtime = m_container->read(legalRuntimeProvider);
-    return runtime ? runtime->consentIdentity() : std::nullopt;
-}
-
-bool LoginPage::requireAgreement()
-{
-    if (m_agreed)
-        return true;
-    showToast(QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
-    return false;
-}
-
 void LoginPage::setAgreement(bool value)
 {
     cancelPendingProviderAuthorization();
-    m_agreed = value;
-    m_agreedIdentity = value ? currentConsentIdentity() : std::nullopt;
-    ++m_interaction;
-    m_agreement->setValue(value);
+    m_consent.set(value);
 }
 
 void LoginPage::readAgreement(LegalDocumentType type)
 {
     cancelPendingProviderAuthorization();
-    ++m_interaction;
+    m_consent.touch();
     if (Router::of(this)) {
-        pushGuarded(type == LegalDocumentType::userPolicy ? AuthRoutePaths::legalUserPolicy()
-                                                          : AuthRoutePaths::legalPrivacyAgreement(),
-                    LegalDocumentReadScope::login);
+        AuthPage::open(this,
+                       type == LegalDocumentType::userPolicy ? AppRoutes::userPolicy
+                                                             : AppRoutes::privacyAgreement,
+                       LegalDocumentReadScope::login);
     } else {
         showLegalDocument(this, type, LegalDocumentReadScope::login);
     }
-}
-
-bool LoginPage::sameInteraction(int interaction) const
-{
-    return AuthPage::isRouteCurrent(this) && m_agreed && m_interaction == interaction;
-}
-
-bool LoginPage::findPasswordActionCurrent(int interaction) const
-{
-    return sameInteraction(interaction) && m_agreedIdentity == currentConsentIdentity();
-}
-
-void LoginPage::findPasswordAgreementChanged()
-{
-    setAgreement(false);
-    showToast(QStringLiteral("协议已更新，请重新阅读并勾选同意"));
 }
 
 bool LoginPage::prepareAuthentication(int interaction)
@@ -656,39 +628,15 @@ bool LoginPage::prepareAuthentication(int interaction)
     try {
         const auto preparation = m_container->read(loginConsentPreparationProvider);
         const bool prepared = preparation->prepare(
-            [self, interaction] { return self && self->sameInteraction(interaction); });
-        return prepared && sameInteraction(interaction);
+            [self, interaction] { return self && self->m_consent.sameInteraction(interaction); });
+        return prepared && m_consent.sameInteraction(interaction);
     } catch (const ApiException &error) {
         showLoginApiError(error, interaction, QStringLiteral("登录准备／已有账号恢复"));
     } catch (...) {
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), QStringLiteral("prepare_login"),
+        AuthPage::logFailure(m_container->read(loggerProvider), QStringLiteral("prepare_login"),
                              std::current_exception());
-        if (sameInteraction(interaction))
+        if (m_consent.sameInteraction(interaction))
             showToast(QStringLiteral("暂时无法准备登录，请重试"));
-    }
-    return false;
-}
-
-bool LoginPage::prepareFindPassword(int interaction)
-{
-    QPointer<LoginPage> self(this);
-    try {
-        const auto preparation = m_container->read(authenticationConsentPreparationProvider);
-        const bool prepared = preparation->prepare(
-            [self, interaction] { return self && self->findPasswordActionCurrent(interaction); });
-        if (sameInteraction(interaction) && m_agreedIdentity != currentConsentIdentity()) {
-            findPasswordAgreementChanged();
-            return false;
-        }
-        return prepared && findPasswordActionCurrent(interaction);
-    } catch (const ApiException &error) {
-        if (sameInteraction(interaction))
-            showToast(error.message());
-    } catch (...) {
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container),
-                             QStringLiteral("prepare_find_password"), std::current_exception());
-        if (sameInteraction(interaction))
-            showToast(QStringLiteral("暂时无法确认协议状态，请重试"));
     }
     return false;
 }
@@ -703,7 +651,7 @@ QString LoginPage::traceIdText(const std::optional<QString> &traceId)
 
 void LoginPage::showLoginApiError(const ApiException &error, int interaction, const QString &stage)
 {
-    if (!sameInteraction(interaction))
+    if (!m_consent.sameInteraction(interaction))
         return;
     const QString none = QStringLiteral("未提供");
     m_feedbackLink = true;
@@ -722,37 +670,22 @@ void LoginPage::showToast(const QString &text)
     OrvatToast::show(this, text);
 }
 
-void LoginPage::showFailure(const QString &action, std::exception_ptr error)
-{
-    AuthPage::logFailure(AuthPage::loggerOf(*m_container), action, error);
-    showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
-}
-
-void LoginPage::pushGuarded(const QString &location, std::any extra)
-{
-    QPointer<LoginPage> self(this);
-    spawn(m_navigationGuard.run([self, location, extra] {
-        return LoginPageFlows::guardedPush(self, location, extra);
-    }),
-          kTag);
-}
-
 void LoginPage::login()
 {
-    if (isBusy() || !requireAgreement())
+    if (isBusy() || !m_consent.require())
         return;
     // The request carries the consents of the release in force: one the user
     // has not seen since ticking the box is not agreed to.
-    if (m_agreedIdentity != currentConsentIdentity()) {
+    if (!m_consent.tickedForCurrentRelease()) {
         cancelPendingProviderAuthorization();
-        findPasswordAgreementChanged();
+        m_consent.releaseChanged();
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     m_submitting = true;
     cancelPendingProviderAuthorization();
     refreshControls();
-    if (!sameInteraction(interaction)) {
+    if (!m_consent.sameInteraction(interaction)) {
         setSubmitting(false);
         return;
     }
@@ -777,14 +710,14 @@ void LoginPage::login()
 
 void LoginPage::sendSms()
 {
-    if (m_smsButton->remaining() > 0 || isBusy() || !requireAgreement())
+    if (m_smsButton->remaining() > 0 || isBusy() || !m_consent.require())
         return;
     const QString phone = m_phone->text().trimmed();
     if (!InputValidators::isMobile(phone)) {
         showToast(QStringLiteral("请输入正确的手机号"));
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     QPointer<LoginPage> self(this);
     spawn(m_smsGuard.run([self, phone, interaction] {
         return LoginPageFlows::sendSms(self, phone, interaction);
@@ -794,9 +727,9 @@ void LoginPage::sendSms()
 
 void LoginPage::providerLogin(const QString &provider)
 {
-    if (isBusy() || !requireAgreement())
+    if (isBusy() || !m_consent.require())
         return;
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     const quint64 token = ++m_attemptCounter;
     cancelPendingProviderAuthorization();
     m_attemptToken = token;
@@ -810,14 +743,14 @@ void LoginPage::providerLogin(const QString &provider)
 
 void LoginPage::findPassword()
 {
-    if (isBusy() || !requireAgreement())
+    if (isBusy() || !m_consent.require())
         return;
     cancelPendingProviderAuthorization();
-    if (m_agreedIdentity != currentConsentIdentity()) {
-        findPasswordAgreementChanged();
+    if (!m_consent.tickedForCurrentRelease()) {
+        m_consent.releaseChanged();
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     setPreparingFindPassword(true);
     spawn(LoginPageFlows::findPassword(this, interaction), kTag);
 }
@@ -827,7 +760,7 @@ void LoginPage::openRegistration()
     if (isBusy())
         return;
     cancelPendingProviderAuthorization();
-    pushGuarded(AuthRoutePaths::registration());
+    AuthPage::open(this, AppRoutes::registration);
 }
 
 void LoginPage::openFeedback()

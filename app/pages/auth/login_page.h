@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/legal/legal_document_type.h"
+#include "app/pages/auth/auth_consent.h"
 #include "app/services/auth/third_party_auth_service.h"
 #include "app/utils/action_guard.h"
 #include "framework/widgets/provider_watcher.h"
@@ -58,9 +59,9 @@ public:
     void openRegistration();
 
     bool isSmsMode() const { return m_smsMode; }
-    bool isAgreed() const { return m_agreed; }
+    bool isAgreed() const { return m_consent.agreed(); }
     bool isBusy() const;
-    int interaction() const { return m_interaction; }
+    int interaction() const { return m_consent.interaction(); }
     const std::optional<QString> &failureDetail() const { return m_failureDetail; }
     bool showsFeedbackLink() const { return m_feedbackLink; }
     std::optional<ProviderPhase> providerPhase() const { return m_phase; }
@@ -95,17 +96,9 @@ private:
     void setPasswordVisible(bool visible);
     void applyMode();
 
-    bool requireAgreement();
-    bool sameInteraction(int interaction) const;
-    bool findPasswordActionCurrent(int interaction) const;
-    std::optional<QString> currentConsentIdentity() const;
-    void findPasswordAgreementChanged();
     bool prepareAuthentication(int interaction);
-    bool prepareFindPassword(int interaction);
     void showLoginApiError(const ApiException &error, int interaction, const QString &stage);
     void showToast(const QString &text);
-    void showFailure(const QString &action, std::exception_ptr error);
-    void pushGuarded(const QString &location, std::any extra = {});
 
     void cancelPendingProviderAuthorization();
     void resetAttempt();
@@ -115,6 +108,7 @@ private:
 
     ProviderContainer *m_container;
     ProviderWatcher m_watcher;
+    AuthConsent m_consent;
     ProviderSubscription m_consentPreparation;
 
     AuthScaffold *m_scaffold;
@@ -134,9 +128,6 @@ private:
 
     bool m_smsMode = false;
     bool m_passwordVisible = false;
-    bool m_agreed = false;
-    std::optional<QString> m_agreedIdentity;
-    int m_interaction = 0;
     bool m_submitting = false;
     bool m_sendingSms = false;
     bool m_preparingFindPassword = false;
@@ -156,7 +147,6 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     ActionGuard m_smsGuard;
-    ActionGuard m_navigationGuard;
 };
 
 } // namespace orvat

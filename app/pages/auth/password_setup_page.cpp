@@ -40,7 +40,7 @@ struct PasswordSetupPageFlows
                                        ? QStringLiteral("登录暂时无法完成，请返回登录后重试")
                                        : error.message());
         } catch (...) {
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+            AuthPage::logFailure(page->m_container->read(loggerProvider),
                                  QStringLiteral("setup_password"), failure);
             OrvatToast::show(page, AuthPage::genericFailureText());
         }

@@ -8,9 +8,9 @@
 #include "app/components/auth/sms_code_button.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
 #include "auth_page_support.h"
@@ -53,10 +53,8 @@ struct ProviderPhoneBindingPageFlows
         if (!failure) {
             page->m_smsButton->startCountdown();
         } else if (AuthPage::isRouteCurrent(page)) {
-            if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                     QStringLiteral("send_binding_sms"), failure);
-            page->showToast(AuthPage::failureMessage(failure, AuthPage::genericFailureText()));
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("send_binding_sms"),
+                                  failure);
         }
         page->setSendingSms(false);
     }
@@ -87,13 +85,12 @@ struct ProviderPhoneBindingPageFlows
             else
                 page->showToast(error.message());
         } catch (...) {
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                 QStringLiteral("bind_provider_phone"), failure);
-            page->showToast(AuthPage::genericFailureText());
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("bind_provider_phone"),
+                                  failure);
         }
     }
 
-    static QCoro::Task<> registeredPhoneDialog(QPointer<ProviderPhoneBindingPage> page)
+    static QCoro::Task<std::any> registeredPhoneDialog(QPointer<ProviderPhoneBindingPage> page)
     {
         auto *dialog = new OrvatAlertDialog(
             QStringLiteral("该手机号已有账号"),
@@ -108,7 +105,8 @@ struct ProviderPhoneBindingPageFlows
         const std::any answer = co_await showOrvatDialog(context, dialog);
         const bool *toLogin = std::any_cast<bool>(&answer);
         if (page && toLogin && *toLogin)
-            AuthPage::go(page, AuthRoutePaths::login());
+            AuthPage::go(page, AppRoutes::login);
+        co_return answer;
     }
 };
 
@@ -119,7 +117,6 @@ ProviderPhoneBindingPage::ProviderPhoneBindingPage(ProviderContainer &container,
     , m_args(std::move(args))
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
-    , m_modalGuard(*m_clock)
 {
     setObjectName(QStringLiteral("provider_phone_binding_page"));
     AuthScaffoldOptions options;
@@ -226,9 +223,8 @@ void ProviderPhoneBindingPage::showRegisteredPhoneDialog()
     if (!AuthPage::isRouteCurrent(this))
         return;
     QPointer<ProviderPhoneBindingPage> self(this);
-    spawn(m_modalGuard.run(
-              [self] { return ProviderPhoneBindingPageFlows::registeredPhoneDialog(self); }),
-          kTag);
+    AuthPage::openModal(
+        this, [self] { return ProviderPhoneBindingPageFlows::registeredPhoneDialog(self); });
 }
 
 void ProviderPhoneBindingPage::setSubmitting(bool value)

@@ -68,7 +68,6 @@ private:
     bool m_submitting = false;
     bool m_sendingSms = false;
     ActionGuard m_smsGuard;
-    ActionGuard m_modalGuard;
 };
 
 } // namespace orvat

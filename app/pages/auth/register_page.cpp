@@ -11,9 +11,9 @@
 #include "app/components/common/image/sorvane_wordmark.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/services/legal/authentication_consent_preparation.h"
 #include "app/services/legal/legal_runtime_provider.h"
@@ -42,7 +42,8 @@ struct RegisterPageFlows
         if (!page)
             co_return;
         page->setSendingSms(true);
-        if (page->prepareAuthentication(interaction) && page && page->actionCurrent(interaction)) {
+        if (page->m_consent.prepare(interaction, QStringLiteral("prepare_register")) && page &&
+            page->m_consent.actionCurrent(interaction)) {
             const auto viewModel = page->m_container->read(authViewModelProvider);
             std::exception_ptr failure;
             try {
@@ -54,18 +55,19 @@ struct RegisterPageFlows
                 co_return;
             if (!failure) {
                 page->m_smsButton->startCountdown();
-                if (page->actionCurrent(interaction))
-                    page->showToast(QStringLiteral("验证码已发送，请注意查收"));
-            } else if (page->actionCurrent(interaction)) {
+                if (page->m_consent.actionCurrent(interaction))
+                    OrvatToast::show(page, QStringLiteral("验证码已发送，请注意查收"));
+            } else if (page->m_consent.actionCurrent(interaction)) {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const ApiException &error) {
                     if (error.code() == 40006)
                         page->showRegisteredPhoneDialog(error.message());
                     else
-                        page->showToast(error.message());
+                        OrvatToast::show(page, error.message());
                 } catch (...) {
-                    page->showFailure(QStringLiteral("send_register_sms"), failure);
+                    AuthPage::showFailure(page, *page->m_container,
+                                          QStringLiteral("send_register_sms"), failure);
                 }
             }
         }
@@ -85,12 +87,12 @@ struct RegisterPageFlows
         }
         if (!page)
             co_return;
-        if (failure && page->actionCurrent(interaction))
-            page->showFailure(QStringLiteral("register"), failure);
+        if (failure && page->m_consent.actionCurrent(interaction))
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("register"), failure);
         page->setSubmitting(false);
     }
 
-    static QCoro::Task<> registeredPhoneDialog(QPointer<RegisterPage> page, QString message)
+    static QCoro::Task<std::any> registeredPhoneDialog(QPointer<RegisterPage> page, QString message)
     {
         auto *dialog = new OrvatAlertDialog;
         dialog->setObjectName(QStringLiteral("register-phone-conflict"));
@@ -101,16 +103,17 @@ struct RegisterPageFlows
         const std::any answer = co_await showOrvatDialog(context, dialog);
         const bool *toLogin = std::any_cast<bool>(&answer);
         if (page && toLogin && *toLogin)
-            AuthPage::go(page, AuthRoutePaths::login());
+            AuthPage::go(page, AppRoutes::login);
+        co_return answer;
     }
 };
 
 RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(&container)
+    , m_consent(*this, container)
     , m_clock(container.read(clockProvider))
     , m_smsGuard(*m_clock)
-    , m_modalGuard(*m_clock)
 {
     setObjectName(QStringLiteral("register_page"));
     m_consentPreparation =
@@ -149,6 +152,7 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
             });
 
     m_agreement = new AuthAgreement(AuthStyle::headingGrey, AuthStyle::headingGrey);
+    m_consent.bind(m_agreement);
     connect(m_agreement, &AuthAgreement::changeRequested, this, &RegisterPage::setAgreement);
     connect(m_agreement, &AuthAgreement::userAgreementRequested, this,
             [this] { readAgreement(LegalDocumentType::userPolicy); });
@@ -162,7 +166,7 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     m_loginLink = new AuthTextLink(QStringLiteral("已有账号？ "), QStringLiteral("登录"));
     m_loginLink->setObjectName(QStringLiteral("register-login"));
     connect(m_loginLink, &QAbstractButton::clicked, this,
-            [this] { AuthPage::go(this, AuthRoutePaths::login()); });
+            [this] { AuthPage::go(this, AppRoutes::login); });
 
     m_scaffold->addChild(m_phone);
     m_scaffold->addSpacing(12);
@@ -192,89 +196,28 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
 
 RegisterPage::~RegisterPage() = default;
 
-std::optional<QString> RegisterPage::currentConsentIdentity() const
-{
-    const auto runtime = m_container->read(legalRuntimeProvider);
-    return runtime ? runtime->consentIdentity() : std::nullopt;
-}
-
-bool RegisterPage::sameInteraction(int interaction) const
-{
-    return AuthPage::isRouteCurrent(this) && m_agreed && m_interaction == interaction;
-}
-
-bool RegisterPage::actionCurrent(int interaction) const
-{
-    return sameInteraction(interaction) && m_agreedIdentity == currentConsentIdentity();
-}
-
-bool RegisterPage::requireAgreement()
-{
-    if (!m_agreed) {
-        showToast(QStringLiteral("请先阅读并同意《用户协议》和《隐私协议》"));
-        return false;
-    }
-    if (m_agreedIdentity != currentConsentIdentity()) {
-        agreementChanged();
-        return false;
-    }
-    return true;
-}
-
 void RegisterPage::setAgreement(bool value)
 {
-    m_agreed = value;
-    m_agreedIdentity = value ? currentConsentIdentity() : std::nullopt;
-    ++m_interaction;
-    m_agreement->setValue(value);
-}
-
-void RegisterPage::agreementChanged()
-{
-    setAgreement(false);
-    showToast(QStringLiteral("协议已更新，请重新阅读并勾选同意"));
+    m_consent.set(value);
 }
 
 void RegisterPage::readAgreement(LegalDocumentType type)
 {
-    ++m_interaction;
+    m_consent.touch();
     showLegalDocument(this, type, LegalDocumentReadScope::authentication);
-}
-
-bool RegisterPage::prepareAuthentication(int interaction)
-{
-    QPointer<RegisterPage> self(this);
-    try {
-        const auto preparation = m_container->read(authenticationConsentPreparationProvider);
-        const bool prepared = preparation->prepare(
-            [self, interaction] { return self && self->actionCurrent(interaction); });
-        if (sameInteraction(interaction) && m_agreedIdentity != currentConsentIdentity()) {
-            agreementChanged();
-            return false;
-        }
-        return prepared && actionCurrent(interaction);
-    } catch (const ApiException &error) {
-        if (sameInteraction(interaction))
-            showToast(error.message());
-    } catch (...) {
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), QStringLiteral("prepare_register"),
-                             std::current_exception());
-        if (sameInteraction(interaction))
-            showToast(QStringLiteral("暂时无法确认协议状态，请重试"));
-    }
-    return false;
 }
 
 void RegisterPage::sendSms()
 {
-    if (m_smsButton->remaining() > 0 || m_submitting || m_sendingSms || !requireAgreement())
+    if (m_smsButton->remaining() > 0 || m_submitting || m_sendingSms ||
+        !m_consent.requireCurrentRelease())
         return;
     const QString phone = m_phone->text().trimmed();
     if (!InputValidators::isMobile(phone)) {
-        showToast(QStringLiteral("请输入正确的手机号"));
+        OrvatToast::show(this, QStringLiteral("请输入正确的手机号"));
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     QPointer<RegisterPage> self(this);
     spawn(m_smsGuard.run([self, phone, interaction] {
         return RegisterPageFlows::sendSms(self, phone, interaction);
@@ -284,7 +227,7 @@ void RegisterPage::sendSms()
 
 void RegisterPage::registerAccount()
 {
-    if (m_submitting || m_sendingSms || !requireAgreement())
+    if (m_submitting || m_sendingSms || !m_consent.requireCurrentRelease())
         return;
     const QString phone = m_phone->text().trimmed();
     const QString code = m_code->text().trimmed();
@@ -300,12 +243,13 @@ void RegisterPage::registerAccount()
     else if (password != confirmation)
         refusal = QStringLiteral("两次输入的密码不一致");
     if (!refusal.isEmpty()) {
-        showToast(refusal);
+        OrvatToast::show(this, refusal);
         return;
     }
-    const int interaction = m_interaction;
+    const int interaction = m_consent.interaction();
     setSubmitting(true);
-    if (!prepareAuthentication(interaction) || !actionCurrent(interaction)) {
+    if (!m_consent.prepare(interaction, QStringLiteral("prepare_register")) ||
+        !m_consent.actionCurrent(interaction)) {
         setSubmitting(false);
         return;
     }
@@ -317,9 +261,8 @@ void RegisterPage::showRegisteredPhoneDialog(const QString &message)
     if (!AuthPage::isRouteCurrent(this))
         return;
     QPointer<RegisterPage> self(this);
-    spawn(m_modalGuard.run(
-              [self, message] { return RegisterPageFlows::registeredPhoneDialog(self, message); }),
-          kTag);
+    AuthPage::openModal(
+        this, [self, message] { return RegisterPageFlows::registeredPhoneDialog(self, message); });
 }
 
 void RegisterPage::setSubmitting(bool value)
@@ -332,18 +275,6 @@ void RegisterPage::setSendingSms(bool value)
 {
     m_sendingSms = value;
     m_smsButton->setSending(value);
-}
-
-void RegisterPage::showToast(const QString &text)
-{
-    OrvatToast::show(this, text);
-}
-
-void RegisterPage::showFailure(const QString &action, std::exception_ptr error)
-{
-    if (!AuthPage::isApiException(error))
-        AuthPage::logFailure(AuthPage::loggerOf(*m_container), action, error);
-    showToast(AuthPage::failureMessage(error, AuthPage::genericFailureText()));
 }
 
 } // namespace orvat

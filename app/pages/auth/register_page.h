@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/legal/legal_document_type.h"
+#include "app/pages/auth/auth_consent.h"
 #include "app/utils/action_guard.h"
 #include "framework/state/provider_container.h"
 
@@ -36,9 +37,9 @@ public:
     void setAgreement(bool value);
     void readAgreement(LegalDocumentType type);
 
-    bool isAgreed() const { return m_agreed; }
+    bool isAgreed() const { return m_consent.agreed(); }
     bool isSubmitting() const { return m_submitting; }
-    int interaction() const { return m_interaction; }
+    int interaction() const { return m_consent.interaction(); }
 
     AuthScaffold *scaffold() const { return m_scaffold; }
     AuthLineField *phoneField() const { return m_phone; }
@@ -53,19 +54,12 @@ public:
 private:
     friend struct RegisterPageFlows;
 
-    bool actionCurrent(int interaction) const;
-    bool sameInteraction(int interaction) const;
-    std::optional<QString> currentConsentIdentity() const;
-    bool requireAgreement();
-    void agreementChanged();
-    bool prepareAuthentication(int interaction);
     void showRegisteredPhoneDialog(const QString &message);
     void setSubmitting(bool value);
     void setSendingSms(bool value);
-    void showToast(const QString &text);
-    void showFailure(const QString &action, std::exception_ptr error);
 
     ProviderContainer *m_container;
+    AuthConsent m_consent;
     ProviderSubscription m_consentPreparation;
     AuthScaffold *m_scaffold;
     AuthLineField *m_phone;
@@ -79,15 +73,11 @@ private:
     AuthPrimaryButton *m_submit;
     AuthTextLink *m_loginLink;
 
-    bool m_agreed = false;
-    std::optional<QString> m_agreedIdentity;
-    int m_interaction = 0;
     bool m_submitting = false;
     bool m_sendingSms = false;
 
     std::shared_ptr<Clock> m_clock;
     ActionGuard m_smsGuard;
-    ActionGuard m_modalGuard;
 };
 
 } // namespace orvat

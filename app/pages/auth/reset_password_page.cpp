@@ -8,8 +8,8 @@
 #include "app/components/auth/auth_text_link.h"
 #include "app/components/auth/password_visibility_button.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
 #include "auth_page_support.h"
@@ -42,13 +42,10 @@ struct ResetPasswordPageFlows
             co_return;
         if (!failure) {
             OrvatToast::show(page, QStringLiteral("密码修改成功，请重新登录"));
-            AuthPage::go(page, AuthRoutePaths::login());
+            AuthPage::go(page, AppRoutes::login);
             co_return;
         }
-        if (!AuthPage::isApiException(failure))
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
-                                 QStringLiteral("change_password"), failure);
-        OrvatToast::show(page, AuthPage::failureMessage(failure, AuthPage::genericFailureText()));
+        AuthPage::showFailure(page, *page->m_container, QStringLiteral("change_password"), failure);
     }
 };
 
@@ -65,7 +62,7 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer &container, QWidget *pare
     m_backToLogin = makeAuthTextButton(QStringLiteral("返回登录"),
                                        QStringLiteral("reset-password-back-to-login"));
     connect(m_backToLogin, &QPushButton::clicked, this,
-            [this] { AuthPage::go(this, AuthRoutePaths::login()); });
+            [this] { AuthPage::go(this, AppRoutes::login); });
     auto *backRow = new QWidget;
     auto *backLayout = new QHBoxLayout(backRow);
     backLayout->setContentsMargins(0, 0, 0, 0);

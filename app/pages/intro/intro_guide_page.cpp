@@ -54,12 +54,7 @@ IntroGuidePage::IntroGuidePage(QWidget *parent)
     layout->addWidget(m_view);
 }
 
-IntroGuidePage::~IntroGuidePage()
-{
-    // The view announces page changes while its pages go with it, after this
-    // part of the page is gone.
-    m_view->disconnect(this);
-}
+IntroGuidePage::~IntroGuidePage() = default;
 
 GuideCanvas *IntroGuidePage::canvas(int index) const
 {

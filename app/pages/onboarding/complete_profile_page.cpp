@@ -6,9 +6,10 @@
 #include "app/components/onboarding/onboarding_logout_button.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/auth_page_support.h"
-#include "app/pages/auth/auth_route_paths.h"
 #include "app/services/media/image_picker.h"
 #include "app/viewmodels/onboarding/onboarding_view_model.h"
 #include "framework/async/spawn.h"
@@ -49,7 +50,7 @@ struct CompleteProfileFlows
         if (!page)
             co_return;
         if (failure) {
-            AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+            AuthPage::logFailure(page->m_container->read(loggerProvider),
                                  QStringLiteral("onboarding_restore"), failure);
             page->showToast(QStringLiteral("头像草稿读取失败，请重试"));
         } else {
@@ -65,12 +66,9 @@ struct CompleteProfileFlows
         try {
             ImagePickRequest request;
             const std::optional<PickedImage> picked = co_await picker->pickImage(request);
-            if (picked && page) {
-                const QString mimeType = picked->mimeType.isEmpty()
-                                             ? CompleteProfilePage::mimeTypeFor(picked->name)
-                                             : picked->mimeType;
-                co_await viewModel(page).uploadAvatar(picked->bytes, picked->name, mimeType);
-            }
+            if (picked && page)
+                co_await viewModel(page).uploadAvatar(picked->bytes, picked->name,
+                                                      picked->mimeType);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -78,7 +76,7 @@ struct CompleteProfileFlows
             co_return;
         if (failure) {
             if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+                AuthPage::logFailure(page->m_container->read(loggerProvider),
                                      QStringLiteral("onboarding_pick_avatar"), failure);
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传失败，请重试")));
@@ -104,12 +102,12 @@ struct CompleteProfileFlows
             co_return;
         if (failure) {
             if (!AuthPage::isApiException(failure))
-                AuthPage::logFailure(AuthPage::loggerOf(*page->m_container),
+                AuthPage::logFailure(page->m_container->read(loggerProvider),
                                      QStringLiteral("onboarding_next"), failure);
             page->showToast(
                 AuthPage::failureMessage(failure, QStringLiteral("头像上传或保存失败，请重试")));
         } else if (moveOn) {
-            AuthPage::open(page, AuthRoutePaths::onboardingInterests());
+            AuthPage::open(page, AppRoutes::onboardingInterests);
         }
         page->setBusy(false);
     }
@@ -169,16 +167,6 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
 }
 
 CompleteProfilePage::~CompleteProfilePage() = default;
-
-QString CompleteProfilePage::mimeTypeFor(const QString &fileName)
-{
-    const QString name = fileName.toLower();
-    if (name.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
 
 void CompleteProfilePage::refresh()
 {

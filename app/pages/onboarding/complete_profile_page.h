@@ -27,9 +27,6 @@ public:
     void pickAvatar();
     void next();
 
-    // The MIME type a file name suggests when the file reports none.
-    static QString mimeTypeFor(const QString &fileName);
-
     bool isBusy() const { return m_busy; }
     OnboardingPageFrame *frame() const { return m_frame; }
     OnboardingAvatarPicker *avatarPicker() const { return m_avatar; }

@@ -11,6 +11,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
 #include "app/core/errors/api_exception.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/models/onboarding/onboarding_state_error.h"
 #include "app/pages/auth/auth_page_support.h"
 #include "app/viewmodels/onboarding/onboarding_view_model.h"
@@ -49,7 +50,7 @@ struct SelectInterestsFlows
     {
         OnboardingViewModel &viewModel =
             page->m_container->read(onboardingViewModelProvider.notifier());
-        const Logger logger = AuthPage::loggerOf(*page->m_container);
+        const Logger logger = page->m_container->read(loggerProvider);
         std::exception_ptr failure;
         try {
             co_await viewModel.complete();

@@ -25,6 +25,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QDir>
 #include <QLabel>
@@ -83,8 +84,6 @@ protected:
         QDir().mkpath(dir);
         EXPECT_TRUE(root->grab().save(dir + QStringLiteral("/app_root_%1.png").arg(name)));
     }
-
-    bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
 
     template <typename W> W *find(const QString &name = {}) const
     {

@@ -6,12 +6,16 @@
 #include "app/components/navigation/keyboard_dismiss_region.h"
 #include "app/components/navigation/mobile_permission_host.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
+#include "app/main/host_window.h"
 #include "app/main/orvat_app.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/routes/router_ref.h"
 #include "app/services/diagnostics/environment_badge_state.h"
+#include "app/services/im/im_connection_controller.h"
 #include "app/services/legal/legal_consent_retry.h"
+#include "app/services/permission/mobile_permission_requester.h"
 #include "app/session/session_store.h"
 #include "app/stores/intro/intro_guide_store.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
@@ -44,13 +48,23 @@ QCoro::Task<CompanionStatus> companionOff()
     co_return CompanionStatus{};
 }
 
+// An IM connection whose state the test sets.
+class SettableImConnection : public ImConnectionController
+{
+public:
+    void publish(ImConnectionState next) { setState(next); }
+
+protected:
+    ImConnectionState build() override { return ImConnectionState::idle; }
+};
+
 class OrvatAppTest : public VirtualClockTest
 {
 protected:
     OrvatAppTest()
     {
         g_started.clear();
-        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        std::vector<Override> overrides{
             engineMessengerProvider.overrideWithValue(engine.messenger()),
             clockProvider.overrideWithValue(
                 std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
@@ -70,11 +84,17 @@ protected:
                 g_started << "ovUserSessionBootstrap";
                 return bootstrapped();
             }),
+            imConnectionStateProvider.overrideWith(
+                [] { return std::make_shared<SettableImConnection>(); }),
             routerRefProvider.overrideWith([](Ref &ref) {
                 g_started << "router";
                 return makeAppRouter(ref);
             }),
-        });
+            hostWindowProvider.overrideWithValue(HostWindow{&hostWindow, {}}),
+        };
+        for (Override &part : hostWindowWiring())
+            overrides.push_back(std::move(part));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         scope = std::make_unique<ProviderScope>(*container);
         app = new OrvatApp;
         scope->setChild(app);
@@ -89,6 +109,7 @@ protected:
     Router *router() const { return app->appRouter()->router(); }
 
     TestEngine engine;
+    QWidget hostWindow;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<ProviderScope> scope;
     OrvatApp *app = nullptr;
@@ -135,6 +156,53 @@ TEST_F(OrvatAppTest, ASignOutSwapsThePagesAndKeepsTheWrappers)
     EXPECT_EQ(app->badgeHost()->rootNavigator(), app->routerView());
     EXPECT_EQ(g_started.count("router"), 2);
     EXPECT_EQ(g_started.count("legalConsentRetry"), 1) << "the services live on";
+}
+
+TEST_F(OrvatAppTest, AnImStateChangeLeavesTheShellAlone)
+{
+    const auto requester = container->read(mobilePermissionRequesterProvider);
+    ASSERT_EQ(requester->attachedHost(), app->permissionHost());
+    // Each pass over the shell attaches its permission host again.
+    int elsewhere = 0;
+    requester->attach(&elsewhere);
+    auto &connection =
+        static_cast<SettableImConnection &>(container->read(imConnectionStateProvider.notifier()));
+
+    connection.publish(ImConnectionState::connecting);
+    settle();
+    connection.publish(ImConnectionState::connected);
+    settle();
+    EXPECT_EQ(container->read(imConnectionStateProvider), ImConnectionState::connected);
+    EXPECT_EQ(requester->attachedHost(), &elsewhere) << "the shell was built again";
+}
+
+TEST_F(OrvatAppTest, TheHostWindowNavigatorFollowsTheRouterOfTheMoment)
+{
+    const auto navigator = container->read(desktopShellNavigatorProvider);
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->currentLocation(), "/home");
+    navigator->go(QStringLiteral("/messages"));
+    settle();
+    EXPECT_EQ(router()->location(), "/messages");
+
+    // After a sign-out the same navigator drives the new router.
+    container->read(sessionStoreProvider.notifier()).clear();
+    settle();
+    EXPECT_EQ(navigator->currentLocation(), "/login");
+    navigator->raiseWindow();
+    EXPECT_TRUE(hostWindow.isVisible());
+}
+
+TEST(HostWindowWiring, TheJoinedWiringMakesTheNavigatorOnlyWithAWindow)
+{
+    QWidget window;
+    std::vector<Override> withWindow = appWiring();
+    withWindow.push_back(hostWindowProvider.overrideWithValue(HostWindow{&window, {}}));
+    ProviderContainer joined(std::move(withWindow));
+    EXPECT_NE(joined.read(desktopShellNavigatorProvider), nullptr);
+
+    ProviderContainer windowless(appWiring());
+    EXPECT_EQ(windowless.read(desktopShellNavigatorProvider), nullptr);
 }
 
 TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)

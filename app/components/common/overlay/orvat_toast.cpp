@@ -86,8 +86,6 @@ void OrvatToastPresenter::activateSystemNotice()
 {
     if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
         container->read(toastSystemNoticeProvider.notifier()).setState(true);
-    else
-        m_systemNotice = true;
     removeCurrent();
 }
 
@@ -95,15 +93,12 @@ void OrvatToastPresenter::clearSystemNotice()
 {
     if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
         container->read(toastSystemNoticeProvider.notifier()).setState(false);
-    else
-        m_systemNotice = false;
 }
 
 bool OrvatToastPresenter::isSystemNoticeActive() const
 {
-    if (ProviderContainer *container = ProviderScope::containerOf(m_layer))
-        return container->read(toastSystemNoticeProvider);
-    return m_systemNotice;
+    ProviderContainer *container = ProviderScope::containerOf(m_layer);
+    return container && container->read(toastSystemNoticeProvider);
 }
 
 OrvatToastMessage *OrvatToastPresenter::currentToast() const

@@ -28,7 +28,7 @@ inline const StateProvider<bool> toastSystemNoticeProvider(false);
 // The toast on screen is kept by one OrvatToastPresenter per window, on its
 // root overlay layer; these functions find it from any widget of the window.
 // The system-notice flag is toastSystemNoticeProvider of the widget's provider
-// scope (the window's own flag stands in for a widget outside any scope).
+// scope; a window outside any scope has no system notice.
 namespace OrvatToast {
 
 inline constexpr std::chrono::milliseconds defaultDuration{3000};
@@ -66,7 +66,6 @@ private:
 
     QPointer<OverlayLayer> m_layer;
     QPointer<OverlayEntry> m_current;
-    bool m_systemNotice = false; // stands in for the flag outside any provider scope
 };
 
 } // namespace orvat

@@ -48,8 +48,12 @@ QWidget *OrvatPageView::pageWidget(int index) const
 
 void OrvatPageView::controllerDestroyed()
 {
+    // The controller often goes with the view's owner, whose destructor may
+    // already have run: showing page 0 announces a change and may build a
+    // page, so it waits for the event loop, which never comes for a view
+    // that goes too.
     m_controller = nullptr;
-    layoutPages();
+    QMetaObject::invokeMethod(this, &OrvatPageView::layoutPages, Qt::QueuedConnection);
 }
 
 qreal OrvatPageView::position() const

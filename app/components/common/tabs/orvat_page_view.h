@@ -21,7 +21,8 @@ public:
     using PageBuilder = std::function<QWidget *(int index)>;
 
     // `controller` is not owned and must outlive the view or be destroyed
-    // before it (the view then shows page 0 and stops moving).
+    // before it (the view then shows page 0, from the next event loop pass,
+    // and stops moving).
     OrvatPageView(int pageCount, PageBuilder builder, OrvatPageController *controller,
                   QWidget *parent = nullptr);
     ~OrvatPageView() override;

@@ -42,12 +42,7 @@ OrvatSecondaryTabView::OrvatSecondaryTabView(const QStringList &labels,
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
-OrvatSecondaryTabView::~OrvatSecondaryTabView()
-{
-    // The page view detaches from the controller before an owned controller
-    // (a child too) goes.
-    delete m_pageView;
-}
+OrvatSecondaryTabView::~OrvatSecondaryTabView() = default;
 
 void OrvatSecondaryTabView::setCurrentIndex(int index)
 {

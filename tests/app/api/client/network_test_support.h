@@ -3,6 +3,7 @@
 // Small helpers shared by the REST client tests.
 
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,20 +12,6 @@
 #include <stdexcept>
 
 namespace orvat::test {
-
-// Runs the event loop until `done` holds, for loopback I/O to happen. The limit
-// only guards against a hung test.
-inline bool waitUntil(const std::function<bool()> &done, int limitMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 // The exception `task` fails with; a test failure when it succeeds or fails otherwise.
 template <typename E, typename T> E failureOf(QCoro::Task<T> task)

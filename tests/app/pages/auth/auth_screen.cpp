@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/find_password_page.h"
 #include "app/pages/auth/login_page.h"
@@ -17,6 +18,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QTest>
@@ -50,33 +52,33 @@ AuthScreen::AuthScreen(AuthWorld &w, QSize size)
     applyAppTheme();
     ProviderContainer &c = world.container();
     RouterConfig config;
-    config.initialLocation = QStringLiteral("/home");
+    config.initialLocation = AppRoutes::home;
     config.routes = {
-        Route{.path = QStringLiteral("/home"), .builder = labelPage},
-        Route{.path = QStringLiteral("/login"),
+        Route{.path = AppRoutes::home, .builder = labelPage},
+        Route{.path = AppRoutes::login,
               .builder = [&c](const RouteState &) { return new LoginPage(c); }},
-        Route{.path = QStringLiteral("/register"),
+        Route{.path = AppRoutes::registration,
               .builder = [&c](const RouteState &) { return new RegisterPage(c); }},
-        Route{.path = QStringLiteral("/find-password"),
+        Route{.path = AppRoutes::findPassword,
               .builder = [&c](const RouteState &) { return new FindPasswordPage(c); }},
-        Route{.path = QStringLiteral("/password-setup"),
+        Route{.path = AppRoutes::passwordSetup,
               .builder =
                   [&c](const RouteState &s) {
                       return new PasswordSetupPage(c, argsOf<PasswordSetupArgs>(s));
                   }},
-        Route{.path = QStringLiteral("/provider-phone-binding"),
+        Route{.path = AppRoutes::providerPhoneBinding,
               .builder =
                   [&c](const RouteState &s) {
                       return new ProviderPhoneBindingPage(c, argsOf<ProviderPhoneBindingArgs>(s));
                   }},
-        Route{.path = QStringLiteral("/reset-password"),
+        Route{.path = AppRoutes::resetPassword,
               .builder = [&c](const RouteState &) { return new ResetPasswordPage(c); }},
-        Route{.path = QStringLiteral("/onboarding/profile"),
+        Route{.path = AppRoutes::onboardingProfile,
               .builder = [&c](const RouteState &) { return new CompleteProfilePage(c); }},
-        Route{.path = QStringLiteral("/onboarding/interests"),
+        Route{.path = AppRoutes::onboardingInterests,
               .builder = [&c](const RouteState &) { return new SelectInterestsPage(c); }},
-        Route{.path = QStringLiteral("/legal/user-policy"), .builder = labelPage},
-        Route{.path = QStringLiteral("/legal/privacy-agreement"), .builder = labelPage},
+        Route{.path = AppRoutes::userPolicy, .builder = labelPage},
+        Route{.path = AppRoutes::privacyAgreement, .builder = labelPage},
     };
 
     m_window = std::make_unique<QWidget>();
@@ -120,7 +122,7 @@ QString AuthScreen::toast() const
 
 bool AuthScreen::waitUntil(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 5000);
+    return orvat::test::waitUntil(done, std::chrono::seconds(5));
 }
 
 void AuthScreen::settle()

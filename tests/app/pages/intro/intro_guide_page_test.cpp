@@ -109,6 +109,19 @@ TEST_F(IntroGuidePageTest, ArrowKeysTurnPagesButNeverFinish)
     EXPECT_FALSE(page->isFinishing());
 }
 
+TEST_F(IntroGuidePageTest, GoingAwayOnALaterPageBuildsNoPageOfIt)
+{
+    goTo(2);
+    int changes = 0;
+    auto *view = page->findChild<OrvatPageView *>();
+    ASSERT_NE(view, nullptr);
+    QObject::connect(view, &OrvatPageView::pageChanged, [&changes] { ++changes; });
+    scope.reset();
+    page = nullptr;
+    settle();
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(IntroGuidePageTest, SkippingTwiceCompletesOnce)
 {
     GuideButton *skip = shown()->skipButton();

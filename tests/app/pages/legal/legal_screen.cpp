@@ -13,6 +13,7 @@
 #include "plugins/web_view_plugin.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -90,7 +91,7 @@ QWidget *LegalScreen::topPage() const
 
 bool LegalScreen::waitUntil(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 5000);
+    return orvat::test::waitUntil(done, std::chrono::seconds(5));
 }
 
 void LegalScreen::settle()

@@ -9,6 +9,7 @@
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/virtual_clock_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,11 +51,6 @@ QString cacheWith(std::initializer_list<OrderedJson> events)
     for (const auto &e : events)
         cache["_events"].push_back(e);
     return QString::fromUtf8(toJsonBytes(cache));
-}
-
-bool waitUntil(const std::function<bool()> &done)
-{
-    return QTest::qWaitFor(done, 5000);
 }
 
 class LegalConsentRetryTest : public ::testing::Test

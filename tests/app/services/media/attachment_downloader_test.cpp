@@ -4,7 +4,7 @@
 #include "loopback_https_server.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/virtual_clock_fixture.h"
-#include "wait_until.h"
+#include "tests/support/wait_until.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "loopback_https_server.h"
 
-#include "wait_until.h"
+#include "tests/support/wait_until.h"
 
 #include <QSslKey>
 #include <openssl/evp.h>

@@ -3,7 +3,7 @@
 #include "loopback_https_server.h"
 #include "test_images.h"
 #include "tests/support/run_task.h"
-#include "wait_until.h"
+#include "tests/support/wait_until.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/services/media/test_images.h"
-#include "tests/app/services/media/wait_until.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QTest>
@@ -64,13 +64,6 @@ void ImageTestWindow::placeWidget(QWidget *widget, QRect geometry)
     widget->setParent(page);
     widget->setGeometry(geometry);
     widget->show();
-}
-
-bool ImageTestWindow::waitUntilFor(const std::function<bool()> &condition)
-{
-    const bool met = waitUntil(condition);
-    drainEvents();
-    return met;
 }
 
 void ImageTestWindow::clickAt(QPoint windowPoint, Qt::MouseButton button)

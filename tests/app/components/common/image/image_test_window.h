@@ -3,7 +3,9 @@
 #include "app/services/media/network_image_loader.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/services/media/loopback_https_server.h"
+#include "tests/support/run_task.h"
 #include "tests/support/virtual_clock_fixture.h"
+#include "tests/support/wait_until.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -54,12 +56,13 @@ protected:
 
 private:
     void placeWidget(QWidget *widget, QRect geometry);
-    bool waitUntilFor(const std::function<bool()> &condition);
 };
 
 template <typename Condition> bool ImageTestWindow::waitFor(Condition condition)
 {
-    return waitUntilFor(std::function<bool()>(condition));
+    const bool met = waitUntil(std::function<bool()>(condition));
+    drainEvents();
+    return met;
 }
 
 } // namespace test

@@ -127,22 +127,40 @@ TEST_F(ToastTest, AReplacedToastsTimerNeverRemovesItsSuccessor)
 
 TEST_F(ToastTest, TheSystemNoticeDropsToastsUntilItIsCleared)
 {
-    OrvatToast::show(page, QStringLiteral("已保存"));
-    ASSERT_NE(current(), nullptr);
+    // The flag lives in the window's provider scope.
+    ProviderScope root;
+    root.resize(390, 640);
+    auto *host = new QWidget;
+    auto *scoped = new QLabel(host);
+    auto *scopedLayer = new OverlayLayer(host);
+    setOverlayClock(scopedLayer, &clock);
+    root.setChild(host);
+    root.show();
+    const auto shown = [&] { return OrvatToastPresenter::of(scoped)->currentToast(); };
+    const auto live = [&] {
+        int count = 0;
+        for (OverlayEntry *entry : scopedLayer->entries())
+            count += entry->isDismissed() ? 0 : 1;
+        return count;
+    };
 
-    OrvatToast::activateSystemNotice(page);
-    EXPECT_EQ(current(), nullptr) << "the toast on screen goes";
-    OrvatToast::show(page, QStringLiteral("已发送"));
-    OrvatToast::activateSystemNotice(page); // every rebuild that shows the notice
-    OrvatToast::show(page, QStringLiteral("发送失败"));
-    EXPECT_EQ(current(), nullptr);
-    EXPECT_EQ(liveToasts(), 0);
+    OrvatToast::show(scoped, QStringLiteral("已保存"));
+    ASSERT_NE(shown(), nullptr);
 
-    OrvatToast::clearSystemNotice(page);
-    EXPECT_EQ(current(), nullptr) << "clearing shows nothing by itself";
-    OrvatToast::show(page, QStringLiteral("已发送"));
-    ASSERT_NE(current(), nullptr);
-    EXPECT_EQ(current()->message(), QStringLiteral("已发送"));
+    OrvatToast::activateSystemNotice(scoped);
+    EXPECT_EQ(shown(), nullptr) << "the toast on screen goes";
+    OrvatToast::show(scoped, QStringLiteral("已发送"));
+    OrvatToast::activateSystemNotice(scoped); // every rebuild that shows the notice
+    OrvatToast::show(scoped, QStringLiteral("发送失败"));
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(live(), 0);
+
+    OrvatToast::clearSystemNotice(scoped);
+    EXPECT_EQ(shown(), nullptr) << "clearing shows nothing by itself";
+    OrvatToast::show(scoped, QStringLiteral("已发送"));
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->message(), QStringLiteral("已发送"));
+    finishTransitions();
 }
 
 TEST_F(ToastTest, TheSystemNoticeOutlivesTheOverlayThatWasUpWhenItCame)
@@ -196,7 +214,13 @@ TEST_F(ToastTest, StateBelongsToTheWindowAndWidgetsOutsideOneAreIgnored)
     EXPECT_EQ(OrvatToastPresenter::of(deep), OrvatToastPresenter::of(page));
     OrvatToast::show(deep, QStringLiteral("已保存"));
     EXPECT_NE(current(), nullptr);
+
+    // Outside any provider scope there is no system notice.
+    OrvatToast::activateSystemNotice(page);
     EXPECT_FALSE(OrvatToastPresenter::of(page)->isSystemNoticeActive());
+    OrvatToast::show(page, QStringLiteral("已发送"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->message(), QStringLiteral("已发送"));
 }
 
 TEST_F(ToastTest, ClicksPassThroughAndTheFocusStaysWhereItWas)

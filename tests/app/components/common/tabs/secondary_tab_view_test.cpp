@@ -1,4 +1,5 @@
 #include "app/components/common/tabs/orvat_page_controller.h"
+#include "app/components/common/tabs/orvat_page_view.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
 #include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "framework/async/virtual_clock.h"
@@ -244,6 +245,40 @@ TEST_F(SecondaryTabViewTest, DisposesOnlyItsOwnController)
     }
     EXPECT_FALSE(given.hasClients());
     given.jumpToPage(2); // still usable, nothing dangling
+}
+
+TEST_F(SecondaryTabViewTest, GoingAwayOnALaterPageNeitherAnnouncesNorBuildsAPage)
+{
+    auto view = makeView(2);
+    int changes = 0;
+    QObject::connect(view->pageView(), &OrvatPageView::pageChanged, [&changes] { ++changes; });
+    const auto builtBefore = built;
+    view.reset();
+    test::drainEvents();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(built, builtBefore);
+}
+
+TEST_F(SecondaryTabViewTest, APageViewWhoseControllerGoesFirstShowsPageZeroOnTheNextPass)
+{
+    auto controller = std::make_unique<OrvatPageController>(2);
+    controller->setClock(&clock);
+    OrvatPageView view(
+        3, [](int index) { return new QLabel(QString::number(index)); }, controller.get());
+    view.resize(300, 200);
+    view.show();
+    test::drainEvents();
+    ASSERT_EQ(view.currentPage(), 2);
+    QSignalSpy changed(&view, &OrvatPageView::pageChanged);
+
+    controller.reset();
+    EXPECT_EQ(changed.count(), 0) << "nothing moves while the controller goes";
+    test::drainEvents();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(view.currentPage(), 0);
+    ASSERT_NE(view.pageWidget(0), nullptr);
+    EXPECT_TRUE(view.pageWidget(0)->isVisible());
 }
 
 TEST_F(SecondaryTabViewTest, RendersCleanly)
