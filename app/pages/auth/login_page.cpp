@@ -797,28 +797,31 @@ void LoginPage::resetAttempt()
 
 void LoginPage::setAuthorisingToast(bool shown)
 {
+    // Through the window's presenter, so it is the one toast on screen and a
+    // system notice drops it.
+    OrvatToastPresenter *presenter = OrvatToastPresenter::of(this);
     if (!shown) {
-        delete m_authorisingToastWidget;
+        if (m_authorisingToastWidget) {
+            disconnect(m_authorisingToastWidget, &QObject::destroyed, this, nullptr);
+            if (presenter)
+                presenter->dismiss(m_authorisingToastWidget);
+            m_authorisingToastWidget = nullptr;
+        }
         return;
     }
-    if (m_authorisingToastWidget)
+    if (m_authorisingToastWidget || !presenter)
         return;
-    QPointer<LoginPage> self(this);
+    m_authorisingToastWidget = presenter->show(QStringLiteral("正在授权…"), OrvatToastType::Loading,
+                                               std::chrono::seconds(120));
+    if (!m_authorisingToastWidget)
+        return;
+    // Gone by itself (its time ran out, another toast replaced it): this
+    // attempt no longer asks for it.
     const auto token = m_attemptToken;
-    m_authorisingToastWidget = new OrvatToastMessage(
-        QStringLiteral("正在授权…"), OrvatToastType::Loading, std::chrono::seconds(120), *m_clock,
-        [self, token] {
-            if (!self)
-                return;
-            if (self->m_attemptToken == token)
-                self->m_authorisingToast = false;
-            if (self->m_authorisingToastWidget)
-                self->m_authorisingToastWidget->deleteLater();
-        },
-        this);
-    m_authorisingToastWidget->setGeometry(m_authorisingToastWidget->placeIn(rect()));
-    m_authorisingToastWidget->show();
-    m_authorisingToastWidget->raise();
+    connect(m_authorisingToastWidget, &QObject::destroyed, this, [this, token] {
+        if (m_attemptToken == token)
+            m_authorisingToast = false;
+    });
 }
 
 void LoginPage::onLifecycle(int state)

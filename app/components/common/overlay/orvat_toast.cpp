@@ -54,11 +54,12 @@ OrvatToastPresenter *OrvatToastPresenter::of(const QWidget *context)
     return new OrvatToastPresenter(layer);
 }
 
-void OrvatToastPresenter::show(const QString &message, std::optional<OrvatToastType> type,
-                               std::chrono::milliseconds duration)
+OrvatToastMessage *OrvatToastPresenter::show(const QString &message,
+                                             std::optional<OrvatToastType> type,
+                                             std::chrono::milliseconds duration)
 {
     if (isSystemNoticeActive() || !m_layer)
-        return;
+        return nullptr;
     removeCurrent();
 
     // The entry is known only after the insert; the toast's timer may fire
@@ -80,6 +81,13 @@ void OrvatToastPresenter::show(const QString &message, std::optional<OrvatToastT
     });
     *entryOfToast = m_layer->insert(toast, options);
     m_current = *entryOfToast;
+    return toast;
+}
+
+void OrvatToastPresenter::dismiss(const OrvatToastMessage *toast)
+{
+    if (toast && currentToast() == toast)
+        removeCurrent();
 }
 
 void OrvatToastPresenter::activateSystemNotice()

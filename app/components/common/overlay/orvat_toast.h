@@ -51,8 +51,12 @@ public:
     // when the widget is in no window with an overlay layer.
     static OrvatToastPresenter *of(const QWidget *context);
 
-    void show(const QString &message, std::optional<OrvatToastType> type = std::nullopt,
-              std::chrono::milliseconds duration = OrvatToast::defaultDuration);
+    // The toast shown, or null when a system notice dropped it.
+    OrvatToastMessage *show(const QString &message,
+                            std::optional<OrvatToastType> type = std::nullopt,
+                            std::chrono::milliseconds duration = OrvatToast::defaultDuration);
+    // Takes `toast` down early, if it is still the one on screen.
+    void dismiss(const OrvatToastMessage *toast);
     void activateSystemNotice();
     void clearSystemNotice();
     bool isSystemNoticeActive() const;

@@ -125,6 +125,21 @@ TEST_F(ToastTest, AReplacedToastsTimerNeverRemovesItsSuccessor)
     EXPECT_EQ(current(), nullptr);
 }
 
+TEST_F(ToastTest, ATakenDownToastGoesOnlyWhileItIsStillTheOneOnScreen)
+{
+    OrvatToastPresenter *presenter = OrvatToastPresenter::of(page);
+    QPointer<OrvatToastMessage> waiting =
+        presenter->show(QStringLiteral("正在授权…"), OrvatToastType::Loading, 120s);
+    ASSERT_EQ(current(), waiting.data());
+    presenter->dismiss(waiting);
+    EXPECT_EQ(current(), nullptr);
+
+    QPointer<OrvatToastMessage> old = presenter->show(QStringLiteral("第一条"));
+    OrvatToastMessage *newer = presenter->show(QStringLiteral("第二条"));
+    presenter->dismiss(old);
+    EXPECT_EQ(current(), newer) << "an old toast's owner cannot take down its successor";
+}
+
 TEST_F(ToastTest, TheSystemNoticeDropsToastsUntilItIsCleared)
 {
     // The flag lives in the window's provider scope.
