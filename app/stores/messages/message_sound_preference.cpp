@@ -70,7 +70,10 @@ QCoro::Task<bool> MessageSoundPreferenceController::build()
     const QString userId = userIdOf(identity);
     if (userId.isEmpty())
         co_return true;
-    co_return co_await m_queue.enqueue([persistence, userId] { return load(persistence, userId); });
+    auto start = [persistence, userId] { return load(persistence, userId); };
+    QCoro::Task<bool> reading = m_queue.enqueue(std::move(start));
+    const bool enabled = co_await std::move(reading);
+    co_return enabled;
 }
 
 QCoro::Task<> MessageSoundPreferenceController::setEnabled(bool enabled)
@@ -91,10 +94,12 @@ QCoro::Task<> MessageSoundPreferenceController::setEnabled(bool enabled)
     const std::weak_ptr<MessageSoundPreferenceController> owner =
         std::static_pointer_cast<MessageSoundPreferenceController>(shared_from_this());
     setState(AsyncValue<bool>::data(enabled).reloading());
+    auto start = [persistence, userId, enabled, owner, generation, identity] {
+        return save(persistence, userId, enabled, owner, generation, identity);
+    };
     try {
-        co_await m_queue.enqueue([persistence, userId, enabled, owner, generation, identity] {
-            return save(persistence, userId, enabled, owner, generation, identity);
-        });
+        QCoro::Task<> saving = m_queue.enqueue(std::move(start));
+        co_await std::move(saving);
     } catch (...) {
         if (alive && isCurrent(generation, identity))
             setState(before);
