@@ -49,6 +49,8 @@ struct StandinServer::Private
         addSocialRoutes(router, context);
         addPushPreferenceRoutes(router, context);
         addShareRoutes(router, context);
+        addFriendRoutes(router, context);
+        addChatGroupRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.

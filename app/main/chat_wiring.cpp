@@ -3,6 +3,7 @@
 #include "app/services/chat_cache/chat_read_cache_provider.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/services/im/im_connection_controller.h"
+#include "app/services/message_sound/im_message_sound_account_sources.h"
 #include "app/services/message_sound/im_message_sound_sources.h"
 
 namespace orvat {
@@ -30,11 +31,14 @@ ImConnectionState imConnectionState(Ref &ref)
 
 std::vector<Override> chatWiring()
 {
-    return {
+    std::vector<Override> wiring{
         chatReadCacheProvider.overrideWith(encryptedChatReadCache),
         imMessageSoundEventsProvider.overrideWith(imClientEvents),
         imMessageSoundConnectionStateProvider.overrideWith(imConnectionState),
     };
+    for (Override &source : accountMessageSoundSources())
+        wiring.push_back(std::move(source));
+    return wiring;
 }
 
 } // namespace orvat

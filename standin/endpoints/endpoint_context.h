@@ -38,5 +38,7 @@ void addImRoutes(Router &router, EndpointContext &context);
 void addSocialRoutes(Router &router, EndpointContext &context);
 void addPushPreferenceRoutes(Router &router, EndpointContext &context);
 void addShareRoutes(Router &router, EndpointContext &context);
+void addFriendRoutes(Router &router, EndpointContext &context);
+void addChatGroupRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

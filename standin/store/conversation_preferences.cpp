@@ -22,6 +22,21 @@ void ConversationPreferences::save(qint64 userId, const ConversationPreference &
         .run();
 }
 
+std::optional<ConversationPreference>
+ConversationPreferences::find(qint64 userId, const QString &conversationType, qint64 targetId) const
+{
+    auto rows = m_db.prepare(
+        "SELECT conversation_type, target_id, provider_id, mute_notifications, pinned, remark, "
+        "version FROM conversation_preferences WHERE user_id = ?1 AND conversation_type = ?2 "
+        "AND target_id = ?3");
+    rows.bindAll(userId, conversationType, targetId);
+    if (!rows.next())
+        return std::nullopt;
+    return ConversationPreference{rows.text(0),   rows.integer(1), rows.optionalText(2),
+                                  rows.flag(3),   rows.flag(4),    rows.optionalText(5),
+                                  rows.integer(6)};
+}
+
 ConversationPreferences::Page ConversationPreferences::after(qint64 userId,
                                                              const QString &conversationType,
                                                              qint64 afterTargetId, int limit) const

@@ -28,6 +28,10 @@ public:
 
     void save(qint64 userId, const ConversationPreference &preference);
 
+    // The saved preference of one conversation, if any.
+    std::optional<ConversationPreference> find(qint64 userId, const QString &conversationType,
+                                               qint64 targetId) const;
+
     struct Page
     {
         QList<ConversationPreference> items;

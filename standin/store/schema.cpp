@@ -129,12 +129,23 @@ CREATE TABLE conversation_preferences (
     PRIMARY KEY (user_id, conversation_type, target_id)
 );
 )sql";
+
+// Added after the first worlds were made: created in those too.
+constexpr const char *kFriendships = R"sql(
+CREATE TABLE IF NOT EXISTS friendships (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    friend_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    accepted_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, friend_user_id)
+);
+)sql";
 } // namespace
 
 bool ensureSchema(Database &db)
 {
     auto version = db.prepare("PRAGMA user_version");
     const qint64 current = version.next() ? version.integer(0) : 0;
+    db.exec(kFriendships);
     if (current == kSchemaVersion)
         return false;
     if (current != 0)

@@ -109,6 +109,15 @@ void seedWorld(World &world, qint64 now)
     world.users.setStatus(restricted.id, QStringLiteral("restricted"));
 
     seedSharing(world, now);
+    seedFriendships(world, now);
+}
+
+void seedFriendships(World &world, qint64 now)
+{
+    const auto first = world.users.byPhone(QStringLiteral("13800000001"));
+    const auto second = world.users.byPhone(QStringLiteral("13800000002"));
+    if (first && second)
+        world.friendships.befriend(first->id, second->id, now);
 }
 
 QString demoPublicShareToken()

@@ -50,14 +50,19 @@ World::World(const StandinConfig &config, Clock &clock)
     , socialEvents(*m_db)
     , c2cGuards(*m_db)
     , conversationPreferences(*m_db)
+    , friendships(*m_db)
     , shares(*m_db)
     , webPages(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
         seedWorld(*this, clock.epochMillis());
-    else if (shares.isEmpty())
-        seedSharing(*this, clock.epochMillis());
+    else {
+        if (shares.isEmpty())
+            seedSharing(*this, clock.epochMillis());
+        if (friendships.isEmpty())
+            seedFriendships(*this, clock.epochMillis());
+    }
     transaction.commit();
 }
 

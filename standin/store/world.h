@@ -6,6 +6,7 @@
 #include "c2c_guards.h"
 #include "conversation_preferences.h"
 #include "database.h"
+#include "friendships.h"
 #include "interest_catalog.h"
 #include "legal/legal_documents.h"
 #include "legal_history.h"
@@ -50,6 +51,7 @@ public:
     SocialEvents socialEvents;
     C2cGuards c2cGuards;
     ConversationPreferences conversationPreferences;
+    Friendships friendships;
     Shares shares;
     WebPages webPages;
 };
