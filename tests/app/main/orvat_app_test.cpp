@@ -1,3 +1,4 @@
+#include "app/api/client/network_client_provider.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/auth/session_kicked_out_notice.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
@@ -23,6 +24,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/support/fake_rest_server.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 
@@ -91,6 +93,8 @@ protected:
                 return makeAppRouter(ref);
             }),
             hostWindowProvider.overrideWithValue(HostWindow{&hostWindow, {}}),
+            // Its own loopback service, whatever listens where the build points.
+            apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
         };
         for (Override &part : hostWindowWiring())
             overrides.push_back(std::move(part));
@@ -109,6 +113,7 @@ protected:
     Router *router() const { return app->appRouter()->router(); }
 
     TestEngine engine;
+    FakeRestServer server;
     QWidget hostWindow;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<ProviderScope> scope;
