@@ -26,6 +26,12 @@ OrvatIconButton::OrvatIconButton(OrvatGlyph glyph, const QString &tooltip, QWidg
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void OrvatIconButton::setGlyph(OrvatGlyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
 void OrvatIconButton::setCustomIcon(const QIcon &icon)
 {
     m_customIcon = icon;

@@ -16,6 +16,7 @@ class OrvatIconButton : public FocusRingButton
 public:
     OrvatIconButton(OrvatGlyph glyph, const QString &tooltip, QWidget *parent = nullptr);
 
+    void setGlyph(OrvatGlyph glyph);
     // Shows `icon` instead of the glyph; a null icon brings the glyph back.
     void setCustomIcon(const QIcon &icon);
     void setGlyphSize(int size);

@@ -10,7 +10,12 @@ namespace orvat {
 
 // The app's own line glyphs, drawn as paths so they stay sharp at any size and
 // device pixel ratio.
-enum class OrvatGlyph { Back, Search };
+enum class OrvatGlyph {
+    Back,
+    Search,
+    Eye,    // a password is shown
+    EyeOff, // a password is hidden
+};
 
 // Draws `glyph` fitted into `box` (a square works best) in `color`.
 void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, const QColor &color);
