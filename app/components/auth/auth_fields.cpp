@@ -3,6 +3,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "auth_line_field.h"
 #include "auth_style.h"
+#include "password_visibility_button.h"
 
 #include <QLabel>
 
@@ -49,17 +50,26 @@ AuthLineField *makeCodeField(const QString &hint, QWidget *trailing, const AuthF
     return new AuthLineField(options);
 }
 
-AuthLineField *makePasswordField(const QString &hint, QWidget *trailing, const AuthFieldKeys &keys)
+AuthLineField *makePasswordField(const QString &hint, PasswordVisibilityButton *eye,
+                                 const AuthFieldKeys &keys)
 {
     AuthLineFieldOptions options;
     options.hint = hint;
-    options.trailing = trailing;
+    options.trailing = eye;
     options.masked = true;
     options.maxLength = 64;
     options.underlined = true;
     options.fieldKey = keys.field;
     options.underlineKey = keys.underline;
-    return new AuthLineField(options);
+    auto *field = new AuthLineField(options);
+    if (eye) {
+        QObject::connect(eye, &PasswordVisibilityButton::toggleRequested, field,
+                         [eye, field](bool shown) {
+                             eye->setShown(shown);
+                             field->setMasked(!shown);
+                         });
+    }
+    return field;
 }
 
 } // namespace orvat

@@ -107,20 +107,11 @@ FindPasswordPage::FindPasswordPage(ProviderContainer &container, QWidget *parent
     m_newPassword = makePasswordField(
         QStringLiteral("输入新密码"), m_newEye,
         {QStringLiteral("find-password-new-field"), QStringLiteral("find-password-new-underline")});
-    connect(m_newEye, &PasswordVisibilityButton::toggleRequested, this, [this](bool shown) {
-        m_newEye->setShown(shown);
-        m_newPassword->setMasked(!shown);
-    });
     m_confirmationEye =
         new PasswordVisibilityButton(QStringLiteral("find-password-confirm-visibility"));
     m_confirmation = makePasswordField(QStringLiteral("确认新密码"), m_confirmationEye,
                                        {QStringLiteral("find-password-confirm-field"),
                                         QStringLiteral("find-password-confirm-underline")});
-    connect(m_confirmationEye, &PasswordVisibilityButton::toggleRequested, this,
-            [this](bool shown) {
-                m_confirmationEye->setShown(shown);
-                m_confirmation->setMasked(!shown);
-            });
 
     m_submit = new AuthPrimaryButton(QStringLiteral("修改密码"));
     m_submit->setObjectName(QStringLiteral("find-password-submit"));

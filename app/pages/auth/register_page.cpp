@@ -137,19 +137,10 @@ RegisterPage::RegisterPage(ProviderContainer &container, QWidget *parent)
     m_password = makePasswordField(
         QStringLiteral("设置密码（8-64位，字母+数字）"), m_passwordEye,
         {QStringLiteral("register-password-field"), QStringLiteral("register-password-underline")});
-    connect(m_passwordEye, &PasswordVisibilityButton::toggleRequested, this, [this](bool shown) {
-        m_passwordEye->setShown(shown);
-        m_password->setMasked(!shown);
-    });
     m_confirmationEye = new PasswordVisibilityButton(QStringLiteral("register-confirm-visibility"));
     m_confirmation = makePasswordField(
         QStringLiteral("再次输入密码"), m_confirmationEye,
         {QStringLiteral("register-confirm-field"), QStringLiteral("register-confirm-underline")});
-    connect(m_confirmationEye, &PasswordVisibilityButton::toggleRequested, this,
-            [this](bool shown) {
-                m_confirmationEye->setShown(shown);
-                m_confirmation->setMasked(!shown);
-            });
 
     m_agreement = new AuthAgreement(AuthStyle::headingGrey, AuthStyle::headingGrey);
     m_consent.bind(m_agreement);

@@ -107,11 +107,6 @@ AuthLineField *ResetPasswordPage::makeField(int index, const QString &hint, cons
 {
     auto *eye = new PasswordVisibilityButton(key + QStringLiteral("-visibility"));
     AuthLineField *field = makePasswordField(hint, eye, {key, {}});
-    connect(eye, &PasswordVisibilityButton::toggleRequested, this, [this, index](bool shown) {
-        m_visible.at(index) = shown;
-        m_eyes.at(index)->setShown(shown);
-        m_fields.at(index)->setMasked(!shown);
-    });
     connect(field, &AuthLineField::submitted, this, &ResetPasswordPage::submit);
     m_fields.at(index) = field;
     m_eyes.at(index) = eye;

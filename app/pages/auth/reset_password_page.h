@@ -44,7 +44,6 @@ private:
     QPushButton *m_backToLogin;
     std::array<AuthLineField *, 3> m_fields{};
     std::array<PasswordVisibilityButton *, 3> m_eyes{};
-    std::array<bool, 3> m_visible{};
     AuthPrimaryButton *m_submit;
     bool m_submitting = false;
 };

@@ -1,6 +1,9 @@
 #include "app/components/auth/auth_agreement.h"
+#include "app/components/auth/auth_fields.h"
+#include "app/components/auth/auth_line_field.h"
 #include "app/components/auth/auth_primary_button.h"
 #include "app/components/auth/auth_scaffold.h"
+#include "app/components/auth/password_visibility_button.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
 
@@ -139,6 +142,19 @@ TEST(AuthAgreement, AToggleReportsTheOppositeAndWaitsForThePage)
     agreement.setValue(false);
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_TRUE(agreement.textLabel()->text().contains(QStringLiteral("《用户协议》")));
+}
+
+TEST(AuthPasswordField, ItsEyeShowsAndHidesThePasswordWithoutThePage)
+{
+    auto *eye = new PasswordVisibilityButton(QStringLiteral("eye"));
+    std::unique_ptr<AuthLineField> field(makePasswordField(QStringLiteral("密码"), eye));
+    ASSERT_TRUE(field->isMasked());
+    eye->click();
+    EXPECT_FALSE(field->isMasked());
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("隐藏密码"));
+    eye->click();
+    EXPECT_TRUE(field->isMasked());
+    EXPECT_EQ(eye->toolTip(), QStringLiteral("显示密码"));
 }
 
 } // namespace
