@@ -72,10 +72,11 @@ NetworkImageUploadRepository::uploadImage(QByteArray bytes, QString fileName, QS
     request.cancelToken = std::move(args.cancelToken);
     request.onSendProgress = std::move(args.onSendProgress);
     // Nothing of this repository is touched once the upload is under way.
-    co_return co_await m_client.upload(
-        path, std::move(form),
-        [postSource](const nlohmann::json &data) { return decodeUpload(data, postSource); },
-        std::move(request));
+    auto decode = [postSource](const nlohmann::json &data) {
+        return decodeUpload(data, postSource);
+    };
+    co_return co_await m_client.upload(path, std::move(form), std::move(decode),
+                                       std::move(request));
 }
 
 std::shared_ptr<ImageUploadRepository> makeImageUploadRepository(Ref &ref)

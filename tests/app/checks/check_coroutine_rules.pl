@@ -3,6 +3,8 @@
 # miscompiles the shapes they forbid:
 #   capturing-coroutine-lambda     a lambda with captures whose body is a coroutine
 #   braced-temporary-in-co_await   a braced temporary inside a co_await expression
+#   capturing-lambda-in-co_await   a capturing lambda built inside a co_await
+#                                  expression (its closure is such a temporary)
 #   coroutine-reference-parameter  a coroutine (function or lambda) taking a
 #                                  parameter by reference
 # Usage: check_coroutine_rules.pl <file or directory>...
@@ -217,7 +219,14 @@ sub check_file {
             last if $depth == 0 && ($ch eq ';' || $ch eq ',' || $ch eq '}');
             next unless $ch eq '{';
             my $lambda = classify_brace($text, $i);
-            if ($lambda && $lambda->{kind} eq 'lambda') { # its body is no temporary
+            if ($lambda && $lambda->{kind} eq 'lambda') {
+                # Its closure is a temporary too, one with a destructor once it captures.
+                if ($lambda->{captures} =~ /\S/) {
+                    push @violations, "$file:" . line_of($text, $i) . ": capturing-lambda-in-co_await: '"
+                        . shown(substr($text, $from, $i - $from + 1))
+                        . "...'; name the lambda before the co_await";
+                    last;
+                }
                 $i = match_forward($text, $i);
                 next;
             }
