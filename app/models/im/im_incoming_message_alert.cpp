@@ -4,7 +4,7 @@ namespace orvat {
 
 bool isIncomingMessageSoundCandidate(const ImMessage &message)
 {
-    return !message.mine && !message.senderImUserId.trimmed().isEmpty() &&
+    return !message.mine && !message.conversationKey.targetId.trimmed().isEmpty() &&
            !message.providerMessageId.trimmed().isEmpty() &&
            message.visibility == ImMessageVisibility::normal && message.isOrdinaryRecallableKind();
 }

@@ -4,8 +4,8 @@
 
 namespace orvat {
 
-// A message that may ring or notify at all: somebody else's, with a sender
-// and an id, visible, of an ordinary content kind.
+// A message that may ring or notify at all: somebody else's, in a known
+// conversation, with an id, visible, of an ordinary content kind.
 bool isIncomingMessageSoundCandidate(const ImMessage &message);
 
 } // namespace orvat

@@ -96,7 +96,10 @@ TEST(MessageSoundCandidateTest, OnlyOthersOrdinaryMessagesAlert)
         {"system", with([](ImMessage &m) { m.kind = ImMessageKind::system; }), false},
         {"unsupported", with([](ImMessage &m) { m.kind = ImMessageKind::unsupported; }), false},
         {"no provider id", with([](ImMessage &m) { m.providerMessageId = " "; }), false},
-        {"blank sender", with([](ImMessage &m) { m.senderImUserId = " "; }), false},
+        {"blank conversation target", with([](ImMessage &m) { m.conversationKey.targetId = " "; }),
+         false},
+        {"blank sender, known conversation", with([](ImMessage &m) { m.senderImUserId = " "; }),
+         true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isIncomingMessageSoundCandidate(c.message), c.candidate) << c.what;
