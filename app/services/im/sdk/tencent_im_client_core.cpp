@@ -2,6 +2,8 @@
 
 #include "imsdk/sdk/v2tim_constants.h"
 
+#include <algorithm>
+
 namespace orvat::tencentim {
 
 namespace {
@@ -167,6 +169,32 @@ ImMessagePtr Core::mapAndRemember(const V2TimMessage &message, const QString &us
             cache->put({mapped});
     }
     return mapped;
+}
+
+QList<ImMessagePtr> Core::mapPage(const QList<V2TimMessage> &raw, const QString &user)
+{
+    QList<ImMessagePtr> mapped;
+    for (const auto &message : raw) {
+        if (mapper.shouldIncludeMessage(message))
+            mapped.append(mapAndRemember(message, user, CacheWrite::skip));
+    }
+    if (ChatReadCache *cache = currentCache())
+        cache->put(mapped);
+    std::stable_sort(
+        mapped.begin(), mapped.end(),
+        [](const ImMessagePtr &a, const ImMessagePtr &b) { return a->sentAt < b->sentAt; });
+    return mapped;
+}
+
+V2TimHistoryMessageParams Core::historyOf(const ImConversationKey &key, int count)
+{
+    V2TimHistoryMessageParams params;
+    params.count = count;
+    if (key.kind == ImConversationKind::c2c)
+        params.userID = key.targetId;
+    else
+        params.groupID = key.targetId;
+    return params;
 }
 
 void Core::makeListeners(const std::shared_ptr<Core> &core)

@@ -15,6 +15,7 @@
 #include "im_push_send_diagnostics.h"
 #include "imsdk/sdk/v2tim_listeners.h"
 #include "imsdk/sdk/v2tim_manager.h"
+#include "imsdk/sdk/v2tim_message_manager.h"
 #include "tencent_im_model_mapper.h"
 
 #include <QHash>
@@ -86,6 +87,12 @@ struct Core
     enum class CacheWrite { store, skip };
     ImMessagePtr mapAndRemember(const V2TimMessage &message, const QString &user,
                                 CacheWrite write = CacheWrite::store);
+    // Maps a page the SDK returned (newest first), drops the hidden group
+    // reports, writes the page to the read cache in one go and returns it
+    // oldest first.
+    QList<ImMessagePtr> mapPage(const QList<V2TimMessage> &raw, const QString &user);
+    // The SDK's history query for the last `count` messages of `key`.
+    static V2TimHistoryMessageParams historyOf(const ImConversationKey &key, int count);
 
     // The four listeners, made on first use, reporting into `core`.
     static void makeListeners(const std::shared_ptr<Core> &core);

@@ -38,20 +38,11 @@ bool exists(const QString &path)
 // cache (and the read cache); a refusal ends quietly.
 QCoro::Task<> recoverHandles(CorePtr core, ImConversationKey key, QString user, qint64 epoch)
 {
-    V2TimHistoryMessageParams params;
-    params.count = kRecoveredMessages;
-    if (key.kind == ImConversationKind::c2c)
-        params.userID = key.targetId;
-    else
-        params.groupID = key.targetId;
-    const auto result = co_await core->sdk->getMessageManager().getHistoryMessageList(params);
+    const auto result = co_await core->sdk->getMessageManager().getHistoryMessageList(
+        Core::historyOf(key, kRecoveredMessages));
     core->requireAccount(user, epoch);
-    if (result.code != 0)
-        co_return;
-    for (const V2TimMessage &message : result.data.value_or(QList<V2TimMessage>())) {
-        if (core->mapper.shouldIncludeMessage(message))
-            core->mapAndRemember(message, user);
-    }
+    if (result.code == 0)
+        core->mapPage(result.data.value_or(QList<V2TimMessage>()), user);
 }
 
 QCoro::Task<std::optional<V2TimMessage>> lookupHandle(CorePtr core, ImMessagePtr message,

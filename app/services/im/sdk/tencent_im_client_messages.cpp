@@ -16,34 +16,6 @@ constexpr int kMostAtUsers = 30;
 constexpr qint64 kLargestImage = 29360128;
 constexpr qint64 kLargestFile = 104857600;
 
-V2TimHistoryMessageParams historyOf(const ImConversationKey &key, int count)
-{
-    V2TimHistoryMessageParams params;
-    params.count = count;
-    if (key.kind == ImConversationKind::c2c)
-        params.userID = key.targetId;
-    else
-        params.groupID = key.targetId;
-    return params;
-}
-
-// Maps what the SDK returned (newest first), drops the hidden group reports,
-// writes the page to the cache in one go and returns it oldest first.
-QList<ImMessagePtr> mapPage(Core &core, const QList<V2TimMessage> &raw, const QString &user)
-{
-    QList<ImMessagePtr> mapped;
-    for (const auto &message : raw) {
-        if (core.mapper.shouldIncludeMessage(message))
-            mapped.append(core.mapAndRemember(message, user, Core::CacheWrite::skip));
-    }
-    if (ChatReadCache *cache = core.currentCache())
-        cache->put(mapped);
-    std::stable_sort(
-        mapped.begin(), mapped.end(),
-        [](const ImMessagePtr &a, const ImMessagePtr &b) { return a->sentAt < b->sentAt; });
-    return mapped;
-}
-
 bool asksReadReceipts(const Core &core, const ImConversationKey &key)
 {
     return key.kind == ImConversationKind::group &&
@@ -121,11 +93,11 @@ QCoro::Task<QList<ImMessagePtr>> loadMessages(CorePtr core, ImConversationKey ke
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
     const auto result = co_await core->sdk->getMessageManager().getHistoryMessageList(
-        historyOf(key, std::clamp(limit, 1, kMostMessages)));
+        Core::historyOf(key, std::clamp(limit, 1, kMostMessages)));
     core->requireAccount(user, epoch);
     if (result.code != 0)
         throw core->operationError(QStringLiteral("加载聊天记录失败"), result.code);
-    co_return mapPage(*core, result.data.value_or(QList<V2TimMessage>()), user);
+    co_return core->mapPage(result.data.value_or(QList<V2TimMessage>()), user);
 }
 
 QCoro::Task<ImHistoryPage> loadHistoryPage(CorePtr core, ImConversationKey key,
@@ -135,7 +107,7 @@ QCoro::Task<ImHistoryPage> loadHistoryPage(CorePtr core, ImConversationKey key,
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
     const int count = std::clamp(limit, 1, kMostMessages);
-    V2TimHistoryMessageParams params = historyOf(key, count);
+    V2TimHistoryMessageParams params = Core::historyOf(key, count);
     params.lastMsgID = beforeMessageId.value_or(QString());
     const auto result = co_await core->sdk->getMessageManager().getHistoryMessageList(params);
     core->requireAccount(user, epoch);
@@ -143,7 +115,7 @@ QCoro::Task<ImHistoryPage> loadHistoryPage(CorePtr core, ImConversationKey key,
         throw core->operationError(QStringLiteral("加载聊天记录失败"), result.code);
     const QList<V2TimMessage> raw = result.data.value_or(QList<V2TimMessage>());
     ImHistoryPage page;
-    page.messages = mapPage(*core, raw, user);
+    page.messages = core->mapPage(raw, user);
     std::optional<QString> oldest;
     if (!raw.isEmpty())
         if (const auto id = raw.last().msgID())
@@ -173,14 +145,14 @@ QCoro::Task<QList<ImMessagePtr>> loadGroupMessagesBySequence(CorePtr core, ImCon
         co_return QList<ImMessagePtr>();
     const QString user = *core->loggedInUser;
     const qint64 epoch = core->epoch;
-    V2TimHistoryMessageParams params = historyOf(key, int(kept.size()));
+    V2TimHistoryMessageParams params = Core::historyOf(key, int(kept.size()));
     params.getType = V2TIM_GET_CLOUD_OLDER_MSG;
     params.messageSeqList = kept;
     const auto result = co_await core->sdk->getMessageManager().getHistoryMessageList(params);
     core->requireAccount(user, epoch);
     if (result.code != 0)
         throw core->operationError(QStringLiteral("加载置顶消息失败"), result.code);
-    co_return mapPage(*core, result.data.value_or(QList<V2TimMessage>()), user);
+    co_return core->mapPage(result.data.value_or(QList<V2TimMessage>()), user);
 }
 
 QCoro::Task<> markConversationRead(CorePtr core, ImConversationKey key)
