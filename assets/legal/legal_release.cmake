@@ -37,5 +37,7 @@ function(sorvane_add_legal_release target)
     set_source_files_properties(${_document} PROPERTIES QT_RESOURCE_ALIAS ${_file})
     list(APPEND _files ${_document})
   endforeach()
-  qt_add_resources(${target} sorvane_legal_release PREFIX ${R_PREFIX} FILES ${_files})
+  # Named after the target: a program may link the client's and the stand-in's.
+  string(MAKE_C_IDENTIFIER ${target}_legal_release _name)
+  qt_add_resources(${target} ${_name} PREFIX ${R_PREFIX} FILES ${_files})
 endfunction()
