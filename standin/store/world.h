@@ -7,6 +7,7 @@
 #include "conversation_preferences.h"
 #include "database.h"
 #include "friendships.h"
+#include "im/im_account_states.h"
 #include "interest_catalog.h"
 #include "legal/legal_documents.h"
 #include "legal_history.h"
@@ -54,6 +55,8 @@ public:
     Friendships friendships;
     Shares shares;
     WebPages webPages;
+    // Not stored: what the control sets lasts until the stand-in stops.
+    ImAccountStates imAccountStates;
 };
 
 } // namespace orvat::standin
