@@ -19,6 +19,8 @@ packages=(
   fonts-noto-cjk dbus dbus-x11 gnome-keyring
   # Qt's own texts (the file dialog) in Chinese
   qt6-translations-l10n
+  # an X server and a window manager for the main window's placement tests
+  xvfb openbox x11-utils
 )
 
 fail() {
