@@ -51,6 +51,7 @@ struct StandinServer::Private
         addShareRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
+        addFeedbackRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.

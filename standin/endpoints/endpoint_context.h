@@ -40,5 +40,6 @@ void addPushPreferenceRoutes(Router &router, EndpointContext &context);
 void addShareRoutes(Router &router, EndpointContext &context);
 void addFriendRoutes(Router &router, EndpointContext &context);
 void addChatGroupRoutes(Router &router, EndpointContext &context);
+void addFeedbackRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

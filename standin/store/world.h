@@ -6,6 +6,7 @@
 #include "c2c_guards.h"
 #include "conversation_preferences.h"
 #include "database.h"
+#include "feedback_tickets.h"
 #include "friendships.h"
 #include "interest_catalog.h"
 #include "legal/legal_documents.h"
@@ -54,6 +55,7 @@ public:
     Friendships friendships;
     Shares shares;
     WebPages webPages;
+    FeedbackTickets feedback;
 };
 
 } // namespace orvat::standin
