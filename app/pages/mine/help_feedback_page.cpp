@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -513,7 +514,18 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
         prepared->setReport(m_request.initialContent);
         prepared->setMaximumHeight(160);
         prepared->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        rows->addWidget(prepared);
+        QScrollBar *scroll = prepared->verticalScrollBar();
+        connect(scroll, &QScrollBar::rangeChanged, scroll,
+                [scroll](int minimum, int) { scroll->setValue(minimum); });
+        auto *box = new QWidget;
+        box->setAutoFillBackground(true);
+        QPalette tinted = box->palette();
+        tinted.setColor(QPalette::Window, OrvatColors::pageBackground);
+        box->setPalette(tinted);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(10, 8, 10, 8);
+        boxLayout->addWidget(prepared);
+        rows->addWidget(box);
     }
 
     m_description = new QPlainTextEdit;
