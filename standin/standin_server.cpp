@@ -51,6 +51,7 @@ struct StandinServer::Private
         addShareRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
+        addFeedbackRoutes(router, context);
         if (config.control)
             addImControlRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
