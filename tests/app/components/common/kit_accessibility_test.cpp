@@ -191,6 +191,25 @@ const Case cases[] = {
      {},
      {},
      false},
+    {"popup menu entry: chooses its item",
+     [](QWidget *parent, Stage &window) {
+         auto probe = std::make_shared<test::TaskProbe<std::optional<QVariant>>>(showOrvatPopupMenu(
+             parent, {{1, QStringLiteral("举报")}, {2, QStringLiteral("屏蔽")}}));
+         window.advance(300ms);
+         auto *entry = window.window.findChild<QWidget *>(QStringLiteral("orvat-menu-entry-1"));
+         return Made{entry, [probe] {
+                         if (!probe->done())
+                             return QStringLiteral("open");
+                         const std::optional<QVariant> chosen = probe->value();
+                         return QStringLiteral("chose %1").arg(chosen ? chosen->toInt() : -1);
+                     }};
+     },
+     QAccessible::Button,
+     QStringLiteral("屏蔽"),
+     false,
+     {},
+     {},
+     false},
     {"dialog action (a stock push button)",
      [](QWidget *parent, Stage &window) {
          auto *dialog = new OrvatAlertDialog(QStringLiteral("删除草稿"), QString());
