@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -50,6 +51,8 @@ public:
         } else if (b->isCheckable()) {
             s.checkable = true;
             s.checked = b->isChecked();
+            if (const auto *box = qobject_cast<const QCheckBox *>(b))
+                s.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
         }
         s.pressed = b->isDown();
         if (const auto *push = qobject_cast<const QPushButton *>(b))
