@@ -325,7 +325,7 @@ TEST_F(BadgeHostTest, DialogActionsHideTheBadgeOpenFeedbackAndCopy)
     const QString report = dialog()->reportText();
     clickWidget(dialog()->copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
-    EXPECT_EQ(dialog()->copyButton()->label(), QStringLiteral("已复制"));
+    EXPECT_EQ(dialog()->copyButton()->text(), QStringLiteral("已复制"));
     EXPECT_TRUE(dialog()->copyButton()->isEnabled());
 
     // Feedback: the dialog closes, then the page opens with the report.
