@@ -13,7 +13,7 @@ shift 3 2>/dev/null || shift $#
 
 console=$(mktemp -t sorvane-standin.XXXXXX)
 request_log="$build_dir/standin.log"
-"$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" "$@" > >(tee "$console") 2> "$request_log" &
+"$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" --control "$@" > >(tee "$console") 2> "$request_log" &
 standin=$!
 cleanup() {
   kill "$standin" 2>/dev/null
@@ -39,7 +39,9 @@ if ! grep -q '^listening on ' "$console"; then
 fi
 
 cat <<MSG
-Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboarding).
+Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboarding);
+13800000004 to 13800000008 are more complete accounts: friends and groups with 13800000001.
 Sign in with "验证码登录"; the SMS code is printed below as "sms ... code=NNNNNN".
+The stand-in's control: http://127.0.0.1:$port/control/ (see standin/control/social_control.h).
 MSG
 "$build_dir/bin/sorvane"

@@ -20,6 +20,8 @@ struct StandinConfig
     bool reset = false;
     // Every SMS code is "123456" and codes may be asked for again at once.
     bool testMode = false;
+    // Serve the control under /control/ that makes the world act.
+    bool control = false;
 
     std::chrono::seconds accessTokenLifetime{std::chrono::minutes(30)};
     std::chrono::seconds refreshTokenLifetime{std::chrono::hours(24 * 30)};

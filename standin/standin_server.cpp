@@ -1,11 +1,13 @@
 #include "standin_server.h"
 
+#include "control/social_control.h"
 #include "endpoints/endpoint_context.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "imsdk/usersig/user_sig.h"
+#include "social/group_mirror.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -36,7 +38,8 @@ struct StandinServer::Private
                   *clock,
                   issuerFor(config, imSecret),
                   [this] { return origin(); },
-                  [this](const UserRecord &user) { provisionImAccount(user); }}
+                  [this](const UserRecord &user) { provisionImAccount(user); },
+                  im}
         , router([this](const Request &request) { return authenticate(request); })
         , listener(router, config.requestLog)
     {
@@ -51,6 +54,10 @@ struct StandinServer::Private
         addShareRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
+        addMessageCenterRoutes(router, context);
+        addReportRoutes(router, context);
+        if (config.control)
+            addSocialControlRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.
@@ -58,6 +65,7 @@ struct StandinServer::Private
             if (!user.isRestricted())
                 provisionImAccount(user);
         }
+        GroupMirror(world, im).restoreAll();
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)

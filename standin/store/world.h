@@ -14,6 +14,7 @@
 #include "media_store.h"
 #include "shares.h"
 #include "social_events.h"
+#include "social_world.h"
 #include "standin_config.h"
 #include "user_store.h"
 #include "web_pages.h"
@@ -54,6 +55,7 @@ public:
     Friendships friendships;
     Shares shares;
     WebPages webPages;
+    SocialWorld social;
 };
 
 } // namespace orvat::standin

@@ -19,6 +19,7 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.clock = clock;
     config.passwordIterations = 1000;
     config.userSigIssuer = userSigIssuer;
+    config.control = controlEnabled;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
     if (qEnvironmentVariableIsSet("STANDIN_TEST_LOG"))
