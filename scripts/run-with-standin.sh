@@ -39,9 +39,11 @@ if ! grep -q '^listening on ' "$console"; then
 fi
 
 cat <<MSG
-Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboarding).
+Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboarding);
+13800000004 to 13800000008 are more complete accounts: friends and groups with 13800000001.
 Sign in with "验证码登录"; the SMS code is printed below as "sms ... code=NNNNNN".
 The stand-in's control makes the world act, e.g. an account whose chat is still being set up:
   curl -H 'Content-Type: application/json' -d '{"phone": "13800000001", "account_status": "provisioning"}' http://127.0.0.1:$port/control/im-session-status
+The control's other calls: standin/control/social_control.h.
 MSG
 "$build_dir/bin/sorvane"

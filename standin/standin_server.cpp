@@ -1,11 +1,13 @@
 #include "standin_server.h"
 
+#include "control/social_control.h"
 #include "endpoints/endpoint_context.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "imsdk/usersig/user_sig.h"
+#include "social/group_mirror.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -36,7 +38,8 @@ struct StandinServer::Private
                   *clock,
                   issuerFor(config, imSecret),
                   [this] { return origin(); },
-                  [this](const UserRecord &user) { provisionImAccount(user); }}
+                  [this](const UserRecord &user) { provisionImAccount(user); },
+                  im}
         , router([this](const Request &request) { return authenticate(request); })
         , listener(router, config.requestLog)
     {
@@ -52,8 +55,12 @@ struct StandinServer::Private
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
         addFeedbackRoutes(router, context);
-        if (config.control)
+        addMessageCenterRoutes(router, context);
+        addReportRoutes(router, context);
+        if (config.control) {
             addImControlRoutes(router, context);
+            addSocialControlRoutes(router, context);
+        }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.
@@ -61,6 +68,7 @@ struct StandinServer::Private
             if (!user.isRestricted())
                 provisionImAccount(user);
         }
+        GroupMirror(world, im).restoreAll();
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)

@@ -175,12 +175,14 @@ std::optional<Json> ImSimService::storedMessage(const QString &msgId) const
 
 SimReply ImSimService::createGroupAs(const QString &ownerId, const QString &groupId,
                                      const QString &groupType, const QString &name,
-                                     const QStringList &memberIds)
+                                     const QStringList &memberIds, const QString &introduction)
 {
     Json params = Json::object();
     params["group_id"] = groupId.toStdString();
     params["group_type"] = groupType.toStdString();
     params["group_name"] = name.toStdString();
+    if (!introduction.isEmpty())
+        params["introduction"] = introduction.toStdString();
     Json members = Json::array();
     for (const QString &id : memberIds) {
         Json member = Json::object();
@@ -255,6 +257,38 @@ std::optional<int> ImSimService::groupMemberRole(const QString &groupId,
     if (!member)
         return std::nullopt;
     return member->role;
+}
+
+QString SimGroupSnapshot::owner() const
+{
+    for (const Member &member : members) {
+        if (member.role == V2TIM_GROUP_MEMBER_ROLE_SUPER)
+            return member.userId;
+    }
+    return {};
+}
+
+std::optional<SimGroupSnapshot> ImSimService::groupSnapshot(const QString &groupId) const
+{
+    const SimGroup *g = m_world->group(groupId);
+    if (!g)
+        return std::nullopt;
+    SimGroupSnapshot snapshot;
+    snapshot.id = g->id;
+    snapshot.type = g->type;
+    snapshot.name = g->name;
+    snapshot.introduction = g->introduction;
+    snapshot.notification = g->notification;
+    snapshot.faceUrl = g->faceUrl;
+    snapshot.dismissed = g->dismissed;
+    for (const SimGroupMember &member : g->members)
+        snapshot.members.append({member.userId, member.role});
+    return snapshot;
+}
+
+SimReply ImSimService::restoreGroup(const SimGroupSnapshot &group)
+{
+    return m_world->restoreGroup(group);
 }
 
 bool ImSimService::isLoggedIn(const QString &userId) const

@@ -87,6 +87,27 @@ struct SimGroupInfoChange
     std::optional<QString> faceUrl;
 };
 
+// A group as the service holds it, for the REST side that mirrors its own
+// groups into the IM service.
+struct SimGroupSnapshot
+{
+    struct Member
+    {
+        QString userId;
+        int role = 0; // V2TIM_GROUP_MEMBER_ROLE_*
+    };
+    QString id;
+    QString type;
+    QString name;
+    QString introduction;
+    QString notification;
+    QString faceUrl;
+    QList<Member> members; // the owner first
+    bool dismissed = false;
+
+    QString owner() const;
+};
+
 // The IM service, simulated: accounts checked by user signature, private and
 // group conversations with ids, sequences, server time, status, custom data and
 // read receipts, groups with roles, profiles and online status, blobs. Devices
@@ -134,7 +155,8 @@ public:
 
     // Groups.
     SimReply createGroupAs(const QString &ownerId, const QString &groupId, const QString &groupType,
-                           const QString &name, const QStringList &memberIds);
+                           const QString &name, const QStringList &memberIds,
+                           const QString &introduction = {});
     SimReply addGroupMembers(const QString &groupId, const QString &operatorId,
                              const QStringList &userIds);
     SimReply kickGroupMembers(const QString &groupId, const QString &operatorId,
@@ -152,6 +174,11 @@ public:
     SimReply sendGroupTips(const QString &groupId, const QString &operatorId, int tipsType,
                            const QStringList &memberIds);
     std::optional<int> groupMemberRole(const QString &groupId, const QString &userId) const;
+    std::optional<SimGroupSnapshot> groupSnapshot(const QString &groupId) const;
+    // Puts back a group the service forgot (it keeps nothing across restarts)
+    // as the REST side knows it: no notices, no reports, no events. Members
+    // without an account here are left out; a group id in use is refused.
+    SimReply restoreGroup(const SimGroupSnapshot &group);
 
     // Sessions and presence.
     bool isLoggedIn(const QString &userId) const;

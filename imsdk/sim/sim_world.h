@@ -192,6 +192,7 @@ public:
     SimGroup *group(const QString &groupId);
     const SimGroup *group(const QString &groupId) const;
     SimReply createGroup(const QString &ownerId, const Json &params);
+    SimReply restoreGroup(const SimGroupSnapshot &snapshot);
     SimReply addMembers(const QString &groupId, const QString &operatorId,
                         const QStringList &userIds);
     SimReply kickMembers(const QString &groupId, const QString &operatorId,

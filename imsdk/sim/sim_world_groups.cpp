@@ -217,6 +217,31 @@ SimReply SimWorld::createGroup(const QString &ownerId, const Json &params)
     return simOk(std::move(data));
 }
 
+SimReply SimWorld::restoreGroup(const SimGroupSnapshot &snapshot)
+{
+    if (!isValidGroupId(snapshot.id) || !kGroupTypes.contains(snapshot.type) ||
+        snapshot.name.trimmed().isEmpty())
+        return simError(ERR_INVALID_PARAMETERS, QStringLiteral("invalid group"));
+    if (m_groups.count(snapshot.id))
+        return simError(ERR_SVR_GROUP_ID_IN_USE, QStringLiteral("group id already used"));
+    SimGroup g;
+    g.id = snapshot.id;
+    g.type = snapshot.type;
+    g.name = snapshot.name;
+    g.introduction = snapshot.introduction;
+    g.notification = snapshot.notification;
+    g.faceUrl = snapshot.faceUrl;
+    for (const SimGroupSnapshot::Member &member : snapshot.members) {
+        if (!account(member.userId) || g.member(member.userId))
+            continue;
+        g.members.push_back(SimGroupMember{member.userId, member.role, 0, nowSec(), {}});
+    }
+    if (g.owner().isEmpty())
+        return simError(ERR_INVALID_PARAMETERS, QStringLiteral("a group needs its owner"));
+    m_groups.emplace(g.id, std::move(g));
+    return simOk();
+}
+
 namespace {
 QStringList memberIds(const SimGroup &g)
 {

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace orvat {
+class ImSimService;
+}
+
 namespace orvat::standin {
 
 // What every endpoint may use: the world, the settings, the clock, the IM
@@ -22,6 +26,8 @@ struct EndpointContext
     std::function<QString()> origin;
     // Makes the account known to the IM service (again, with its profile).
     std::function<void(const UserRecord &user)> provisionImAccount;
+    // The IM service, where the groups of the world are mirrored.
+    ImSimService &im;
 
     qint64 now() const { return clock.epochMillis(); }
     // The signed-in account of a route; 40101 when it no longer exists.
@@ -41,6 +47,14 @@ void addShareRoutes(Router &router, EndpointContext &context);
 void addFriendRoutes(Router &router, EndpointContext &context);
 void addChatGroupRoutes(Router &router, EndpointContext &context);
 void addFeedbackRoutes(Router &router, EndpointContext &context);
+void addMessageCenterRoutes(Router &router, EndpointContext &context);
+void addReportRoutes(Router &router, EndpointContext &context);
+// The parts of the friend and group tables, registered by those two.
+void addFriendRequestRoutes(Router &router, EndpointContext &context);
+void addChatGroupMemberRoutes(Router &router, EndpointContext &context);
+void addChatGroupJoiningRoutes(Router &router, EndpointContext &context);
+void addChatGroupInvitationRoutes(Router &router, EndpointContext &context);
+void addChatGroupCreationRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

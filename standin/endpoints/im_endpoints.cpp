@@ -2,6 +2,7 @@
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "query_values.h"
+#include "social/group_send_authorization.h"
 
 #include <QRegularExpression>
 
@@ -99,13 +100,13 @@ public:
 
     Reply groupSendAuthorization(const RouteContext &route)
     {
-        pathId(route.params.value(0));
+        const qint64 groupId = pathId(route.params.value(0));
         const auto providerGroupId = route.request.queryValue(QStringLiteral("provider_group_id"));
         if (!providerGroupId || providerGroupId->trimmed().isEmpty() ||
             providerGroupId->size() > 128)
             throw ApiError::invalidParameter(QStringLiteral("查询参数 provider_group_id 无效"));
-        // No chat groups exist here yet.
-        throw ApiError::notFound(QStringLiteral("群聊不存在或你已不在群中"));
+        return Reply::data(
+            groupSendAuthorizationJson(m.world, groupId, *providerGroupId, route.auth().userId));
     }
 
     Reply conversationPreferences(const RouteContext &route)

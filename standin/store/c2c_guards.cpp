@@ -45,4 +45,13 @@ bool C2cGuards::isTerminated(qint64 userId, qint64 peerUserId) const
     return row.next() && row.text(0) == QLatin1String("terminated");
 }
 
+qint64 C2cGuards::latestEpoch(qint64 userId, qint64 peerUserId) const
+{
+    auto row = m_db.prepare("SELECT COALESCE(MAX(relation_epoch), 0) FROM c2c_guards "
+                            "WHERE user_id = ?1 AND peer_user_id = ?2");
+    row.bindAll(userId, peerUserId);
+    row.next();
+    return row.integer(0);
+}
+
 } // namespace orvat::standin

@@ -37,6 +37,8 @@ public:
     Page after(qint64 userId, qint64 afterId, int limit) const;
     // Whether the latest guard between the account and the peer ends the chat.
     bool isTerminated(qint64 userId, qint64 peerUserId) const;
+    // The highest relation epoch in the account's feed for the peer (0 without guards).
+    qint64 latestEpoch(qint64 userId, qint64 peerUserId) const;
 
 private:
     Database &m_db;

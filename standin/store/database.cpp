@@ -130,6 +130,11 @@ Statement &Statement::bind(int index, const std::optional<QString> &value)
     return value ? bind(index, *value) : bindNull(index);
 }
 
+Statement &Statement::bind(int index, const std::optional<qint64> &value)
+{
+    return value ? bind(index, *value) : bindNull(index);
+}
+
 Statement &Statement::bindBlob(int index, const QByteArray &value)
 {
     check(sqlite3_bind_blob64(m_statement, index, value.constData(),

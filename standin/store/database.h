@@ -68,6 +68,7 @@ public:
     Statement &bind(int index, bool value) { return bind(index, static_cast<qint64>(value)); }
     Statement &bind(int index, const QString &value);
     Statement &bind(int index, const std::optional<QString> &value);
+    Statement &bind(int index, const std::optional<qint64> &value);
     Statement &bindBlob(int index, const QByteArray &value);
     Statement &bindNull(int index);
 

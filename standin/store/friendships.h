@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 namespace orvat::standin {
@@ -16,6 +17,9 @@ public:
 
     // Makes the two accounts friends of each other (again, keeping the first date).
     void befriend(qint64 userId, qint64 otherUserId, qint64 now);
+    // Ends the friendship on both sides; false when there was none.
+    bool unfriend(qint64 userId, qint64 otherUserId);
+    bool areFriends(qint64 userId, qint64 otherUserId) const;
     bool isEmpty() const;
 
     struct Friend
@@ -28,8 +32,10 @@ public:
         QList<Friend> items;
         bool hasMore = false;
     };
-    // The account's friends with ids above `afterUserId`, in id order.
-    Page after(qint64 userId, qint64 afterUserId, int limit) const;
+    // The account's friends with ids above `afterUserId`, in id order; with a
+    // keyword, only those whose nickname or sort key holds it (ignoring case)
+    // or whose Sorv number, public code or phone number it is.
+    Page after(qint64 userId, qint64 afterUserId, int limit, const QString &keyword = {}) const;
 
 private:
     Database &m_db;

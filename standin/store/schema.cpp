@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include "database.h"
+#include "social_schema.h"
 
 namespace orvat::standin {
 
@@ -146,6 +147,7 @@ bool ensureSchema(Database &db)
     auto version = db.prepare("PRAGMA user_version");
     const qint64 current = version.next() ? version.integer(0) : 0;
     db.exec(kFriendships);
+    ensureSocialSchema(db);
     if (current == kSchemaVersion)
         return false;
     if (current != 0)

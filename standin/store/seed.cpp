@@ -2,6 +2,7 @@
 
 #include "framework/crypto/sha256.h"
 #include "framework/crypto/uuid.h"
+#include "social/social_seed.h"
 #include "world.h"
 
 namespace orvat::standin {
@@ -69,6 +70,8 @@ Json demoDocuments(const LegalDocuments &documents, const char *privacy, const c
     return list;
 }
 
+} // namespace
+
 void seedLegalHistory(World &world, qint64 userId, qint64 now)
 {
     constexpr qint64 day = 24LL * 3600 * 1000;
@@ -83,7 +86,6 @@ void seedLegalHistory(World &world, qint64 userId, qint64 now)
     world.legalHistory.record(userId, Uuid::v4(), QStringLiteral("contact_match"),
                               QStringLiteral("standin-2025-03"), newer, now - 30 * day);
 }
-} // namespace
 
 void seedWorld(World &world, qint64 now)
 {
@@ -110,6 +112,7 @@ void seedWorld(World &world, qint64 now)
 
     seedSharing(world, now);
     seedFriendships(world, now);
+    seedSocialWorld(world, now);
 }
 
 void seedFriendships(World &world, qint64 now)

@@ -2,6 +2,7 @@
 
 #include "schema.h"
 #include "seed.h"
+#include "social/social_seed.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , shares(*m_db)
     , webPages(*m_db)
     , feedback(*m_db)
+    , social(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
@@ -63,6 +65,8 @@ World::World(const StandinConfig &config, Clock &clock)
             seedSharing(*this, clock.epochMillis());
         if (friendships.isEmpty())
             seedFriendships(*this, clock.epochMillis());
+        if (social.groups.isEmpty())
+            seedSocialWorld(*this, clock.epochMillis());
     }
     transaction.commit();
 }

@@ -16,6 +16,7 @@
 #include "media_store.h"
 #include "shares.h"
 #include "social_events.h"
+#include "social_world.h"
 #include "standin_config.h"
 #include "user_store.h"
 #include "web_pages.h"
@@ -57,6 +58,7 @@ public:
     Shares shares;
     WebPages webPages;
     FeedbackTickets feedback;
+    SocialWorld social;
     // Not stored: what the control sets lasts until the stand-in stops.
     ImAccountStates imAccountStates;
 };

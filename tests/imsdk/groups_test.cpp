@@ -154,3 +154,47 @@ TEST_F(GroupsTest, GroupInformationChangesAreToldWithTheirTypes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GroupsTest, ARestoredGroupComesBackSilentlyWithItsRoles)
+{
+    SimGroupSnapshot snapshot;
+    snapshot.id = QStringLiteral("grp_back");
+    snapshot.type = QStringLiteral("Public");
+    snapshot.name = QStringLiteral("周末徒步");
+    snapshot.introduction = QStringLiteral("orvat:cg:abc");
+    snapshot.notification = QStringLiteral("周六出发");
+    snapshot.members = {{QStringLiteral("alice"), V2TIM_GROUP_MEMBER_ROLE_SUPER},
+                        {QStringLiteral("bob"), V2TIM_GROUP_MEMBER_ROLE_ADMIN},
+                        {QStringLiteral("nobody"), V2TIM_GROUP_MEMBER_ROLE_MEMBER},
+                        {QStringLiteral("carol"), V2TIM_GROUP_MEMBER_ROLE_MEMBER}};
+    ASSERT_EQ(service.restoreGroup(snapshot).code, 0);
+    settle();
+    // Nobody is told: the group only comes back as it was.
+    for (auto *d : {alice.get(), bob.get(), carol.get()}) {
+        EXPECT_TRUE(d->heard->received.isEmpty());
+        EXPECT_EQ(d->heard->count(QStringLiteral("created")), 0);
+    }
+    const auto restored = service.groupSnapshot(snapshot.id);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->owner(), QStringLiteral("alice"));
+    EXPECT_EQ(restored->notification, snapshot.notification);
+    EXPECT_EQ(restored->introduction, snapshot.introduction);
+    ASSERT_EQ(restored->members.size(), 3); // an unknown account is left out
+    EXPECT_EQ(service.groupMemberRole(snapshot.id, QStringLiteral("bob")),
+              V2TIM_GROUP_MEMBER_ROLE_ADMIN);
+    // It works like any other group.
+    sendGroupText(*carol, snapshot.id, QStringLiteral("回来了"));
+    settle();
+    EXPECT_EQ(bob->heard->received.size(), 1);
+
+    EXPECT_EQ(service.restoreGroup(snapshot).code, ERR_SVR_GROUP_ID_IN_USE);
+    SimGroupSnapshot ownerless = snapshot;
+    ownerless.id = QStringLiteral("grp_ownerless");
+    ownerless.members = {{QStringLiteral("bob"), V2TIM_GROUP_MEMBER_ROLE_MEMBER}};
+    EXPECT_NE(service.restoreGroup(ownerless).code, 0);
+    EXPECT_FALSE(service.groupSnapshot(ownerless.id).has_value());
+}
+
+} // namespace

@@ -19,7 +19,7 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.clock = clock;
     config.passwordIterations = 1000;
     config.userSigIssuer = userSigIssuer;
-    config.control = true;
+    config.control = controlEnabled;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
     auto *requests = const_cast<QStringList *>(&requestLog);

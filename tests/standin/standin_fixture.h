@@ -39,6 +39,8 @@ protected:
     std::unique_ptr<standin::StandinServer> server;
     std::unique_ptr<StandinHttp> http;
     standin::UserSigIssuer userSigIssuer;
+    // Serve the control under /control/ (set before restart()).
+    bool controlEnabled = true;
 
     void SetUp() override;
 

@@ -1,0 +1,172 @@
+#include "social_control.h"
+
+#include "endpoints/endpoint_context.h"
+#include "endpoints/query_values.h"
+#include "http/json_body.h"
+#include "model/chat_group_json.h"
+#include "model/friend_json.h"
+#include "social/friend_relations.h"
+#include "social/group_mirror.h"
+#include "social/social_errors.h"
+
+namespace orvat::standin {
+
+namespace {
+constexpr qint64 kMinute = 60LL * 1000;
+constexpr qint64 kFriendRequestLifetime = 7 * 24 * 60 * kMinute;
+
+// Only tools on this machine, never a web page it shows.
+Json controlBody(const Request &request)
+{
+    if (request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    return jsonObjectBody(request);
+}
+
+UserRecord account(const EndpointContext &m, const Json &body, const char *key)
+{
+    const QString phone = Fields(body).text(key, 32);
+    const auto user = m.world.users.byPhone(phone);
+    if (!user)
+        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
+    return *user;
+}
+
+ChatGroupRecord group(const EndpointContext &m, const RouteContext &route)
+{
+    const auto group = m.world.social.groups.find(pathId(route.params.value(0)));
+    if (!group || !group->isActive())
+        throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
+    return *group;
+}
+
+Reply sendFriendRequest(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const UserRecord from = account(m, body, "from_phone");
+    const UserRecord to = account(m, body, "to_phone");
+    const QString message = Fields(body).optionalText("message", 240).value_or(QString());
+    if (from.id == to.id || m.world.friendships.areFriends(from.id, to.id))
+        throw stateConflict(QStringLiteral("两个账号已经是好友，或是同一个账号"));
+    auto request = m.world.social.friendRequests.pendingFrom(from.id, to.id, m.now());
+    if (!request) {
+        request = m.world.social.friendRequests.add(from.id, to.id, message, m.now(),
+                                                    m.now() + kFriendRequestLifetime);
+        m.world.socialEvents.add(to.id, QStringLiteral("friend.request"),
+                                 QStringLiteral("friend_requests"), std::nullopt, true, m.now());
+    }
+    return Reply::data(friendRequestJson(*request, to, m.now()));
+}
+
+Reply endFriendshipRoute(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const UserRecord one = account(m, body, "phone");
+    const UserRecord other = account(m, body, "other_phone");
+    if (!endFriendship(m.world, one.id, other.id, m.now()))
+        throw ApiError::notFound(QStringLiteral("两个账号不是好友"));
+    return Reply::data(OrderedJson{{"ended", true}});
+}
+
+Reply changeGroup(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    ChatGroupRecord changed = group(m, route);
+    const Fields fields(body);
+    SimGroupInfoChange change;
+    if (const auto name = fields.optionalText("name", 30)) {
+        changed.name = name->trimmed();
+        change.name = changed.name;
+    }
+    if (body.contains("pinned_notice")) {
+        const Json &notice = body["pinned_notice"];
+        if (!notice.is_string() && !notice.is_null())
+            throw fields.invalid("pinned_notice");
+        changed.pinnedNotice = notice.is_string()
+                                   ? toQString(notice.get<std::string>()).trimmed().left(500)
+                                   : QString();
+        change.notification = changed.pinnedNotice;
+    }
+    if (const auto policy = fields.optionalText("join_policy", 16)) {
+        if (*policy != QLatin1String("open") && *policy != QLatin1String("approval"))
+            throw fields.invalid("join_policy");
+        changed.joinPolicy = *policy;
+    }
+    changed.version += 1;
+    m.world.social.groups.update(changed);
+    GroupMirror(m.world, m.im).changeInfo(changed, change, changed.ownerUserId);
+    return Reply::data(chatGroupDetailJson(m.world, changed, changed.ownerUserId, m.now()));
+}
+
+Reply muteMember(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const ChatGroupRecord target = group(m, route);
+    const auto user = m.world.users.byPhone(route.params.value(1));
+    auto member =
+        user ? m.world.social.groups.member(target.id, user->id) : std::optional<ChatGroupMember>();
+    if (!member || !member->isActive() || member->isOwner())
+        throw ApiError::notFound(QStringLiteral("该账号不是可禁言的群成员"));
+    const auto minutes = body.find("minutes");
+    if (minutes == body.end() || !minutes->is_number_integer() || minutes->get<qint64>() < 0 ||
+        minutes->get<qint64>() > 30 * 24 * 60)
+        throw Fields(body).invalid("minutes");
+    const qint64 span = minutes->get<qint64>() * kMinute;
+    member->muteUntil = span > 0 ? std::optional<qint64>(m.now() + span) : std::nullopt;
+    member->version += 1;
+    m.world.social.groups.saveMember(*member);
+    return Reply::data(chatGroupMemberJson(m.world, *member, m.now()));
+}
+
+Reply applyToJoin(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const ChatGroupRecord target = group(m, route);
+    const UserRecord applicant = account(m, body, "phone");
+    const auto member = m.world.social.groups.member(target.id, applicant.id);
+    if ((member && member->isActive()) ||
+        m.world.social.joinApplications.pendingOf(target.id, applicant.id))
+        throw stateConflict(QStringLiteral("该账号已在群中或已在申请"));
+    const JoinApplication application = m.world.social.joinApplications.add(
+        target.id, applicant.id, Fields(body).optionalText("message", 100).value_or(QString()),
+        QStringLiteral("self"), std::nullopt, m.now());
+    for (const ChatGroupMember &manager : m.world.social.groups.activeMembers(target.id)) {
+        if (manager.isManager())
+            m.world.socialEvents.add(manager.userId, QStringLiteral("group.join_application"),
+                                     QStringLiteral("group_notices"), target.id, true, m.now());
+    }
+    return Reply::data(joinApplicationJson(m.world, application));
+}
+
+Reply addNotice(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    SystemNotice notice;
+    notice.userId = account(m, body, "phone").id;
+    notice.type = QStringLiteral("system");
+    notice.title = Fields(body).text("title", 64);
+    notice.summary = Fields(body).text("summary", 500);
+    notice.createdAt = m.now();
+    const qint64 id = m.world.social.notices.add(notice);
+    return Reply::data(OrderedJson{{"id", id}});
+}
+} // namespace
+
+void addSocialControlRoutes(Router &router, EndpointContext &context)
+{
+    EndpointContext *m = &context;
+    router.add("POST", QStringLiteral("/control/friend-requests"), Access::Public,
+               [m](const RouteContext &r) { return sendFriendRequest(*m, r); });
+    router.add("POST", QStringLiteral("/control/friendships/end"), Access::Public,
+               [m](const RouteContext &r) { return endFriendshipRoute(*m, r); });
+    router.add("PATCH", QStringLiteral("/control/chat-groups/{id}"), Access::Public,
+               [m](const RouteContext &r) { return changeGroup(*m, r); });
+    router.add("PUT", QStringLiteral("/control/chat-groups/{id}/mutes/{phone}"), Access::Public,
+               [m](const RouteContext &r) { return muteMember(*m, r); });
+    router.add("POST", QStringLiteral("/control/chat-groups/{id}/join-applications"),
+               Access::Public, [m](const RouteContext &r) { return applyToJoin(*m, r); });
+    router.add("POST", QStringLiteral("/control/system-notices"), Access::Public,
+               [m](const RouteContext &r) { return addNotice(*m, r); });
+}
+
+} // namespace orvat::standin

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace orvat::standin {
+
+class Router;
+struct EndpointContext;
+
+// The control of the social world (served only with --control, like the
+// whole stand-in on loopback only): makes other accounts act as no client on
+// this machine can. Accounts are named by phone number; bodies are JSON; a
+// request that carries an "Origin" header (a web page) is refused.
+//
+//   POST  /control/friend-requests                 {from_phone, to_phone, message?}
+//   POST  /control/friendships/end                 {phone, other_phone}
+//   PATCH /control/chat-groups/{id}                {name?, pinned_notice?, join_policy?} as its
+//   owner PUT   /control/chat-groups/{id}/mutes/{phone}  {minutes} (0 lifts the mute) as its owner
+//   POST  /control/chat-groups/{id}/join-applications {phone, message?}
+//   POST  /control/system-notices                  {phone, title, summary}
+void addSocialControlRoutes(Router &router, EndpointContext &context);
+
+} // namespace orvat::standin

@@ -1,0 +1,79 @@
+#include "endpoint_context.h"
+#include "http/json_body.h"
+#include "social/group_access.h"
+#include "social/idempotent_request.h"
+
+namespace orvat::standin {
+
+namespace {
+constexpr qsizetype kMaxReasonNote = 500;
+constexpr std::size_t kMaxEvidence = 3;
+
+const QStringList &reasonCodes()
+{
+    static const QStringList codes{QStringLiteral("spam"),        QStringLiteral("harassment"),
+                                   QStringLiteral("pornography"), QStringLiteral("violence"),
+                                   QStringLiteral("fraud"),       QStringLiteral("illegal_content"),
+                                   QStringLiteral("other")};
+    return codes;
+}
+
+// A report of something the account can see. Chat groups are what can be
+// reported here so far.
+Reply report(EndpointContext &m, const RouteContext &route)
+{
+    const qint64 userId = route.auth().userId;
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    ReportRecord record;
+    record.reporterUserId = userId;
+    record.targetType = fields.text("target_type", 32);
+    if (record.targetType != QLatin1String("chat_group"))
+        throw ApiError::invalidParameter(QStringLiteral("暂不支持举报该类型的内容"));
+    const auto targetId = body.find("target_id");
+    if (targetId == body.end() || !targetId->is_number_integer() || targetId->get<qint64>() <= 0)
+        throw fields.invalid("target_id");
+    record.targetId = targetId->get<qint64>();
+    record.reasonCode = fields.text("reason_code", 32);
+    if (!reasonCodes().contains(record.reasonCode))
+        throw fields.invalid("reason_code");
+    if (const auto note = fields.optionalText("reason_note", kMaxReasonNote * 2)) {
+        const QString trimmed = note->trimmed();
+        if (trimmed.size() > kMaxReasonNote)
+            throw fields.invalid("reason_note");
+        if (!trimmed.isEmpty())
+            record.reasonNote = trimmed;
+    }
+    if (fields.has("evidence_asset_ids")) {
+        for (const Json &id : fields.array("evidence_asset_ids", kMaxEvidence)) {
+            const QString assetId = id.is_string() ? toQString(id.get<std::string>()) : QString();
+            const auto asset = m.world.media.find(assetId);
+            if (!asset || asset->ownerId != userId ||
+                asset->purpose != QLatin1String("report_evidence"))
+                throw fields.invalid("evidence_asset_ids");
+            record.evidenceAssetIds.append(assetId);
+        }
+    }
+    IdempotentRequest write(m.world, route);
+    if (auto replay = write.replay())
+        return *replay;
+    visibleGroup(m.world, record.targetId, userId);
+
+    Database::Transaction transaction(m.world.db());
+    OrderedJson data = OrderedJson::object();
+    data["id"] = m.world.social.reports.add(record, m.now());
+    data["status"] = "submitted";
+    Reply reply = write.answer(data, m.now());
+    transaction.commit();
+    return reply;
+}
+} // namespace
+
+void addReportRoutes(Router &router, EndpointContext &context)
+{
+    EndpointContext *m = &context;
+    router.add("POST", QStringLiteral("/api/v1/reports"), Access::SignedIn,
+               [m](const RouteContext &r) { return report(*m, r); });
+}
+
+} // namespace orvat::standin

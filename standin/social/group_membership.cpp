@@ -1,0 +1,63 @@
+#include "group_membership.h"
+
+#include "group_mirror.h"
+#include "social_errors.h"
+#include "store/world.h"
+
+namespace orvat::standin {
+
+void requireRoom(const World &world, const ChatGroupRecord &group, int joining)
+{
+    if (world.social.groups.activeMemberCount(group.id) + joining > group.memberLimit)
+        throw stateConflict(QStringLiteral("群成员已满"));
+}
+
+ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                            qint64 userId, qint64 operatorUserId, qint64 now)
+{
+    const auto previous = world.social.groups.member(group.id, userId);
+    if (previous && previous->isActive())
+        return *previous;
+    ChatGroupMember member;
+    member.groupId = group.id;
+    member.userId = userId;
+    member.role = QStringLiteral("member");
+    member.status = QStringLiteral("active");
+    member.providerSyncStatus = QStringLiteral("pending");
+    member.version = previous ? previous->version + 1 : 1;
+    member.joinedAt = now;
+    world.social.groups.saveMember(member);
+    if (const auto application = world.social.joinApplications.pendingOf(group.id, userId)) {
+        world.social.joinApplications.setStatus(application->id, QStringLiteral("approved"), now);
+        world.social.invitations.settleApplication(application->id, QStringLiteral("active"), now);
+    }
+    if (group.providerConfirmed) {
+        member.providerSyncStatus = mirror.addMember(group, userId, operatorUserId)
+                                        ? QStringLiteral("synced")
+                                        : QStringLiteral("failed");
+        world.social.groups.saveMember(member);
+    }
+    if (operatorUserId != userId)
+        world.socialEvents.add(userId, QStringLiteral("group.member_joined"),
+                               QStringLiteral("group_detail"), group.id, true, now);
+    return member;
+}
+
+void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 now)
+{
+    member.status = how == MembershipEnd::left ? QStringLiteral("left") : QStringLiteral("removed");
+    member.role = QStringLiteral("member");
+    member.muteUntil.reset();
+    member.version += 1;
+    world.social.groups.saveMember(member);
+    if (how == MembershipEnd::left) {
+        mirror.memberLeft(group, member.userId);
+        return;
+    }
+    mirror.removeMember(group, member.userId, operatorUserId);
+    world.socialEvents.add(member.userId, QStringLiteral("group.member_removed"),
+                           QStringLiteral("group_detail"), group.id, true, now);
+}
+
+} // namespace orvat::standin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/chat_groups.h"
+
+namespace orvat::standin {
+
+class GroupMirror;
+class World;
+
+// Refuses (409 40901 "群成员已满") when `joining` more accounts would take the
+// group past its member limit.
+void requireRoom(const World &world, const ChatGroupRecord &group, int joining);
+
+// Makes the account an active member (again, as a plain member), in the IM
+// group too, by the hand of `operatorUserId`; its pending application, if
+// any, is approved. Tells the account in its social feed when someone else
+// let it in. Checks no room: callers do (requireRoom).
+ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                            qint64 userId, qint64 operatorUserId, qint64 now);
+
+// How a membership ends.
+enum class MembershipEnd {
+    left,    // the member left
+    removed, // a manager removed the member
+};
+
+// Ends an active membership, in the IM group too.
+void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 now);
+
+} // namespace orvat::standin

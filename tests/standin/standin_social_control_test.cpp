@@ -1,0 +1,172 @@
+#include "model/user_json.h"
+#include "standin_social_fixture.h"
+
+using namespace orvat;
+using namespace orvat::test;
+using nlohmann::json;
+
+namespace {
+
+class StandinSocialControl : public StandinSocial
+{
+protected:
+    void SetUp() override
+    {
+        controlEnabled = true;
+        StandinSocial::SetUp();
+    }
+    HttpResult control(const QByteArray &method, const QString &path, const json &body)
+    {
+        return call({}, {method, path, body, {}, {}, {}});
+    }
+    json summary(const QString &phone)
+    {
+        return get(phone, "/api/v1/message-center/summary").data();
+    }
+    qint64 hike() { return groupId(standin::kDemoHikeGroupId); }
+};
+
+TEST_F(StandinSocialControl, IsServedOnlyWhenAskedFor)
+{
+    controlEnabled = false;
+    restart();
+    EXPECT_EQ(control("POST", "/control/system-notices",
+                      {{"phone", kStarPhone.toStdString()}, {"title", "t"}, {"summary", "s"}})
+                  .status,
+              404);
+}
+
+TEST_F(StandinSocialControl, RefusesWebPages)
+{
+    const HttpResult fromPage =
+        call({}, {"POST",
+                  "/control/system-notices",
+                  json{{"phone", kStarPhone.toStdString()}, {"title", "t"}, {"summary", "s"}},
+                  {},
+                  {},
+                  {{"Origin", "https://example.com"}}});
+    EXPECT_EQ(fromPage.status, 403);
+}
+
+TEST_F(StandinSocialControl, AnotherAccountSendsAFriendRequest)
+{
+    const qint64 before = summary(kMaplePhone)["incoming_friend_request_count"];
+    const HttpResult sent = control("POST", "/control/friend-requests",
+                                    {{"from_phone", kQingPhone.toStdString()},
+                                     {"to_phone", kMaplePhone.toStdString()},
+                                     {"message", "一起打羽毛球吗"}});
+    ASSERT_EQ(sent.status, 200) << sent.body.toStdString();
+    EXPECT_EQ(summary(kMaplePhone)["incoming_friend_request_count"], before + 1);
+    const json listed =
+        get(kMaplePhone, "/api/v1/friend_requests?direction=incoming").data()["items"][0];
+    EXPECT_EQ(listed["counterpart_nickname"], "阿青");
+    EXPECT_EQ(listed["request_message"], "一起打羽毛球吗");
+    EXPECT_EQ(world().socialEvents.after(idOf(kMaplePhone), 0, 10).items.last().destination,
+              QStringLiteral("friend_requests"));
+
+    const struct
+    {
+        json body;
+        int status;
+    } refused[] = {
+        {{{"from_phone", "13899999999"}, {"to_phone", kMaplePhone.toStdString()}}, 404},
+        {{{"from_phone", kMomoPhone.toStdString()}, {"to_phone", kMaplePhone.toStdString()}},
+         409}, // friends already
+        {{{"to_phone", kMaplePhone.toStdString()}}, 400},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(control("POST", "/control/friend-requests", c.body).status, c.status)
+            << c.body.dump();
+}
+
+TEST_F(StandinSocialControl, AGroupsNoticeChangesAndAMemberIsMuted)
+{
+    const HttpResult changed =
+        control("PATCH", QStringLiteral("/control/chat-groups/%1").arg(hike()),
+                {{"pinned_notice", "改到周日出发"}});
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    const json detail =
+        get(kMomoPhone, QStringLiteral("/api/v1/chat-groups/%1").arg(hike())).data();
+    EXPECT_EQ(detail["pinned_notice"], "改到周日出发");
+    EXPECT_EQ(detail["version"], 2);
+    EXPECT_EQ(server->imService().groupSnapshot(standin::kDemoHikeGroupId)->notification,
+              QStringLiteral("改到周日出发"));
+
+    const QString mute =
+        QStringLiteral("/control/chat-groups/%1/mutes/%2").arg(hike()).arg(kMomoPhone);
+    ASSERT_EQ(control("PUT", mute, {{"minutes", 60}}).status, 200);
+    const auto muted = [&] {
+        return get(kMomoPhone, QStringLiteral("/api/v1/chat-groups/%1").arg(hike()))
+            .data()["membership"]["mute_until"];
+    };
+    EXPECT_EQ(muted(), standin::isoUtc(clock->epochMillis() + 60 * 60 * 1000));
+    ASSERT_EQ(control("PUT", mute, {{"minutes", 0}}).status, 200);
+    EXPECT_TRUE(muted().is_null());
+
+    const struct
+    {
+        QString path;
+        json body;
+        int status;
+    } refused[] = {
+        {mute, {{"minutes", -1}}, 400},
+        {QStringLiteral("/control/chat-groups/%1/mutes/%2").arg(hike()).arg(kStarPhone),
+         {{"minutes", 5}},
+         404}, // the owner
+        {QStringLiteral("/control/chat-groups/%1/mutes/%2").arg(hike()).arg(kShopPhone),
+         {{"minutes", 5}},
+         404}, // not a member
+        {QStringLiteral("/control/chat-groups/999999/mutes/%1").arg(kMomoPhone),
+         {{"minutes", 5}},
+         404},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(control("PUT", c.path, c.body).status, c.status) << c.path.toStdString();
+    EXPECT_EQ(control("PATCH", QStringLiteral("/control/chat-groups/%1").arg(hike()),
+                      {{"join_policy", "closed"}})
+                  .status,
+              400);
+}
+
+TEST_F(StandinSocialControl, NoticesAndApplicationsArriveInTheCounters)
+{
+    const json before = summary(kStarPhone);
+    ASSERT_EQ(control("POST", "/control/system-notices",
+                      {{"phone", kStarPhone.toStdString()},
+                       {"title", "活动提醒"},
+                       {"summary", "周末徒步报名开始了"}})
+                  .status,
+              200);
+    ASSERT_EQ(control("POST",
+                      QStringLiteral("/control/chat-groups/%1/join-applications").arg(hike()),
+                      {{"phone", kNewcomerPhone.toStdString()}, {"message", "带我一个"}})
+                  .status,
+              200);
+    const json after = summary(kStarPhone);
+    EXPECT_EQ(after["system_message_unread_count"],
+              before["system_message_unread_count"].get<int>() + 1);
+    EXPECT_EQ(after["group_notification_count"], before["group_notification_count"].get<int>() + 1);
+    EXPECT_EQ(control("POST",
+                      QStringLiteral("/control/chat-groups/%1/join-applications").arg(hike()),
+                      {{"phone", kMomoPhone.toStdString()}})
+                  .status,
+              409); // a member already
+}
+
+TEST_F(StandinSocialControl, AFriendshipEndsForBothSides)
+{
+    ASSERT_EQ(
+        control("POST", "/control/friendships/end",
+                {{"phone", kStarPhone.toStdString()}, {"other_phone", kMaplePhone.toStdString()}})
+            .status,
+        200);
+    EXPECT_TRUE(world().c2cGuards.isTerminated(idOf(kStarPhone), idOf(kMaplePhone)));
+    EXPECT_TRUE(world().c2cGuards.isTerminated(idOf(kMaplePhone), idOf(kStarPhone)));
+    EXPECT_EQ(
+        control("POST", "/control/friendships/end",
+                {{"phone", kStarPhone.toStdString()}, {"other_phone", kMaplePhone.toStdString()}})
+            .status,
+        404);
+}
+
+} // namespace
