@@ -15,11 +15,12 @@ class EnvironmentBadgeHost;
 class KeyboardDismissRegion;
 class MobilePermissionHost;
 class SessionKickedOutNotice;
+class UserDisplayNameScope;
 
 // The root of the signed-in application: starts the app-wide services, then
 // shows the router of the session inside the wrappers every routed page
-// gets, outermost first: the kicked-out notice, the environment badge, the
-// permission host and the keyboard dismiss region. A new router (another
+// gets, outermost first: the kicked-out notice, the display-name scope, the
+// environment badge, the permission host and the keyboard dismiss region. A new router (another
 // session identity) replaces the pages; the wrappers stay.
 class OrvatApp : public ConsumerWidget
 {
@@ -32,6 +33,7 @@ public:
     std::shared_ptr<AppRouter> appRouter() const { return m_router; }
     SessionKickedOutNotice *kickedOutNotice() const { return m_notice; }
     EnvironmentBadgeHost *badgeHost() const { return m_badge; }
+    UserDisplayNameScope *displayNameScope() const { return m_names; }
     MobilePermissionHost *permissionHost() const { return m_permissions; }
     KeyboardDismissRegion *keyboardRegion() const { return m_keyboard; }
 
@@ -46,6 +48,7 @@ private:
     QPointer<RouterView> m_view;
     SessionKickedOutNotice *m_notice = nullptr;
     EnvironmentBadgeHost *m_badge = nullptr;
+    UserDisplayNameScope *m_names = nullptr;
     MobilePermissionHost *m_permissions = nullptr;
     KeyboardDismissRegion *m_keyboard = nullptr;
     // The app-wide services; their changes do not rebuild the wrappers.
