@@ -1,10 +1,12 @@
 #include "account_state_wiring.h"
 
+#include "app/api/friend/friend_account_state.h"
 #include "app/managers/ov_user_account_state.h"
 #include "app/services/chat_cache/chat_read_cache_account_state.h"
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
+#include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
@@ -21,6 +23,8 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerImAccountState(*registry);
     registerOnboardingAccountState(*registry);
     registerChatReadCacheAccountState(*registry);
+    registerFriendAccountState(*registry);
+    registerMessagesAccountState(*registry);
     return registry;
 }
 

@@ -1,5 +1,6 @@
 #include "app_wide_services.h"
 
+#include "app/api/friend/friend_list_cache_store.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
 #include "app/services/im/guards/c2c_guard_lifecycle.h"
@@ -18,7 +19,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
         held.push_back(container.listen(service, [](const auto &...) {}));
     };
     keep(legalConsentRetryProvider);
-    // keep(friendListCacheLifecycleProvider);         // friends and contacts
+    keep(friendListCacheLifecycleProvider);
     // keep(homeContentCacheLifecycleProvider);        // home and creators
     // keep(groupSummaryCacheLifecycleProvider);       // groups
     keep(ovUserCacheLifecycleProvider);

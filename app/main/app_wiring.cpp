@@ -4,6 +4,7 @@
 #include "chat_wiring.h"
 #include "feedback_wiring.h"
 #include "host_window.h"
+#include "message_tab_wiring.h"
 #include "network_wiring.h"
 
 namespace orvat {
@@ -18,6 +19,8 @@ std::vector<Override> appWiring()
     for (Override &part : hostWindowWiring())
         wiring.push_back(std::move(part));
     for (Override &part : feedbackWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : messageTabWiring())
         wiring.push_back(std::move(part));
     return wiring;
 }

@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_toast_host.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/diagnostics/environment_badge_host.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/components/navigation/keyboard_dismiss_region.h"
 #include "app/components/navigation/mobile_permission_host.h"
 #include "app/routes/router_ref.h"
@@ -53,8 +54,8 @@ void OrvatApp::buildWrappers()
     m_permissions = new MobilePermissionHost(read(mobilePermissionRequesterProvider), nullptr,
                                              read(sessionIdentityProvider), true, m_keyboard, this);
     m_badge = new EnvironmentBadgeHost(m_permissions, this);
-    // The display-name scope of the friends feature joins here, around the badge host.
-    m_notice = new SessionKickedOutNotice(m_badge, this);
+    m_names = new UserDisplayNameScope(m_badge, this);
+    m_notice = new SessionKickedOutNotice(m_names, this);
     layout()->addWidget(m_notice);
     // Toasts outlive the pages: a sign-out's rebuild does not take them down.
     m_toasts = new OrvatToastHost(this);

@@ -16,13 +16,14 @@ class KeyboardDismissRegion;
 class MobilePermissionHost;
 class OrvatToastHost;
 class SessionKickedOutNotice;
+class UserDisplayNameScope;
 
 // The root of the signed-in application: starts the app-wide services, then
 // shows the router of the session inside the wrappers every routed page
-// gets, outermost first: the kicked-out notice, the environment badge, the
-// permission host and the keyboard dismiss region. A new router (another
-// session identity) replaces the pages; the wrappers stay, and so do the
-// toasts, shown over all of it.
+// gets, outermost first: the kicked-out notice, the display-name scope, the
+// environment badge, the permission host and the keyboard dismiss region. A
+// new router (another session identity) replaces the pages; the wrappers
+// stay, and so do the toasts, shown over all of it.
 class OrvatApp : public ConsumerWidget
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     std::shared_ptr<AppRouter> appRouter() const { return m_router; }
     SessionKickedOutNotice *kickedOutNotice() const { return m_notice; }
     EnvironmentBadgeHost *badgeHost() const { return m_badge; }
+    UserDisplayNameScope *displayNameScope() const { return m_names; }
     MobilePermissionHost *permissionHost() const { return m_permissions; }
     KeyboardDismissRegion *keyboardRegion() const { return m_keyboard; }
     OrvatToastHost *toastHost() const { return m_toasts; }
@@ -49,6 +51,7 @@ private:
     QPointer<RouterView> m_view;
     SessionKickedOutNotice *m_notice = nullptr;
     EnvironmentBadgeHost *m_badge = nullptr;
+    UserDisplayNameScope *m_names = nullptr;
     MobilePermissionHost *m_permissions = nullptr;
     KeyboardDismissRegion *m_keyboard = nullptr;
     OrvatToastHost *m_toasts = nullptr;

@@ -301,6 +301,7 @@ HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
         r.timeouts.receive = args.options.receiveTimeout;
     r.cancelToken = std::move(args.cancelToken);
     r.onSendProgress = std::move(args.onSendProgress);
+    r.acceptedStatuses = std::move(args.options.acceptedStatuses);
     for (const auto &interceptor : d->interceptors)
         interceptor->onPrepare(r);
     return r;
@@ -396,6 +397,12 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     if (!d.options.followRedirects)
         wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           QNetworkRequest::ManualRedirectPolicy);
+    if (!request.acceptedStatuses.isEmpty()) {
+        // The caller reads the 304 and the entity tag itself.
+        wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                          QNetworkRequest::AlwaysNetwork);
+        wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
     QByteArray bytes;
     QByteArray contentType;
     if (const auto *json = request.body.json()) {
@@ -496,7 +503,8 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         response.body = reply->readAll();
         response.data = parseBody(response.body);
         response.finalUrl = reply->url();
-        const bool success = response.statusCode >= 200 && response.statusCode < 300;
+        const bool success = (response.statusCode >= 200 && response.statusCode < 300) ||
+                             request.acceptedStatuses.contains(response.statusCode);
         if (success && networkError == QNetworkReply::NoError) {
             response.request = std::move(request);
             co_return response;

@@ -30,6 +30,9 @@ struct HttpOptions
     std::optional<QByteArray> contentType;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // Statuses outside 200–299 that count as answers, not failures (304 for
+    // a revalidated read); such a request is sent past any HTTP cache.
+    QList<int> acceptedStatuses;
 };
 
 struct HttpCallArgs
@@ -48,8 +51,8 @@ enum class CloseMode {
 
 // The HTTP client under the REST client: one QNetworkAccessManager, a chain of
 // interceptors and time-outs on an injectable clock. Replies with a status
-// outside 200–299 fail as BadResponse. Redirects are followed only within the
-// same origin, and no cookies are kept. Lives on the UI thread.
+// outside 200–299 (and the request's accepted statuses) fail as BadResponse. Redirects are followed
+// only within the same origin, and no cookies are kept. Lives on the UI thread.
 class HttpClient : public std::enable_shared_from_this<HttpClient>
 {
 public:

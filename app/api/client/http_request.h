@@ -72,6 +72,7 @@ struct HttpRequest
     HttpTimeouts timeouts;
     std::optional<CancellationToken> cancelToken;
     SendProgress onSendProgress;
+    QList<int> acceptedStatuses; // beside 200–299
 
     // The URL the request goes to: an absolute path as it is, otherwise base + path,
     // with the query parameters appended.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/models/feed/cursor_page.h"
 #include "conversation_preference_snapshot.h"
-#include "cursor_page.h"
 
 #include <QString>
 #include <optional>

@@ -1,38 +1,64 @@
 #include "chat_group_summary.h"
 
-#include "app/core/json/api_decoders.h"
-#include "app/models/friend/friend_conversation_preference.h"
-
-#include <initializer_list>
+#include "chat_group_json_readers.h"
 
 namespace orvat {
 
-namespace {
-// The first of `keys` that holds text.
-std::optional<QString> firstText(const nlohmann::json &object,
-                                 std::initializer_list<const char *> keys)
+ChatGroupAvatarMember ChatGroupAvatarMember::fromJson(const Json &object)
 {
-    for (const char *key : keys) {
-        const auto value = object.find(key);
-        if (value != object.end() && value->is_string())
-            return QString::fromStdString(value->get<std::string>());
-    }
-    return std::nullopt;
+    using namespace groupjson;
+    ChatGroupAvatarMember member;
+    member.userId = integer(at(object, "user_id"));
+    member.nickname = text(at(object, "nickname"), member.nickname);
+    member.avatarUrl = text(at(object, "avatar_url"));
+    return member;
 }
-} // namespace
 
-ChatGroupSummary ChatGroupSummary::fromJson(const nlohmann::json &data)
+ChatGroupSummary ChatGroupSummary::fromJson(const Json &object)
 {
-    const auto &object = ApiDecoders::object(data);
-    ChatGroupSummary summary;
-    const auto id = object.find("id");
-    summary.id = ApiDecoders::integer(id == object.end() ? nlohmann::json() : *id);
-    summary.status = firstText(object, {"group_status", "status"}).value_or(summary.status);
-    summary.membershipStatus = firstText(object, {"my_status", "membership_status", "status"})
-                                   .value_or(summary.membershipStatus);
-    summary.providerGroupId = firstText(object, {"provider_group_id"});
-    summary.muteNotifications = jsonFlag(object, "mute_notifications");
-    return summary;
+    using namespace groupjson;
+    ChatGroupSummary s;
+    s.id = integer(at(object, "id"));
+    s.memberCount = integer(at(object, "member_count"));
+    s.name = shownGroupName(at(object, "name"), s.memberCount);
+    s.status = text(first(object, {"group_status", "status"}), s.status);
+    s.viewerRole = text(first(object, {"my_role", "role"}), s.viewerRole);
+    s.membershipStatus =
+        text(first(object, {"my_status", "membership_status", "status"}), s.membershipStatus);
+    s.avatarUrl = text(at(object, "avatar_url"));
+    s.providerGroupId = optionalText(at(object, "provider_group_id"));
+    if (const Json *members = at(object, "avatar_members"); members && members->is_array()) {
+        for (const Json &member : *members) {
+            if (s.avatarMembers.size() == kMaxAvatarMembers)
+                break;
+            if (member.is_object())
+                s.avatarMembers.append(ChatGroupAvatarMember::fromJson(member));
+        }
+    }
+    s.muteNotifications = lenientFlag(at(object, "mute_notifications"));
+    s.joinedAt = timestamp(at(object, "joined_at"));
+    s.joinPolicy = text(at(object, "join_policy"), s.joinPolicy);
+    s.memberLimit = integer(at(object, "member_limit"));
+    return s;
+}
+
+bool ChatGroupSummary::isJoined() const
+{
+    return membershipStatus == QStringLiteral("active");
+}
+
+bool ChatGroupSummary::isJoinApplicationPending() const
+{
+    return membershipStatus == QStringLiteral("pending");
+}
+
+bool ChatGroupSummary::canRequestJoin() const
+{
+    const bool knownPolicy =
+        joinPolicy == QStringLiteral("open") || joinPolicy == QStringLiteral("approval");
+    const bool roomLeft = memberLimit <= 0 || memberCount < memberLimit;
+    return status == QStringLiteral("active") && !isJoined() && !isJoinApplicationPending() &&
+           knownPolicy && roomLeft;
 }
 
 } // namespace orvat

@@ -1,26 +1,58 @@
 #pragma once
 
+#include "framework/json/json.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QString>
-#include <QtGlobal>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace orvat {
 
-// One of the account's chat groups, as the group lists send it: the fields
-// that say whether the account is an active member and muted the group.
+// One face of a group's composite avatar.
+struct ChatGroupAvatarMember
+{
+    qint64 userId = 0;
+    QString nickname = QStringLiteral("群成员");
+    QString avatarUrl;
+
+    static ChatGroupAvatarMember fromJson(const Json &object);
+
+    friend bool operator==(const ChatGroupAvatarMember &, const ChatGroupAvatarMember &) = default;
+};
+
+// One entry of a group list (my groups, recommendations, search results),
+// decoded leniently.
 struct ChatGroupSummary
 {
-    qint64 id = 0;
-    QString status = QStringLiteral("active");
-    QString membershipStatus = QStringLiteral("active");
-    std::optional<QString> providerGroupId;
-    bool muteNotifications = false;
+    // At most this many faces are kept for the composite avatar.
+    static constexpr int kMaxAvatarMembers = 9;
 
-    // `status` from `group_status`, then `status`; `membershipStatus` from
-    // `my_status`, then `membership_status`, then `status`. Fails with
-    // FormatException when `data` is no object or `id` no integer.
-    static ChatGroupSummary fromJson(const nlohmann::json &data);
+    qint64 id = 0;
+    QString name = QStringLiteral("社群");
+    QString status = QStringLiteral("active");
+    qint64 memberCount = 0;
+    QString viewerRole = QStringLiteral("member");
+    QString membershipStatus = QStringLiteral("active");
+    QString avatarUrl;
+    std::optional<QString> providerGroupId;
+    QList<ChatGroupAvatarMember> avatarMembers;
+    bool muteNotifications = false;
+    std::optional<QDateTime> joinedAt;
+    QString joinPolicy = QStringLiteral("open");
+    // 0 (or less) means no limit.
+    qint64 memberLimit = 0;
+
+    // `status` from `group_status`, then `status`; the role from `my_role`,
+    // then `role`; the membership from `my_status`, then
+    // `membership_status`, then `status`. `mute_notifications` is true only
+    // for true or 1.
+    static ChatGroupSummary fromJson(const Json &object);
+
+    bool isJoined() const;
+    bool isJoinApplicationPending() const;
+    // Active, not joined nor pending, a known join policy and room left.
+    bool canRequestJoin() const;
 
     friend bool operator==(const ChatGroupSummary &, const ChatGroupSummary &) = default;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "framework/json/json.h"
+
 #include <QString>
-#include <QtGlobal>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace orvat {
@@ -18,13 +18,10 @@ struct FriendConversationPreference
     // Flags read true for true, 1, "1" and "true"; `pinned` also whenever
     // `pinned_at` is set. A remark that is neither text nor null fails with
     // FormatException.
-    static FriendConversationPreference fromJson(const nlohmann::json &data);
+    static FriendConversationPreference fromJson(const Json &data);
 
     friend bool operator==(const FriendConversationPreference &,
                            const FriendConversationPreference &) = default;
 };
-
-// The lenient flag of the friend and group records.
-bool jsonFlag(const nlohmann::json &object, const char *key);
 
 } // namespace orvat

@@ -1,21 +1,29 @@
 #include "friend_summary.h"
 
-#include "app/core/json/api_decoders.h"
+#include "friend_json_readers.h"
 
 namespace orvat {
 
-FriendSummary FriendSummary::fromJson(const nlohmann::json &data)
+FriendSummary FriendSummary::fromJson(const Json &object)
 {
-    const auto &object = ApiDecoders::object(data);
-    const auto id = object.find("friend_user_id");
-    if (id == object.end() || !id->is_number_integer())
-        throw FormatException(QStringLiteral("好友 friend_user_id 格式错误"));
+    using namespace friendjson;
     FriendSummary summary;
-    summary.friendUserId = id->get<qint64>();
-    const auto imUserId = object.find("im_user_id");
-    if (imUserId != object.end() && imUserId->is_string())
-        summary.imUserId = QString::fromStdString(imUserId->get<std::string>());
+    summary.friendUserId = strictNumber(object, "friend_user_id");
+    summary.nickname = text(object, "nickname", summary.nickname);
+    summary.avatarUrl = text(object, "avatar_url");
+    summary.imUserId = text(object, "im_user_id");
+    summary.nicknameSortKey = text(object, "nickname_sort_key");
+    if (const Json *handle = either(object, "sorv_handle", "sorv_id"))
+        summary.handle = jsonValueText(*handle);
+    summary.publicUserCode = text(object, "public_user_code");
+    summary.creatorId = lenientNumber(object, "creator_id");
     return summary;
+}
+
+QString FriendSummary::platformId() const
+{
+    const QString trimmed = handle.trimmed();
+    return trimmed.isEmpty() ? publicUserCode.trimmed() : trimmed;
 }
 
 } // namespace orvat

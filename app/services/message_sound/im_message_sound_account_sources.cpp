@@ -43,9 +43,9 @@ RepositoryMessageSoundDirectory::fetchMyGroups(int limit, QString providerGroupI
 }
 
 QCoro::Task<ImMessageSoundFriendPage>
-RepositoryMessageSoundDirectory::fetchFriends(std::optional<QString> cursor, int limit)
+RepositoryMessageSoundDirectory::fetchFriends(std::optional<QString> cursor)
 {
-    return friendsOf(m_friends, std::move(cursor), limit);
+    return friendsOf(m_friends, std::move(cursor));
 }
 
 QCoro::Task<bool> RepositoryMessageSoundDirectory::fetchFriendMuted(qint64 friendUserId)
@@ -57,8 +57,10 @@ QCoro::Task<QList<ImMessageSoundGroup>>
 RepositoryMessageSoundDirectory::groupsOf(std::shared_ptr<ChatGroupRepository> groups, int limit,
                                           QString providerGroupId)
 {
-    const CursorPage<ChatGroupSummary> page =
-        co_await groups->fetchMine(std::nullopt, limit, providerGroupId);
+    ChatGroupMineQuery query;
+    query.limit = limit;
+    query.providerGroupId = providerGroupId;
+    const CursorPage<ChatGroupSummary> page = co_await groups->fetchMine(query);
     QList<ImMessageSoundGroup> out;
     for (const ChatGroupSummary &summary : page.items)
         out.append({summary.status, summary.membershipStatus,
@@ -68,9 +70,9 @@ RepositoryMessageSoundDirectory::groupsOf(std::shared_ptr<ChatGroupRepository> g
 
 QCoro::Task<ImMessageSoundFriendPage>
 RepositoryMessageSoundDirectory::friendsOf(std::shared_ptr<FriendRepository> friends,
-                                           std::optional<QString> cursor, int limit)
+                                           std::optional<QString> cursor)
 {
-    const CursorPage<FriendSummary> page = co_await friends->fetchFriends(cursor, limit);
+    const CursorPage<FriendSummary> page = co_await friends->fetchFriends(cursor, QString());
     ImMessageSoundFriendPage out;
     for (const FriendSummary &summary : page.items)
         out.items.append({summary.friendUserId, summary.imUserId});

@@ -29,15 +29,14 @@ public:
 
     QCoro::Task<QList<ImMessageSoundGroup>> fetchMyGroups(int limit,
                                                           QString providerGroupId) override;
-    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor,
-                                                       int limit) override;
+    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor) override;
     QCoro::Task<bool> fetchFriendMuted(qint64 friendUserId) override;
 
 private:
     static QCoro::Task<QList<ImMessageSoundGroup>>
     groupsOf(std::shared_ptr<ChatGroupRepository> groups, int limit, QString providerGroupId);
     static QCoro::Task<ImMessageSoundFriendPage>
-    friendsOf(std::shared_ptr<FriendRepository> friends, std::optional<QString> cursor, int limit);
+    friendsOf(std::shared_ptr<FriendRepository> friends, std::optional<QString> cursor);
     static QCoro::Task<bool> mutedOf(std::shared_ptr<FriendRepository> friends,
                                      qint64 friendUserId);
 

@@ -8,7 +8,6 @@ namespace orvat {
 
 namespace {
 
-constexpr int kFriendPageSize = 50;
 constexpr int kMaxFriendPages = 100;
 
 bool signedOut(const Ref &ref)
@@ -58,8 +57,7 @@ QCoro::Task<QList<ImMessageSoundFriend>> loadMessageSoundFriends(Ref ref)
     for (int page = 1;; ++page) {
         if (page > kMaxFriendPages)
             throw MessageSoundFriendListError();
-        const ImMessageSoundFriendPage loaded =
-            co_await directory->fetchFriends(cursor, kFriendPageSize);
+        const ImMessageSoundFriendPage loaded = co_await directory->fetchFriends(cursor);
         if (!ref.mounted())
             co_return {};
         friends.append(loaded.items);

@@ -12,7 +12,7 @@ public:
         throw MessageSoundSourceMissing("message sound groups are not wired");
         co_return {};
     }
-    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString>, int) override
+    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString>) override
     {
         throw MessageSoundSourceMissing("message sound friends are not wired");
         co_return {};

@@ -81,9 +81,8 @@ public:
     // The account's groups (fetchMine) with that IM group id, at most `limit`.
     virtual QCoro::Task<QList<ImMessageSoundGroup>> fetchMyGroups(int limit,
                                                                   QString providerGroupId) = 0;
-    // One page of the friend list with an empty keyword.
-    virtual QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor,
-                                                               int limit) = 0;
+    // One page of the friend list (50 friends) after `cursor`, unfiltered.
+    virtual QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor) = 0;
     // The mute switch of the private conversation with the friend.
     virtual QCoro::Task<bool> fetchFriendMuted(qint64 friendUserId) = 0;
 };

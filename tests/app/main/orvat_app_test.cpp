@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/diagnostics/environment_badge_host.h"
 #include "app/components/diagnostics/environment_diagnostic_trigger.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/components/navigation/keyboard_dismiss_region.h"
 #include "app/components/navigation/mobile_permission_host.h"
 #include "app/core/platform/platform_providers.h"
@@ -135,6 +136,8 @@ TEST_F(OrvatAppTest, StartsTheServicesInOrderThenShowsTheRouterInsideTheWrappers
     EXPECT_EQ(w, app->permissionHost());
     w = w->parentWidget();
     EXPECT_EQ(w, app->badgeHost());
+    w = w->parentWidget();
+    EXPECT_EQ(w, app->displayNameScope());
     w = w->parentWidget();
     EXPECT_EQ(w, app->kickedOutNotice());
     EXPECT_EQ(w->parentWidget(), app);

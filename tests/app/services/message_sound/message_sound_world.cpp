@@ -43,7 +43,7 @@ QCoro::Task<QList<ImMessageSoundGroup>> FakeSoundDirectory::fetchMyGroups(int,
     co_return groups.value(providerGroupId);
 }
 
-QCoro::Task<ImMessageSoundFriendPage> FakeSoundDirectory::fetchFriends(std::optional<QString>, int)
+QCoro::Task<ImMessageSoundFriendPage> FakeSoundDirectory::fetchFriends(std::optional<QString>)
 {
     const int page = friendPageFetches++ % std::max<int>(1, int(friendPages.size()));
     co_return friendPages.value(page);

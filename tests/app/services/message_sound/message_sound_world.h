@@ -36,8 +36,7 @@ public:
 
     QCoro::Task<QList<ImMessageSoundGroup>> fetchMyGroups(int limit,
                                                           QString providerGroupId) override;
-    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor,
-                                                       int limit) override;
+    QCoro::Task<ImMessageSoundFriendPage> fetchFriends(std::optional<QString> cursor) override;
     QCoro::Task<bool> fetchFriendMuted(qint64 friendUserId) override;
 
     QHash<QString, QList<ImMessageSoundGroup>> groups; // by IM group id
