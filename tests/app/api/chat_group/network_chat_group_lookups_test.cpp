@@ -130,9 +130,10 @@ TEST_F(ChatGroupLookupsTest, FindsOnlyTheViewersActiveEnterableGroup)
         EXPECT_EQ(first.query.queryItemValue("provider_group_id", QUrl::FullyDecoded),
                   QStringLiteral("@g"));
         EXPECT_EQ(first.query.queryItemValue("limit"), QStringLiteral("1"));
-        if (c.requests.contains(confirmLine))
+        if (c.requests.contains(confirmLine)) {
             EXPECT_EQ(server.requests().at(before + 1).body,
                       QByteArray(R"({"provider_group_id":"@g"})"));
+        }
     }
     EXPECT_FALSE(runTask(repository->findActiveByProviderGroupId(QStringLiteral("  "))));
 }

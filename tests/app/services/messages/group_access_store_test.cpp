@@ -116,8 +116,9 @@ TEST_F(GroupAccessStoreTest, ConfirmLiftsOnlyTheEndObserved)
         store().end(QStringLiteral("@g"), c.dissolvedBefore);
         EXPECT_EQ(store().confirm(detail(c.changes), entry(QStringLiteral("@g"))), c.confirmed);
         EXPECT_EQ(entry(QStringLiteral("@g")) != nullptr, c.endedAfter);
-        if (c.endedAfter)
+        if (c.endedAfter) {
             EXPECT_EQ(entry(QStringLiteral("@g"))->dissolved, c.dissolvedAfter);
+        }
         // A fresh session for the next case.
         container.read(sessionStoreProvider.notifier())
             .setSession(QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("entry_home"),

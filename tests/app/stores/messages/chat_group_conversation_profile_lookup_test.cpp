@@ -94,9 +94,10 @@ TEST_F(ProfileLookupTest, AskingWaitsOneSecondThenTwoAndStopsAfterThreeAttempts)
     EXPECT_FALSE(look());
     EXPECT_EQ(lookupTimes, (QList<qint64>{0, 1000, 3000}));
     for (const RecordedRequest &r : server.requestsTo("GET", kMine)) {
-        if (r.query.queryItemValue("limit") == QStringLiteral("1"))
+        if (r.query.queryItemValue("limit") == QStringLiteral("1")) {
             EXPECT_EQ(r.query.queryItemValue("provider_group_id", QUrl::FullyDecoded),
                       QStringLiteral("@g"));
+        }
     }
 }
 
