@@ -149,7 +149,7 @@ TEST_F(GroupAccessStoreTest, ReconcileAsksAboutVisibleEndedGroupsOnly)
     EXPECT_EQ(server.count("GET", kMine), 1);
     EXPECT_EQ(server.requestsTo("GET", "/api/v1/chat-groups/12")
                   .first()
-                  .query.queryItemValue("provider_group_id"),
+                  .query.queryItemValue("provider_group_id", QUrl::FullyDecoded),
               QStringLiteral("@g"));
 }
 

@@ -47,6 +47,9 @@ protected:
     void SetUp() override
     {
         const qint64 start = clock->epochMillis();
+        // The service refuses the refresh too, so a 401 stands as the answer.
+        server.on("POST", QStringLiteral("/api/v1/auth/token/refresh"),
+                  FakeReply::envelope(nullptr, 40101, QStringLiteral("登录已过期"), 401));
         server.on("GET", kMine, [this, start](const RecordedRequest &request) {
             if (request.query.queryItemValue("limit") == QStringLiteral("50")) {
                 ++profileReads;

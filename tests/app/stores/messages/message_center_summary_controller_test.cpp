@@ -83,6 +83,7 @@ TEST_F(MessageCenterSummaryTest, TheCountersShowOnceLoadedForTheSession)
         .setSession(QStringLiteral("a2"), QStringLiteral("r2"), QStringLiteral("entry_home"),
                     QStringLiteral("43"), SessionStore::Persist::No);
     EXPECT_EQ(visible(), std::nullopt);
+    ASSERT_TRUE(waitUntil([this] { return server.count("GET", kSummary) == 2; }));
     advance(std::chrono::seconds(1));
     settle();
     EXPECT_EQ(visible(), (MessageCenterSummary{9, 0, 0, 0}));
@@ -149,9 +150,10 @@ TEST_F(MessageCenterSummaryTest, LocalChangesStayWithinZeroAndNeedLoadedCounters
     start();
     controller().updateSystemMessageUnreadCount(5);
     controller().decrementAnnouncementUnreadCount();
+    ASSERT_TRUE(waitUntil([this] { return server.heldCount() == 1; }));
     server.release(FakeReply::envelope(counters(3, 1)));
     settle();
-    EXPECT_EQ(visible(), (MessageCenterSummary{3, 1, 0, 0})) << "nothing loaded, nothing changed";
+    ASSERT_EQ(visible(), (MessageCenterSummary{3, 1, 0, 0})) << "nothing loaded, nothing changed";
 
     controller().updateSystemMessageUnreadCount(-3);
     EXPECT_EQ(visible()->systemMessageUnreadCount, 0);
