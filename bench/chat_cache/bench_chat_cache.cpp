@@ -205,7 +205,7 @@ struct World
         std::vector<QByteArray> payloads;
         payloads.reserve(messages.size());
         for (const ImMessagePtr &m : messages)
-            payloads.push_back(toJsonBytes(codec.encode(*m)));
+            payloads.push_back(codec.encode(*m));
         const QByteArray nonce(12, '\x01');
         const QByteArray mac(16, '\x02');
         Timing timing;

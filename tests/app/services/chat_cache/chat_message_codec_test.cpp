@@ -17,6 +17,8 @@ using namespace orvat::test;
 namespace {
 
 constexpr qint64 kHundredQuadrillion = 100'000'000'000'000'000; // 10^17 ms
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
 QDateTime utcAt(qint64 millis)
 {
@@ -177,12 +179,9 @@ TEST(ChatMessageCodecTest, OnlyIdentifiedFinishedMessagesArePersisted)
              m.visibility = ImMessageVisibility::recalled;
          }),
          true},
-        {"sent at the last time the decoder takes", with([](ImMessage &m) {
-             m.sentAt = utcAt(ChatMessageCodec::kTimeLimitMillis);
-         }),
-         true},
-        {"sent after it", with([](ImMessage &m) { m.sentAt = utcAt(kHundredQuadrillion); }),
-         false},
+        {"sent at the last time the decoder takes",
+         with([](ImMessage &m) { m.sentAt = utcAt(ChatMessageCodec::kTimeLimitMillis); }), true},
+        {"sent after it", with([](ImMessage &m) { m.sentAt = utcAt(kHundredQuadrillion); }), false},
         {"replying to a message sent after it", with([](ImMessage &m) {
              m.replyTo = fullMessage()->replyTo;
              m.replyTo->sentAt = utcAt(-kHundredQuadrillion);
@@ -247,28 +246,26 @@ QString everyCodeUnit()
 
 TEST(ChatMessageCodecTest, WritesTheBytesTheTreeEncoderWrote)
 {
-    const ChatCacheShareCodec share{[](const ImContentShare &card) {
-                                        return Json{{"version", 1},
-                                                    {"type", card.type},
-                                                    {"id", card.id},
-                                                    {"origin", card.origin},
-                                                    {"preview", {{"title", "周末 \"去\"哪"},
-                                                                 {"score", -3},
-                                                                 {"tags", {"a", "b"}}}}};
-                                    },
-                                    {}};
+    const ChatCacheShareCodec share{
+        [](const ImContentShare &card) {
+            return Json{
+                {"version", 1},
+                {"type", card.type},
+                {"id", card.id},
+                {"origin", card.origin},
+                {"preview", {{"title", "周末 \"去\"哪"}, {"score", -3}, {"tags", {"a", "b"}}}}};
+        },
+        {}};
     const auto with = [](auto change) {
         ImMessage message = *fullMessage();
         change(message);
         return message;
     };
     const QString escapes = QStringLiteral("\"\\/\b\f\n\r\t") + QChar(0) + QChar(0x01) +
-                            QChar(0x1f) + QChar(0x7f) + QChar(0x80) + QChar(0x7ff) +
-                            QChar(0x800) + QChar(0x2028) + QChar(0xfeff) + QChar(0xffff);
+                            QChar(0x1f) + QChar(0x7f) + QChar(0x80) + QChar(0x7ff) + QChar(0x800) +
+                            QChar(0x2028) + QChar(0xfeff) + QChar(0xffff);
     const QString cutSurrogates =
         QString(QChar(0xdc00)) + QStringLiteral("a") + QChar(0xd83d) + QChar(0xd83d);
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     struct Case
     {
         const char *what;
