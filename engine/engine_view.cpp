@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvat {
+
+namespace {
+const QEvent::Type kFirstFrameEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 EngineView::EngineView(QWidget *parent)
     : QWidget(parent)
@@ -46,16 +49,23 @@ bool EngineView::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget->window() == window()) {
             m_watchingPaints = false;
             qApp->removeEventFilter(this);
-            // After this paint pass has been flushed to the screen.
-            QTimer::singleShot(0, this, [this] {
-                if (m_firstFrameSeen)
-                    return;
-                m_firstFrameSeen = true;
-                emit firstFrame();
-            });
+            // Right after this paint pass has been flushed, ahead of the work
+            // already queued (at normal priority), which a timer would wait for.
+            QCoreApplication::postEvent(this, new QEvent(kFirstFrameEvent), Qt::HighEventPriority);
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool EngineView::event(QEvent *event)
+{
+    if (event->type() != kFirstFrameEvent)
+        return QWidget::event(event);
+    if (!m_firstFrameSeen) {
+        m_firstFrameSeen = true;
+        emit firstFrame();
+    }
+    return true;
 }
 
 } // namespace orvat

@@ -1,10 +1,14 @@
 // The encrypted chat cache with the switch on: 10 000 message writes in one
 // transaction against 10 000 plain SQLite inserts of the same rows in one
 // transaction (same schema and pragmas, payloads already encoded, no
-// sealing); reading the newest 30 of a 10 000-message conversation,
-// decrypted, through the read cache; and the longest stall of the UI
-// thread's event loop while the read cache writes 10 000 messages, both as
-// one write and as 10 000 writes arriving one per event-loop turn.
+// sealing), as pairs run back to back so both see the same machine load,
+// with and without the time the commit spends in fsync, and as instruction
+// counts under callgrind where valgrind is installed (the steady figure
+// while other work shares the machine); reading the newest 30 of a
+// 10 000-message conversation, decrypted, through the read cache; and the
+// longest stall of the UI thread's event loop while the read cache writes
+// 10 000 messages, both as one write and as 10 000 writes arriving one per
+// event-loop turn, net of the machine's own noise.
 #include "app/api/im/im_session.h"
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_cache_key_store.h"
@@ -12,26 +16,36 @@
 #include "app/services/chat_cache/encrypted_chat_read_cache.h"
 #include "app/services/chat_cache/native_chat_cache_files.h"
 #include "app/services/chat_cache/sqlite_connection.h"
+#include "event_loop_stall.h"
 #include "framework/async/clock.h"
 #include "framework/crypto/aes_gcm.h"
 #include "framework/crypto/sha256.h"
+#include "sync_timing_vfs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
+#include <valgrind/callgrind.h>
 #include <vector>
 
 using namespace orvat;
+using namespace orvat::bench;
 
 namespace {
 
 constexpr int kMessages = 10'000;
+constexpr int kPairs = 11;
+constexpr const char *kInstructionsFlag = "--instructions";
 
 const ImConversationKey kPeer{ImConversationKind::c2c, QStringLiteral("im_peer_1001")};
 
@@ -126,6 +140,39 @@ ImSession session()
     return s;
 }
 
+// Milliseconds of one measured write, and how many of them went to fsync.
+struct Timing
+{
+    double ms = 0;
+    double syncMs = 0;
+
+    double withoutSync() const { return ms - syncMs; }
+};
+
+// A measured stretch: wall clock, time in fsync, and under callgrind the
+// instructions, dumped under the stretch's name when it ends.
+class Region
+{
+public:
+    Region()
+        : m_syncAtStart(SyncTimingVfs::syncNanoseconds())
+    {
+        CALLGRIND_ZERO_STATS;
+        m_timer.start();
+    }
+
+    Timing end(const char *name)
+    {
+        const double ms = double(m_timer.nsecsElapsed()) / 1e6;
+        CALLGRIND_DUMP_STATS_AT(name);
+        return {ms, double(SyncTimingVfs::syncNanoseconds() - m_syncAtStart) / 1e6};
+    }
+
+private:
+    qint64 m_syncAtStart;
+    QElapsedTimer m_timer;
+};
+
 struct World
 {
     QTemporaryDir root;
@@ -137,32 +184,31 @@ struct World
 
     QString nextBinding() { return Sha256::hexOfUtf8(QString::number(++round)); }
 
-    // One write of every message into a fresh database; milliseconds.
-    double encryptedWrite()
+    // One write of every message into a fresh database.
+    Timing encryptedWrite()
     {
         const QString binding = nextBinding();
         const auto db = wait(files->open(binding, key));
-        QElapsedTimer timer;
-        timer.start();
+        Region region;
         wait(db->put(messages));
-        const double ms = timer.nsecsElapsed() / 1e6;
+        const Timing timing = region.end("encrypted");
         wait(db->close());
         wait(files->remove(binding));
-        return ms;
+        return timing;
     }
 
     // The same rows, plain, in one transaction, into a fresh database.
-    double plainWrite()
+    Timing plainWrite()
     {
         const QString path = root.filePath(QStringLiteral("plain-%1.sqlite").arg(++round));
         const ChatMessageCodec codec;
         std::vector<QByteArray> payloads;
         payloads.reserve(messages.size());
         for (const ImMessagePtr &m : messages)
-            payloads.push_back(toJsonBytes(codec.encode(*m)));
+            payloads.push_back(codec.encode(*m));
         const QByteArray nonce(12, '\x01');
         const QByteArray mac(16, '\x02');
-        double ms = 0;
+        Timing timing;
         {
             auto db = SqliteConnection::open(path);
             db->exec("CREATE TABLE cache_meta (namespace TEXT NOT NULL)");
@@ -171,8 +217,7 @@ struct World
                      "NULL, PRIMARY KEY(conversation,id))");
             db->exec("CREATE INDEX timeline ON messages(conversation,time,id)");
             db->exec("PRAGMA secure_delete = ON");
-            QElapsedTimer timer;
-            timer.start();
+            Region region;
             SqliteConnection::Transaction transaction(*db);
             for (qsizetype i = 0; i < messages.size(); ++i) {
                 const ImMessage &m = *messages[i];
@@ -186,10 +231,10 @@ struct World
                     .run();
             }
             transaction.commit();
-            ms = timer.nsecsElapsed() / 1e6;
+            timing = region.end("plain");
         }
         QFile::remove(path);
-        return ms;
+        return timing;
     }
 };
 
@@ -240,14 +285,14 @@ ReadWorld &readWorld()
 void BM_EncryptedWrite10k(benchmark::State &state)
 {
     for (auto _ : state)
-        state.SetIterationTime(world().encryptedWrite() / 1000);
+        state.SetIterationTime(world().encryptedWrite().ms / 1000);
 }
 BENCHMARK(BM_EncryptedWrite10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainInsert10k(benchmark::State &state)
 {
     for (auto _ : state)
-        state.SetIterationTime(world().plainWrite() / 1000);
+        state.SetIterationTime(world().plainWrite().ms / 1000);
 }
 BENCHMARK(BM_PlainInsert10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -264,27 +309,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The longest gap between two turns of a 1 ms timer on the UI thread while
-// `work` runs; milliseconds.
-template <typename Work> double longestStall(Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    ticker.start();
-    last = clock.nsecsElapsed();
-    work();
-    return longest / 1e6;
-}
-
 // A fresh, bound read cache.
 std::shared_ptr<EncryptedChatReadCache> freshCache(const QString &account)
 {
@@ -298,45 +322,133 @@ std::shared_ptr<EncryptedChatReadCache> freshCache(const QString &account)
     return cache;
 }
 
+// Under callgrind: one write of each kind, each dumped under its name.
+int countInstructions()
+{
+    world().encryptedWrite();
+    world().plainWrite();
+    return 0;
+}
+
+// The instructions of the stretch dumped under `name` by a callgrind run
+// whose files are in `folder`; 0 when there is none.
+qint64 instructionsDumped(const QDir &folder, const QByteArray &name)
+{
+    for (const QString &file : folder.entryList(QDir::Files)) {
+        QFile dump(folder.filePath(file));
+        if (!dump.open(QIODevice::ReadOnly))
+            continue;
+        bool ours = false;
+        qint64 total = 0;
+        while (!dump.atEnd()) {
+            const QByteArray line = dump.readLine().trimmed();
+            if (line == "desc: Trigger: Client Request: " + name)
+                ours = true;
+            else if (line.startsWith("totals:") || line.startsWith("summary:"))
+                total = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+        if (ours)
+            return total;
+    }
+    return 0;
+}
+
+// Runs this executable again under callgrind; prints nothing without valgrind.
+void reportInstructions(const char *self)
+{
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        std::printf("instruction counts: valgrind is not installed\n");
+        return;
+    }
+    QTemporaryDir out;
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    run.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--quiet"),
+                         QStringLiteral("--callgrind-out-file=%1/cg.%p").arg(out.path()),
+                         QString::fromLocal8Bit(self), QString::fromLatin1(kInstructionsFlag)});
+    if (!run.waitForFinished(-1) || run.exitCode() != 0) {
+        std::printf("instruction counts: the callgrind run failed\n");
+        return;
+    }
+    const QDir folder(out.path());
+    const qint64 encrypted = instructionsDumped(folder, "encrypted");
+    const qint64 plain = instructionsDumped(folder, "plain");
+    if (encrypted <= 0 || plain <= 0) {
+        std::printf("instruction counts: no callgrind figures found\n");
+        return;
+    }
+    std::printf("instructions (callgrind), 10 000 messages in one transaction: encrypted write "
+                "%.1f M, plain inserts %.1f M, encrypted / plain %.2f\n",
+                double(encrypted) / 1e6, double(plain) / 1e6, double(encrypted) / double(plain));
+}
+
+void printStall(const char *what, const StallFigures &f)
+{
+    std::printf("longest UI event-loop stall while the read cache writes 10 000 messages %s: "
+                "%.2f ms net of machine noise (%.2f ms measured; an idle thread's 1 ms ticker "
+                "beside it went up to %.2f ms without a turn)\n",
+                what, f.longestStallMs, f.longestGapMs, f.idleLongestGapMs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Before any database opens, so every connection's syncs are timed.
+    if (!SyncTimingVfs::install()) {
+        std::fprintf(stderr, "the sync-timing file layer could not be installed\n");
+        return 1;
+    }
     QCoreApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], kInstructionsFlag) == 0)
+        return countInstructions();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Interleaved, so both see the same machine load.
-    std::vector<double> encrypted, plain, reads;
-    for (int i = 0; i < 7; ++i) {
-        encrypted.push_back(world().encryptedWrite());
-        plain.push_back(world().plainWrite());
+    // Each pair back to back, so both halves see the same machine load; the
+    // ratio of each pair, then the median of those.
+    std::vector<double> encrypted, plain, ratios, ratiosWithoutSync, encryptedSync, plainSync;
+    for (int i = 0; i < kPairs; ++i) {
+        const Timing e = world().encryptedWrite();
+        const Timing p = world().plainWrite();
+        encrypted.push_back(e.ms);
+        plain.push_back(p.ms);
+        encryptedSync.push_back(e.syncMs);
+        plainSync.push_back(p.syncMs);
+        ratios.push_back(e.ms / p.ms);
+        ratiosWithoutSync.push_back(e.withoutSync() / p.withoutSync());
     }
+    const double ratio = median(ratios);
+    std::printf("10 000 messages in one transaction, %d pairs run back to back: encrypted write "
+                "%.1f ms (%.1f ms of it in fsync), plain inserts %.1f ms (%.1f ms in fsync) "
+                "(medians)\n",
+                kPairs, median(encrypted), median(encryptedSync), median(plain), median(plainSync));
+    std::printf("encrypted / plain, median of the pairs' ratios: %.2f (target <= 3)%s; ratio of "
+                "the medians: %.2f\n",
+                ratio, ratio <= 3 ? "" : "  OVER THE TARGET", median(encrypted) / median(plain));
+    std::printf("encrypted / plain without the commit's fsync, median of the pairs' ratios: "
+                "%.2f\n",
+                median(ratiosWithoutSync));
+    reportInstructions(argv[0]);
+
+    std::vector<double> reads;
     for (int i = 0; i < 300; ++i)
         reads.push_back(readWorld().newest30());
-    const double ratio = median(encrypted) / median(plain);
-    std::printf(
-        "10 000 messages in one transaction: encrypted write %.1f ms, plain inserts %.1f ms "
-        "(median of 7)\n",
-        median(encrypted), median(plain));
-    std::printf("encrypted / plain: %.2f (target <= 3)%s\n", ratio,
-                ratio <= 3 ? "" : "  OVER THE TARGET");
     std::printf("newest 30 of 10 000, decrypted, through the read cache: median %.2f ms, max %.2f "
                 "ms (target < 50 ms)\n",
                 median(reads), *std::max_element(reads.begin(), reads.end()));
 
     const auto oneWrite = freshCache(QStringLiteral("43"));
-    const double stallOne = longestStall([&] { wait(oneWrite->store(world().messages)); });
-    std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as one "
-                "write: %.2f ms\n",
-                stallOne);
+    printStall("as one write", measureStall([&] { wait(oneWrite->store(world().messages)); }));
 
     const auto manyWrites = freshCache(QStringLiteral("44"));
     const QList<ImMessagePtr> arriving = conversation(kMessages, kMessages);
     QElapsedTimer total;
     total.start();
-    const double stallMany = longestStall([&] {
+    const StallFigures many = measureStall([&] {
         // One message per event-loop turn, as messages arrive; none awaited.
         int next = 0;
         QTimer feeder;
@@ -351,9 +463,8 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         wait(manyWrites->whenSettled());
     });
-    std::printf("longest UI event-loop stall while the read cache writes 10 000 messages as "
-                "10 000 writes (one transaction each): %.2f ms (%.1f s in all)\n",
-                stallMany, total.nsecsElapsed() / 1e9);
+    printStall("as 10 000 writes (one transaction each)", many);
+    std::printf("(the 10 000 writes took %.1f s in all)\n", total.nsecsElapsed() / 1e9);
     if (!manyWrites->isAvailable() || !oneWrite->isAvailable())
         std::printf("the cache became unavailable during the run\n");
     return 0;

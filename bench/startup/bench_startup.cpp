@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,38 @@ long residentKb()
     return -1;
 }
 
+// Notes when the first paint of a window's widgets begins, to show how long
+// after it the engine's first-frame signal comes.
+class FirstPaintClock : public QObject
+{
+public:
+    explicit FirstPaintClock(const QWidget *window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    // On the boot-time clock; negative until the first paint.
+    double paintedAtMs() const { return m_paintedAtMs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_paintedAtMs < 0) {
+            const auto *widget = qobject_cast<const QWidget *>(watched);
+            if (widget && widget->window() == m_window) {
+                m_paintedAtMs = nowMs(CLOCK_BOOTTIME);
+                qApp->removeEventFilter(this);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget *m_window;
+    double m_paintedAtMs = -1;
+};
+
 // One start of the app, as the runner does it; prints the figures and quits.
 int measure(int argc, char **argv, double spawnedAtMs)
 {
@@ -88,16 +122,21 @@ int measure(int argc, char **argv, double spawnedAtMs)
     double firstFrameMs = -1;
     double firstFrameFromSpawnMs = -1;
     double cpuMs = -1;
+    double paintToSignalMs = -1;
+    const FirstPaintClock firstPaint(&window);
     QObject::connect(engine, &orvat::EngineHost::firstFrame, &app, [&] {
-        firstFrameMs = nowMs(CLOCK_BOOTTIME) - processStartMs();
+        const double signalledAtMs = nowMs(CLOCK_BOOTTIME);
+        firstFrameMs = signalledAtMs - processStartMs();
+        if (firstPaint.paintedAtMs() >= 0)
+            paintToSignalMs = signalledAtMs - firstPaint.paintedAtMs();
         cpuMs = nowMs(CLOCK_PROCESS_CPUTIME_ID);
         mark("first frame");
         if (spawnedAtMs > 0)
             firstFrameFromSpawnMs = nowMs(CLOCK_MONOTONIC) - spawnedAtMs;
         QTimer::singleShot(1000, &app, [&] {
             std::printf("first_frame_ms=%.1f spawn_to_first_frame_ms=%.1f cpu_ms=%.1f "
-                        "idle_rss_kb=%ld\n",
-                        firstFrameMs, firstFrameFromSpawnMs, cpuMs, residentKb());
+                        "idle_rss_kb=%ld paint_to_signal_ms=%.2f\n",
+                        firstFrameMs, firstFrameFromSpawnMs, cpuMs, residentKb(), paintToSignalMs);
             std::fflush(stdout);
             app.quit();
         });
@@ -113,6 +152,7 @@ struct Figures
     double spawnToFirstFrameMs = 0;
     double cpuMs = 0;
     long idleRssKb = 0;
+    double paintToSignalMs = 0;
 };
 
 // Starts this executable again to measure one start; its figures come back on a pipe.
@@ -143,8 +183,9 @@ std::optional<Figures> runOnce(const char *self, const std::string &spawnedAt)
     while (output && std::fgets(line, sizeof line, output)) {
         if (std::sscanf(line,
                         "first_frame_ms=%lf spawn_to_first_frame_ms=%lf cpu_ms=%lf "
-                        "idle_rss_kb=%ld",
-                        &f.firstFrameMs, &f.spawnToFirstFrameMs, &f.cpuMs, &f.idleRssKb) == 4)
+                        "idle_rss_kb=%ld paint_to_signal_ms=%lf",
+                        &f.firstFrameMs, &f.spawnToFirstFrameMs, &f.cpuMs, &f.idleRssKb,
+                        &f.paintToSignalMs) == 5)
             seen = true;
     }
     if (output)
@@ -190,13 +231,16 @@ int compare(const char *self)
         }
         const Figures &f = *figures;
         std::printf("run %d: first frame %.0f ms after process start (%.1f ms after spawn, "
-                    "%.1f ms of CPU), idle RSS %.1f MB\n",
-                    i + 1, f.firstFrameMs, f.spawnToFirstFrameMs, f.cpuMs, f.idleRssKb / 1024.0);
+                    "%.1f ms of CPU; signalled %.2f ms after the first paint began), idle RSS "
+                    "%.1f MB\n",
+                    i + 1, f.firstFrameMs, f.spawnToFirstFrameMs, f.cpuMs, f.paintToSignalMs,
+                    f.idleRssKb / 1024.0);
         runs.push_back(f);
     }
 
-    std::vector<double> frames, spawned, cpu, rss;
+    std::vector<double> frames, spawned, cpu, rss, paintToSignal;
     for (const Figures &f : runs) {
+        paintToSignal.push_back(f.paintToSignalMs);
         frames.push_back(f.firstFrameMs);
         cpu.push_back(f.cpuMs);
         spawned.push_back(f.spawnToFirstFrameMs);
@@ -208,6 +252,9 @@ int compare(const char *self)
                 "%.1f ms of CPU; target %.0f ms), idle RSS %.1f MB (target %.0f MB)\n",
                 kRuns, frameMedian, median(spawned), median(cpu), kFirstFrameTargetMs, rssMedian,
                 kIdleRssTargetMb);
+    std::printf("first-frame signal after the first paint began: median %.2f ms, at most %.2f ms\n",
+                median(paintToSignal),
+                *std::max_element(paintToSignal.begin(), paintToSignal.end()));
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf(

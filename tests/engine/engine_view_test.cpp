@@ -1,12 +1,49 @@
 #include "engine/engine_host.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace orvat;
+
+namespace {
+
+// Runs `action` when a widget of `window` is first painted, before the widget
+// itself gets the paint.
+class FirstPaintHook : public QObject
+{
+public:
+    FirstPaintHook(const QWidget &window, std::function<void()> action)
+        : m_window(window)
+        , m_action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->window() == &m_window) {
+            qApp->removeEventFilter(this);
+            m_action();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget &m_window;
+    std::function<void()> m_action;
+};
+
+} // namespace
 
 TEST(EngineView, SignalsTheFirstFrameOnceEvenUnderAnOpaqueChild)
 {
@@ -25,6 +62,27 @@ TEST(EngineView, SignalsTheFirstFrameOnceEvenUnderAnOpaqueChild)
     test::drainEvents();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(host.view()->hasRenderedFirstFrame());
+}
+
+TEST(EngineView, SignalsTheFirstFrameAheadOfWorkQueuedBeforeThePaintEnded)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    window.setCentralWidget(host.view());
+    host.view()->setContent(new QLabel(QStringLiteral("x")));
+    std::vector<std::string> order;
+    QObject::connect(&host, &EngineHost::firstFrame, [&] { order.push_back("first frame"); });
+
+    window.resize(400, 300);
+    window.show();
+    // Installed after the view's own watch, so it sees the first paint first:
+    // the start-up work the module queued is waiting when the frame is drawn.
+    FirstPaintHook queueWork(window, [&] {
+        QMetaObject::invokeMethod(
+            &window, [&] { order.push_back("queued work"); }, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 2; }, 5000));
+    EXPECT_EQ(order, (std::vector<std::string>{"first frame", "queued work"}));
 }
 
 TEST(EngineHost, LifecycleFollowsTheWindow)

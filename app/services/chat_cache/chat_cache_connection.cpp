@@ -205,10 +205,10 @@ void ChatCacheConnection::store(const ImMessagePtr &message, Barriers &barriers)
 void ChatCacheConnection::write(const ImMessage &message)
 {
     const QString conversation = message.conversationKey.value();
-    const QByteArray payload = toJsonBytes(m_codec.encode(message));
-    const SealedBox box =
-        AesGcm::seal(m_key, payload,
-                     chatCacheAssociatedData(m_binding, conversation, message.providerMessageId));
+    m_codec.encode(message, m_payloadText);
+    writeChatCacheAssociatedData(m_binding, conversation, message.providerMessageId,
+                                 m_associatedDataText);
+    const SealedBox box = AesGcm::seal(m_key, m_payloadText.bytes(), m_associatedDataText.bytes());
     m_db->statement(kInsertMessage)
         .bind(1, conversation)
         .bind(2, message.providerMessageId)

@@ -2,6 +2,7 @@
 
 #include "app/models/im/im_event.h"
 #include "app/models/im/im_message.h"
+#include "chat_json_text.h"
 #include "chat_message_codec.h"
 #include "sqlite_connection.h"
 
@@ -76,6 +77,9 @@ private:
     QString m_binding;
     QByteArray m_key;
     ChatMessageCodec m_codec;
+    // Reused by every write, so a batch does not allocate per message.
+    ChatJsonText m_payloadText;
+    ChatJsonText m_associatedDataText;
 };
 
 } // namespace orvat

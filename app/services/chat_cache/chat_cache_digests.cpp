@@ -1,6 +1,7 @@
 #include "chat_cache_digests.h"
 
 #include "app/api/im/im_session.h"
+#include "chat_json_text.h"
 #include "framework/crypto/sha256.h"
 #include "framework/json/json.h"
 
@@ -41,7 +42,21 @@ bool isChatCacheBinding(const QString &text)
 QByteArray chatCacheAssociatedData(const QString &binding, const QString &conversation,
                                    const QString &messageId)
 {
-    return toJsonBytes(Json::array({1, binding, conversation, messageId}));
+    ChatJsonText out;
+    writeChatCacheAssociatedData(binding, conversation, messageId, out);
+    return out.bytes();
+}
+
+void writeChatCacheAssociatedData(const QString &binding, const QString &conversation,
+                                  const QString &messageId, ChatJsonText &out)
+{
+    out.clear();
+    out.beginArray();
+    out.integer(1);
+    out.text(binding);
+    out.text(conversation);
+    out.text(messageId);
+    out.endArray();
 }
 
 } // namespace orvat

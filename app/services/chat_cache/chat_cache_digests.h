@@ -5,6 +5,7 @@
 
 namespace orvat {
 
+class ChatJsonText;
 struct ImSession;
 
 // The names the chat cache is scoped by: lower-case hexadecimal SHA-256
@@ -23,5 +24,8 @@ bool isChatCacheBinding(const QString &text);
 // so a row opens only under the binding, conversation and id it was written for.
 QByteArray chatCacheAssociatedData(const QString &binding, const QString &conversation,
                                    const QString &messageId);
+// The same bytes into `out`, replacing what it held.
+void writeChatCacheAssociatedData(const QString &binding, const QString &conversation,
+                                  const QString &messageId, ChatJsonText &out);
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #include "chat_message_codec.h"
 
 #include "chat_cache_errors.h"
+#include "chat_json_text.h"
 
 #include <limits>
 
@@ -13,19 +14,11 @@ qint64 millisOf(const QDateTime &time)
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
 
-QDateTime utcFromMillis(qint64 millis)
+bool isWithinTimeLimit(const QDateTime &time)
 {
-    return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC);
-}
-
-Json optionalText(const std::optional<QString> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json optionalInteger(const std::optional<qint64> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
+    const qint64 millis = millisOf(time);
+    return millis >= -ChatMessageCodec::kTimeLimitMillis &&
+           millis <= ChatMessageCodec::kTimeLimitMillis;
 }
 
 [[noreturn]] void invalid()
@@ -63,6 +56,15 @@ public:
 
     QString text(const char *key) const { return asText(required(key)); }
     qint64 integer(const char *key) const { return asInteger(required(key)); }
+    // Milliseconds since the epoch, within what the IM model can take.
+    QDateTime time(const char *key) const
+    {
+        const qint64 millis = integer(key);
+        if (millis < -ChatMessageCodec::kTimeLimitMillis ||
+            millis > ChatMessageCodec::kTimeLimitMillis)
+            invalid();
+        return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC);
+    }
     bool flag(const char *key) const
     {
         const Json &value = required(key);
@@ -123,12 +125,18 @@ Enum enumOf(const QString &name, std::optional<Enum> (*fromName)(const QString &
     return *value;
 }
 
-Json encodeImage(const ImImageContent &image)
+void encodeImage(const ImImageContent &image, ChatJsonText &out)
 {
-    return Json{{"url", image.url.value_or(QString())},
-                {"thumbnail", optionalText(image.thumbnailUrl)},
-                {"width", optionalInteger(image.width)},
-                {"height", optionalInteger(image.height)}};
+    out.beginObject();
+    out.key("height");
+    out.optionalInteger(image.height);
+    out.key("thumbnail");
+    out.optionalText(image.thumbnailUrl);
+    out.key("url");
+    out.text(image.url ? QStringView(*image.url) : QStringView());
+    out.key("width");
+    out.optionalInteger(image.width);
+    out.endObject();
 }
 
 ImImageContent decodeImage(const Json &json)
@@ -138,12 +146,18 @@ ImImageContent decodeImage(const Json &json)
                           f.optionalInteger("height")};
 }
 
-Json encodeVoice(const ImVoiceContent &voice)
+void encodeVoice(const ImVoiceContent &voice, ChatJsonText &out)
 {
-    return Json{{"duration", voice.durationSeconds},
-                {"url", optionalText(voice.url)},
-                {"path", optionalText(voice.localPath)},
-                {"size", optionalInteger(voice.size)}};
+    out.beginObject();
+    out.key("duration");
+    out.integer(voice.durationSeconds);
+    out.key("path");
+    out.optionalText(voice.localPath);
+    out.key("size");
+    out.optionalInteger(voice.size);
+    out.key("url");
+    out.optionalText(voice.url);
+    out.endObject();
 }
 
 ImVoiceContent decodeVoice(const Json &json)
@@ -153,12 +167,18 @@ ImVoiceContent decodeVoice(const Json &json)
                           f.optionalInteger("size")};
 }
 
-Json encodeFile(const ImFileContent &file)
+void encodeFile(const ImFileContent &file, ChatJsonText &out)
 {
-    return Json{{"name", file.name},
-                {"size", file.size},
-                {"url", optionalText(file.url)},
-                {"path", optionalText(file.localPath)}};
+    out.beginObject();
+    out.key("name");
+    out.text(file.name);
+    out.key("path");
+    out.optionalText(file.localPath);
+    out.key("size");
+    out.integer(file.size);
+    out.key("url");
+    out.optionalText(file.url);
+    out.endObject();
 }
 
 ImFileContent decodeFile(const Json &json)
@@ -168,13 +188,26 @@ ImFileContent decodeFile(const Json &json)
                          f.optionalText("path")};
 }
 
-Json encodeReply(const ImReplyReference &reply)
+void encodeReply(const ImReplyReference &reply, ChatJsonText &out)
 {
-    return Json{
-        {"id", reply.providerMessageId},          {"sender", reply.senderImUserId},
-        {"name", optionalText(reply.senderName)}, {"kind", imMessageKindName(reply.messageKind)},
-        {"time", millisOf(reply.sentAt)},         {"preview", reply.preview},
-        {"seq", optionalInteger(reply.sequence)}, {"random", optionalInteger(reply.random)}};
+    out.beginObject();
+    out.key("id");
+    out.text(reply.providerMessageId);
+    out.key("kind");
+    out.text(imMessageKindName(reply.messageKind));
+    out.key("name");
+    out.optionalText(reply.senderName);
+    out.key("preview");
+    out.text(reply.preview);
+    out.key("random");
+    out.optionalInteger(reply.random);
+    out.key("sender");
+    out.text(reply.senderImUserId);
+    out.key("seq");
+    out.optionalInteger(reply.sequence);
+    out.key("time");
+    out.integer(millisOf(reply.sentAt));
+    out.endObject();
 }
 
 ImReplyReference decodeReply(const Json &json)
@@ -185,23 +218,31 @@ ImReplyReference decodeReply(const Json &json)
     reply.senderImUserId = f.text("sender");
     reply.senderName = f.optionalText("name");
     reply.messageKind = enumOf<ImMessageKind>(f.text("kind"), imMessageKindFromName);
-    reply.sentAt = utcFromMillis(f.integer("time"));
+    reply.sentAt = f.time("time");
     reply.preview = f.text("preview");
     reply.sequence = f.optionalInteger("seq");
     reply.random = f.optionalInteger("random");
     return reply;
 }
 
-Json encodeMentions(const QList<ImMentionEntity> &mentions)
+void encodeMentions(const QList<ImMentionEntity> &mentions, ChatJsonText &out)
 {
-    Json list = Json::array();
-    for (const ImMentionEntity &m : mentions)
-        list.push_back(Json{{"user", m.userId},
-                            {"im", m.imUserId},
-                            {"name", m.name},
-                            {"offset", qint64(m.offset)},
-                            {"length", qint64(m.length)}});
-    return list;
+    out.beginArray();
+    for (const ImMentionEntity &m : mentions) {
+        out.beginObject();
+        out.key("im");
+        out.text(m.imUserId);
+        out.key("length");
+        out.integer(qint64(m.length));
+        out.key("name");
+        out.text(m.name);
+        out.key("offset");
+        out.integer(qint64(m.offset));
+        out.key("user");
+        out.integer(m.userId);
+        out.endObject();
+    }
+    out.endArray();
 }
 
 QList<ImMentionEntity> decodeMentions(const Json &json)
@@ -236,38 +277,83 @@ ChatMessageCodec::ChatMessageCodec(ChatCacheShareCodec share)
     : m_share(std::move(share))
 {}
 
-Json ChatMessageCodec::encode(const ImMessage &message) const
+QByteArray ChatMessageCodec::encode(const ImMessage &message) const
 {
-    Json payload{{"v", 1},
-                 {"id", message.providerMessageId},
-                 {"conversation", imConversationKindName(message.conversationKey.kind)},
-                 {"target", message.conversationKey.targetId},
-                 {"sender", message.senderImUserId},
-                 {"text", message.text},
-                 {"time", millisOf(message.sentAt)},
-                 {"mine", message.mine},
-                 {"kind", imMessageKindName(message.kind)},
-                 {"name", optionalText(message.senderName)},
-                 {"avatar", optionalText(message.senderAvatarUrl)},
-                 {"seq", optionalInteger(message.sequence)},
-                 {"random", optionalInteger(message.random)},
-                 {"delivery", imMessageDeliveryStateName(message.delivery)},
-                 {"read", message.peerRead ? Json(*message.peerRead) : Json(nullptr)},
-                 {"receipt", message.needsReadReceipt},
-                 {"visibility", imMessageVisibilityName(message.visibility)},
-                 {"mentions", encodeMentions(message.mentions)},
-                 {"imMentions", message.mentionedImUserIds}};
-    if (message.image)
-        payload["image"] = encodeImage(*message.image);
-    if (message.voice)
-        payload["voice"] = encodeVoice(*message.voice);
-    if (message.file)
-        payload["file"] = encodeFile(*message.file);
-    if (message.replyTo)
-        payload["reply"] = encodeReply(*message.replyTo);
-    if (message.share && m_share.encode)
-        payload["share"] = m_share.encode(*message.share);
-    return payload;
+    ChatJsonText text;
+    encode(message, text);
+    return text.bytes();
+}
+
+void ChatMessageCodec::encode(const ImMessage &message, ChatJsonText &out) const
+{
+    // Keys in byte order, as the rows first written from a JSON tree hold them.
+    out.clear();
+    out.beginObject();
+    out.key("avatar");
+    out.optionalText(message.senderAvatarUrl);
+    out.key("conversation");
+    out.text(imConversationKindName(message.conversationKey.kind));
+    out.key("delivery");
+    out.text(imMessageDeliveryStateName(message.delivery));
+    if (message.file) {
+        out.key("file");
+        encodeFile(*message.file, out);
+    }
+    out.key("id");
+    out.text(message.providerMessageId);
+    out.key("imMentions");
+    out.beginArray();
+    for (const QString &id : message.mentionedImUserIds)
+        out.text(id);
+    out.endArray();
+    if (message.image) {
+        out.key("image");
+        encodeImage(*message.image, out);
+    }
+    out.key("kind");
+    out.text(imMessageKindName(message.kind));
+    out.key("mentions");
+    encodeMentions(message.mentions, out);
+    out.key("mine");
+    out.flag(message.mine);
+    out.key("name");
+    out.optionalText(message.senderName);
+    out.key("random");
+    out.optionalInteger(message.random);
+    out.key("read");
+    if (message.peerRead)
+        out.flag(*message.peerRead);
+    else
+        out.null();
+    out.key("receipt");
+    out.flag(message.needsReadReceipt);
+    if (message.replyTo) {
+        out.key("reply");
+        encodeReply(*message.replyTo, out);
+    }
+    out.key("sender");
+    out.text(message.senderImUserId);
+    out.key("seq");
+    out.optionalInteger(message.sequence);
+    if (message.share && m_share.encode) {
+        out.key("share");
+        out.json(m_share.encode(*message.share));
+    }
+    out.key("target");
+    out.text(message.conversationKey.targetId);
+    out.key("text");
+    out.text(message.text);
+    out.key("time");
+    out.integer(millisOf(message.sentAt));
+    out.key("v");
+    out.integer(1);
+    out.key("visibility");
+    out.text(imMessageVisibilityName(message.visibility));
+    if (message.voice) {
+        out.key("voice");
+        encodeVoice(*message.voice, out);
+    }
+    out.endObject();
 }
 
 ImMessagePtr ChatMessageCodec::decode(const Json &payload) const
@@ -284,7 +370,7 @@ ImMessagePtr ChatMessageCodec::decode(const Json &payload) const
     message.conversationKey.targetId = f.text("target");
     message.senderImUserId = f.text("sender");
     message.text = f.text("text");
-    message.sentAt = utcFromMillis(f.integer("time"));
+    message.sentAt = f.time("time");
     message.mine = f.flag("mine");
     message.kind = enumOf<ImMessageKind>(f.text("kind"), imMessageKindFromName);
     message.senderName = f.optionalText("name");
@@ -317,6 +403,10 @@ bool ChatMessageCodec::canPersist(const ImMessage &message)
     if (!message.conversationKey.isValid() || message.providerMessageId.isEmpty())
         return false;
     if (message.kind == ImMessageKind::system || message.kind == ImMessageKind::unsupported)
+        return false;
+    // Such a row would be refused when read back.
+    if (!isWithinTimeLimit(message.sentAt) ||
+        (message.replyTo && !isWithinTimeLimit(message.replyTo->sentAt)))
         return false;
     return !message.mine || message.delivery == ImMessageDeliveryState::sent ||
            message.visibility == ImMessageVisibility::recalled;

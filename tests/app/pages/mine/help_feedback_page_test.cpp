@@ -533,7 +533,10 @@ TEST_F(HelpFeedbackPageTest, TheTypeComesFromTheChoiceSheet)
         auto *row =
             screen.window().findChild<QAbstractButton *>(QStringLiteral("orvat-choice-%1").arg(i));
         ASSERT_TRUE(row);
-        labels << row->accessibleName();
+        // What a screen reader hears: the name follows the row's shown text.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(iface);
+        labels << iface->text(QAccessible::Name);
     }
     EXPECT_TRUE(labels.join(QLatin1Char(',')).contains(QStringLiteral("服务建议")));
     QTest::mouseClick(

@@ -1,9 +1,11 @@
 #include "app/services/chat_cache/chat_cache_connection.h"
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_cache_errors.h"
+#include "app/services/chat_cache/chat_json_text.h"
 #include "app/services/chat_cache/native_chat_cache_files.h"
 #include "app/services/chat_cache/sqlite_connection.h"
 #include "chat_cache_messages.h"
+#include "chat_message_tree_encoder.h"
 #include "framework/crypto/aes_gcm.h"
 #include "framework/crypto/crypto_exception.h"
 #include "framework/crypto/sha256.h"
@@ -210,6 +212,36 @@ TEST_F(ChatCacheDatabaseTest, RowsOpenOnlyWhereTheyWereWritten)
     }
     EXPECT_THROW(runTask(otherDb->read(peer, nullptr, 10)), CryptoException);
     runTask(otherDb->close());
+}
+
+TEST_F(ChatCacheDatabaseTest, AStoredTimeBeyondTheImModelsRangeIsRefusedBeforeAnyMerge)
+{
+    // A row sealed with the cache's own key: a blank id and a send time of
+    // 10^17 ms, which a merge would turn into microseconds past 64 bits.
+    ImMessage planted = *cachedText(peer, " ", 1000);
+    planted.sentAt = QDateTime::fromMSecsSinceEpoch(100'000'000'000'000'000, Qt::UTC);
+    const QByteArray payload = toJsonBytes(treeEncodedChatMessage(planted));
+    ChatJsonText associatedData;
+    writeChatCacheAssociatedData(binding, peer.value(), planted.providerMessageId, associatedData);
+    const SealedBox box = AesGcm::seal(key, payload, associatedData.bytes());
+    {
+        auto connection = raw(binding);
+        connection->statement("INSERT INTO messages VALUES (?,?,?,?,?,?)")
+            .bind(1, peer.value())
+            .bind(2, planted.providerMessageId)
+            .bind(3, 1000)
+            .bindBlob(4, box.ciphertext)
+            .bindBlob(5, box.nonce)
+            .bindBlob(6, box.tag)
+            .run();
+    }
+
+    const auto merged = thrownBy<ChatCacheFormatError>(db->put({cachedText(peer, " ", 1000)}));
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->message(), QStringLiteral("Invalid chat cache payload"));
+    const auto read = thrownBy<ChatCacheFormatError>(db->read(peer, nullptr, 10));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->message(), QStringLiteral("Invalid chat cache payload"));
 }
 
 TEST_F(ChatCacheDatabaseTest, ReadsPageNewestFirstWithinBounds)
