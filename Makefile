@@ -26,7 +26,7 @@ E2E_SERVICE = -DSORVANE_API_BASE_URL=http://127.0.0.1:$(E2E_PORT)/api/v1 \
 
 # Configuring every time is cheap and picks up folders that joined the build.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(E2E_SERVICE) \
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(E2E_SERVICE) -DSORVANE_WARNINGS_AS_ERRORS=ON \
 	    > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
 
 build: configure

@@ -32,6 +32,12 @@ endif()
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers
                     -fdiagnostics-color=always)
 
+# `make test` (and so CI) builds with warnings as errors, so none creeps back.
+option(SORVANE_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(SORVANE_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
+
 # `make sanitize` builds everything with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer into its own folder; any report fails the test.
 option(SORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)

@@ -1,30 +1,55 @@
 #include "file_dialog.h"
 
-#include <QRegularExpression>
+#include "qt_translations.h"
 
 namespace orvat {
 
-QFileDialog *openFileDialog(QWidget *parent, const FileDialogOptions &options,
+namespace {
+QFileDialog::FileMode fileMode(FileChoiceRequest::Kind kind)
+{
+    switch (kind) {
+    case FileChoiceRequest::Kind::OpenFile:
+        return QFileDialog::ExistingFile;
+    case FileChoiceRequest::Kind::OpenFiles:
+        return QFileDialog::ExistingFiles;
+    case FileChoiceRequest::Kind::SaveFile:
+        return QFileDialog::AnyFile;
+    case FileChoiceRequest::Kind::Directory:
+        return QFileDialog::Directory;
+    }
+    return QFileDialog::ExistingFile;
+}
+} // namespace
+
+QFileDialog *openFileDialog(QWidget *parent, const FileChoiceRequest &request,
                             std::function<void(std::optional<QStringList>)> done)
 {
+    // Before the dialog is built: it reads its texts when it is created.
+    installQtChineseTranslations();
+
     auto dialog = new QFileDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(options.title);
-    dialog->setFileMode(options.fileMode);
-    dialog->setAcceptMode(options.acceptMode);
-    if (options.fileMode == QFileDialog::Directory)
+    dialog->setWindowTitle(fileChoiceTitle(request));
+    dialog->setFileMode(fileMode(request.kind));
+    if (request.kind == FileChoiceRequest::Kind::SaveFile)
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (request.kind == FileChoiceRequest::Kind::Directory)
         dialog->setOption(QFileDialog::ShowDirsOnly);
-    if (!options.nameFilters.isEmpty())
-        dialog->setNameFilters(options.nameFilters);
-    if (!options.directory.isEmpty())
-        dialog->setDirectory(options.directory);
-    if (!options.suggestedName.isEmpty())
-        dialog->selectFile(options.suggestedName);
-    if (!options.acceptLabel.isEmpty())
-        dialog->setLabelText(QFileDialog::Accept, options.acceptLabel);
-    if (!options.defaultSuffix.isEmpty())
-        dialog->setDefaultSuffix(options.defaultSuffix);
+    if (!request.filters.isEmpty()) {
+        QStringList filters;
+        for (const FileTypeFilter &filter : request.filters)
+            filters.append(fileNameFilter(filter));
+        dialog->setNameFilters(filters);
+    }
+    if (!request.directory.isEmpty())
+        dialog->setDirectory(request.directory);
+    if (!request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
+    if (!request.acceptLabel.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
+    if (!request.defaultSuffix.isEmpty())
+        dialog->setDefaultSuffix(request.defaultSuffix);
 
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, done = std::move(done)](int result) {
@@ -37,23 +62,12 @@ QFileDialog *openFileDialog(QWidget *parent, const FileDialogOptions &options,
     return dialog;
 }
 
-QString fileNameFilter(const QString &label, const QStringList &extensions)
+QString fileNameFilter(const FileTypeFilter &filter)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_+-]+$"));
     QStringList patterns;
-    for (const QString &ext : extensions) {
-        if (plain.match(ext).hasMatch())
-            patterns.append(QStringLiteral("*.") + ext);
-    }
-    if (patterns.isEmpty())
-        return {};
-    // Parentheses in the label would be read as part of the pattern list.
-    QString name = label;
-    name.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
-    name = name.trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("文件");
-    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    for (const QString &extension : filter.extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return filter.label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 } // namespace orvat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_choice.h"
+
 #include <QFileDialog>
 #include <QStringList>
 #include <functional>
@@ -7,27 +9,14 @@
 
 namespace orvat {
 
-// What one file dialog asks for.
-struct FileDialogOptions
-{
-    QString title;
-    QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
-    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
-    QStringList nameFilters; // empty: any file
-    QString directory;
-    QString suggestedName;
-    QString acceptLabel;
-    QString defaultSuffix;
-};
-
-// Opens a window-modal file dialog without a nested event loop. `done` runs once,
-// with the chosen paths, or with nothing when the dialog is cancelled or closed.
-// The dialog deletes itself when it closes.
-QFileDialog *openFileDialog(QWidget *parent, const FileDialogOptions &options,
+// Qt's own file dialog for `request`, in Chinese (Qt's translations are loaded
+// first) and with a title. Window-modal, without a nested event loop. `done`
+// runs once, with the chosen paths, or with nothing when the dialog is
+// cancelled or closed. The dialog deletes itself when it closes.
+QFileDialog *openFileDialog(QWidget *parent, const FileChoiceRequest &request,
                             std::function<void(std::optional<QStringList>)> done);
 
-// "label (*.a *.b)" for the extensions (no dots); extensions that are not plain
-// names are left out. Empty when none is left.
-QString fileNameFilter(const QString &label, const QStringList &extensions);
+// "label (*.a *.b)", the dialog's form of a filter.
+QString fileNameFilter(const FileTypeFilter &filter);
 
 } // namespace orvat

@@ -2,7 +2,7 @@
 
 #include "engine/platform_channels.h"
 #include "engine/plugin_registrar.h"
-#include "file_dialog.h"
+#include "file_chooser.h"
 #include "method_arguments.h"
 
 namespace orvat {
@@ -12,11 +12,12 @@ void FilePickerPlugin::registerWithRegistrar(PluginRegistrar *registrar)
     registrar->addPlugin(new FilePickerPlugin(registrar->messenger(), registrar->window()));
 }
 
-FilePickerPlugin::FilePickerPlugin(BinaryMessenger *messenger, QWidget *window, QObject *parent)
+FilePickerPlugin::FilePickerPlugin(BinaryMessenger *messenger, QWidget *window,
+                                   SessionBus::Connector connector, QObject *parent)
     : QObject(parent)
     , m_channel(messenger, QString::fromLatin1(channels::kFilePicker),
                 [this](const MethodCall &call, MethodReply reply) { handle(call, reply); })
-    , m_window(window)
+    , m_chooser(new FileChooser(window, std::move(connector), this))
 {}
 
 void FilePickerPlugin::handle(const MethodCall &call, const MethodReply &reply)
@@ -25,7 +26,7 @@ void FilePickerPlugin::handle(const MethodCall &call, const MethodReply &reply)
         reply.notImplemented();
         return;
     }
-    if (m_dialog) {
+    if (m_chooser->isBusy()) {
         answerFailure(reply, QStringLiteral("A file dialog is already open"));
         return;
     }
@@ -43,14 +44,14 @@ void FilePickerPlugin::pickFiles(const MethodCall &call, const MethodReply &repl
         answerBadArguments(reply, QStringLiteral("extensions must be a list of text"));
         return;
     }
-    FileDialogOptions options;
-    options.title = args.textOr(QStringLiteral("dialogTitle"));
-    options.fileMode = args.flag(QStringLiteral("allowMultiple")).value_or(false)
-                           ? QFileDialog::ExistingFiles
-                           : QFileDialog::ExistingFile;
-    if (const QString filter = fileNameFilter({}, *extensions); !filter.isEmpty())
-        options.nameFilters = {filter};
-    m_dialog = openFileDialog(m_window, options, [reply](std::optional<QStringList> paths) {
+    FileChoiceRequest request;
+    request.title = args.textOr(QStringLiteral("dialogTitle"));
+    request.kind = args.flag(QStringLiteral("allowMultiple")).value_or(false)
+                       ? FileChoiceRequest::Kind::OpenFiles
+                       : FileChoiceRequest::Kind::OpenFile;
+    if (const auto filter = makeFileTypeFilter({}, *extensions))
+        request.filters = {*filter};
+    m_chooser->choose(request, [reply](std::optional<QStringList> paths) {
         reply.success(paths ? QVariant(toWireList(*paths)) : QVariant());
     });
 }
@@ -63,16 +64,15 @@ void FilePickerPlugin::saveFile(const MethodCall &call, const MethodReply &reply
         answerBadArguments(reply, QStringLiteral("extensions must be a list of text"));
         return;
     }
-    FileDialogOptions options;
-    options.title = args.textOr(QStringLiteral("dialogTitle"));
-    options.fileMode = QFileDialog::AnyFile;
-    options.acceptMode = QFileDialog::AcceptSave;
-    options.suggestedName = args.textOr(QStringLiteral("fileName"));
-    if (const QString filter = fileNameFilter({}, *extensions); !filter.isEmpty()) {
-        options.nameFilters = {filter};
-        options.defaultSuffix = extensions->constFirst();
+    FileChoiceRequest request;
+    request.title = args.textOr(QStringLiteral("dialogTitle"));
+    request.kind = FileChoiceRequest::Kind::SaveFile;
+    request.suggestedName = args.textOr(QStringLiteral("fileName"));
+    if (const auto filter = makeFileTypeFilter({}, *extensions)) {
+        request.filters = {*filter};
+        request.defaultSuffix = filter->extensions.constFirst();
     }
-    m_dialog = openFileDialog(m_window, options, [reply](std::optional<QStringList> paths) {
+    m_chooser->choose(request, [reply](std::optional<QStringList> paths) {
         reply.success(paths ? QVariant(paths->constFirst()) : QVariant());
     });
 }

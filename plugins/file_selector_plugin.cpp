@@ -2,16 +2,16 @@
 
 #include "engine/platform_channels.h"
 #include "engine/plugin_registrar.h"
-#include "file_dialog.h"
+#include "file_chooser.h"
 #include "method_arguments.h"
 
 namespace orvat {
 
 namespace {
 // {"label", "extensions"} groups as dialog filters; nothing when malformed.
-std::optional<QStringList> nameFilters(const QVariant &acceptedTypes)
+std::optional<QList<FileTypeFilter>> typeFilters(const QVariant &acceptedTypes)
 {
-    QStringList filters;
+    QList<FileTypeFilter> filters;
     if (!acceptedTypes.isValid() || acceptedTypes.isNull())
         return filters;
     if (acceptedTypes.typeId() != QMetaType::QVariantList)
@@ -23,9 +23,9 @@ std::optional<QStringList> nameFilters(const QVariant &acceptedTypes)
         const auto extensions = type.textList(QStringLiteral("extensions"));
         if (!extensions)
             return std::nullopt;
-        const QString filter = fileNameFilter(type.textOr(QStringLiteral("label")), *extensions);
-        if (!filter.isEmpty())
-            filters.append(filter);
+        if (const auto filter =
+                makeFileTypeFilter(type.textOr(QStringLiteral("label")), *extensions))
+            filters.append(*filter);
     }
     return filters;
 }
@@ -36,11 +36,12 @@ void FileSelectorPlugin::registerWithRegistrar(PluginRegistrar *registrar)
     registrar->addPlugin(new FileSelectorPlugin(registrar->messenger(), registrar->window()));
 }
 
-FileSelectorPlugin::FileSelectorPlugin(BinaryMessenger *messenger, QWidget *window, QObject *parent)
+FileSelectorPlugin::FileSelectorPlugin(BinaryMessenger *messenger, QWidget *window,
+                                       SessionBus::Connector connector, QObject *parent)
     : QObject(parent)
     , m_channel(messenger, QString::fromLatin1(channels::kFileSelector),
                 [this](const MethodCall &call, MethodReply reply) { handle(call, reply); })
-    , m_window(window)
+    , m_chooser(new FileChooser(window, std::move(connector), this))
 {}
 
 void FileSelectorPlugin::handle(const MethodCall &call, const MethodReply &reply)
@@ -52,45 +53,43 @@ void FileSelectorPlugin::handle(const MethodCall &call, const MethodReply &reply
         reply.notImplemented();
         return;
     }
-    if (m_dialog) {
+    if (m_chooser->isBusy()) {
         answerFailure(reply, QStringLiteral("A file dialog is already open"));
         return;
     }
 
     const MethodArguments args(call.arguments);
-    FileDialogOptions options;
-    options.directory = args.textOr(QStringLiteral("initialDirectory"));
+    FileChoiceRequest request;
+    request.directory = args.textOr(QStringLiteral("initialDirectory"));
     if (!directory) {
-        const auto filters = nameFilters(args.value(QStringLiteral("acceptedTypes")));
+        const auto filters = typeFilters(args.value(QStringLiteral("acceptedTypes")));
         if (!filters) {
             answerBadArguments(reply, QStringLiteral("acceptedTypes must be a list of "
                                                      "{label, extensions}"));
             return;
         }
-        options.nameFilters = *filters;
+        request.filters = *filters;
     }
 
     if (open) {
-        options.fileMode = args.flag(QStringLiteral("multiple")).value_or(false)
-                               ? QFileDialog::ExistingFiles
-                               : QFileDialog::ExistingFile;
-        options.acceptLabel = args.textOr(QStringLiteral("confirmButtonText"));
-        m_dialog = openFileDialog(m_window, options, [reply](std::optional<QStringList> paths) {
+        request.kind = args.flag(QStringLiteral("multiple")).value_or(false)
+                           ? FileChoiceRequest::Kind::OpenFiles
+                           : FileChoiceRequest::Kind::OpenFile;
+        request.acceptLabel = args.textOr(QStringLiteral("confirmButtonText"));
+        m_chooser->choose(request, [reply](std::optional<QStringList> paths) {
             reply.success(toWireList(paths.value_or(QStringList{})));
         });
-    } else if (save) {
-        options.fileMode = QFileDialog::AnyFile;
-        options.acceptMode = QFileDialog::AcceptSave;
-        options.suggestedName = args.textOr(QStringLiteral("suggestedName"));
-        m_dialog = openFileDialog(m_window, options, [reply](std::optional<QStringList> paths) {
-            reply.success(paths ? QVariant(paths->constFirst()) : QVariant());
-        });
-    } else {
-        options.fileMode = QFileDialog::Directory;
-        m_dialog = openFileDialog(m_window, options, [reply](std::optional<QStringList> paths) {
-            reply.success(paths ? QVariant(paths->constFirst()) : QVariant());
-        });
+        return;
     }
+    if (save) {
+        request.kind = FileChoiceRequest::Kind::SaveFile;
+        request.suggestedName = args.textOr(QStringLiteral("suggestedName"));
+    } else {
+        request.kind = FileChoiceRequest::Kind::Directory;
+    }
+    m_chooser->choose(request, [reply](std::optional<QStringList> paths) {
+        reply.success(paths ? QVariant(paths->constFirst()) : QVariant());
+    });
 }
 
 } // namespace orvat

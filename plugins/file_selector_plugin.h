@@ -1,30 +1,31 @@
 #pragma once
 
 #include "channel_binding.h"
-
-#include <QFileDialog>
-#include <QPointer>
+#include "session_bus.h"
 
 namespace orvat {
 
+class FileChooser;
 class PluginRegistrar;
 
-// Open panels: "openFiles", "getSavePath" and "getDirectoryPath". One dialog at
-// a time, opened asynchronously over the main window.
+// Open panels: "openFiles", "getSavePath" and "getDirectoryPath", shown by a
+// FileChooser (the desktop's chooser, else Qt's dialog over the main window).
+// One dialog at a time.
 class FileSelectorPlugin : public QObject
 {
     Q_OBJECT
 public:
     static void registerWithRegistrar(PluginRegistrar *registrar);
 
-    FileSelectorPlugin(BinaryMessenger *messenger, QWidget *window, QObject *parent = nullptr);
+    // `connector` reaches the bus the desktop's file chooser is on (empty: the session bus).
+    FileSelectorPlugin(BinaryMessenger *messenger, QWidget *window,
+                       SessionBus::Connector connector = {}, QObject *parent = nullptr);
 
 private:
     void handle(const MethodCall &call, const MethodReply &reply);
 
     ChannelBinding m_channel;
-    QPointer<QWidget> m_window;
-    QPointer<QFileDialog> m_dialog;
+    FileChooser *m_chooser;
 };
 
 } // namespace orvat

@@ -2,6 +2,7 @@
 
 #include "engine/engine_host.h"
 #include "main_window.h"
+#include "plugins/qt_translations.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int runApplication(QApplication &app)
     app.setQuitOnLastWindowClosed(true);
     app.setApplicationName(QStringLiteral("Sorvane"));
     app.setApplicationDisplayName(QStringLiteral("Sorvane"));
+    // Qt's own texts (dialogs, text fields' menus) in the app's language.
+    installQtChineseTranslations();
 
     MainWindow window;
     EngineHost *engine = window.attachEngine();

@@ -4,7 +4,7 @@
 #include "generated_plugin_registrant.h"
 #include "screen_fit.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -15,8 +15,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Sorvane"));
     setObjectName(QStringLiteral("main_window"));
-    setGeometry(kDesignFrame);
-    fitIntoScreen();
+    placeInScreen({});
 }
 
 EngineHost *MainWindow::attachEngine()
@@ -24,10 +23,9 @@ EngineHost *MainWindow::attachEngine()
     if (m_engine)
         return m_engine;
     m_engine = new EngineHost(this, this);
-    const QRect frame = geometry();
     setCentralWidget(m_engine->view());
-    // Setting the content may resize the window to the view; the frame wins.
-    setGeometry(frame);
+    // Setting the content may resize the window to the view; the placement wins.
+    placeInScreen(m_placedWith);
     registerGeneratedPlugins(*m_engine->pluginRegistry());
     return m_engine;
 }
@@ -35,24 +33,34 @@ EngineHost *MainWindow::attachEngine()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Once more with the window frame, which is known only once the window exists.
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        fitIntoScreen();
-    }
+    if (!m_placementSettled && windowHandle())
+        windowHandle()->installEventFilter(this);
 }
 
-void MainWindow::fitIntoScreen()
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QScreen *screen = QGuiApplication::screenAt(kDesignFrame.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    // The window manager has framed the window before it lets it be exposed.
+    if (!m_placementSettled && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_placementSettled = true;
+        windowHandle()->removeEventFilter(this);
+        const QMargins margins = windowHandle()->frameMargins();
+        if (margins != m_placedWith)
+            placeInScreen(margins);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::placeInScreen(const QMargins &margins)
+{
+    const QScreen *screen = this->screen();
     if (!screen)
         return;
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect fitted = fitToScreen(geometry(), screen->availableGeometry(), margins);
-    if (fitted != geometry())
-        setGeometry(fitted);
+    const QRect content = centredInScreen(kDesignSize, screen->availableGeometry(), margins);
+    resize(content.size());
+    // A window's position is its frame's corner: right whatever the frame is.
+    move(content.topLeft() - QPoint(margins.left(), margins.top()));
+    m_placedWith = margins;
 }
 
 } // namespace orvat

@@ -1,35 +1,47 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 
 namespace orvat {
 
 class EngineHost;
 
-// The one window of the app. Its frame is the design frame below, moved and
-// shrunk into the screen where the screen is smaller (1366x768 and 1280x800
-// laptops); taking the engine view as content must not change it.
+// The one window of the app: the design size, centred on its screen with its
+// whole frame (title bar and borders) inside the screen's available area,
+// shrunk where the screen is smaller (1366x768 and 1280x800 laptops). Taking
+// the engine view as content does not change it.
+//
+// A window manager's frame is known only once the window is on screen, so the
+// window is placed twice: before it is shown, by its frame's corner (which
+// keeps the title bar on screen whatever the frame turns out to be), and once
+// more when it is first exposed, with the frame's real margins.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr QRect kDesignFrame{160, 90, 1280, 820};
+    static constexpr QSize kDesignSize{1280, 820};
 
     explicit MainWindow(QWidget *parent = nullptr);
 
     // Builds the engine host inside this window: takes the view as content, keeps
-    // the frame, then registers the plug-ins. The host is owned by the window.
+    // the placement, then registers the plug-ins. The host is owned by the window.
     EngineHost *attachEngine();
     EngineHost *engine() const { return m_engine; }
 
+    // Whether the window has been placed knowing its frame (it has been exposed).
+    bool isPlacementSettled() const { return m_placementSettled; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitIntoScreen();
+    void placeInScreen(const QMargins &margins);
 
     EngineHost *m_engine = nullptr;
-    bool m_shownOnce = false;
+    QMargins m_placedWith;
+    bool m_placementSettled = false;
 };
 
 } // namespace orvat

@@ -2,13 +2,14 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 namespace orvat {
 
-// `frame` (a window's content rectangle) moved, and shrunk where it must be,
-// so that it and the window's `margins` (title bar, borders) lie inside
-// `available`, a screen's area without panels. A frame that fits is returned
-// as it is; one that does not keeps as much of its size and place as it can.
-QRect fitToScreen(const QRect &frame, const QRect &available, const QMargins &margins = {});
+// Where a window's content of `size` goes so that the whole window, the
+// content and the window manager's `margins` (title bar, borders), lies inside
+// `available` (a screen's area without panels), centred in it. The content
+// keeps its size where it fits and shrinks only where the screen is too small.
+QRect centredInScreen(const QSize &size, const QRect &available, const QMargins &margins = {});
 
 } // namespace orvat

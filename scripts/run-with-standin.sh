@@ -13,7 +13,7 @@ shift 3 2>/dev/null || shift $#
 
 console=$(mktemp -t sorvane-standin.XXXXXX)
 request_log="$build_dir/standin.log"
-"$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" "$@" > >(tee "$console") 2> "$request_log" &
+"$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" --control "$@" > >(tee "$console") 2> "$request_log" &
 standin=$!
 cleanup() {
   kill "$standin" 2>/dev/null
@@ -41,5 +41,7 @@ fi
 cat <<MSG
 Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboarding).
 Sign in with "验证码登录"; the SMS code is printed below as "sms ... code=NNNNNN".
+The stand-in's control makes the world act, e.g. an account whose chat is still being set up:
+  curl -H 'Content-Type: application/json' -d '{"phone": "13800000001", "account_status": "provisioning"}' http://127.0.0.1:$port/control/im-session-status
 MSG
 "$build_dir/bin/sorvane"

@@ -8,14 +8,19 @@ namespace orvat::standin {
 QString CommandLine::usage()
 {
     return QStringLiteral("usage: sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] "
-                          "[--test]\n"
+                          "[--test] [--control]\n"
                           "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
                           "  --im-port N the IM service's WebSocket on 127.0.0.1:N\n"
                           "              (default: any free port)\n"
                           "  --data DIR  keep the world in DIR/standin.sqlite\n"
                           "              (default: $XDG_DATA_HOME/sorvane-standin)\n"
                           "  --reset     start from a freshly seeded world\n"
-                          "  --test      every SMS code is 123456\n");
+                          "  --test      every SMS code is 123456\n"
+                          "  --control   serve the control under /control, e.g.\n"
+                          "              POST /control/im-session-status with JSON\n"
+                          "              {\"phone\": \"13800000001\", \"account_status\":\n"
+                          "              \"provisioning\", \"retry_after_seconds\": 2}\n"
+                          "              (active, provisioning or failed)\n");
 }
 
 QString CommandLine::defaultDataDir()
@@ -38,6 +43,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             options.reset = true;
         } else if (arg == QLatin1String("--test")) {
             options.testMode = true;
+        } else if (arg == QLatin1String("--control")) {
+            options.control = true;
         } else if (arg == QLatin1String("--port") || arg == QLatin1String("--im-port") ||
                    arg == QLatin1String("--data")) {
             if (i + 1 >= arguments.size())

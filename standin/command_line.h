@@ -6,7 +6,7 @@
 
 namespace orvat::standin {
 
-// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test]`.
+// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test] [--control]`.
 struct CommandLine
 {
     quint16 port = 0;   // 0: any free port
@@ -14,6 +14,7 @@ struct CommandLine
     QString dataDir;    // default: <XDG data home>/sorvane-standin
     bool reset = false;
     bool testMode = false;
+    bool control = false;
 
     // The options of `arguments` (program name first), or the reason they
     // are refused in `error`.

@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     config.dataDir = options->dataDir;
     config.reset = options->reset;
     config.testMode = options->testMode;
+    config.control = options->control;
     config.console = [](const QString &line) { printLine(stdout, line); };
     config.requestLog = [](const QString &line) {
         printLine(stderr, QStringLiteral("standin.http ") + line);

@@ -11,7 +11,7 @@
 namespace orvat::standin {
 
 // Everything a StandinServer is built with. The command line fills the first
-// four; tests shorten the lifetimes and bring a virtual clock.
+// five; tests shorten the lifetimes and bring a virtual clock.
 struct StandinConfig
 {
     // Where standin.sqlite lives; created when missing.
@@ -20,6 +20,9 @@ struct StandinConfig
     bool reset = false;
     // Every SMS code is "123456" and codes may be asked for again at once.
     bool testMode = false;
+    // Serves the control under /control: what a person or a test uses to make
+    // the world act (loopback only, like the whole stand-in).
+    bool control = false;
 
     std::chrono::seconds accessTokenLifetime{std::chrono::minutes(30)};
     std::chrono::seconds refreshTokenLifetime{std::chrono::hours(24 * 30)};

@@ -51,6 +51,9 @@ struct StandinServer::Private
         addShareRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
+        addFeedbackRoutes(router, context);
+        if (config.control)
+            addImControlRoutes(router, context);
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
         // before a restart still log in.

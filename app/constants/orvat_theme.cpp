@@ -1,5 +1,6 @@
 #include "orvat_theme.h"
 
+#include "app/core/widgets/accessible_button.h"
 #include "app/core/widgets/button_keyboard_support.h"
 
 #include <QApplication>
@@ -174,6 +175,7 @@ void OrvatTheme::apply(const OrvatThemeData &theme, QApplication &app)
     app.setPalette(theme.palette);
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
+    installAccessibleButtons();
 }
 
 void OrvatTheme::applyButtonVariant(QPushButton *button, OrvatButtonVariant variant)

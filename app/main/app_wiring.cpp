@@ -2,6 +2,7 @@
 
 #include "account_state_wiring.h"
 #include "chat_wiring.h"
+#include "feedback_wiring.h"
 #include "host_window.h"
 #include "network_wiring.h"
 
@@ -15,6 +16,8 @@ std::vector<Override> appWiring()
     for (Override &part : chatWiring())
         wiring.push_back(std::move(part));
     for (Override &part : hostWindowWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : feedbackWiring())
         wiring.push_back(std::move(part));
     return wiring;
 }

@@ -1,6 +1,7 @@
 #include "orvat_app.h"
 
 #include "app/components/auth/session_kicked_out_notice.h"
+#include "app/components/common/overlay/orvat_toast_host.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/diagnostics/environment_badge_host.h"
 #include "app/components/navigation/keyboard_dismiss_region.h"
@@ -33,15 +34,6 @@ void OrvatApp::rebuild()
     if (m_services.empty())
         m_services = listenAppWideServices(container());
     const std::shared_ptr<AppRouter> router = watch(routerRefProvider);
-    if (!m_listening) {
-        // A new router's pages are placed in this scope in the same turn
-        // they are built in, before any of them first looks for providers.
-        m_listening = true;
-        listen(routerRefProvider, [this](const std::shared_ptr<AppRouter> &next) {
-            if (m_notice && next != m_router)
-                mount(next);
-        });
-    }
     const SessionIdentity identity = watch(sessionIdentityProvider);
     const bool terminating = watch(sessionTerminationBarrierProvider);
     if (!m_notice)
@@ -64,6 +56,8 @@ void OrvatApp::buildWrappers()
     // The display-name scope of the friends feature joins here, around the badge host.
     m_notice = new SessionKickedOutNotice(m_badge, this);
     layout()->addWidget(m_notice);
+    // Toasts outlive the pages: a sign-out's rebuild does not take them down.
+    m_toasts = new OrvatToastHost(this);
 }
 
 void OrvatApp::mount(std::shared_ptr<AppRouter> router)
@@ -76,11 +70,7 @@ void OrvatApp::mount(std::shared_ptr<AppRouter> router)
         m_badge->setRootNavigator(nullptr);
         return;
     }
-    // Made inside the scope: its first pages look for their providers at once.
     auto *view = new RouterView(current, m_keyboard);
-    // Clicks on the pages' empty space take the focus here, so the back key
-    // and the tab shortcuts keep working.
-    view->setFocusPolicy(Qt::ClickFocus);
     m_view = view;
     m_keyboard->setChild(view);
     m_badge->setRootNavigator(view);

@@ -14,13 +14,15 @@ class AppRouter;
 class EnvironmentBadgeHost;
 class KeyboardDismissRegion;
 class MobilePermissionHost;
+class OrvatToastHost;
 class SessionKickedOutNotice;
 
 // The root of the signed-in application: starts the app-wide services, then
 // shows the router of the session inside the wrappers every routed page
 // gets, outermost first: the kicked-out notice, the environment badge, the
 // permission host and the keyboard dismiss region. A new router (another
-// session identity) replaces the pages; the wrappers stay.
+// session identity) replaces the pages; the wrappers stay, and so do the
+// toasts, shown over all of it.
 class OrvatApp : public ConsumerWidget
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
     EnvironmentBadgeHost *badgeHost() const { return m_badge; }
     MobilePermissionHost *permissionHost() const { return m_permissions; }
     KeyboardDismissRegion *keyboardRegion() const { return m_keyboard; }
+    OrvatToastHost *toastHost() const { return m_toasts; }
 
 protected:
     void rebuild() override;
@@ -48,9 +51,9 @@ private:
     EnvironmentBadgeHost *m_badge = nullptr;
     MobilePermissionHost *m_permissions = nullptr;
     KeyboardDismissRegion *m_keyboard = nullptr;
+    OrvatToastHost *m_toasts = nullptr;
     // The app-wide services; their changes do not rebuild the wrappers.
     std::vector<ProviderSubscription> m_services;
-    bool m_listening = false;
 };
 
 } // namespace orvat

@@ -10,9 +10,10 @@
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/intro/intro_guide_page.h"
+#include "app/pages/legal/legal_document_page.h"
+#include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
-#include "app/pages/legal/legal_document_page.h"
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "framework/state/provider_container.h"
@@ -220,9 +221,9 @@ QWidget *mineCreatorManagers(const RoutePageContext &, const RouteState &)
     return pushed("管理员");
 }
 
-QWidget *mineHelp(const RoutePageContext &, const RouteState &)
+QWidget *mineHelp(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("用户帮助与反馈");
+    return new HelpFeedbackPage(*context.container);
 }
 
 QWidget *minePosts(const RoutePageContext &, const RouteState &)
@@ -548,9 +549,9 @@ QWidget *homeFilterSort(const RoutePageContext &, const RouteState &)
     return pushed("筛选排序");
 }
 
-QWidget *groupChatFeedback(const RoutePageContext &, const RouteState &)
+QWidget *groupChatFeedback(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("用户帮助与反馈");
+    return new HelpFeedbackPage(*context.container);
 }
 
 } // namespace orvat::RoutePages

@@ -69,6 +69,8 @@ OverlayEntry *OverlayLayer::insert(QWidget *content, OverlayOptions options)
         if (topModal() == entry)
             entry->takeFocus();
     }
+    // After the focus moved into the page: hiding what had it moves it nowhere.
+    updateCovered();
     return entry;
 }
 
@@ -138,6 +140,8 @@ void OverlayLayer::detach(OverlayEntry *entry)
     if (index < 0)
         return;
     m_entries.removeAt(index);
+    // Shown again before the focus goes back to what it left.
+    updateCovered();
     if (!entry->isModal())
         return;
 
@@ -158,6 +162,48 @@ void OverlayLayer::detach(OverlayEntry *entry)
         saved->setFocus(Qt::OtherFocusReason);
     else if (OverlayEntry *below = topModal())
         below->takeFocus();
+}
+
+void OverlayLayer::updateCovered()
+{
+    if (!m_host)
+        return;
+    qsizetype page = -1;
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        const OverlayEntry *entry = m_entries.at(i);
+        if (entry && !entry->isDismissed() && entry->options().cover == OverlayCover::Page) {
+            page = i;
+            break;
+        }
+    }
+    QList<QWidget *> covered;
+    if (page >= 0) {
+        QList<QWidget *> above; // the frames of the page and of what is over it
+        for (qsizetype i = page; i < m_entries.size(); ++i) {
+            if (m_entries.at(i) && m_entries.at(i)->m_frame)
+                above << m_entries.at(i)->m_frame.data();
+        }
+        for (QObject *child : m_host->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (widget && !widget->isWindow() && !above.contains(widget))
+                covered << widget;
+        }
+    }
+    // Back first what is no longer covered; a widget some other code hid stays hidden.
+    for (qsizetype i = m_covered.size() - 1; i >= 0; --i) {
+        QWidget *widget = m_covered.at(i);
+        if (widget && covered.contains(widget))
+            continue;
+        m_covered.removeAt(i);
+        if (widget)
+            widget->show();
+    }
+    for (QWidget *widget : std::as_const(covered)) {
+        if (widget->isHidden() || m_covered.contains(widget))
+            continue;
+        widget->hide();
+        m_covered << widget;
+    }
 }
 
 } // namespace orvat

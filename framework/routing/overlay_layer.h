@@ -48,9 +48,12 @@ private:
     friend class OverlayEntry;
     void detach(OverlayEntry *entry);
     void restack();
+    // Hides what the top page entry covers and shows again what it no longer does.
+    void updateCovered();
 
     QPointer<QWidget> m_host;
     QList<QPointer<OverlayEntry>> m_entries; // stacking order
+    QList<QPointer<QWidget>> m_covered;      // hidden here, shown again here
     quint64 m_nextSequence = 0;
 };
 

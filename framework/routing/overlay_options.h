@@ -16,6 +16,11 @@ enum class OverlayInput { Interactive, PassThrough };
 // Top entries stay above Normal ones whatever the order they came in (toasts
 // above dialogs and sheets).
 enum class OverlayLevel { Normal, Top };
+// Page: the entry is a page of its own over the whole layer (a legal document
+// opened over a form). While it is up, what it covers (the host's content and
+// the entries below) is hidden, so it neither shows nor stays in the
+// accessibility tree; it comes back, as it was, when the page goes.
+enum class OverlayCover { None, Page };
 
 enum class DismissTrigger {
     BarrierClick = 0x1, // a click on the barrier outside the content
@@ -31,6 +36,7 @@ struct OverlayOptions
     DismissTriggers dismissOn;
     OverlayInput input = OverlayInput::Interactive;
     OverlayLevel level = OverlayLevel::Normal;
+    OverlayCover cover = OverlayCover::None;
     OverlayPlacement placement;
     QString barrierLabel; // accessible name of a dismissible barrier
 

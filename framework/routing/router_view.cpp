@@ -1,5 +1,6 @@
 #include "router_view.h"
 
+#include "framework/widgets/keyboard_focus_area.h"
 #include "navigator_stack.h"
 #include "navigator_view.h"
 #include "overlay_layer.h"
@@ -47,10 +48,30 @@ bool RouterView::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (mouse->button() != Qt::BackButton || !widget || (widget != this && !isAncestorOf(widget)))
+    if (!widget || (widget != this && !isAncestorOf(widget)))
         return QWidget::eventFilter(watched, event);
-    backAction();
-    return true;
+    if (mouse->button() == Qt::BackButton) {
+        backAction();
+        return true;
+    }
+    if (event->spontaneous())
+        takeClickFocus(widget, mouse);
+    return QWidget::eventFilter(watched, event);
+}
+
+void RouterView::takeClickFocus(QWidget *receiver, const QMouseEvent *press)
+{
+    // The application has already given the focus to the first widget from
+    // the one under the pointer up that takes it on a click; this view stands
+    // last in that line. A press nothing took reaches the parents too.
+    QWidget *under = receiver->childAt(press->position().toPoint());
+    QWidget *pressed = under ? under : receiver;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (focused == pressed || focused->isAncestorOf(pressed)))
+        return;
+    if (keepsFocusOnClick(pressed))
+        return;
+    setFocus(Qt::MouseFocusReason);
 }
 
 void RouterView::backAction()

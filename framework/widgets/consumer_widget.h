@@ -7,7 +7,8 @@ namespace orvat {
 // A widget that shows providers: rebuild() watch()es what it needs and sets
 // its child widgets from it. rebuild() runs before the widget is first shown
 // (or on the turn after construction, whichever comes first), then once per
-// event-loop turn in which a watched provider changed.
+// event-loop turn in which a watched provider changed. A widget made outside
+// any ProviderScope builds once it is put inside one.
 //
 //   class UnreadBadge : public ConsumerWidget
 //   {

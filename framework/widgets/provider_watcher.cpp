@@ -4,9 +4,60 @@
 #include "framework/logging/logger.h"
 #include "framework/widgets/provider_scope.h"
 
+#include <QEvent>
 #include <QMetaObject>
 
 namespace orvat {
+
+// Watches the owner and every widget above it for a new parent: any of them
+// may be the one that is put into a scope. Once the owner is in one, the
+// update is scheduled; until then each move adds the new widgets above it.
+class ProviderWatcher::ScopeWait : public QObject
+{
+public:
+    explicit ScopeWait(ProviderWatcher *watcher)
+        : m_watcher(watcher)
+    {}
+    ~ScopeWait() override { release(); }
+
+    void watchChainOf(QWidget *owner)
+    {
+        // Widgets already watched stay so (none is taken off during its own event).
+        for (QWidget *w = owner; w; w = w->parentWidget()) {
+            if (m_chain.contains(w))
+                continue;
+            w->installEventFilter(this);
+            m_chain << w;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange && m_watcher->m_owner) {
+            if (ProviderScope::containerOf(m_watcher->m_owner)) {
+                release();
+                m_watcher->scheduleUpdate();
+            } else {
+                watchChainOf(m_watcher->m_owner);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void release()
+    {
+        for (const QPointer<QWidget> &w : std::as_const(m_chain)) {
+            if (w)
+                w->removeEventFilter(this);
+        }
+        m_chain.clear();
+    }
+
+    ProviderWatcher *m_watcher;
+    QList<QPointer<QWidget>> m_chain;
+};
 
 ProviderWatcher::ProviderWatcher(QWidget *owner, std::function<void()> update)
     : m_owner(owner)
@@ -42,6 +93,14 @@ void ProviderWatcher::scheduleUpdate()
 void ProviderWatcher::updateNow()
 {
     m_scheduled = false;
+    if (!m_container && !ProviderScope::containerOf(m_owner)) {
+        // Not done: the update runs once the owner is in a scope.
+        if (!m_scopeWait)
+            m_scopeWait = std::make_unique<ScopeWait>(this);
+        m_scopeWait->watchChainOf(m_owner);
+        return;
+    }
+    m_scopeWait.reset();
     const quint64 generation = ++m_generation;
     try {
         m_update();

@@ -15,6 +15,8 @@ namespace orvat {
 // that turn. What the last update no longer watched is unsubscribed; all
 // subscriptions end with the watcher. The container is the one of the nearest
 // ProviderScope above the owner widget (or the one given to useContainer).
+// While the owner is in no scope yet, an update waits: it runs once the owner,
+// or a widget above it, is put where a scope is.
 //
 //   class BadgeLabel : public QLabel
 //   {
@@ -58,10 +60,13 @@ public:
     // Runs the update on a later turn (at most once per turn).
     void scheduleUpdate();
     // Runs the update now; a failing update is logged (tag "orvat.widgets").
+    // Outside any scope it does not run, and counts as not done.
     void updateNow();
     bool hasUpdated() const { return m_generation > 0; }
 
 private:
+    class ScopeWait;
+
     struct Watch
     {
         const void *element;
@@ -76,6 +81,7 @@ private:
     std::vector<Watch> m_watches;
     std::vector<ProviderSubscription> m_listens;
     std::unique_ptr<QObject> m_context; // posted updates die with the watcher
+    std::unique_ptr<ScopeWait> m_scopeWait;
     quint64 m_generation = 0;
     bool m_scheduled = false;
 };

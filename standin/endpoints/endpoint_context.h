@@ -40,5 +40,8 @@ void addPushPreferenceRoutes(Router &router, EndpointContext &context);
 void addShareRoutes(Router &router, EndpointContext &context);
 void addFriendRoutes(Router &router, EndpointContext &context);
 void addChatGroupRoutes(Router &router, EndpointContext &context);
+void addFeedbackRoutes(Router &router, EndpointContext &context);
+// The control's (only with StandinConfig::control).
+void addImControlRoutes(Router &router, EndpointContext &context);
 
 } // namespace orvat::standin

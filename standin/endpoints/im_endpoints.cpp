@@ -23,6 +23,9 @@ public:
         if (!optionalJsonObjectBody(route.request).empty())
             throw ApiError::invalidParameter(QStringLiteral("该接口不接受请求参数"));
         const UserRecord user = m.currentUser(route);
+        const ImAccountState state = m.world.imAccountStates.of(user.id);
+        if (!state.isActive())
+            return notReady(user, state);
         if (m.provisionImAccount)
             m.provisionImAccount(user);
         const qint64 expiresAt =
@@ -141,6 +144,19 @@ public:
     }
 
 private:
+    // An IM account still being set up, or whose set-up failed: no login
+    // material, only the state and when to ask again.
+    Reply notReady(const UserRecord &user, const ImAccountState &state) const
+    {
+        OrderedJson data = OrderedJson::object();
+        data["sdk_app_id"] = m.config.imSdkAppId;
+        data["im_user_id"] = toStdString(user.imUserId);
+        data["environment"] = "standin";
+        data["account_status"] = toStdString(state.accountStatus);
+        data["retry_after_seconds"] = state.retryAfterSeconds;
+        return Reply::data(data);
+    }
+
     EndpointContext &m;
 };
 } // namespace

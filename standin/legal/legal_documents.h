@@ -8,8 +8,8 @@
 namespace orvat::standin {
 
 // The legal texts the stand-in publishes on its public web side: its own
-// demo releases, and the release shipped with the client when the build has
-// one (each document served under its revision).
+// demo releases, and the release the client is built with (each document
+// served under its revision).
 class LegalDocuments
 {
 public:

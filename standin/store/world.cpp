@@ -53,6 +53,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , friendships(*m_db)
     , shares(*m_db)
     , webPages(*m_db)
+    , feedback(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))

@@ -6,7 +6,9 @@
 #include "c2c_guards.h"
 #include "conversation_preferences.h"
 #include "database.h"
+#include "feedback_tickets.h"
 #include "friendships.h"
+#include "im/im_account_states.h"
 #include "interest_catalog.h"
 #include "legal/legal_documents.h"
 #include "legal_history.h"
@@ -54,6 +56,9 @@ public:
     Friendships friendships;
     Shares shares;
     WebPages webPages;
+    FeedbackTickets feedback;
+    // Not stored: what the control sets lasts until the stand-in stops.
+    ImAccountStates imAccountStates;
 };
 
 } // namespace orvat::standin

@@ -1,40 +1,45 @@
+// Without a desktop file chooser (no portal on the bus), the plug-ins show
+// Qt's own dialog, in Chinese and with a title.
 #include "engine/platform_channels.h"
 #include "plugin_call.h"
 #include "plugins/file_picker_plugin.h"
 #include "plugins/file_selector_plugin.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractButton>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orvat;
+using orvat::test::PendingCall;
 
 namespace {
 
-// Calls without waiting: a dialog is open until the test answers it.
-class PendingCall
+// A session bus that is not there: the chooser falls back at once.
+QDBusConnection noBus()
 {
-public:
-    PendingCall(BinaryMessenger *messenger, const QString &channel, const QString &method,
-                const QVariant &arguments)
-    {
-        messenger->invokeMethod(channel, MethodCall{method, arguments},
-                                [this](MethodResult r) { result = std::move(r); });
-        test::drainEvents();
-    }
-    std::optional<MethodResult> result;
-};
+    return QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/sorvane/bus"),
+                                         QStringLiteral("sorvane_no_bus"));
+}
+
+bool hasChinese(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
 
 class FileDialogsTest : public ::testing::Test
 {
 protected:
     FileDialogsTest()
-        : picker(&messenger, &window)
-        , selector(&messenger, &window)
+        : picker(&messenger, &window, noBus)
+        , selector(&messenger, &window, noBus)
     {
         window.resize(800, 600);
         window.show();
@@ -45,6 +50,13 @@ protected:
     }
 
     QFileDialog *openDialog() const { return window.findChild<QFileDialog *>(); }
+
+    // The dialog opens once the chooser has found no desktop chooser.
+    QFileDialog *waitForDialog() const
+    {
+        test::waitUntil([this] { return openDialog() != nullptr; });
+        return openDialog();
+    }
 
     // Types `names` into the dialog, as a user would, and accepts it.
     static void choose(QFileDialog *dialog, const QString &names)
@@ -68,25 +80,28 @@ protected:
 TEST_F(FileDialogsTest, PickFilesOpensAWindowModalDialogAndAnswersWhenItCloses)
 {
     PendingCall call(&messenger, pickerChannel, QStringLiteral("pickFiles"),
-                     QVariantMap{{QStringLiteral("dialogTitle"), QStringLiteral("选择文件")},
+                     QVariantMap{{QStringLiteral("dialogTitle"), QStringLiteral("选择附件")},
                                  {QStringLiteral("allowMultiple"), true},
                                  {QStringLiteral("extensions"), QVariantList{"txt", "*.bad;"}}});
-    QFileDialog *dialog = openDialog();
+    QFileDialog *dialog = waitForDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(call.result) << "answered before the user chose";
+    EXPECT_FALSE(call.result()) << "answered before the user chose";
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择文件"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择附件"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("文件 (*.txt)")});
 
     // A second dialog while one is open is refused, not stacked.
     const auto second = test::callPlugin(&messenger, pickerChannel, QStringLiteral("saveFile"), {});
     EXPECT_EQ(second.errorCode(), QLatin1String(channels::kErrorFailure));
+    const auto third =
+        test::callPlugin(&messenger, pickerChannel, QStringLiteral("pickFiles"), QVariantMap{});
+    EXPECT_EQ(third.errorCode(), QLatin1String(channels::kErrorFailure));
 
     dialog->setDirectory(dir.path());
     choose(dialog, QStringLiteral("\"a.txt\" \"b.txt\""));
-    ASSERT_TRUE(call.result);
-    QStringList paths = call.result->value().toStringList();
+    ASSERT_TRUE(call.waitForAnswer());
+    QStringList paths = call.result()->value().toStringList();
     paths.sort();
     EXPECT_EQ(paths, (QStringList{dir.filePath(QStringLiteral("a.txt")),
                                   dir.filePath(QStringLiteral("b.txt"))}));
@@ -110,13 +125,13 @@ TEST_F(FileDialogsTest, CancelledDialogsAnswerNothing)
     for (const Case &c : cases) {
         PendingCall call(&messenger, QString::fromLatin1(c.channel), QString::fromLatin1(c.method),
                          QVariantMap{});
-        QFileDialog *dialog = openDialog();
+        QFileDialog *dialog = waitForDialog();
         ASSERT_TRUE(dialog) << c.method;
         dialog->reject();
+        ASSERT_TRUE(call.waitForAnswer()) << c.method;
+        EXPECT_TRUE(call.result()->isSuccess()) << c.method;
+        EXPECT_EQ(call.result()->value(), c.cancelled) << c.method;
         test::drainEvents();
-        ASSERT_TRUE(call.result) << c.method;
-        EXPECT_TRUE(call.result->isSuccess()) << c.method;
-        EXPECT_EQ(call.result->value(), c.cancelled) << c.method;
         EXPECT_FALSE(openDialog()) << c.method;
     }
 }
@@ -133,15 +148,15 @@ TEST_F(FileDialogsTest, SelectorDialogsFollowTheirArguments)
                         {QStringLiteral("initialDirectory"), dir.path()},
                         {QStringLiteral("confirmButtonText"), QStringLiteral("发送")},
                         {QStringLiteral("multiple"), false}});
-        QFileDialog *dialog = openDialog();
+        QFileDialog *dialog = waitForDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("图片 常用 (*.png *.jpg)")});
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("发送"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         choose(dialog, QStringLiteral("c.png"));
-        ASSERT_TRUE(call.result);
-        EXPECT_EQ(call.result->value().toStringList(),
+        ASSERT_TRUE(call.waitForAnswer());
+        EXPECT_EQ(call.result()->value().toStringList(),
                   QStringList{dir.filePath(QStringLiteral("c.png"))});
     }
     {
@@ -149,28 +164,95 @@ TEST_F(FileDialogsTest, SelectorDialogsFollowTheirArguments)
             &messenger, selectorChannel, QStringLiteral("getSavePath"),
             QVariantMap{{QStringLiteral("suggestedName"), QStringLiteral("诊断信息.txt")},
                         {QStringLiteral("initialDirectory"), dir.path()}});
-        QFileDialog *dialog = openDialog();
+        QFileDialog *dialog = waitForDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
         static_cast<QDialog *>(dialog)->accept();
-        test::drainEvents();
-        ASSERT_TRUE(call.result);
-        EXPECT_EQ(call.result->value().toString(), dir.filePath(QStringLiteral("诊断信息.txt")));
+        ASSERT_TRUE(call.waitForAnswer());
+        EXPECT_EQ(call.result()->value().toString(), dir.filePath(QStringLiteral("诊断信息.txt")));
     }
     {
         PendingCall call(&messenger, selectorChannel, QStringLiteral("getDirectoryPath"),
                          QVariantMap{{QStringLiteral("initialDirectory"), dir.path()}});
-        QFileDialog *dialog = openDialog();
+        QFileDialog *dialog = waitForDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
         static_cast<QDialog *>(dialog)->accept();
-        test::drainEvents();
-        ASSERT_TRUE(call.result);
-        EXPECT_EQ(QDir(call.result->value().toString()).canonicalPath(),
+        ASSERT_TRUE(call.waitForAnswer());
+        EXPECT_EQ(QDir(call.result()->value().toString()).canonicalPath(),
                   QDir(dir.path()).canonicalPath());
     }
     const auto bad =
         test::callPlugin(&messenger, selectorChannel, QStringLiteral("openFiles"),
                          QVariantMap{{QStringLiteral("acceptedTypes"), QStringLiteral("png")}});
     EXPECT_EQ(bad.errorCode(), QLatin1String(channels::kErrorBadArguments));
+}
+
+TEST_F(FileDialogsTest, DialogsSpeakChineseUnderATitleThatSaysWhatIsChosen)
+{
+    const QVariantList images{QVariantMap{
+        {QStringLiteral("label"), QStringLiteral("图片")},
+        {QStringLiteral("extensions"), QVariantList{"jpg", "jpeg", "png", "webp", "gif", "bmp"}}}};
+    struct Case
+    {
+        const char *what;
+        QString channel;
+        const char *method;
+        QVariantMap arguments;
+        QString title;
+    };
+    const Case cases[] = {
+        {"an avatar, as the profile page asks",
+         selectorChannel,
+         "openFiles",
+         {{QStringLiteral("acceptedTypes"), images}},
+         QStringLiteral("选择图片")},
+        {"any file", selectorChannel, "openFiles", {}, QStringLiteral("选择文件")},
+        {"images and a document",
+         pickerChannel,
+         "pickFiles",
+         {{QStringLiteral("extensions"), QVariantList{"png", "pdf"}}},
+         QStringLiteral("选择文件")},
+        {"a blank title",
+         pickerChannel,
+         "pickFiles",
+         {{QStringLiteral("dialogTitle"), QStringLiteral("  ")},
+          {QStringLiteral("extensions"), QVariantList{"PNG"}}},
+         QStringLiteral("选择图片")},
+        {"where to save",
+         pickerChannel,
+         "saveFile",
+         {{QStringLiteral("fileName"), QStringLiteral("二维码.png")}},
+         QStringLiteral("保存文件")},
+        {"where to save, asked by the selector",
+         selectorChannel,
+         "getSavePath",
+         {},
+         QStringLiteral("保存文件")},
+        {"a folder", selectorChannel, "getDirectoryPath", {}, QStringLiteral("选择文件夹")},
+    };
+    for (const Case &c : cases) {
+        PendingCall call(&messenger, c.channel, QString::fromLatin1(c.method), c.arguments);
+        QFileDialog *dialog = waitForDialog();
+        ASSERT_TRUE(dialog) << c.what;
+        EXPECT_EQ(dialog->windowTitle(), c.title) << c.what;
+        // Every text the dialog shows is in Chinese: none left in Qt's English.
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                EXPECT_TRUE(hasChinese(label->text()))
+                    << c.what << ": " << label->text().toStdString();
+            }
+        }
+        for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const QString shown = button->text().isEmpty() ? button->toolTip() : button->text();
+            if (!shown.isEmpty()) {
+                EXPECT_TRUE(hasChinese(shown)) << c.what << ": " << shown.toStdString();
+            }
+        }
+        dialog->reject();
+        ASSERT_TRUE(call.waitForAnswer()) << c.what;
+        test::drainEvents();
+    }
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -52,6 +53,30 @@ inline PluginAnswer callPlugin(BinaryMessenger *messenger, const QString &channe
         throw std::runtime_error("the plug-in did not answer " + method.toStdString());
     return {*result, std::chrono::milliseconds(clock.elapsed())};
 }
+
+// A call whose answer waits on the user (a dialog stays open until the test
+// answers it): started here, answered into `result` whenever it comes.
+class PendingCall
+{
+public:
+    PendingCall(BinaryMessenger *messenger, const QString &channel, const QString &method,
+                const QVariant &arguments)
+    {
+        // The answer may come after this object has gone (a plug-in torn down).
+        messenger->invokeMethod(channel, MethodCall{method, arguments},
+                                [state = m_result](MethodResult r) { *state = std::move(r); });
+    }
+
+    bool waitForAnswer()
+    {
+        return waitUntil([this] { return m_result->has_value(); });
+    }
+    const std::optional<MethodResult> &result() const { return *m_result; }
+
+private:
+    std::shared_ptr<std::optional<MethodResult>> m_result =
+        std::make_shared<std::optional<MethodResult>>();
+};
 
 // Collects the events of one event channel.
 class EventRecorder

@@ -10,11 +10,12 @@
 
 using namespace orvat;
 
-TEST(MainWindowOnASmallScreen, OpensWhollyInsideTheScreenAsLargeAsItFits)
+TEST(MainWindowOnASmallScreen, OpensWhollyInsideTheScreenCentredAndAsLargeAsItFits)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect design = MainWindow::kDesignFrame;
-    ASSERT_FALSE(available.contains(design)) << "this screen is not smaller than the design frame";
+    const QSize design = MainWindow::kDesignSize;
+    ASSERT_FALSE(design.width() <= available.width() && design.height() <= available.height())
+        << "this screen is not smaller than the design size";
 
     MainWindow window;
     window.attachEngine();
@@ -24,9 +25,11 @@ TEST(MainWindowOnASmallScreen, OpensWhollyInsideTheScreenAsLargeAsItFits)
     const QRect frame = window.frameGeometry();
     EXPECT_TRUE(available.contains(frame)) << "window frame " << frame.x() << "," << frame.y()
                                            << " " << frame.width() << "x" << frame.height();
+    EXPECT_LE(std::abs((frame.left() - available.left()) - (available.right() - frame.right())), 1);
+    EXPECT_LE(std::abs((frame.top() - available.top()) - (available.bottom() - frame.bottom())), 1);
     // Shrunk only where the screen is too small.
     const QRect content = window.geometry();
     const QMargins margins(content.left() - frame.left(), content.top() - frame.top(),
                            frame.right() - content.right(), frame.bottom() - content.bottom());
-    EXPECT_EQ(window.size(), design.size().boundedTo(available.marginsRemoved(margins).size()));
+    EXPECT_EQ(window.size(), design.boundedTo(available.marginsRemoved(margins).size()));
 }

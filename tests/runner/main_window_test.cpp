@@ -18,15 +18,17 @@ public:
 };
 } // namespace
 
-TEST(MainWindow, KeepsItsDesignFrameWhenTheEngineViewBecomesItsContent)
+TEST(MainWindow, OpensCentredAtItsDesignSizeWhateverTheEngineViewsSize)
 {
     MainWindow window;
     auto engine = window.attachEngine();
     engine->view()->setContent(new BigContent);
     window.show();
     test::drainEvents();
-    // Size and position both: the view's own size must not move or grow the window.
-    EXPECT_EQ(window.geometry(), MainWindow::kDesignFrame);
+    // Size and position both, on the 1920x1080 screen: the view's own size must
+    // not move or grow the window.
+    EXPECT_EQ(window.geometry(), QRect(320, 130, 1280, 820));
+    EXPECT_TRUE(window.isPlacementSettled());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane"));
 }
 

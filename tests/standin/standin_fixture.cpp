@@ -19,10 +19,16 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.clock = clock;
     config.passwordIterations = 1000;
     config.userSigIssuer = userSigIssuer;
+    config.control = true;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
-    if (qEnvironmentVariableIsSet("STANDIN_TEST_LOG"))
-        config.requestLog = [](const QString &line) { qInfo("%s", qPrintable(line)); };
+    auto *requests = const_cast<QStringList *>(&requestLog);
+    const bool echo = qEnvironmentVariableIsSet("STANDIN_TEST_LOG");
+    config.requestLog = [requests, echo](const QString &line) {
+        requests->append(line);
+        if (echo)
+            qInfo("%s", qPrintable(line));
+    };
     return config;
 }
 

@@ -34,12 +34,15 @@ protected:
     QTemporaryDir dataDir;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     QStringList console;
+    // One line per request ("... route=<pattern> status=<n>"), in order.
+    QStringList requestLog;
     std::unique_ptr<standin::StandinServer> server;
     std::unique_ptr<StandinHttp> http;
     standin::UserSigIssuer userSigIssuer;
 
     void SetUp() override;
 
+    // As `make run` starts it: the control is served.
     standin::StandinConfig config(bool reset) const;
     // (Re)starts the server over the same data folder on a fresh port.
     void restart(bool reset = false);

@@ -1,6 +1,7 @@
 // The client's IM connection against the stand-in as `make run` starts it:
 // the REST side hands out the IM session, the IM service answers on its
-// WebSocket, and a stand-in that is killed and started again is found again.
+// WebSocket, and a stand-in that is killed and started again is found again;
+// an IM account that is not ready yet, as the control sets it, shows its text.
 
 #include "app/api/client/network_client_provider.h"
 #include "app/core/platform/platform_providers.h"
@@ -13,6 +14,7 @@
 #include "imsdk/sim/im_sim_service.h"
 #include "standin_fixture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 
@@ -34,17 +36,21 @@ protected:
     ProviderSubscription keep;
     QList<ImConnectionState> states;
     QString imUserId;
+    std::optional<SignedIn> session;
     std::weak_ptr<V2TIMManager> sdk; // held by the client until it has signed out
 
     // A client signed in on the stand-in, with the IM service's address of this run.
     void startClient()
     {
-        ASSERT_NE(server->listenIm(0), 0);
-        const SignedIn session = signIn(kCompletePhone);
+        if (server->imServiceUrl().isEmpty()) {
+            ASSERT_NE(server->listenIm(0), 0);
+        }
+        if (!session)
+            session = signIn(kCompletePhone);
         imUserId = world().users.byPhone(kCompletePhone)->imUserId;
         const AuthTokenSnapshot tokens{
-            session.accessToken, session.refreshToken,
-            QString::fromStdString(session.data["next_step"].get<std::string>()), session.userId};
+            session->accessToken, session->refreshToken,
+            QString::fromStdString(session->data["next_step"].get<std::string>()), session->userId};
         std::shared_ptr<V2TIMManager> manager(
             createWebSocketImSdk(QUrl(server->imServiceUrl()), *clock).release());
         sdk = manager;
@@ -68,13 +74,27 @@ protected:
 
     // The client signs out and is freed while the stand-in and the clock still
     // run, so no part of it waits after the test for an answer that never comes.
-    void TearDown() override
+    void stopClient()
     {
         if (!app)
             return;
         keep.close();
         app.reset();
+        states.clear();
         EXPECT_TRUE(runUntil([&] { return sdk.expired(); }));
+    }
+    void TearDown() override { stopClient(); }
+
+    HttpResult setImSessionStatus(const char *status, int retryAfterSeconds)
+    {
+        return http->json("POST", "/control/im-session-status",
+                          {{"phone", toStdString(kCompletePhone)},
+                           {"account_status", status},
+                           {"retry_after_seconds", retryAfterSeconds}});
+    }
+    qsizetype imSessionRequests() const
+    {
+        return requestLog.filter(QStringLiteral("route=/api/v1/im/session ")).size();
     }
 
     // Lets loopback traffic flow while virtual time moves on in small steps,
@@ -144,6 +164,56 @@ TEST_F(StandinImRecoveryTest, TheImSigningKeyOutlivesARestartButNotAReset)
     EXPECT_EQ(server->imService().issueUserSig(QStringLiteral("u1"), 1h), sig);
     restart(/*reset=*/true);
     EXPECT_NE(server->imService().issueUserSig(QStringLiteral("u1"), 1h), sig);
+}
+
+// The texts users see while the account's IM account is being set up, or
+// after its set-up failed; the client keeps trying and connects once the
+// account is ready.
+TEST_F(StandinImRecoveryTest, AnImAccountThatIsNotReadySaysSoAndConnectsOnceReady)
+{
+    struct Case
+    {
+        const char *status;
+        int retryAfterSeconds;
+        QString text;
+        qsizetype requests;              // before the client gives up for now
+        std::chrono::milliseconds given; // virtual time until then
+    };
+    const Case cases[] = {
+        {"provisioning", 2, QStringLiteral("聊天账号仍在初始化，请稍后重试"), 5, 8s},
+        {"failed", 0, QStringLiteral("聊天账号初始化失败，请稍后重试"), 1, 0s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(setImSessionStatus(c.status, c.retryAfterSeconds).status, 200);
+        const qsizetype before = imSessionRequests();
+        const auto start = clock->monotonic();
+        startClient();
+        TaskProbe<void> connect(app->read(imConnectionStateProvider.notifier()).ensureConnected());
+        ASSERT_TRUE(runUntil([&] { return connect.done(); }));
+        const auto took = clock->monotonic() - start;
+        EXPECT_GE(took, c.given);
+        EXPECT_LT(took, c.given + 4s);
+        ASSERT_TRUE(connect.failed());
+        try {
+            std::rethrow_exception(connect.error());
+        } catch (const ImClientException &e) {
+            EXPECT_EQ(e.message(), c.text);
+            EXPECT_EQ(e.kind(), ImFailureKind::transient);
+        } catch (...) {
+            ADD_FAILURE() << "not an IM client failure";
+        }
+        EXPECT_EQ(imSessionRequests() - before, c.requests);
+        EXPECT_FALSE(states.contains(ImConnectionState::connected));
+        EXPECT_FALSE(server->imService().isLoggedIn(imUserId));
+
+        ASSERT_EQ(setImSessionStatus("active", 0).status, 200);
+        EXPECT_TRUE(runUntil([this] {
+            return state() == ImConnectionState::connected &&
+                   server->imService().isLoggedIn(imUserId);
+        }));
+        stopClient();
+    }
 }
 
 } // namespace

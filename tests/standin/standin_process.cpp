@@ -37,6 +37,8 @@ bool StandinProcess::start(std::chrono::milliseconds limit)
         arguments << QStringLiteral("--reset");
     if (m_options.testMode)
         arguments << QStringLiteral("--test");
+    if (m_options.control)
+        arguments << QStringLiteral("--control");
     m_process.start(m_options.executable, arguments);
 
     static const QRegularExpression ready(

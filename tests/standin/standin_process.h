@@ -20,6 +20,7 @@ public:
         quint16 port = 0;     // 0: a free port
         quint16 imPort = 0;   // 0: no IM service
         QString executable = defaultExecutable();
+        bool control = false; // serve the control under /control
     };
 
     explicit StandinProcess(Options options);

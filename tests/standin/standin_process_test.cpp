@@ -48,6 +48,25 @@ TEST(StandinProcessTest, RunsAsAProgramOnAFreePort)
     EXPECT_TRUE(second.errors().contains(QStringLiteral("already in use")));
 }
 
+// `make run` passes --control; without it the control is not there.
+TEST(StandinProcessTest, ServesTheControlOnlyWithItsSwitch)
+{
+    for (const bool control : {false, true}) {
+        SCOPED_TRACE(control);
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        StandinProcess::Options options{data.path()};
+        options.control = control;
+        StandinProcess standin(options);
+        ASSERT_TRUE(standin.start()) << standin.errors().toStdString();
+        StandinHttp http(standin.origin());
+        const HttpResult set =
+            http.json("POST", "/control/im-session-status",
+                      {{"phone", "13800000001"}, {"account_status", "provisioning"}});
+        EXPECT_EQ(set.status, control ? 200 : 404);
+    }
+}
+
 TEST(StandinProcessTest, RefusesBadArguments)
 {
     QProcess process;

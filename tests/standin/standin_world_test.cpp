@@ -89,6 +89,7 @@ TEST(StandinCommandLine, ParsesItsOptions)
         QString dataDir;
         bool reset;
         bool test;
+        bool control = false;
     };
     const QString defaultDir = standin::CommandLine::defaultDataDir();
     const Case cases[] = {
@@ -99,12 +100,14 @@ TEST(StandinCommandLine, ParsesItsOptions)
          "/tmp/x",
          true,
          true},
+        {{"--control"}, true, 0, defaultDir, false, false, true},
         {{"--port", "0"}, true, 0, defaultDir, false, false},
         {{"--port", "65536"}, false, 0, {}, false, false},
         {{"--port", "-1"}, false, 0, {}, false, false},
         {{"--port"}, false, 0, {}, false, false},
         {{"--data", ""}, false, 0, {}, false, false},
         {{"--verbose"}, false, 0, {}, false, false},
+        {{"--control=yes"}, false, 0, {}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -120,6 +123,7 @@ TEST(StandinCommandLine, ParsesItsOptions)
         EXPECT_EQ(parsed->dataDir, c.dataDir);
         EXPECT_EQ(parsed->reset, c.reset);
         EXPECT_EQ(parsed->testMode, c.test);
+        EXPECT_EQ(parsed->control, c.control);
     }
     EXPECT_TRUE(defaultDir.endsWith("/sorvane-standin"));
 }

@@ -48,10 +48,13 @@ std::shared_ptr<CompanionRepository> makeCompanionRepository(Ref &ref)
     });
 
     const bool usable = authenticated && !terminating;
-    auto isCurrent = [ref, alive, usable, identity] {
+    // Held behind a pointer: GCC 12 warns falsely on copying a closure that holds
+    // an optional QString by value.
+    auto built = std::make_shared<const SessionIdentity>(identity);
+    auto isCurrent = [ref, alive, usable, built] {
         // `alive` falls with this build, before `ref` could no longer read.
         return *alive && usable && ref.read(sessionStoreProvider).isAuthenticated() &&
-               ref.read(sessionIdentityProvider) == identity &&
+               ref.read(sessionIdentityProvider) == *built &&
                !ref.read(sessionTerminationBarrierProvider);
     };
     return std::make_shared<NetworkCompanionRepository>(client, std::move(isCurrent), cancelToken);

@@ -14,7 +14,6 @@ AuthPrimaryButton::AuthPrimaryButton(const QString &label, QWidget *parent)
     : FocusRingButton(parent)
 {
     setText(label);
-    setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -118,8 +117,8 @@ void AuthPrimaryButton::paintEvent(QPaintEvent *)
 
     if (m_loading) {
         const QRectF spinner(box.center() - QPointF(10, 10), QSizeF(20, 20));
-        paintOrvatSpinner(painter, spinner,
-                          std::chrono::nanoseconds(m_spinning.nsecsElapsed()), Qt::white, 2);
+        paintOrvatSpinner(painter, spinner, std::chrono::nanoseconds(m_spinning.nsecsElapsed()),
+                          Qt::white, 2);
         return;
     }
     QColor color = m_labelStyle.color;

@@ -1,6 +1,7 @@
 #include "auth_scaffold.h"
 
 #include "auth_text.h"
+#include "framework/widgets/keyboard_focus_area.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,6 +24,8 @@ AuthScaffold::AuthScaffold(AuthScaffoldOptions options, QWidget *parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
+    // The app's pages drop the focus on a click into empty space; this one may keep it.
+    setKeepsFocusOnClick(this, m_options.keepsFocus);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -32,7 +32,6 @@ AuthTextLink::AuthTextLink(const QString &lead, const QString &action, QWidget *
     , m_action(action)
 {
     setText(lead + action);
-    setAccessibleName(lead + action);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);

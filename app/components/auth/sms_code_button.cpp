@@ -54,10 +54,9 @@ void SmsCodeButton::tick()
 
 void SmsCodeButton::refresh()
 {
-    const QString label = m_remaining > 0 ? QString::number(m_remaining) + QLatin1Char('s')
-                                          : idleText();
+    const QString label =
+        m_remaining > 0 ? QString::number(m_remaining) + QLatin1Char('s') : idleText();
     setText(label);
-    setAccessibleName(label);
     setEnabled(m_remaining == 0 && !m_sending);
 }
 

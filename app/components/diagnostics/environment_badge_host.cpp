@@ -198,7 +198,7 @@ void EnvironmentBadgeHost::openDiagnostics()
             return;
         const HelpFeedbackOpener open = self->read(helpFeedbackOpenerProvider);
         if (open)
-            open(navigator, HelpFeedbackRequest{report, featureSuggestionFeedback()});
+            open(navigator, HelpFeedbackRequest{report, FeedbackType::featureSuggestion});
     };
     auto *dialog = new EnvironmentDiagnosticsDialog(std::move(actions));
     setDialogOpen(true);

@@ -6,6 +6,7 @@
 #include "app/services/diagnostics/environment_badge_state.h"
 #include "framework/widgets/provider_scope.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,7 +16,8 @@
 namespace orvat {
 
 namespace {
-// The name a screen reader gives the trigger: what its row says.
+// What the row says, read when asked: the version label under it changes
+// from "读取中…" to the version after the row was built.
 QString spokenText(QWidget *child)
 {
     if (!child)
@@ -33,6 +35,61 @@ QString spokenText(QWidget *child)
     }
     return parts.join(QLatin1Char(' '));
 }
+
+// A button to assistive technology, named by its row as it reads now; its
+// press is a tap.
+class AccessibleTrigger : public QAccessibleWidget
+{
+public:
+    explicit AccessibleTrigger(EnvironmentDiagnosticTrigger *trigger)
+        : QAccessibleWidget(trigger, QAccessible::Button)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->accessibleName().isEmpty() ? spokenText(trigger()->child())
+                                                        : widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            trigger()->tap();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    EnvironmentDiagnosticTrigger *trigger() const
+    {
+        return static_cast<EnvironmentDiagnosticTrigger *>(widget());
+    }
+};
+
+QAccessibleInterface *triggerAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(EnvironmentDiagnosticTrigger::staticMetaObject.className()))
+        return nullptr;
+    auto *trigger = qobject_cast<EnvironmentDiagnosticTrigger *>(object);
+    return trigger ? new AccessibleTrigger(trigger) : nullptr;
+}
+
+void installTriggerAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&triggerAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 EnvironmentDiagnosticTrigger::EnvironmentDiagnosticTrigger(QWidget *child, QWidget *parent)
@@ -45,10 +102,9 @@ EnvironmentDiagnosticTrigger::EnvironmentDiagnosticTrigger(QWidget *child, QWidg
     setAttribute(Qt::WA_Hover);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (child) {
+    if (child)
         layout->addWidget(child);
-        setAccessibleName(spokenText(child));
-    }
+    installTriggerAccessibility();
 }
 
 void EnvironmentDiagnosticTrigger::tap()

@@ -9,9 +9,9 @@
 namespace orvat {
 
 namespace {
-DiagnosticsActionButton *actionButton(const QString &label, const QString &name)
+QPushButton *actionButton(const QString &label, const QString &name)
 {
-    auto *button = new DiagnosticsActionButton(label);
+    auto *button = new QPushButton(label);
     button->setObjectName(name);
     return button;
 }
@@ -100,7 +100,7 @@ void EnvironmentDiagnosticsDialog::copyReport()
     m_copying = true;
     updateActions();
     const bool copied = m_actions.copy ? m_actions.copy(m_report) : copyToSystemClipboard(m_report);
-    m_copy->setLabel(copied ? QStringLiteral("已复制") : QStringLiteral("复制失败，请重试"));
+    m_copy->setText(copied ? QStringLiteral("已复制") : QStringLiteral("复制失败，请重试"));
     m_copying = false;
     updateActions();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/components/common/overlay/orvat_alert_dialog.h"
-#include "diagnostics_action_button.h"
 #include "framework/logging/logger.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -30,7 +30,8 @@ bool copyToSystemClipboard(const QString &text);
 
 // "诊断信息": the report as selectable text ("读取中…" until it is ready) and
 // four actions: "反馈问题" and the copy action once the report is ready,
-// "隐藏标签" and "关闭" always.
+// "隐藏标签" and "关闭" always. Each label stays whole on one line: the
+// actions share a row where the width allows, else stand one above the other.
 class EnvironmentDiagnosticsDialog : public OrvatAlertDialog
 {
     Q_OBJECT
@@ -41,10 +42,10 @@ public:
     bool isReportReady() const { return m_ready; }
     QString reportText() const;
 
-    DiagnosticsActionButton *feedbackButton() const { return m_feedback; }
-    DiagnosticsActionButton *hideButton() const { return m_hide; }
-    DiagnosticsActionButton *copyButton() const { return m_copy; }
-    DiagnosticsActionButton *closeButton() const { return m_close; }
+    QPushButton *feedbackButton() const { return m_feedback; }
+    QPushButton *hideButton() const { return m_hide; }
+    QPushButton *copyButton() const { return m_copy; }
+    QPushButton *closeButton() const { return m_close; }
 
 private:
     static QCoro::Task<> load(QPointer<EnvironmentDiagnosticsDialog> self,
@@ -57,10 +58,10 @@ private:
 
     EnvironmentDiagnosticsActions m_actions;
     DiagnosticsReportText *m_text;
-    DiagnosticsActionButton *m_feedback;
-    DiagnosticsActionButton *m_hide;
-    DiagnosticsActionButton *m_copy;
-    DiagnosticsActionButton *m_close;
+    QPushButton *m_feedback;
+    QPushButton *m_hide;
+    QPushButton *m_copy;
+    QPushButton *m_close;
     QString m_report;
     bool m_ready = false;
     bool m_copying = false;

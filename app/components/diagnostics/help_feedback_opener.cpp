@@ -9,7 +9,8 @@ HelpFeedbackOpener unavailableHelpFeedbackPage(Ref &ref)
     const Logger logger = ref.watch(loggerProvider);
     return [logger](QWidget *, const HelpFeedbackRequest &request) {
         logger.log(QStringLiteral("orvat.diagnostics"),
-                   QStringLiteral("help_feedback unavailable type=") + request.feedbackType);
+                   QStringLiteral("help_feedback unavailable type=") +
+                       feedbackTypeApiValue(request.type));
     };
 }
 

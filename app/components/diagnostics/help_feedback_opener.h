@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/feedback/feedback_type.h"
 #include "framework/state/provider.h"
 
 #include <QString>
@@ -9,21 +10,17 @@ class QWidget;
 
 namespace orvat {
 
-// A request to open the help-and-feedback page with a prepared text.
+// What the help-and-feedback page opens with: a prepared text that goes
+// before the user's description (blank for none) and the feedback type.
 struct HelpFeedbackRequest
 {
-    QString initialText;
-    QString feedbackType; // the feedback type's wire value
+    QString initialContent;
+    FeedbackType type = FeedbackType::featureSuggestion;
 };
 
-inline QString featureSuggestionFeedback()
-{
-    return QStringLiteral("feature_suggestion");
-}
-
-// Pushes the help-and-feedback page as a plain page on `navigator`. The page
-// belongs to the account area, which overrides this; until it exists the
-// request is only logged.
+// Shows the help-and-feedback page as a plain page over `navigator`'s
+// window. The page lives a layer up; the module root overrides this with
+// the opener that builds it. Without that the request is only logged.
 using HelpFeedbackOpener = std::function<void(QWidget *navigator, const HelpFeedbackRequest &)>;
 HelpFeedbackOpener unavailableHelpFeedbackPage(Ref &ref);
 inline const Provider<HelpFeedbackOpener> helpFeedbackOpenerProvider(unavailableHelpFeedbackPage);

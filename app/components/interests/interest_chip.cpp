@@ -30,7 +30,6 @@ InterestChip::InterestChip(const QString &id, const QString &label, Look look, Q
 {
     setObjectName(QStringLiteral("interest-option-") + id);
     setText(label);
-    setAccessibleName(label);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -86,7 +85,8 @@ void InterestChip::paintEvent(QPaintEvent *)
     shape.addRoundedRect(box, radius, radius);
     painter.fillPath(shape, fill);
     if (underMouse() || isDown())
-        painter.fillPath(shape, OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.08 : 0.04));
+        painter.fillPath(shape,
+                         OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.08 : 0.04));
     painter.setPen(QPen(focusRingShown() ? OrvatColors::brand : border, focusRingShown() ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
@@ -95,14 +95,14 @@ void InterestChip::paintEvent(QPaintEvent *)
     const bool showCheck = selected;
     const bool keepCheckRoom = m_look == Look::EqualWidth || selected;
     const int textWidth = metrics.horizontalAdvance(text());
-    const int content = std::min<int>(int(box.width()) - 24,
-                                      textWidth + (keepCheckRoom ? checkSide + 4 : 0));
+    const int content =
+        std::min<int>(int(box.width()) - 24, textWidth + (keepCheckRoom ? checkSide + 4 : 0));
     qreal x = box.left() + (box.width() - content) / 2;
     if (keepCheckRoom) {
         if (showCheck)
             paintOrvatStatusGlyph(painter, OrvatStatusGlyph::Check,
-                                  QRectF(x, (height() - checkSide) / 2.0, checkSide, checkSide), ink,
-                                  2.6);
+                                  QRectF(x, (height() - checkSide) / 2.0, checkSide, checkSide),
+                                  ink, 2.6);
         x += checkSide + 4;
     }
     const int room = std::max(0, int(box.right() - 12 - x));

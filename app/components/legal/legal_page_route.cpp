@@ -34,6 +34,7 @@ QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page, LegalPageBack back)
     options.barrier = OverlayBarrier::Modal;
     options.barrierColor = Qt::transparent;
     options.placement = OverlayPlacement::fill();
+    options.cover = OverlayCover::Page;
     if (back == LegalPageBack::Allowed)
         options.dismissOn = DismissTrigger::BackAction;
     QPointer<OverlayEntry> entry = layer->insert(page, options);

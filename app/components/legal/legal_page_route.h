@@ -11,8 +11,9 @@ namespace orvat {
 enum class LegalPageBack { Allowed, Refused };
 
 // Shows `page` as a page route above everything of `context`'s application
-// (on its outermost overlay layer): it fills the window, blocks what is below
-// and holds the keyboard focus. Completes when the page is closed. Without an
+// (on its outermost overlay layer): it fills the window, hides what is below
+// (from view and from assistive technology) and holds the keyboard focus.
+// Completes when the page is closed. Without an
 // overlay layer the page is dropped and the task completes at once.
 QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page,
                             LegalPageBack back = LegalPageBack::Allowed);

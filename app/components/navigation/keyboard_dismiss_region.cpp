@@ -1,10 +1,13 @@
 #include "keyboard_dismiss_region.h"
 
+#include "framework/widgets/keyboard_focus_area.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -67,7 +70,8 @@ bool KeyboardDismissRegion::eventFilter(QObject *watched, QEvent *event)
     auto *pressed = qobject_cast<QWidget *>(watched);
     QWidget *focused = QApplication::focusWidget();
     if (!pressed || !focused || !isAncestorOf(pressed) || !isAncestorOf(focused) ||
-        isTextInput(pressed) || !isTextInput(focused))
+        isTextInput(pressed) || !isTextInput(focused) ||
+        keepsFocusOnPress(pressed, static_cast<QMouseEvent *>(event)))
         return QWidget::eventFilter(watched, event);
     // Focus moves to the page, so its keys (Escape, the tab shortcuts) still work.
     focused->clearFocus();

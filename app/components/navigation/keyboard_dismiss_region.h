@@ -7,7 +7,8 @@ namespace orvat {
 
 // Wraps the routed pages: a click anywhere that is not a text field takes
 // the keyboard focus away from the text field being edited (the page gets
-// it). The click itself still reaches what was clicked.
+// it), except inside an area that keeps the focus (keyboard_focus_area.h).
+// The click itself still reaches what was clicked.
 class KeyboardDismissRegion : public QWidget
 {
     Q_OBJECT

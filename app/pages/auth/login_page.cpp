@@ -304,7 +304,7 @@ struct LoginPageFlows
             text += QLatin1Char('\n') + *page->m_failureDetail;
         const HelpFeedbackOpener open = page->m_container->read(helpFeedbackOpenerProvider);
         if (open)
-            open(page, HelpFeedbackRequest{text, featureSuggestionFeedback()});
+            open(page, HelpFeedbackRequest{text, FeedbackType::featureSuggestion});
     }
 };
 

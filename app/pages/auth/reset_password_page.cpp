@@ -10,6 +10,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
+#include "app/session/session_store.h"
 #include "app/utils/input_validators.h"
 #include "app/viewmodels/auth/auth_view_model.h"
 #include "auth_page_support.h"
@@ -29,23 +30,37 @@ struct ResetPasswordPageFlows
                                 QString currentPassword)
     {
         const auto viewModel = page->m_container->read(authViewModelProvider);
+        // An accepted change ends the session, and the router of the session
+        // takes this page with it before the change returns: the window's
+        // presenter, which outlives the pages, shows the toast.
+        const QPointer<OrvatToastPresenter> presenter = OrvatToastPresenter::of(page);
+        const auto submission = std::make_shared<ResetPasswordPage::Submission>();
+        page->m_submission = submission;
         std::exception_ptr failure;
         try {
             co_await viewModel->changePassword(newPassword, currentPassword);
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!page)
-            co_return;
-        page->setSubmitting(false);
-        if (!AuthPage::isRouteCurrent(page))
+        if (page) {
+            page->m_submission.reset();
+            page->setSubmitting(false);
+        }
+        // Current as the session ended, or now when it has not (yet).
+        const bool current =
+            submission->currentAtSessionEnd.value_or(page && AuthPage::isRouteCurrent(page));
+        if (!current)
             co_return;
         if (!failure) {
-            OrvatToast::show(page, QStringLiteral("密码修改成功，请重新登录"));
-            AuthPage::go(page, AppRoutes::login);
+            if (presenter)
+                presenter->show(QStringLiteral("密码修改成功，请重新登录"));
+            if (page)
+                AuthPage::go(page, AppRoutes::login);
             co_return;
         }
-        AuthPage::showFailure(page, *page->m_container, QStringLiteral("change_password"), failure);
+        if (page)
+            AuthPage::showFailure(page, *page->m_container, QStringLiteral("change_password"),
+                                  failure);
     }
 };
 
@@ -54,6 +69,12 @@ ResetPasswordPage::ResetPasswordPage(ProviderContainer &container, QWidget *pare
     , m_container(&container)
 {
     setObjectName(QStringLiteral("reset_password_page"));
+    // The session ends as soon as the service accepted the change: whether
+    // this page was the one on screen then decides the success toast.
+    m_sessionEnding = container.listen(sessionTerminationBarrierProvider, [this](bool raised) {
+        if (raised && m_submission && !m_submission->currentAtSessionEnd)
+            m_submission->currentAtSessionEnd = AuthPage::isRouteCurrent(this);
+    });
     AuthScaffoldOptions options;
     options.title = QStringLiteral("设置新密码");
     m_scaffold = new AuthScaffold(options);

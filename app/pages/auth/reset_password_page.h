@@ -4,6 +4,8 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -36,10 +38,18 @@ public:
 private:
     friend struct ResetPasswordPageFlows;
 
+    // What the page saw of a change it submitted while the page still stood.
+    struct Submission
+    {
+        std::optional<bool> currentAtSessionEnd;
+    };
+
     AuthLineField *makeField(int index, const QString &hint, const QString &key);
     void setSubmitting(bool value);
 
     ProviderContainer *m_container;
+    ProviderSubscription m_sessionEnding;
+    std::shared_ptr<Submission> m_submission;
     AuthScaffold *m_scaffold;
     QPushButton *m_backToLogin;
     std::array<AuthLineField *, 3> m_fields{};

@@ -21,7 +21,6 @@ GuideButton::GuideButton(Look look, const QString &text, QWidget *parent)
         setAccessibleName(text);
     } else {
         setText(text);
-        setAccessibleName(text);
     }
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

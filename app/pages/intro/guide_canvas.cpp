@@ -84,6 +84,9 @@ GuideCanvas::GuideCanvas(int index, QWidget *parent)
     , m_data(guidePages().at(std::size_t(index)))
 {
     setObjectName(QStringLiteral("intro-guide-page-%1").arg(index));
+    // The title and subtitle are painted: a screen reader reads them from here.
+    setAccessibleName(titleText(m_data));
+    setAccessibleDescription(m_data.subtitle);
     m_illustration = new GuideIllustration(m_data.illustration, m_data.illustrationAlignment, this);
     m_illustration->setObjectName(QStringLiteral("intro-guide-illustration-%1").arg(index));
     m_text = new TextLayer(this);

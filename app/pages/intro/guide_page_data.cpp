@@ -1,5 +1,7 @@
 #include "guide_page_data.h"
 
+#include <QStringList>
+
 namespace orvat {
 
 namespace {
@@ -50,6 +52,18 @@ const std::array<GuidePageData, 4> &guidePages()
          QStringLiteral("和同好聊兴趣，与朋友分享日常")},
     }};
     return pages;
+}
+
+QString titleText(const GuidePageData &page)
+{
+    QStringList lines;
+    for (const GuideTitleLine &line : page.title) {
+        QString text;
+        for (const GuideTitleRun &run : line)
+            text += run.text;
+        lines << text;
+    }
+    return lines.join(QLatin1Char(' '));
 }
 
 } // namespace orvat

@@ -32,4 +32,7 @@ inline constexpr qreal guideCanvasHeight = 700;
 
 const std::array<GuidePageData, 4> &guidePages();
 
+// The title as read out: its runs in order, a space between lines.
+QString titleText(const GuidePageData &page);
+
 } // namespace orvat

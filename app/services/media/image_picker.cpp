@@ -106,24 +106,54 @@ PickedImage FileSelectorImagePicker::prepare(const QByteArray &bytes, const QStr
     return {out, renamed(fileName, encoding.extension), encoding.mimeType};
 }
 
-QCoro::Task<std::optional<PickedImage>> FileSelectorImagePicker::pickImage(ImagePickRequest request)
+namespace {
+
+OpenFilesRequest imageDialog(bool multiple)
 {
     OpenFilesRequest dialog;
-    dialog.acceptedTypes = {{QStringLiteral("图片"),
-                             {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                              QStringLiteral("webp"), QStringLiteral("gif"),
-                              QStringLiteral("bmp")}}};
-    const FileSelector selector = m_selector;
-    const QStringList paths = co_await selector.openFiles(dialog);
-    if (paths.isEmpty())
-        co_return std::nullopt;
-    const QString path = paths.first();
-    const QByteArray bytes = co_await readAttachmentFile(path, maxFileBytes);
+    dialog.acceptedTypes = {
+        {QStringLiteral("图片"),
+         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+          QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")}}};
+    dialog.multiple = multiple;
+    return dialog;
+}
+
+QCoro::Task<PickedImage> readPicked(QString path, ImagePickRequest request)
+{
+    const QByteArray bytes =
+        co_await readAttachmentFile(path, FileSelectorImagePicker::maxFileBytes);
     const QString name = QFileInfo(path).fileName();
     const Prepared prepared = co_await QtConcurrent::run(tryPrepare, bytes, name, request);
     if (!prepared.image)
         throw ImagePickException(prepared.error);
-    co_return prepared.image;
+    co_return *prepared.image;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PickedImage>> FileSelectorImagePicker::pickImage(ImagePickRequest request)
+{
+    const FileSelector selector = m_selector;
+    const OpenFilesRequest dialog = imageDialog(false);
+    const QStringList paths = co_await selector.openFiles(dialog);
+    if (paths.isEmpty())
+        co_return std::nullopt;
+    co_return co_await readPicked(paths.first(), request);
+}
+
+QCoro::Task<QList<PickedImage>> FileSelectorImagePicker::pickImages(ImagePickRequest request,
+                                                                    int limit)
+{
+    QList<PickedImage> images;
+    if (limit <= 0)
+        co_return images;
+    const FileSelector selector = m_selector;
+    const OpenFilesRequest dialog = imageDialog(true);
+    const QStringList paths = co_await selector.openFiles(dialog);
+    for (const QString &path : paths.mid(0, limit))
+        images.append(co_await readPicked(path, request));
+    co_return images;
 }
 
 std::shared_ptr<ImagePicker> makeImagePicker(Ref &ref)

@@ -4,6 +4,7 @@
 #include "framework/state/provider.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -52,6 +53,10 @@ public:
     // Nothing when the user cancelled; ImagePickException when the file is
     // not an image that can be read; the dialog plug-in's errors as they come.
     virtual QCoro::Task<std::optional<PickedImage>> pickImage(ImagePickRequest request) = 0;
+    // Up to `limit` images chosen in one dialog, in the order the dialog gives
+    // them, each prepared as pickImage prepares one; empty when the user
+    // cancelled. Fails as a whole, as pickImage does, when one cannot be read.
+    virtual QCoro::Task<QList<PickedImage>> pickImages(ImagePickRequest request, int limit) = 0;
 };
 
 // The desktop picker: an open panel of the file selector plug-in filtered to
@@ -62,6 +67,7 @@ public:
     explicit FileSelectorImagePicker(FileSelector selector);
 
     QCoro::Task<std::optional<PickedImage>> pickImage(ImagePickRequest request) override;
+    QCoro::Task<QList<PickedImage>> pickImages(ImagePickRequest request, int limit) override;
 
     // Larger files are refused before they are decoded.
     static constexpr qint64 maxFileBytes = 50 * 1024 * 1024;

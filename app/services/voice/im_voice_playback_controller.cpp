@@ -135,7 +135,7 @@ QCoro::Task<> ImVoicePlaybackController::toggleFor(Self self, QString messageKey
         const bool held = co_await holdAudio(self, token);
         if (!held)
             co_return;
-        co_await start(self, messageKey, std::move(sources), token);
+        co_await start(self, std::move(sources), token);
     } catch (...) {
         if (!self->isCurrent(token))
             co_return;
@@ -145,8 +145,7 @@ QCoro::Task<> ImVoicePlaybackController::toggleFor(Self self, QString messageKey
     }
 }
 
-QCoro::Task<> ImVoicePlaybackController::start(Self self, QString messageKey, QList<QUrl> sources,
-                                               quint64 token)
+QCoro::Task<> ImVoicePlaybackController::start(Self self, QList<QUrl> sources, quint64 token)
 {
     co_await self->m_session->configureForMusic();
     if (!self->isCurrent(token))

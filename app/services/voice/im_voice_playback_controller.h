@@ -65,7 +65,7 @@ private:
     static QCoro::Task<> toggleFor(Self self, QString messageKey, ImVoiceContent voice);
     // False when a later call took over meanwhile (the lease given back).
     static QCoro::Task<bool> holdAudio(Self self, quint64 token);
-    static QCoro::Task<> start(Self self, QString messageKey, QList<QUrl> sources, quint64 token);
+    static QCoro::Task<> start(Self self, QList<QUrl> sources, quint64 token);
     static QCoro::Task<> stopFor(Self self);
 
     PlayerFactory m_createPlayer;

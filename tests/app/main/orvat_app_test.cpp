@@ -28,6 +28,7 @@
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -217,6 +218,10 @@ TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)
     auto *about = scope->findChild<AboutVersionPage *>();
     ASSERT_NE(about, nullptr);
     EXPECT_NE(about->versionText(), AboutVersionPage::loadingText());
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(about->versionTrigger())->text(QAccessible::Name),
+        QStringLiteral("当前版本 ") + about->versionText())
+        << "read out as it shows now, not as it was built";
     for (int i = 0; i < EnvironmentDiagnosticTrigger::kTapsToEnable; ++i)
         about->versionTrigger()->tap();
     settle();

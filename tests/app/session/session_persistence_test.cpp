@@ -112,8 +112,9 @@ TEST_F(SecureSessionPersistenceTest, SaveKeepsTheRefreshIdOnlyForTheSameTokenAnd
         runTask(persistence.save(snapshot("a2", "r1")));
         EXPECT_EQ(stored()["access_token"], "a2");
         EXPECT_EQ(stored().contains("refresh_request_id"), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(stored()["refresh_request_id"], "id-1");
+        }
     }
 }
 
@@ -192,8 +193,9 @@ TEST_F(SecureSessionPersistenceTest, AnUnreadableEntryFailsSaveAndPrepare)
         seedText(c.text);
         const auto saveError = thrownBy<FormatException>(persistence.save(snapshot("a", "r")));
         ASSERT_TRUE(saveError);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(saveError->message(), *c.message);
+        }
         EXPECT_TRUE(thrownBy<FormatException>(persistence.prepareRefresh(snapshot("a", "r"))));
         EXPECT_EQ(engine.secureStore().value(kKey), c.text) << "nothing is overwritten";
     }

@@ -220,12 +220,49 @@ TEST(ConsumerWidget, FindsTheNearestScopeThroughItsParents)
     EXPECT_EQ(ProviderScope::containerOf(nullptr), nullptr);
 }
 
-TEST(ConsumerWidget, OutsideAnyScopeTheFailureIsLoggedNotFatal)
+TEST(ConsumerWidget, OutsideAnyScopeItWaitsAndBuildsOnceItIsInOne)
 {
-    NameLabel orphan;
+    // Polished (as a layout's size query does) and past its first turn while
+    // in no scope, then moved in: the widget itself, or a box above it.
+    enum class Moved { Widget, BoxAbove, BoxTwoAbove };
+    for (const Moved moved : {Moved::Widget, Moved::BoxAbove, Moved::BoxTwoAbove}) {
+        SCOPED_TRACE(int(moved));
+        ProviderScope scope;
+        auto *label = new NameLabel;
+        QWidget *top = label;
+        const int levels = moved == Moved::Widget ? 0 : moved == Moved::BoxAbove ? 1 : 2;
+        for (int i = 0; i < levels; ++i) {
+            auto *box = new QWidget;
+            (new QVBoxLayout(box))->addWidget(top);
+            top = box;
+        }
+        top->ensurePolished();
+        test::drainEvents();
+        EXPECT_EQ(label->rebuilds, 0) << "nothing to build from yet, and nothing failed";
+
+        scope.setChild(top);
+        test::drainEvents();
+        EXPECT_EQ(label->rebuilds, 1);
+        EXPECT_EQ(label->text(), QStringLiteral("Lin Wei"));
+        set(scope.container(), firstNameProvider, QStringLiteral("Zhao"));
+        test::drainEvents();
+        EXPECT_EQ(label->text(), QStringLiteral("Zhao Wei")) << "it watches from then on";
+    }
+}
+
+TEST(ConsumerWidget, AWidgetMovedBetweenScopelessParentsWaitsForTheScope)
+{
+    ProviderScope scope;
+    QWidget loose;
+    auto *label = new NameLabel(&loose);
     test::drainEvents();
-    EXPECT_EQ(orphan.rebuilds, 1);
-    EXPECT_TRUE(orphan.text().isEmpty());
+    auto *elsewhere = new QWidget;
+    label->setParent(elsewhere); // still no scope above it
+    test::drainEvents();
+    EXPECT_EQ(label->rebuilds, 0);
+    scope.setChild(elsewhere);
+    test::drainEvents();
+    EXPECT_EQ(label->text(), QStringLiteral("Lin Wei"));
 }
 
 TEST(ProviderWatcherTest, AnyWidgetCanWatchWithAHelper)

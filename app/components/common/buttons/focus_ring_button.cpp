@@ -1,5 +1,6 @@
 #include "focus_ring_button.h"
 
+#include "app/core/widgets/accessible_button.h"
 #include "focus_ring.h"
 
 #include <QFocusEvent>
@@ -8,7 +9,10 @@ namespace orvat {
 
 FocusRingButton::FocusRingButton(QWidget *parent)
     : QAbstractButton(parent)
-{}
+{
+    // Its accessible actions click it, whether or not the theme was applied.
+    installAccessibleButtons();
+}
 
 void FocusRingButton::focusInEvent(QFocusEvent *event)
 {

@@ -292,8 +292,6 @@ void OrvatAlertDialog::styleActions()
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
         installButtonKeyboardSupport(button);
-        if (button->accessibleName().isEmpty())
-            button->setAccessibleName(button->text());
     }
 }
 

@@ -32,7 +32,6 @@ public:
         : FocusRowButton(parent)
     {
         setText(label);
-        setAccessibleName(label);
         // Checkable so assistive technology reads the mark; clicking chooses
         // rather than toggles (see nextCheckState).
         setCheckable(true);

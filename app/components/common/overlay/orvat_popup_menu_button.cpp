@@ -3,6 +3,7 @@
 #include "app/components/common/buttons/round_button_backdrop.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/constants/orvat_colors.h"
+#include "app/core/widgets/accessible_button.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/overlay_layer.h"
@@ -66,6 +67,7 @@ OrvatPopupMenuButton::OrvatPopupMenuButton(QWidget *parent)
     : FocusRingButton(parent)
 {
     setObjectName(QStringLiteral("orvat-popup-menu-button"));
+    setAccessibleButtonRole(this, QAccessible::ButtonMenu);
     setTooltipText(QStringLiteral("显示菜单"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -3,6 +3,7 @@
 #include "framework/routing/overlay_layer.h"
 #include "framework/widgets/provider_scope.h"
 #include "orvat_overlay_context.h"
+#include "orvat_toast_host.h"
 #include "orvat_toast_message.h"
 
 #include <QWidget>
@@ -45,7 +46,8 @@ OrvatToastPresenter::OrvatToastPresenter(OverlayLayer *layer)
 
 OrvatToastPresenter *OrvatToastPresenter::of(const QWidget *context)
 {
-    OverlayLayer *layer = rootOverlayLayer(context);
+    OrvatToastHost *host = OrvatToastHost::around(context);
+    OverlayLayer *layer = host ? host->layer() : rootOverlayLayer(context);
     if (!layer)
         return nullptr;
     if (auto *presenter =

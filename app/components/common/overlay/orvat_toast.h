@@ -25,8 +25,10 @@ inline const StateProvider<bool> toastSystemNoticeProvider(false);
 // replaces the one on screen at once, with no queue. While a system notice is
 // up (the kicked-out notice), toasts are dropped.
 //
-// The toast on screen is kept by one OrvatToastPresenter per window, on its
-// root overlay layer; these functions find it from any widget of the window.
+// The toast on screen is kept by one OrvatToastPresenter per window, on the
+// window's OrvatToastHost where it has one (it outlives the pages), else on
+// its root overlay layer; these functions find it from any widget of the
+// window.
 // The system-notice flag is toastSystemNoticeProvider of the widget's provider
 // scope; a window outside any scope has no system notice.
 namespace OrvatToast {
@@ -48,7 +50,7 @@ class OrvatToastPresenter : public QObject
     Q_OBJECT
 public:
     // The presenter of the window around `context`, made on first use; null
-    // when the widget is in no window with an overlay layer.
+    // when the widget is in no window with a toast host or an overlay layer.
     static OrvatToastPresenter *of(const QWidget *context);
 
     // The toast shown, or null when a system notice dropped it.

@@ -3,6 +3,7 @@
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/components/common/detail/clock_animation.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/widgets/accessible_button.h"
 #include "orvat_page_controller.h"
 #include "stable_tab_label.h"
 
@@ -31,7 +32,9 @@ public:
         , m_label(new StableTabLabel(label, this))
     {
         setText(label);
-        setAccessibleName(label);
+        // A tab to assistive technology, selected while it is the current one.
+        setAccessibleButtonRole(this, QAccessible::PageTab);
+        setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         // A click focuses the strip, so arrow keys work right after it.
@@ -57,6 +60,8 @@ public:
     }
 
 protected:
+    // A click asks for the tab; the owner selects it.
+    void nextCheckState() override {}
     void resizeEvent(QResizeEvent *) override { layoutLabel(); }
 
     void paintEvent(QPaintEvent *) override
@@ -445,6 +450,7 @@ void OrvatSlidingTabStrip::updatePosition()
         label->setColor(
             OrvatColors::lerp(OrvatColors::secondaryText, OrvatColors::brand, closeness));
         label->setWeight(i == d->selected ? selectedLabelWeight : labelWeight);
+        d->tabs[size_t(i)]->setChecked(i == d->selected);
         d->tabs[size_t(i)]->setFocusRing(d->keyboardFocus && hasFocus() && i == d->selected);
     }
 

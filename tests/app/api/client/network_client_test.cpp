@@ -67,8 +67,9 @@ void expectApiException(const ApiException &e, const Expected &x)
     EXPECT_EQ(e.type(), x.type) << e.toString().toStdString();
     EXPECT_EQ(e.message(), x.message);
     EXPECT_EQ(e.code(), x.code) << e.toString().toStdString();
-    if (x.status)
+    if (x.status) {
         EXPECT_EQ(e.statusCode(), x.status);
+    }
     EXPECT_EQ(e.traceId(), x.traceId);
 }
 
@@ -202,8 +203,9 @@ TEST_F(NetworkClientTest, MapsHttpFailuresToTheTextsUsersSee)
         const auto error = failureOf<HttpError>(bare->request(QStringLiteral("/fail")));
         const ApiException mapped = ApiExceptionMapper::fromHttpError(error);
         expectApiException(mapped, c.expected);
-        if (!c.expected.code)
+        if (!c.expected.code) {
             EXPECT_TRUE(mapped.causeAs<HttpError>()) << "transport failures keep their cause";
+        }
     }
 }
 

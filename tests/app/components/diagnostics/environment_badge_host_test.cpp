@@ -325,7 +325,7 @@ TEST_F(BadgeHostTest, DialogActionsHideTheBadgeOpenFeedbackAndCopy)
     const QString report = dialog()->reportText();
     clickWidget(dialog()->copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
-    EXPECT_EQ(dialog()->copyButton()->label(), QStringLiteral("已复制"));
+    EXPECT_EQ(dialog()->copyButton()->text(), QStringLiteral("已复制"));
     EXPECT_TRUE(dialog()->copyButton()->isEnabled());
 
     // Feedback: the dialog closes, then the page opens with the report.
@@ -334,8 +334,8 @@ TEST_F(BadgeHostTest, DialogActionsHideTheBadgeOpenFeedbackAndCopy)
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_EQ(feedback.size(), 1u);
     EXPECT_EQ(feedback[0].first, page);
-    EXPECT_EQ(feedback[0].second.initialText, report);
-    EXPECT_EQ(feedback[0].second.feedbackType, QStringLiteral("feature_suggestion"));
+    EXPECT_EQ(feedback[0].second.initialContent, report);
+    EXPECT_EQ(feedback[0].second.type, FeedbackType::featureSuggestion);
     EXPECT_TRUE(host->badge()->isVisible());
 
     // Hide: the badge goes with the dialog and stays away.

@@ -5,6 +5,8 @@
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/virtual_clock_fixture.h"
 
+#include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -114,7 +116,30 @@ TEST_F(DiagnosticTriggerTest, APressThatLeavesTheRowIsNoTap)
     QTest::mouseMove(scope->windowHandle(), QPoint(inside.x(), 110));
     QTest::mouseRelease(scope->windowHandle(), Qt::LeftButton, {}, QPoint(inside.x(), 110));
     EXPECT_EQ(trigger->tapCount(), 0);
-    EXPECT_EQ(trigger->accessibleName(), QStringLiteral("关于 Sorvane"));
+}
+
+TEST_F(DiagnosticTriggerTest, AssistiveTechnologyHearsTheRowAsItReadsNowAndCanTapIt)
+{
+    // The about page's version row: the value is read after the row is built.
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("当前版本")));
+    auto *value = new QLabel(QStringLiteral("读取中…"));
+    layout->addWidget(value);
+    auto *versionTrigger = new EnvironmentDiagnosticTrigger(row, scope->child());
+    versionTrigger->show();
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(versionTrigger);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("当前版本 读取中…"));
+    value->setText(QStringLiteral("1.0.3 (1)"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("当前版本 1.0.3 (1)"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(trigger)->text(QAccessible::Name),
+              QStringLiteral("关于 Sorvane"));
+
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(versionTrigger->tapCount(), 1) << "a press is a tap";
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "app/components/diagnostics/diagnostics_action_button.h"
 #include "app/components/diagnostics/diagnostics_report_text.h"
 #include "app/components/diagnostics/environment_diagnostics_dialog.h"
 #include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/task_probe.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -61,18 +61,54 @@ TEST_F(DiagnosticsDialogTest, ShowsReadingUntilTheReportIsReadyAndCollectsOnce)
     EXPECT_TRUE(dialog->copyButton()->isEnabled());
     EXPECT_EQ(collects, 1);
 
-    const QStringList labels = {QStringLiteral("反馈问题"), QStringLiteral("隐藏标签"),
-                                QStringLiteral("复制诊断信息"), QStringLiteral("关闭")};
     QStringList shown;
     for (QWidget *action : dialog->actions()) {
-        auto *button = qobject_cast<DiagnosticsActionButton *>(action);
+        auto *button = qobject_cast<QPushButton *>(action);
         ASSERT_NE(button, nullptr);
-        shown << button->label();
-        EXPECT_EQ(button->accessibleName(), button->label());
-        EXPECT_EQ(button->labelLines().join(QString()), button->label()) << "wrapped, never cut";
-        EXPECT_GE(button->height(), button->heightForWidth(button->width()));
+        shown << button->text();
     }
-    EXPECT_EQ(shown, labels) << "in this order";
+    EXPECT_EQ(shown, (QStringList{"反馈问题", "隐藏标签", "复制诊断信息", "关闭"}))
+        << "in this order";
+}
+
+// Each label whole on one line inside its button, at the button's font.
+void expectLabelsFit(const QList<QWidget *> &actions)
+{
+    for (QWidget *action : actions) {
+        auto *button = qobject_cast<QPushButton *>(action);
+        ASSERT_NE(button, nullptr);
+        const int label = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        // 12 of padding each side and a 2-pixel border at most.
+        EXPECT_LE(label + 2 * 14, button->width()) << button->text().toStdString();
+        EXPECT_GE(button->height(), 40) << button->text().toStdString();
+    }
+}
+
+TEST_F(DiagnosticsDialogTest, TheActionsShareARowWhereTheyFitAndStackWhereNot)
+{
+    auto *dialog = open(reportIn(0ms, QStringLiteral("环境：生产\n版本：1.0.3 (1)")));
+    advance(10ms);
+    const QList<QWidget *> actions = dialog->actions();
+    ASSERT_EQ(actions.size(), 4);
+
+    // In the dialog, at most 310 wide, four labels cannot share a row.
+    for (int i = 1; i < actions.size(); ++i)
+        EXPECT_GT(actions[i]->y(), actions[i - 1]->y()) << "one above the other";
+    expectLabelsFit(actions);
+    EXPECT_LE(dialog->cardRect().height(), window.height());
+    test::saveSnapshots(window, QStringLiteral("diagnostics_dialog_actions"));
+
+    // The same row given the room: side by side, each label still whole.
+    QWidget *row = actions.first()->parentWidget();
+    row->layout()->setGeometry(QRect(0, 0, 640, row->layout()->heightForWidth(640)));
+    for (int i = 1; i < actions.size(); ++i)
+        EXPECT_EQ(actions[i]->y(), actions[0]->y()) << "side by side";
+    expectLabelsFit(actions);
+
+    // A longer label after a failed copy takes its own line again when needed.
+    dialog->copyButton()->setText(QStringLiteral("复制失败，请重试"));
+    row->layout()->setGeometry(QRect(0, 0, 262, row->layout()->heightForWidth(262)));
+    expectLabelsFit(actions);
 }
 
 TEST_F(DiagnosticsDialogTest, ACopyThatDoesNotArriveSaysSoAndMayBeRetried)
@@ -87,11 +123,11 @@ TEST_F(DiagnosticsDialogTest, ACopyThatDoesNotArriveSaysSoAndMayBeRetried)
     auto *dialog = open(std::move(actions));
 
     clickAt(centreOf(dialog->copyButton()));
-    EXPECT_EQ(dialog->copyButton()->label(), QStringLiteral("复制失败，请重试"));
+    EXPECT_EQ(dialog->copyButton()->text(), QStringLiteral("复制失败，请重试"));
     EXPECT_TRUE(dialog->copyButton()->isEnabled());
     clipboardWorks = true;
     clickAt(centreOf(dialog->copyButton()));
-    EXPECT_EQ(dialog->copyButton()->label(), QStringLiteral("已复制"));
+    EXPECT_EQ(dialog->copyButton()->text(), QStringLiteral("已复制"));
     EXPECT_EQ(copied, (QStringList{"报告", "报告"}));
     EXPECT_FALSE(probe->done()) << "copying keeps the dialog open";
 

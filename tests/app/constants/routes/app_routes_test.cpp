@@ -91,11 +91,11 @@ TEST(AppRoutes, TextIdsStayOneSegmentThroughTheRoutersParser)
 TEST(AppRoutes, ReadersTakeOnlyWellFormedValues)
 {
     EXPECT_EQ(AppRoutes::conversationChatGroupId("/conversations/group/g?chat_group_id=42"), 42);
-    for (const QString &bad :
+    for (const char *bad :
          {"/conversations/group/g?chat_group_id=0", "/conversations/group/g?chat_group_id=-3",
           "/conversations/group/g?chat_group_id=4x",
           "/conversations/group/g?chat_group_id=", "/conversations/group/g"})
-        EXPECT_EQ(AppRoutes::conversationChatGroupId(bad), std::nullopt) << bad.toStdString();
+        EXPECT_EQ(AppRoutes::conversationChatGroupId(bad), std::nullopt) << bad;
 
     EXPECT_EQ(AppRoutes::groupConversationReturnTarget(AppRoutes::groupConversationPath(
                   "g", 1, std::nullopt, std::nullopt, GroupConversationReturnTarget::messages)),

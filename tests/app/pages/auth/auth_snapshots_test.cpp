@@ -76,8 +76,9 @@ TEST(AuthSnapshots, EveryPageRendersInTheMainWindow)
                 for (const char *id : {"1", "3", "7"})
                     world.viewModel().toggleInterest(QString::fromLatin1(id));
             }
-            if (auto *profile = screen.top<CompleteProfilePage>())
+            if (auto *profile = screen.top<CompleteProfilePage>()) {
                 ASSERT_TRUE(screen.waitUntil([&] { return !profile->isBusy(); }));
+            }
             screen.settle();
             const QString name =
                 QString::fromLatin1(c.name) + QLatin1Char('_') + QString::number(size.width());

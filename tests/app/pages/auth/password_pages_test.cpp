@@ -164,7 +164,7 @@ TEST_F(PasswordPagesTest, PasswordSetUpShowsTheFixedTextForCode40004)
                                                 PasswordSetupArgs{QStringLiteral("s"), {}});
     fillAll({{page->passwordField(), QStringLiteral("abcd1234")},
              {page->confirmationField(), QStringLiteral("abcd1234")}});
-    for (const QString expected :
+    for (const QString &expected :
          {QStringLiteral("登录暂时无法完成，请返回登录后重试"), QStringLiteral("密码过于简单")}) {
         click(page->submitButton());
         ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));

@@ -7,6 +7,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/support/virtual_clock_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -170,3 +171,28 @@ TEST_F(IntroGuidePageTest, Snapshots)
 }
 
 } // namespace
+
+TEST_F(IntroGuidePageTest, EachPageReadsOutItsPaintedTitleAndSubtitle)
+{
+    struct Case
+    {
+        QString title, subtitle;
+    };
+    const Case cases[] = {
+        {QStringLiteral("欢迎闯入 Sorv的小世界"),
+         QStringLiteral("尽情表达，发现属于你的同好与热爱")},
+        {QStringLiteral("超多博主大佬 集结就位"), QStringLiteral("蹲喜欢的 UP 主，看新鲜一手内容")},
+        {QStringLiteral("随手发帖 记录鲜活瞬间"),
+         QStringLiteral("晒生活聊观点，每一种声音都被看见")},
+        {QStringLiteral("同好相聚 多人畅谈空间"), QStringLiteral("和同好聊兴趣，与朋友分享日常")},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        goTo(i);
+        QAccessibleInterface *canvas = QAccessible::queryAccessibleInterface(shown());
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->text(QAccessible::Name), cases[i].title);
+        EXPECT_EQ(canvas->text(QAccessible::Description), cases[i].subtitle);
+        EXPECT_FALSE(canvas->state().invisible);
+    }
+}

@@ -8,6 +8,7 @@
 #include "plugins/html_view.h"
 #include "tests/support/run_task.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -163,4 +164,45 @@ TEST_F(PrivacyConsentGateTest, DocumentsOpenVerifiedInTheWebView)
         return visibleTexts(screen.topPage())
             .contains(QStringLiteral("协议加载失败，请返回后重试"));
     }));
+}
+
+namespace {
+
+// The names assistive technology can reach under `root`, skipping what is
+// not showing (and all below it).
+QStringList shownAccessibleNames(QAccessibleInterface *root)
+{
+    QStringList names;
+    if (!root || root->state().invisible)
+        return names;
+    if (const QString name = root->text(QAccessible::Name); !name.isEmpty())
+        names << name;
+    for (int i = 0; i < root->childCount(); ++i)
+        names << shownAccessibleNames(root->child(i));
+    return names;
+}
+
+} // namespace
+
+TEST_F(PrivacyConsentGateTest, ADocumentOpenOverTheConsentTakesItOutOfTheAccessibilityTree)
+{
+    auto *gate = open();
+    ASSERT_TRUE(gate->content());
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&screen.window());
+    ASSERT_TRUE(shownAccessibleNames(window).contains(QStringLiteral("同意并继续")));
+
+    gate->openDocument(QStringLiteral("隐私政策"));
+    ASSERT_TRUE(screen.waitUntil([&] { return screen.find<HtmlView>() != nullptr; }));
+    auto *page = qobject_cast<LegalLocalDocumentPage *>(screen.topPage());
+    ASSERT_TRUE(page);
+    const QStringList covered = shownAccessibleNames(window);
+    EXPECT_FALSE(covered.contains(QStringLiteral("同意并继续")));
+    EXPECT_FALSE(covered.contains(QStringLiteral("欢迎使用 Sorvane")));
+    EXPECT_TRUE(covered.contains(QStringLiteral("隐私政策"))) << "the document page is there";
+
+    page->appBar()->backButton()->click();
+    screen.settle();
+    EXPECT_TRUE(shownAccessibleNames(window).contains(QStringLiteral("同意并继续")))
+        << "back as it was once the page goes";
+    EXPECT_TRUE(gate->content()->isVisibleTo(&screen.window()));
 }

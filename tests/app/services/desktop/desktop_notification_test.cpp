@@ -48,8 +48,9 @@ TEST(DesktopNotificationPayloadTest, ParsesOnlyPayloadsOfThisAccountKindAndProce
         const auto payload =
             DesktopNotificationPayload::tryParse(QString::fromUtf8(c.text), kProcess);
         ASSERT_EQ(payload.has_value(), c.parses);
-        if (payload)
+        if (payload) {
             EXPECT_EQ(payload->kind(), QString::fromLatin1(c.kind));
+        }
     }
     const auto parsed = DesktopNotificationPayload::tryParse(
         QStringLiteral(R"({"kind":"c2c","targetId":"u1","userId":" 7 ","generation":"3"})"),

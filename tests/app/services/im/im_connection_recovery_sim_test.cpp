@@ -24,16 +24,19 @@ protected:
     ImSimService service{*clock, ImSimConfig{kAppId, QByteArray(32, 'k')}};
     ImTestWorld world{clock};
 
-    ImConnectionOnSimulatedServiceTest()
+    ImConnectionOnSimulatedServiceTest() { useAccount(world, QStringLiteral("u42")); }
+
+    // `on` runs the real SDK client on the service, as the IM user `imUserId`.
+    void useAccount(ImTestWorld &on, const QString &imUserId)
     {
-        service.registerAccount(QStringLiteral("u42"));
-        world.sdk = std::shared_ptr<V2TIMManager>(createInProcessImSdk(service, *world.clock));
-        world.sessions->make = [this] {
+        service.registerAccount(imUserId);
+        on.sdk = std::shared_ptr<V2TIMManager>(createInProcessImSdk(service, *on.clock));
+        on.sessions->make = [this, &on, imUserId] {
             ImSession session;
             session.sdkAppId = kAppId;
-            session.imUserId = QStringLiteral("u42");
-            session.userSig = service.issueUserSig(QStringLiteral("u42"), std::chrono::hours(12));
-            session.expiresAt = world.clock->nowUtc().addSecs(12 * 3600);
+            session.imUserId = imUserId;
+            session.userSig = service.issueUserSig(imUserId, std::chrono::hours(12));
+            session.expiresAt = on.clock->nowUtc().addSecs(12 * 3600);
             session.accountStatus = QStringLiteral("active");
             return session;
         };
@@ -101,16 +104,39 @@ TEST_F(ImConnectionOnSimulatedServiceTest, RecoversOnTheRetryScheduleWhenTheServ
 
 TEST_F(ImConnectionOnSimulatedServiceTest, ASecondDeviceOfAnotherUserReceivesWhatTheClientSends)
 {
+    // The other user's own client, signed in on its own device.
+    ImTestWorld peer{clock};
+    peer.initial = signedInAs(QStringLiteral("7"));
+    useAccount(peer, QStringLiteral("u7"));
+    peer.controller();
     world.controller();
     world.advance(0ms);
     ASSERT_EQ(world.state(), ImConnectionState::connected);
-    service.registerAccount(QStringLiteral("u7"));
+    ASSERT_EQ(peer.state(), ImConnectionState::connected);
+    const std::shared_ptr<ImChatClient> peerClient = peer.container().read(imChatClientProvider);
+    QList<ImMessagePtr> received;
+    StreamSubscription listening = peerClient->events().listen([&received](const ImEvent &event) {
+        if (const auto *message = std::get_if<ImMessageReceived>(&event))
+            received.append(message->message);
+    });
+
     auto client = world.container().read(imChatClientProvider);
     const ImMessagePtr sent = runTask(client->sendTrackedText(
         {ImConversationKind::c2c, QStringLiteral("u7")}, QStringLiteral("你好"), {}, {}));
-    EXPECT_EQ(sent->text, QStringLiteral("你好"));
-    const auto stored = service.storedMessage(sent->providerMessageId);
-    ASSERT_TRUE(stored.has_value());
+    world.advance(0ms);
+
+    ASSERT_EQ(received.size(), 1);
+    const ImMessagePtr &message = received.first();
+    EXPECT_EQ(message->providerMessageId, sent->providerMessageId);
+    EXPECT_EQ(message->text, QStringLiteral("你好"));
+    EXPECT_EQ(message->senderImUserId, QStringLiteral("u42"));
+    // Seen from the receiver, the conversation is the one with the sender.
+    EXPECT_EQ(message->conversationKey,
+              (ImConversationKey{ImConversationKind::c2c, QStringLiteral("u42")}));
+    EXPECT_FALSE(message->mine);
+
+    listening.cancel();
+    runTask(peerClient->dispose());
 }
 
 } // namespace

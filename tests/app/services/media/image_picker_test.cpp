@@ -106,5 +106,45 @@ TEST(ImagePicker, OpensAnImagesOnlyPanelAndReadsThePickedFile)
     EXPECT_EQ(test::runTask(picker.pickImage({})), std::nullopt) << "cancelled";
 }
 
+TEST(ImagePicker, PicksSeveralInOneMultipleChoicePanelUpToTheLimit)
+{
+    test::TestEngine engine;
+    FileSelectorImagePicker picker{FileSelector(engine.messenger())};
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"a.png", "b.png", "c.png", "d.png"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::pngBytes({1600, 400}));
+        paths << path;
+    }
+    ImagePickRequest asTaken;
+    asTaken.maxSize = QSize();
+    asTaken.quality = 92;
+
+    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), paths);
+    const QList<PickedImage> picked = test::runTask(picker.pickImages(asTaken, 2));
+    ASSERT_EQ(picked.size(), 2) << "the dialog's first two";
+    EXPECT_EQ(picked[0].name, QStringLiteral("a.png"));
+    EXPECT_EQ(picked[1].name, QStringLiteral("b.png"));
+    EXPECT_EQ(decoded(picked[0].bytes).size(), QSize(1600, 400)) << "an empty bound keeps the size";
+    EXPECT_TRUE(
+        engine.fileSelector().calls().value(0).argument(QStringLiteral("multiple")).toBool());
+
+    EXPECT_TRUE(test::runTask(picker.pickImages(asTaken, 3)).isEmpty()) << "cancelled";
+    EXPECT_TRUE(test::runTask(picker.pickImages(asTaken, 0)).isEmpty());
+    EXPECT_EQ(engine.fileSelector().calls().size(), 2) << "no panel for nothing to pick";
+
+    // One unreadable file fails the whole pick, as a single pick would fail.
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an image");
+    file.close();
+    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {paths[0], broken});
+    EXPECT_THROW(test::runTask(picker.pickImages(asTaken, 3)), ImagePickException);
+}
+
 } // namespace
 } // namespace orvat

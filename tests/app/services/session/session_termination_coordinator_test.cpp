@@ -376,8 +376,9 @@ TEST_F(SessionTerminationTest, TheAccountIdComesFromTheTokenWhenTheUserIdIsNoNum
                 cacheEvents.append(e);
         EXPECT_EQ(cacheEvents, c.cacheEvents);
         EXPECT_EQ(result.cachesCleared, !c.cacheEvents.isEmpty());
-        if (c.cacheEvents.isEmpty())
+        if (c.cacheEvents.isEmpty()) {
             EXPECT_EQ(result.noticeMessage(), QStringLiteral("账号已退出"));
+        }
     }
 }
 

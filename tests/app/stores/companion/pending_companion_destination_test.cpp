@@ -16,9 +16,9 @@ protected:
 
 TEST_F(PendingCompanionDestinationTest, KeepsOnlyCompanionLocationsWithTheirQuery)
 {
-    for (const QString &other : {"/home", "/companionship", "/api/v1/companion/status", "nope"}) {
+    for (const char *other : {"/home", "/companionship", "/api/v1/companion/status", "nope"}) {
         kept.remember(other, "7");
-        EXPECT_EQ(kept.peek("7"), std::nullopt) << other.toStdString();
+        EXPECT_EQ(kept.peek("7"), std::nullopt) << other;
     }
     kept.remember("/companion/bookings?scope=provider", " 7 ");
     EXPECT_EQ(kept.peek("7"), "/companion/bookings?scope=provider");

@@ -60,8 +60,8 @@ TEST(PrimaryTabs, TheTabBarShowsOnTheFiveTabLocationsOnly)
     EXPECT_EQ(primaryTabAt("/groups"), 2);
     EXPECT_EQ(primaryTabAt("/messages?x=1"), 3);
     EXPECT_EQ(primaryTabAt("/mine"), 4);
-    for (const QString &deeper : {"/mine/settings", "/home/activity", "/messages/scan", "/"})
-        EXPECT_EQ(primaryTabAt(deeper), std::nullopt) << deeper.toStdString();
+    for (const char *deeper : {"/mine/settings", "/home/activity", "/messages/scan", "/"})
+        EXPECT_EQ(primaryTabAt(deeper), std::nullopt) << deeper;
 }
 
 TEST(MessageBadge, ShowsTheCountUpTo99)

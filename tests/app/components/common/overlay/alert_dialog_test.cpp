@@ -98,8 +98,9 @@ TEST_F(AlertDialogTest, ActionsShareTheRowAndOnlyTheLastIsFilled)
         ASSERT_EQ(actions.size(), count);
         for (int i = 0; i < count; ++i) {
             EXPECT_NEAR(actions[i]->width(), actions[0]->width(), 1) << count << " actions";
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(rectOf(actions[i]).left(), rectOf(actions[i - 1]).right());
+            }
             const QColor expected = i == count - 1 ? OrvatColors::brand : OrvatColors::surface;
             EXPECT_EQ(faceOf(actions[i]), expected) << "action " << i << " of " << count;
         }
@@ -158,8 +159,9 @@ TEST_F(AlertDialogTest, ALabelTooLongForItsShareStacksTheActionsInsteadOfShrinki
                   action->width() - 24)
             << "the whole label fits";
         EXPECT_EQ(rectOf(action).width(), row.width()) << "stacked, each the full width";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(rectOf(action).top(), rectOf(actions[i - 1]).bottom());
+        }
     }
     EXPECT_EQ(faceOf(report), OrvatColors::destructive) << "the last stays the filled one";
     snapshot(QStringLiteral("alert_dialog_stacked_actions"));

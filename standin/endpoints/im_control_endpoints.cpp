@@ -1,0 +1,49 @@
+#include "endpoint_context.h"
+#include "http/json_body.h"
+
+#include <QRegularExpression>
+
+namespace orvat::standin {
+
+namespace {
+// Sets what POST /im/session answers an account, by its phone number:
+// {"phone", "account_status", "retry_after_seconds" (optional, 0 to 60)}.
+Reply setImSessionStatus(EndpointContext &context, const RouteContext &route)
+{
+    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    ImAccountState state;
+    const QString number = fields.text("phone", phone);
+    state.accountStatus = fields.text("account_status", 32);
+    if (!ImAccountStates::isAccountStatus(state.accountStatus))
+        throw fields.invalid("account_status");
+    if (fields.has("retry_after_seconds")) {
+        const Json &retry = body.at("retry_after_seconds");
+        if (!retry.is_number_integer() || retry.get<qint64>() < 0 ||
+            retry.get<qint64>() > ImAccountStates::kMaxRetryAfterSeconds)
+            throw fields.invalid("retry_after_seconds");
+        state.retryAfterSeconds = static_cast<int>(retry.get<qint64>());
+    }
+    const auto user = context.world.users.byPhone(number);
+    if (!user)
+        throw ApiError::notFound(QStringLiteral("账号不存在"));
+    context.world.imAccountStates.set(user->id, state);
+
+    const ImAccountState now = context.world.imAccountStates.of(user->id);
+    OrderedJson data = OrderedJson::object();
+    data["user_id"] = QString::number(user->id).toStdString();
+    data["im_user_id"] = toStdString(user->imUserId);
+    data["account_status"] = toStdString(now.accountStatus);
+    data["retry_after_seconds"] = now.retryAfterSeconds;
+    return Reply::data(data);
+}
+} // namespace
+
+void addImControlRoutes(Router &router, EndpointContext &context)
+{
+    router.add("POST", QStringLiteral("/control/im-session-status"), Access::Public,
+               [&context](const RouteContext &r) { return setImSessionStatus(context, r); });
+}
+
+} // namespace orvat::standin
