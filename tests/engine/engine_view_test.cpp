@@ -2,10 +2,10 @@
 #include "tests/support/run_task.h"
 
 #include <QGuiApplication>
-#include <QWindow>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace orvat;

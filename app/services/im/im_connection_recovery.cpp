@@ -59,15 +59,16 @@ void ImConnectionController::scheduleRetry(Retry retry)
     const quint64 token = ++m_retryToken;
     const auto delay = retryDelay(m_retryAttempt);
     ++m_retryAttempt;
-    m_retryTimer = m_clock->singleShot(delay, whileAlive([this, token, generation, retry] {
-        m_retryTimer = TimerHandle();
-        if (token != m_retryToken || !m_foreground || !current(generation))
-            return;
-        if (retry == Retry::inspectOnly)
-            runDetached(transportInspection(), "im.recovery.inspection");
-        else
-            silentRecovery(false);
-    }));
+    m_retryTimer =
+        m_clock->singleShot(delay, whileAlive([this, token, generation, retry] {
+                                m_retryTimer = TimerHandle();
+                                if (token != m_retryToken || !m_foreground || !current(generation))
+                                    return;
+                                if (retry == Retry::inspectOnly)
+                                    runDetached(transportInspection(), "im.recovery.inspection");
+                                else
+                                    silentRecovery(false);
+                            }));
 }
 
 void ImConnectionController::cancelRetry()
@@ -149,10 +150,10 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
         postMicrotask(
             [this, generation] { runDetached(prefetch(generation), "im.recovery.prefetch"); });
     } else {
-        m_prefetchTimer =
-            m_clock->singleShot(std::chrono::milliseconds(prefetchDelay), whileAlive([this, generation] {
-                                    runDetached(prefetch(generation), "im.recovery.prefetch");
-                                }));
+        m_prefetchTimer = m_clock->singleShot(
+            std::chrono::milliseconds(prefetchDelay), whileAlive([this, generation] {
+                runDetached(prefetch(generation), "im.recovery.prefetch");
+            }));
     }
     const qint64 reloginDelay =
         now.msecsTo(*session.expiresAt) + kReloginAfterExpiry.count() * 1000;
@@ -189,10 +190,10 @@ QCoro::Task<> ImConnectionController::prefetch(qint64 generation)
         const qint64 left = m_clock->nowUtc().msecsTo(*before->expiresAt);
         const qint64 delay = std::min<qint64>(kPrefetchRetry.count(), left);
         if (delay > 0)
-            m_prefetchTimer =
-                m_clock->singleShot(std::chrono::milliseconds(delay), whileAlive([this, generation] {
-                                        runDetached(prefetch(generation), "im.recovery.prefetch");
-                                    }));
+            m_prefetchTimer = m_clock->singleShot(
+                std::chrono::milliseconds(delay), whileAlive([this, generation] {
+                    runDetached(prefetch(generation), "im.recovery.prefetch");
+                }));
     }
     if (m_prefetch && *m_prefetch == request)
         m_prefetch.reset();

@@ -405,7 +405,8 @@ TEST(ImConnectionForeground, AClientShownWithoutTheFocusConnectsAMinimisedOneWai
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         drainUntilIdle();
-        ASSERT_FALSE(QGuiApplication::focusWindow()) << "no window of an earlier test has the focus";
+        ASSERT_FALSE(QGuiApplication::focusWindow())
+            << "no window of an earlier test has the focus";
         QWidget window(nullptr, Qt::ToolTip);
         EngineHost host(&window);
         ImTestWorld world;

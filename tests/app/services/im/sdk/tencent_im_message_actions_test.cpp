@@ -293,8 +293,8 @@ TEST_F(MessageActionsTest, ALocalPathOutsideTheAccountsFolderIsNeverOpenedOrPlay
         QString path;
     };
     const Case files[] = {
-        {"url", document},         {"local_url", document}, {"path", document},
-        {"path", otherAccount},    {"local_url", climbing}, {"path", QStringLiteral("tax.pdf")},
+        {"url", document},      {"local_url", document}, {"path", document},
+        {"path", otherAccount}, {"local_url", climbing}, {"path", QStringLiteral("tax.pdf")},
     };
     for (const Case &c : files) {
         SCOPED_TRACE(std::string(c.key) + " " + c.path.toStdString());
@@ -329,7 +329,8 @@ TEST_F(MessageActionsTest, ALocalPathOutsideTheAccountsFolderIsNeverOpenedOrPlay
         EXPECT_FALSE(voice->voice->localPath);
         ImMessage named = *voice;
         named.voice->localPath = path;
-        const ImVoiceContent played = runTask(client.resolveVoicePlaybackSource(makeImMessage(named)));
+        const ImVoiceContent played =
+            runTask(client.resolveVoicePlaybackSource(makeImMessage(named)));
         ASSERT_TRUE(played.localPath);
         EXPECT_TRUE(played.localPath->startsWith(folder + QLatin1Char('/')));
     }

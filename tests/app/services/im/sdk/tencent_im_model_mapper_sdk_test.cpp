@@ -118,8 +118,8 @@ TEST_F(MapperOnTheSdkTest, AnImageKeepsItsSizesAndARecallShowsInHistory)
 TEST_F(MapperOnTheSdkTest, APictureOfAbsurdSizeArrivesWithoutItsSize)
 {
     const qint64 twoTo32 = qint64(1) << 32;
-    Json element = simImageElement(service.storeBlob(QByteArray(64, 'x'), QStringLiteral("p.png")),
-                                   800, 600);
+    Json element =
+        simImageElement(service.storeBlob(QByteArray(64, 'x'), QStringLiteral("p.png")), 800, 600);
     element["image_list"][0]["width"] = twoTo32;
     element["image_list"][0]["height"] = twoTo32;
     Json thumbnail = element["image_list"][0];

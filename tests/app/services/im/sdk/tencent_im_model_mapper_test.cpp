@@ -178,9 +178,10 @@ TEST_F(MapperTest, SidesBeyondAnyRealPictureCountAsUnknownAndNeverOverflow)
     const Case cases[] = {
         {"sides of 2^32", image("https://i/odd", twoTo32, twoTo32), 640, 480,
          QStringLiteral("https://i/plain")},
-        {"the largest integers", image("https://i/odd", std::numeric_limits<qint64>::max(),
-               std::numeric_limits<qint64>::max()), 640, 480,
-         QStringLiteral("https://i/plain")},
+        {"the largest integers",
+         image("https://i/odd", std::numeric_limits<qint64>::max(),
+               std::numeric_limits<qint64>::max()),
+         640, 480, QStringLiteral("https://i/plain")},
         {"one side absurd", image("https://i/odd", largest + 1, 2), 640, 480,
          QStringLiteral("https://i/plain")},
         {"the largest real side", image("https://i/odd", largest, largest), largest, largest,
@@ -275,9 +276,9 @@ TEST_F(MapperTest, FilesAndVoicesKnowWhetherTheyAreRemoteOrLocal)
                      {ek::path, mediaFolder + QStringLiteral("/im-voice-1.m4a")},
                      {ek::dataSize, -1}};
     m = map(c2cMessage(voice));
-    EXPECT_EQ(m->voice, (ImVoiceContent{7, std::nullopt,
-                                        mediaFolder + QStringLiteral("/im-voice-1.m4a"),
-                                        std::nullopt}));
+    EXPECT_EQ(m->voice,
+              (ImVoiceContent{7, std::nullopt, mediaFolder + QStringLiteral("/im-voice-1.m4a"),
+                              std::nullopt}));
 }
 
 TEST_F(MapperTest, DeliveryFollowsTheStatus)
