@@ -533,7 +533,8 @@ TEST_F(HelpFeedbackPageTest, TheTypeComesFromTheChoiceSheet)
         auto *row =
             screen.window().findChild<QAbstractButton *>(QStringLiteral("orvat-choice-%1").arg(i));
         ASSERT_TRUE(row);
-        labels << row->accessibleName();
+        // What a screen reader hears: the row's shown text.
+        labels << QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
     }
     EXPECT_TRUE(labels.join(QLatin1Char(',')).contains(QStringLiteral("服务建议")));
     QTest::mouseClick(
