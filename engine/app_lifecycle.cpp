@@ -44,14 +44,20 @@ void AppLifecycle::moveTo(AppLifecycleState target)
 {
     if (target == m_state)
         return;
-    // Leaving "detached" starts from the far end of the ladder (paused).
-    int from = m_state == AppLifecycleState::Detached ? rank(AppLifecycleState::Paused) + 1
-                                                      : rank(m_state);
     const int to = rank(target);
     if (target == AppLifecycleState::Detached) {
         m_state = target;
         emit stateChanged(m_state);
         return;
+    }
+    // Leaving "detached" is a window being shown, not a return from the
+    // background: the ladder is entered at inactive and climbed from there,
+    // so no listener hears a pause or a hide that never happened.
+    int from = rank(m_state);
+    if (m_state == AppLifecycleState::Detached) {
+        from = rank(AppLifecycleState::Inactive);
+        m_state = AppLifecycleState::Inactive;
+        emit stateChanged(m_state);
     }
     const int step = to > from ? 1 : -1;
     while (from != to) {

@@ -16,7 +16,8 @@ const char *lifecycleStateName(AppLifecycleState state);
 
 // The application's lifecycle as the module sees it. A move between two states
 // passes through every state in between (resumed, inactive, hidden, paused), one
-// signal each, so listeners never miss the step they care about.
+// signal each, so listeners never miss the step they care about. Leaving
+// detached (the window shown at last) enters that ladder at inactive.
 class AppLifecycle : public QObject
 {
     Q_OBJECT

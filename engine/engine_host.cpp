@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace orvat {
 
@@ -19,6 +20,7 @@ EngineHost::EngineHost(QWidget *window, QObject *parent)
     if (window)
         window->installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EngineHost::updateLifecycle);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &EngineHost::updateLifecycle);
 }
 
 EngineHost::~EngineHost()
@@ -79,8 +81,9 @@ void EngineHost::updateLifecycle()
     AppLifecycleState target;
     if (!m_window->isVisible() || m_window->isMinimized())
         target = AppLifecycleState::Paused;
-    else if (QGuiApplication::applicationState() == Qt::ApplicationActive ||
-             m_window->isActiveWindow())
+    // In use while a window of ours has the focus (this one or a dialog of
+    // it); shown without it, as after an autostart, it is only inactive.
+    else if (m_window->isActiveWindow() || QGuiApplication::focusWindow())
         target = AppLifecycleState::Resumed;
     else
         target = AppLifecycleState::Inactive;

@@ -3,9 +3,11 @@
 #include "tests/support/wait_until.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -119,6 +121,25 @@ TEST(EngineHost, MinimisingPausesThroughHiddenAndRestoringResumes)
     const auto restored = host.lifecycle()->state();
     EXPECT_TRUE(restored == AppLifecycleState::Resumed || restored == AppLifecycleState::Inactive)
         << lifecycleStateName(restored);
+}
+
+TEST(EngineHost, AWindowShownWithoutTheFocusIsInactiveWithoutPausingOnTheWay)
+{
+    // The offscreen platform activates every window it shows but a tool tip,
+    // which stands in here for a window the desktop showed without the focus
+    // (an autostart, a window opened behind another).
+    test::drainEvents(); // the windows of earlier tests are gone, and their focus
+    ASSERT_FALSE(QGuiApplication::focusWindow());
+    QMainWindow window;
+    window.setWindowFlags(Qt::ToolTip);
+    EngineHost host(&window);
+    std::vector<AppLifecycleState> seen;
+    QObject::connect(host.lifecycle(), &AppLifecycle::stateChanged,
+                     [&](AppLifecycleState s) { seen.push_back(s); });
+    window.show();
+    test::drainEvents();
+    ASSERT_FALSE(window.isActiveWindow());
+    EXPECT_EQ(seen, std::vector{AppLifecycleState::Inactive});
 }
 
 TEST(EngineHost, MissingModuleIsReportedNotFatal)

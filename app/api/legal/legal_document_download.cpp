@@ -199,8 +199,11 @@ QCoro::Task<QByteArray> LegalDownloadRun::run(std::shared_ptr<LegalDocumentDownl
 QString decodeLegalDocument(const QByteArray &bytes)
 {
     // A leading byte-order mark stays in the text, so the text's UTF-8 bytes
-    // are the body's bytes and its digest can be checked again later.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // are the body's bytes and its digest can be checked again later. The
+    // body is the whole text: stateless, a sequence cut at its end is an error
+    // too, not a character waiting for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw LegalFormatError(QStringLiteral("Invalid document encoding"));

@@ -17,12 +17,24 @@ namespace orvat {
 
 namespace {
 
-bool isForeground(const AppLifecycle *lifecycle)
+// On this desktop a window that is shown counts as foreground at start, with
+// or without the focus: an autostarted client, or one whose window opened
+// behind another, connects as a focused one does. Only a minimised or hidden
+// window waits for its return.
+bool isForegroundAtStart(const AppLifecycle *lifecycle)
 {
     if (!lifecycle)
         return true;
-    const AppLifecycleState state = lifecycle->state();
-    return state == AppLifecycleState::Detached || state == AppLifecycleState::Resumed;
+    switch (lifecycle->state()) {
+    case AppLifecycleState::Detached:
+    case AppLifecycleState::Resumed:
+    case AppLifecycleState::Inactive:
+        return true;
+    case AppLifecycleState::Hidden:
+    case AppLifecycleState::Paused:
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -113,7 +125,7 @@ ImConnectionState ImConnectionController::build()
         m_client->events().listen([this](const ImEvent &event) { onClientEvent(event); });
 
     AppLifecycle *lifecycle = ref().read(appLifecycleProvider);
-    m_foreground = isForeground(lifecycle);
+    m_foreground = isForegroundAtStart(lifecycle);
     if (lifecycle) {
         m_lifecycleContext = std::make_unique<QObject>();
         QObject::connect(lifecycle, &AppLifecycle::stateChanged, m_lifecycleContext.get(),
@@ -143,13 +155,8 @@ void ImConnectionController::teardown()
 
 void ImConnectionController::postMicrotask(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive = lifetime(), work = std::move(work)] {
-            if (alive)
-                work();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), whileAlive(std::move(work)),
+                              Qt::QueuedConnection);
 }
 
 void ImConnectionController::setPreferenceForeground(bool foreground)
@@ -180,7 +187,7 @@ void ImConnectionController::pause()
 void ImConnectionController::onBarrierRaised()
 {
     ++m_attemptEpoch;
-    m_logoutPending = true;
+    requireLogout();
     m_pushCleanupPending = true;
     cancelRetry();
     cancelSessionTimers();
@@ -216,7 +223,7 @@ void ImConnectionController::resetForSession()
     m_prefetchedSession.reset();
     m_terminalError.reset();
     m_refreshNeeded = false;
-    m_logoutPending = true;
+    requireLogout();
     m_pushCleanupPending = true;
     cancelSessionTimers();
     cancelRetry();
@@ -378,7 +385,7 @@ QCoro::Task<> ImConnectionController::disconnect()
     m_connectedGeneration = -1;
     m_currentSession.reset();
     m_prefetchedSession.reset();
-    m_logoutPending = true;
+    requireLogout();
     m_pushCleanupPending = true;
     cancelSessionTimers();
     cancelRetry();
@@ -400,10 +407,10 @@ QCoro::Task<> ImConnectionController::recoverOnForeground()
     m_retryAttempt = 0;
     const SharedTask<void> recovery(boundedForegroundRecovery());
     m_foregroundRecovery = recovery;
-    recovery.whenDone([this, alive, recovery] {
-        if (alive && m_foregroundRecovery == recovery)
+    recovery.whenDone(whileAlive([this, recovery] {
+        if (m_foregroundRecovery == recovery)
             m_foregroundRecovery.reset();
-    });
+    }));
     co_await recovery;
 }
 

@@ -180,6 +180,10 @@ private:
                                   std::shared_ptr<ImPushCleanup> push,
                                   std::shared_ptr<ImNotificationPreferenceSync> preferences);
     SharedTask<void> queueIdentityCleanup();
+    // The SDK must be logged out before the next login, unless nothing logged
+    // in since its last logout: the session end and the sign-out's own
+    // disconnect then log it out once between them.
+    void requireLogout();
     std::optional<ProfileKey> profileKey() const;
     void ownProfileSync();
     QCoro::Task<> runOwnProfileSync(ProfileKey key);
@@ -188,6 +192,18 @@ private:
 
     void setPushBinding(std::optional<qint64> sdkAppId);
     void logFailure(const QString &phase, std::optional<qint64> code) const;
+    // What the controller schedules (timers, posted work, continuations of
+    // shared work) holds it weakly: releasing such a callback must never free
+    // the controller, and with it the clock whose timer is being released.
+    // `work` runs only while the controller is alive and not disposed.
+    template <typename F> std::function<void()> whileAlive(F work)
+    {
+        return [weak = weak_from_this(), work = std::move(work)] {
+            const auto self = weak.lock();
+            if (self && !self->isDisposed())
+                work();
+        };
+    }
     void postMicrotask(std::function<void()> work);
     // Detached work; a failure it ends with is logged under `label`.
     void runDetached(QCoro::Task<> work, const char *label);
@@ -218,6 +234,8 @@ private:
     SerialQueue m_sdkQueue;
     SharedTask<void> m_identityCleanup;
     bool m_logoutPending = false;
+    // An SDK login was started since the last logout that succeeded.
+    bool m_sdkSignedIn = false;
     bool m_pushCleanupPending = true;
     int m_transportFailures = 0;
 

@@ -14,6 +14,16 @@ using namespace std::chrono_literals;
 
 constexpr auto kCacheBindWait = 2s;
 
+QCoro::Task<bool> notRun()
+{
+    co_return false;
+}
+
+QCoro::Task<> nothingToRun()
+{
+    co_return;
+}
+
 bool retryable(ImFailureKind kind)
 {
     return kind == ImFailureKind::transient || kind == ImFailureKind::credentialExpired;
@@ -74,10 +84,10 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
         bounded(Bounded::login, login(generation, attempt, mayUsePrefetched, force, recovering),
                 generation, attempt));
     m_login = LoginFlight{task, generation, m_sessionEpoch, force || recovering, mayUsePrefetched};
-    task.whenDone([this, alive, task] {
-        if (alive && m_login && m_login->task == task)
+    task.whenDone(whileAlive([this, task] {
+        if (m_login && m_login->task == task)
             m_login.reset();
-    });
+    }));
     co_await task;
 }
 
@@ -183,8 +193,8 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             co_return;
         m_pushCleanupPending = true;
         const ImSession chosen = *session;
-        auto onSdk = [this, alive, generation, attempt, chosen, recovering] {
-            return loginOnSdk(generation, attempt, chosen, recovering);
+        auto onSdk = [weak = weak_from_this(), this, generation, attempt, chosen, recovering] {
+            return weak.expired() ? notRun() : loginOnSdk(generation, attempt, chosen, recovering);
         };
         QCoro::Task<bool> queued = m_sdkQueue.enqueue(std::move(onSdk));
         const bool done = co_await std::move(queued);
@@ -230,6 +240,7 @@ QCoro::Task<bool> ImConnectionController::loginOnSdk(qint64 generation, qint64 a
     co_await bindReadCache(session);
     if (!currentAttempt(generation, attempt) || !m_foreground)
         co_return false;
+    m_sdkSignedIn = true;
     if (recovering && m_currentSession)
         co_await m_client->reauthenticate(session);
     else
@@ -297,10 +308,10 @@ QCoro::Task<> ImConnectionController::hardReset(qint64 generation)
     const SharedTask<void> task(
         bounded(Bounded::reset, reset(generation, attempt), generation, attempt));
     m_hardReset = task;
-    task.whenDone([this, alive, task] {
-        if (alive && m_hardReset == task)
+    task.whenDone(whileAlive([this, task] {
+        if (m_hardReset == task)
             m_hardReset.reset();
-    });
+    }));
     co_await task;
 }
 
@@ -319,8 +330,8 @@ QCoro::Task<> ImConnectionController::reset(qint64 generation, qint64 attempt)
             co_return;
         setPushBinding(std::nullopt);
         m_pushCleanupPending = true;
-        auto onSdk = [this, alive, generation, attempt, session] {
-            return resetOnSdk(generation, attempt, session);
+        auto onSdk = [weak = weak_from_this(), this, generation, attempt, session] {
+            return weak.expired() ? notRun() : resetOnSdk(generation, attempt, session);
         };
         QCoro::Task<bool> queued = m_sdkQueue.enqueue(std::move(onSdk));
         const bool done = co_await std::move(queued);
@@ -360,6 +371,7 @@ QCoro::Task<bool> ImConnectionController::resetOnSdk(qint64 generation, qint64 a
     co_await bindReadCache(session);
     if (!currentAttempt(generation, attempt) || !m_foreground)
         co_return false;
+    m_sdkSignedIn = true;
     co_await m_client->resetAndLogin(session);
     co_return true;
 }
@@ -372,8 +384,8 @@ SharedTask<void> ImConnectionController::queueIdentityCleanup()
     auto push = ref().read(imPushCleanupProvider);
     auto preferences = ref().read(imNotificationPreferenceSynchronizerProvider);
     return SharedTask<void>(
-        m_sdkQueue.enqueue([this, alive = lifetime(), client, push, preferences] {
-            return identityCleanup(client, push, preferences);
+        m_sdkQueue.enqueue([weak = weak_from_this(), this, client, push, preferences] {
+            return weak.expired() ? nothingToRun() : identityCleanup(client, push, preferences);
         }));
 }
 
@@ -414,7 +426,14 @@ ImConnectionController::identityCleanup(std::shared_ptr<ImChatClient> client,
             throw ImClientException(QStringLiteral("旧聊天身份尚未退出，请稍后重试"), std::nullopt,
                                     ImFailureKind::transient);
         m_logoutPending = false;
+        m_sdkSignedIn = false;
     }
+}
+
+void ImConnectionController::requireLogout()
+{
+    if (m_sdkSignedIn)
+        m_logoutPending = true;
 }
 
 } // namespace orvat

@@ -21,6 +21,11 @@ constexpr auto kReloginAfterExpiry = 1s;
 constexpr auto kPrefetchRetry = std::chrono::milliseconds(60s);
 constexpr int kUnknownInspectionsBeforeReset = 2;
 
+QCoro::Task<> nothingToPush()
+{
+    co_return;
+}
+
 std::chrono::milliseconds retryDelay(int attempt)
 {
     return kRetryDelays[std::clamp(attempt, 0, int(kRetryDelays.size()) - 1)];
@@ -54,17 +59,16 @@ void ImConnectionController::scheduleRetry(Retry retry)
     const quint64 token = ++m_retryToken;
     const auto delay = retryDelay(m_retryAttempt);
     ++m_retryAttempt;
-    m_retryTimer = m_clock->singleShot(delay, [this, alive = lifetime(), token, generation, retry] {
-        if (!alive)
-            return;
-        m_retryTimer = TimerHandle();
-        if (token != m_retryToken || !m_foreground || !current(generation))
-            return;
-        if (retry == Retry::inspectOnly)
-            runDetached(transportInspection(), "im.recovery.inspection");
-        else
-            silentRecovery(false);
-    });
+    m_retryTimer =
+        m_clock->singleShot(delay, whileAlive([this, token, generation, retry] {
+                                m_retryTimer = TimerHandle();
+                                if (token != m_retryToken || !m_foreground || !current(generation))
+                                    return;
+                                if (retry == Retry::inspectOnly)
+                                    runDetached(transportInspection(), "im.recovery.inspection");
+                                else
+                                    silentRecovery(false);
+                            }));
 }
 
 void ImConnectionController::cancelRetry()
@@ -147,10 +151,9 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
             [this, generation] { runDetached(prefetch(generation), "im.recovery.prefetch"); });
     } else {
         m_prefetchTimer = m_clock->singleShot(
-            std::chrono::milliseconds(prefetchDelay), [this, alive = lifetime(), generation] {
-                if (alive)
-                    runDetached(prefetch(generation), "im.recovery.prefetch");
-            });
+            std::chrono::milliseconds(prefetchDelay), whileAlive([this, generation] {
+                runDetached(prefetch(generation), "im.recovery.prefetch");
+            }));
     }
     const qint64 reloginDelay =
         now.msecsTo(*session.expiresAt) + kReloginAfterExpiry.count() * 1000;
@@ -158,10 +161,7 @@ void ImConnectionController::scheduleSessionTimers(const ImSession &session, qin
         silentRecovery(true);
     } else {
         m_reloginTimer = m_clock->singleShot(std::chrono::milliseconds(reloginDelay),
-                                             [this, alive = lifetime()] {
-                                                 if (alive)
-                                                     silentRecovery(true);
-                                             });
+                                             whileAlive([this] { silentRecovery(true); }));
     }
 }
 
@@ -190,11 +190,10 @@ QCoro::Task<> ImConnectionController::prefetch(qint64 generation)
         const qint64 left = m_clock->nowUtc().msecsTo(*before->expiresAt);
         const qint64 delay = std::min<qint64>(kPrefetchRetry.count(), left);
         if (delay > 0)
-            m_prefetchTimer =
-                m_clock->singleShot(std::chrono::milliseconds(delay), [this, alive, generation] {
-                    if (alive)
-                        runDetached(prefetch(generation), "im.recovery.prefetch");
-                });
+            m_prefetchTimer = m_clock->singleShot(
+                std::chrono::milliseconds(delay), whileAlive([this, generation] {
+                    runDetached(prefetch(generation), "im.recovery.prefetch");
+                }));
     }
     if (m_prefetch && *m_prefetch == request)
         m_prefetch.reset();
@@ -230,7 +229,9 @@ QCoro::Task<> ImConnectionController::runOwnProfileSync(ProfileKey key)
     const std::optional<QString> avatar = key.avatarUrl;
     bool retry = false;
     try {
-        auto onSdk = [this, alive, key, avatar] { return pushOwnProfile(key, avatar); };
+        auto onSdk = [weak = weak_from_this(), this, key, avatar] {
+            return weak.expired() ? nothingToPush() : pushOwnProfile(key, avatar);
+        };
         QCoro::Task<> queued = m_sdkQueue.enqueue(std::move(onSdk));
         co_await std::move(queued);
     } catch (const ImClientException &error) {
@@ -245,10 +246,7 @@ QCoro::Task<> ImConnectionController::runOwnProfileSync(ProfileKey key)
         m_profileRetryTimer.cancel();
         const auto delay = retryDelay(std::max(m_profileRetryCount, 0));
         ++m_profileRetryCount;
-        m_profileRetryTimer = m_clock->singleShot(delay, [this, alive] {
-            if (alive)
-                ownProfileSync();
-        });
+        m_profileRetryTimer = m_clock->singleShot(delay, whileAlive([this] { ownProfileSync(); }));
     }
     m_profileRunning = false;
     if (!isDisposed() && profileKey() != key)
@@ -278,9 +276,11 @@ void ImConnectionController::preferenceSync(qint64 generation, ImPreferenceSyncT
     if (!stillWanted())
         return;
     const auto synchroniser = ref().read(imNotificationPreferenceSynchronizerProvider);
-    runDetached(synchroniser->syncLatest(
-                    m_client, trigger,
-                    [alive = lifetime(), stillWanted] { return alive && stillWanted(); }),
+    auto whileWanted = [weak = weak_from_this(), stillWanted] {
+        const auto self = weak.lock();
+        return self && !self->isDisposed() && stillWanted();
+    };
+    runDetached(synchroniser->syncLatest(m_client, trigger, std::move(whileWanted)),
                 "im.preference_sync");
 }
 

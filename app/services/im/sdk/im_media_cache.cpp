@@ -125,6 +125,14 @@ std::optional<QString> ImMediaCache::accountDirectory(const QString &account) co
     return directory;
 }
 
+std::optional<QString> ImMediaCache::accountFolder(const QString &account) const
+{
+    const QString base = d->resolvedBase();
+    if (base.isEmpty())
+        return std::nullopt;
+    return accountPath(base, account);
+}
+
 void ImMediaCache::adoptAccount(const QString &account) const
 {
     d->accounts.insert(account);

@@ -28,6 +28,9 @@ public:
     // The account's folder, made (and re-checked) private; nothing when it
     // cannot be made or is not ours. The account is remembered.
     std::optional<QString> accountDirectory(const QString &account) const;
+    // Where the account's folder is (or would be), without making it; nothing
+    // when the user has no cache directory.
+    std::optional<QString> accountFolder(const QString &account) const;
     // Remembers an account signed in to IM, so that media an earlier run
     // kept for it is removed too.
     void adoptAccount(const QString &account) const;

@@ -1,5 +1,7 @@
 #include "im_sdk_values.h"
 
+#include <QDir>
+
 namespace orvat::imsdkvalues {
 
 namespace {
@@ -27,6 +29,31 @@ std::optional<qint64> nonNegative(std::optional<qint64> value)
 qint64 integer(std::optional<qint64> value)
 {
     return value.value_or(0);
+}
+
+std::optional<qint64> imageSide(std::optional<qint64> value)
+{
+    if (!value || *value < 0 || *value > kLargestImageSide)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> ownMediaPath(const std::optional<QString> &folder,
+                                    const std::optional<QString> &path)
+{
+    const auto normalised = normalise(path);
+    if (!folder || folder->isEmpty() || !normalised || !QDir::isAbsolutePath(*normalised))
+        return std::nullopt;
+    // "." and ".." resolved first: a path that climbs out of the folder is
+    // judged by where it lands.
+    const QString cleaned = QDir::cleanPath(*normalised);
+    const QString inside = QDir::cleanPath(*folder) + QLatin1Char('/');
+    if (!cleaned.startsWith(inside))
+        return std::nullopt;
+    const QString name = cleaned.mid(inside.size());
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return std::nullopt;
+    return cleaned;
 }
 
 std::optional<QString> httpUrl(const std::optional<QString> &value)

@@ -160,7 +160,7 @@ ImMessagePtr Core::mapAndRemember(const V2TimMessage &message, const QString &us
                                   CacheWrite write)
 {
     requireAccount(user, epoch);
-    ImMessagePtr mapped = mapper.message(message);
+    ImMessagePtr mapped = mapper.message(message, mediaCache.accountFolder(user));
     if (mapped->visibility == ImMessageVisibility::normal)
         handles.put(user, mapped->conversationKey, message, mapped->providerMessageId,
                     mapped->sentAt);

@@ -2,6 +2,7 @@
 #include "app/services/voice/voice_media_files.h"
 #include "framework/crypto/sha256.h"
 #include "framework/json/json.h"
+#include "im_sdk_values.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "imsdk/sdk/v2tim_message_manager.h"
 #include "tencent_im_client_operations.h"
@@ -53,6 +54,15 @@ QCoro::Task<std::optional<V2TimMessage>> lookupHandle(CorePtr core, ImMessagePtr
         co_return handle;
     co_await recoverHandles(core, message->conversationKey, user, epoch);
     co_return core->handles.get(user, message->conversationKey, id);
+}
+
+// A local path of a message counts only as a file of ours directly inside
+// the account's media folder; any other is treated as not downloaded yet.
+bool isOwnMedia(const Core &core, const QString &user, const std::optional<QString> &path)
+{
+    const std::optional<QString> inside =
+        imsdkvalues::ownMediaPath(core.mediaCache.accountFolder(user), path);
+    return inside && ImMediaCache::isOwnFile(*inside);
 }
 
 bool isRecallCandidate(const ImMessage &message)
@@ -169,7 +179,10 @@ QCoro::Task<std::optional<QString>> downloadVoice(CorePtr core, QString user, qi
         ImMediaCache::discard(*temporary);
         co_return std::nullopt;
     }
-    const QString candidate = reported->isEmpty() ? *temporary : *reported;
+    // The reported path counts only inside the account's folder, like every
+    // local path a message carries.
+    const QString candidate =
+        imsdkvalues::ownMediaPath(directory, *reported) ? *reported : *temporary;
     bool usable = false;
     QString extension;
     try {
@@ -299,8 +312,7 @@ QCoro::Task<ImFileContent> resolveFileOpenSource(CorePtr core, ImMessagePtr mess
         message->providerMessageId.trimmed().isEmpty() || !message->file)
         throw ImClientException(QStringLiteral("该文件不可打开"));
     const ImFileContent content = *message->file;
-    const QString local = trimmedOr(content.localPath);
-    if (!local.isEmpty() && QFileInfo(local).isFile())
+    if (isOwnMedia(*core, user, content.localPath))
         co_return content;
 
     const auto handle = co_await lookupHandle(core, message, user, epoch);
@@ -331,7 +343,8 @@ QCoro::Task<ImVoiceContent> resolveVoicePlaybackSource(CorePtr core, ImMessagePt
         message->providerMessageId.trimmed().isEmpty() || !message->voice)
         throw ImClientException(QStringLiteral("该语音消息不可播放"));
     const ImVoiceContent content = *message->voice;
-    const QString local = trimmedOr(content.localPath);
+    const QString local =
+        isOwnMedia(*core, user, content.localPath) ? trimmedOr(content.localPath) : QString();
     const bool localUsable = co_await isUsableVoiceFile(local);
     core->requireAccount(user, epoch);
     if (localUsable)

@@ -17,20 +17,22 @@ struct ImageCandidate
     std::optional<qint64> width;
     std::optional<qint64> height;
 
+    // Sides are bounded (imageSide), so the product fits.
     qint64 area() const { return width.value_or(0) * height.value_or(0); }
 };
 
-ImVoiceContent voiceContent(const V2TimSoundElem &sound)
+ImVoiceContent voiceContent(const V2TimSoundElem &sound, const std::optional<QString> &mediaFolder)
 {
     ImVoiceContent voice;
     voice.durationSeconds = integer(sound.duration());
     voice.url = httpUrl(sound.url());
-    voice.localPath = firstNonEmpty({normalise(sound.localUrl()), normalise(sound.path())});
+    voice.localPath = ownMediaPath(
+        mediaFolder, firstNonEmpty({normalise(sound.localUrl()), normalise(sound.path())}));
     voice.size = nonNegative(sound.dataSize());
     return voice;
 }
 
-ImFileContent fileContent(const V2TimFileElem &element)
+ImFileContent fileContent(const V2TimFileElem &element, const std::optional<QString> &mediaFolder)
 {
     ImFileContent file;
     file.name = normalise(element.fileName()).value_or(QStringLiteral("未命名文件"));
@@ -40,7 +42,7 @@ ImFileContent fileContent(const V2TimFileElem &element)
     if (httpUrl(source))
         file.url = source;
     else
-        file.localPath = source;
+        file.localPath = ownMediaPath(mediaFolder, source);
     return file;
 }
 
@@ -95,7 +97,7 @@ std::optional<ImImageContent> imageContent(const V2TimImageElem &element)
     QList<ImageCandidate> candidates;
     for (const V2TimImage &image : element.imageList().value_or(QList<V2TimImage>())) {
         if (const auto url = httpUrl(image.url()))
-            candidates.append({*url, nonNegative(image.width()), nonNegative(image.height())});
+            candidates.append({*url, imageSide(image.width()), imageSide(image.height())});
     }
     if (candidates.isEmpty()) {
         if (const auto path = httpUrl(element.path())) {
@@ -192,7 +194,7 @@ QString groupTipsText(const V2TimMessage &message)
     return tipsTypeText(tips->type());
 }
 
-MappedContent elementContent(const V2TimMessage &message)
+MappedContent elementContent(const V2TimMessage &message, const std::optional<QString> &mediaFolder)
 {
     MappedContent content;
     if (const auto text = message.textElem()) {
@@ -211,13 +213,13 @@ MappedContent elementContent(const V2TimMessage &message)
     if (const auto sound = message.soundElem()) {
         content.kind = ImMessageKind::voice;
         content.text = QStringLiteral("[语音]");
-        content.voice = voiceContent(*sound);
+        content.voice = voiceContent(*sound, mediaFolder);
         return content;
     }
     if (const auto file = message.fileElem()) {
         content.kind = ImMessageKind::file;
         content.text = QStringLiteral("[文件]");
-        content.file = fileContent(*file);
+        content.file = fileContent(*file, mediaFolder);
         return content;
     }
     const auto elemType = message.elemType();

@@ -22,8 +22,11 @@ struct MappedContent
     std::optional<ImFileContent> file;
 };
 
-// Text, image, voice, file, group tips, group report or unsupported, first match.
-MappedContent elementContent(const V2TimMessage &message);
+// Text, image, voice, file, group tips, group report or unsupported, first
+// match. A voice or file keeps a local path only inside `mediaFolder`, where
+// this account's downloads go (see imsdkvalues::ownMediaPath).
+MappedContent elementContent(const V2TimMessage &message,
+                             const std::optional<QString> &mediaFolder = std::nullopt);
 
 // The largest usable size as the picture, the smallest as its thumbnail.
 std::optional<ImImageContent> imageContent(const V2TimImageElem &element);

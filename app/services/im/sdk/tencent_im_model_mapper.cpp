@@ -76,7 +76,8 @@ TencentImModelMapper::TencentImModelMapper(std::shared_ptr<const ImMessagePayloa
     , m_logger(std::move(logger))
 {}
 
-ImMessagePtr TencentImModelMapper::message(const V2TimMessage &m) const
+ImMessagePtr TencentImModelMapper::message(const V2TimMessage &m,
+                                           const std::optional<QString> &mediaFolder) const
 {
     const QString groupId = m.groupID().value_or(QString()).trimmed();
     const bool isGroup = !groupId.isEmpty();
@@ -109,7 +110,7 @@ ImMessagePtr TencentImModelMapper::message(const V2TimMessage &m) const
         content.kind = ImMessageKind::unsupported;
         content.text = QStringLiteral("[无法验证的截录屏提醒]");
     } else {
-        content = immapping::elementContent(m);
+        content = immapping::elementContent(m, mediaFolder);
     }
 
     const QStringList atUserIds = recalled ? QStringList() : groupAtUserIds(m);

@@ -30,7 +30,10 @@ public:
     TencentImModelMapper(std::shared_ptr<const ImMessagePayloadReader> payloads,
                          std::shared_ptr<Clock> clock, Logger logger = {});
 
-    ImMessagePtr message(const V2TimMessage &message) const;
+    // A voice or file keeps its local path only inside `mediaFolder`, the
+    // folder the signed-in account's downloads go to; without one, none.
+    ImMessagePtr message(const V2TimMessage &message,
+                         const std::optional<QString> &mediaFolder = std::nullopt) const;
     // Absent for the system conversation, an unknown type or a missing id.
     std::optional<ImConversation> conversation(const V2TimConversation &conversation) const;
     // False for group system reports the app never shows (types 6, 8, 11, 15, 20, 21).

@@ -124,6 +124,44 @@ TEST_F(RemoteLegalRepositoryTest, TakesADocumentOfOneMebibyteAndNotOneByteMore)
               QStringLiteral("Invalid document encoding"));
 }
 
+TEST(LegalDocumentText, MalformedUtf8FailsWhereverItIs)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        bool valid;
+    };
+    const QByteArray zhong("\xe4\xb8\xad"); // "中"
+    const Case cases[] = {
+        {"whole", "<html>" + zhong + "</html>", true},
+        {"byte-order mark kept", "\xef\xbb\xbf<html>", true},
+        {"a three-byte character cut after two bytes at the end", "<html>" + zhong.left(2), false},
+        {"cut after one byte at the end", "<html>" + zhong.left(1), false},
+        {"a four-byte character cut at the end", "<p>\xf0\x9f\x98", false},
+        {"cut in the middle", "<html>" + zhong.left(2) + "</html>", false},
+        {"a stray continuation byte", "<p>\x80</p>", false},
+        {"an overlong slash", "<p>\xc0\xaf</p>", false},
+        {"an encoded surrogate", "<p>\xed\xa0\x80</p>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.valid) {
+            EXPECT_EQ(decodeLegalDocument(c.body).toUtf8(), c.body);
+        } else {
+            EXPECT_THROW(decodeLegalDocument(c.body), LegalFormatError);
+        }
+    }
+}
+
+TEST_F(RemoteLegalRepositoryTest, ADocumentCutInsideItsLastCharacterIsRefused)
+{
+    server.enqueue("GET", documentPath("cut"),
+                   FakeReply::raw(200, QByteArray("<html>\xe4\xb8"), "text/html"));
+    EXPECT_EQ(legalErrorOf(repository.document("cut")),
+              QStringLiteral("Invalid document encoding"));
+}
+
 TEST_F(RemoteLegalRepositoryTest, GivesUpAfterThreeSilentSeconds)
 {
     server.on("GET", updatesPath, FakeReply::held());

@@ -65,6 +65,31 @@ TEST_F(ImAccountStateTest, ASignOutEndsWithTheImLogout)
     EXPECT_EQ(world.state(), ImConnectionState::disconnected);
 }
 
+TEST(ImSignOut, LogsTheImClientOutOnceWhicheverWayTheSessionEnds)
+{
+    // The session ends with the stored one (the user's own sign-out) or at
+    // once (a refused refresh); either way it reaches the connection twice:
+    // as a session change and as the sign-out's own disconnect.
+    for (const bool clearImmediately : {false, true}) {
+        SCOPED_TRACE(clearImmediately ? "cleared at once" : "cleared with the stored session");
+        ImTestWorld world;
+        world.extra.push_back(accountStateRegistryProvider.overrideWith(imOnly));
+        world.controller();
+        world.advance(0ms);
+        ASSERT_EQ(world.state(), ImConnectionState::connected);
+
+        TaskProbe<SessionTerminationResult> probe(
+            world.container()
+                .read(sessionTerminationCoordinatorProvider.notifier())
+                .terminate(clearImmediately, /*serverAlreadyConfirmed=*/true));
+        world.advance(1min);
+        ASSERT_TRUE(probe.done() && !probe.failed());
+        EXPECT_TRUE(probe.value().imDisconnected);
+        EXPECT_EQ(world.client->count(QStringLiteral("logout")), 1);
+        EXPECT_EQ(world.state(), ImConnectionState::disconnected);
+    }
+}
+
 TEST_F(ImAccountStateTest, ALogoutThatNeverEndsIsReportedAndDoesNotHoldTheSignOut)
 {
     world.client->hangNext(QStringLiteral("logout"));

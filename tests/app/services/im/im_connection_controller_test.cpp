@@ -1,8 +1,12 @@
 #include "app/services/im/im_push_binding.h"
 #include "app/stores/auth/session_kicked_out_notice.h"
 #include "im_test_world.h"
+#include "tests/support/event_drain.h"
 #include "tests/support/task_probe.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -352,7 +356,7 @@ TEST_F(ImConnectionControllerTest, InTheBackgroundNothingRunsAndTheReturnRecover
     EXPECT_TRUE(world.container().read(imNotificationPreferenceForegroundProvider));
 }
 
-TEST_F(ImConnectionControllerTest, ASignOutBarrierDisconnectsAndTheNextSessionLogsOutFirst)
+TEST_F(ImConnectionControllerTest, ASignOutBarrierDisconnectsAndTheEndedSessionLogsOutNoMore)
 {
     connect();
     world.client->clearCalls();
@@ -362,14 +366,87 @@ TEST_F(ImConnectionControllerTest, ASignOutBarrierDisconnectsAndTheNextSessionLo
     world.advance(0ms);
     EXPECT_TRUE(disconnect.done() && !disconnect.failed());
     EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("logout")});
-    // The signed-out session asks for the identity to be cleaned again, and
-    // nothing logs in.
+    // The signed-out session cleans the identity again: nothing logged in
+    // since, so nothing is logged out twice, and nothing logs in.
     world.store().clear();
     world.container().read(sessionTerminationBarrierProvider.notifier()).setState(false);
     world.advance(1min);
-    EXPECT_EQ(world.client->methods(),
-              (QStringList{QStringLiteral("logout"), QStringLiteral("logout")}));
+    EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("logout")});
     EXPECT_EQ(world.state(), ImConnectionState::disconnected);
+
+    // The next account's login is the next thing the SDK does.
+    world.store().setSession(accessTokenFor(QStringLiteral("43")), QStringLiteral("r43"),
+                             QStringLiteral("entry_home"), QStringLiteral("43"));
+    world.advance(0ms);
+    EXPECT_EQ(world.client->methods(),
+              (QStringList{QStringLiteral("logout"), QStringLiteral("initialize")}));
+    EXPECT_EQ(world.state(), ImConnectionState::connected);
+}
+
+TEST(ImConnectionForeground, AClientShownWithoutTheFocusConnectsAMinimisedOneWaits)
+{
+    // The window of the app's engine host, shown but never activated. The
+    // offscreen platform activates every window it shows but a tool tip,
+    // which stands in for a window the desktop showed without the focus (an
+    // autostart, a restart behind another window).
+    struct Case
+    {
+        const char *name;
+        bool madeBeforeTheWindowShows;
+        bool minimisedBeforeMade;
+        AppLifecycleState lifecycle;
+        int logins;
+    };
+    const Case cases[] = {
+        {"made before the window shows", true, false, AppLifecycleState::Inactive, 1},
+        {"made once it shows", false, false, AppLifecycleState::Inactive, 1},
+        {"made once it was minimised", false, true, AppLifecycleState::Paused, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        drainUntilIdle();
+        ASSERT_FALSE(QGuiApplication::focusWindow())
+            << "no window of an earlier test has the focus";
+        QWidget window(nullptr, Qt::ToolTip);
+        EngineHost host(&window);
+        ImTestWorld world;
+        world.lifecycle = host.lifecycle();
+        if (c.madeBeforeTheWindowShows)
+            world.controller();
+        window.show();
+        if (c.minimisedBeforeMade)
+            window.showMinimized();
+        drainUntilIdle();
+        ASSERT_FALSE(window.isActiveWindow());
+        ASSERT_EQ(host.lifecycle()->state(), c.lifecycle);
+        world.controller();
+        world.advance(0ms);
+        EXPECT_EQ(world.client->count(QStringLiteral("initialize")), c.logins);
+        EXPECT_EQ(world.state(), c.logins ? ImConnectionState::connected : ImConnectionState::idle);
+        EXPECT_EQ(world.container().read(imNotificationPreferenceForegroundProvider), c.logins > 0);
+    }
+}
+
+TEST(ImConnectionTeardown, APendingRetryKeepsNeitherTheControllerNorTheClockAlive)
+{
+    // The controller on the app's real clock, which the container alone owns.
+    ImTestWorld world;
+    world.appClock = true;
+    world.client->failNext(QStringLiteral("initialize"), transientFailure());
+    const std::weak_ptr<const void> controller = world.controller().weak_from_this();
+    const std::weak_ptr<Clock> appClock = world.container().read(clockProvider);
+    world.advance(0ms);
+    ASSERT_EQ(world.recoveryLog(),
+              QStringList{QStringLiteral("phase=login code=6200 generation=0 attempt=0")});
+    ASSERT_EQ(world.state(), ImConnectionState::reconnecting) << "a retry waits on the app clock";
+
+    world.tearDown();
+    EXPECT_TRUE(controller.expired());
+    EXPECT_TRUE(appClock.expired());
+    // The clock's cancelled timers go on a later turn of the event loop;
+    // releasing them touches nothing of the controller's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drainUntilIdle();
 }
 
 } // namespace

@@ -122,6 +122,12 @@ public:
     std::vector<Override> extra;
     // The connection's own tests leave the preference synchroniser out.
     bool realPreferenceSynchronizer = false;
+    // Set to run the services on the app's own clock, which the container
+    // alone owns, instead of `clock` (the fakes keep to `clock`).
+    bool appClock = false;
+    // Set to take the application's lifecycle from this host (one with a
+    // window) instead of the test engine's.
+    AppLifecycle *lifecycle = nullptr;
 
     ProviderContainer &container()
     {
@@ -129,8 +135,8 @@ public:
             std::vector<Override> overrides{
                 engineMessengerProvider.overrideWithValue(engine.messenger()),
                 platformLogProvider.overrideWithValue(engine.host().log()),
-                appLifecycleProvider.overrideWithValue(engine.host().lifecycle()),
-                clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+                appLifecycleProvider.overrideWithValue(lifecycle ? lifecycle
+                                                                 : engine.host().lifecycle()),
                 sessionPersistenceProvider.overrideWithValue(
                     std::static_pointer_cast<SessionPersistence>(
                         std::make_shared<MemorySessionPersistence>())),
@@ -138,6 +144,9 @@ public:
                 imSessionRepositoryProvider.overrideWith(
                     [this](Ref &) -> std::shared_ptr<ImSessionRepository> { return sessions; }),
             };
+            if (!appClock)
+                overrides.push_back(
+                    clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)));
             if (sdk)
                 overrides.push_back(imSdkManagerProvider.overrideWithValue(sdk));
             else
@@ -166,6 +175,12 @@ public:
     SessionStore &store() { return container().read(sessionStoreProvider.notifier()); }
 
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
+    // Ends the container, as the app does when it closes.
+    void tearDown()
+    {
+        m_keep = ProviderSubscription();
+        m_container.reset();
+    }
     QStringList recoveryLog() const { return engine.logMessages(QStringLiteral("im.recovery")); }
 
     QList<ImConnectionState> states;

@@ -255,6 +255,87 @@ TEST_F(MessageActionsTest, AFileDownloadsOnceIntoAPrivateCacheAndOnlyWhole)
     EXPECT_TRUE(service.script().calls().isEmpty()) << "an existing local copy needs no SDK";
 }
 
+TEST_F(MessageActionsTest, ALocalPathOutsideTheAccountsFolderIsNeverOpenedOrPlayed)
+{
+    login();
+    QTemporaryDir elsewhere;
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    // Files of the user's a hostile service or peer could name: a document, a
+    // recording that plays, and another account's download on this device.
+    const QString document = write(elsewhere.filePath(QStringLiteral("tax.pdf")), "secret");
+    const QString recording = write(elsewhere.filePath(QStringLiteral("memo.amr")), kAmr);
+    const QString otherAccount =
+        write(*ImMediaCache(cacheRoot.path()).accountDirectory(QStringLiteral("someone")) +
+                  QStringLiteral("/im-file-1-tax.pdf"),
+              "theirs");
+    const QString folder = *ImMediaCache(cacheRoot.path()).accountFolder(QStringLiteral("me"));
+    // Out of the account's folder and the cache, back to the document.
+    const QString climbing =
+        folder + QStringLiteral("/../../") + QDir(cacheRoot.path()).relativeFilePath(document);
+    const auto deliver = [this](Json element) {
+        SimOutgoingMessage message;
+        message.sender = QStringLiteral("peer");
+        message.receiver = QStringLiteral("me");
+        message.elements = Json::array({std::move(element)});
+        service.script().inject(message);
+        return received();
+    };
+    const QByteArray real("%PDF-1.4 what was sent");
+
+    struct Case
+    {
+        const char *key;
+        QString path;
+    };
+    const Case files[] = {
+        {"url", document},      {"local_url", document}, {"path", document},
+        {"path", otherAccount}, {"local_url", climbing}, {"path", QStringLiteral("tax.pdf")},
+    };
+    for (const Case &c : files) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.path.toStdString());
+        Json element = simFileElement(service.storeBlob(real, QStringLiteral("a.pdf")),
+                                      QStringLiteral("a.pdf"));
+        element.erase("url");
+        element[c.key] = c.path;
+        const ImMessagePtr message = deliver(element);
+        ASSERT_TRUE(message && message->file);
+        EXPECT_FALSE(message->file->localPath) << "taken as not downloaded yet";
+
+        // Named by the message itself, as a stored copy might: still downloaded.
+        ImMessage named = *message;
+        named.file->localPath = c.path;
+        for (const ImMessagePtr &asked : {message, makeImMessage(named)}) {
+            const ImFileContent opened = runTask(client.resolveFileOpenSource(asked));
+            ASSERT_TRUE(opened.localPath);
+            EXPECT_TRUE(opened.localPath->startsWith(folder + QLatin1Char('/')));
+            QFile file(*opened.localPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), real);
+        }
+    }
+
+    for (const QString &path : {recording, climbing}) {
+        SCOPED_TRACE(path.toStdString());
+        Json element = simSoundElement(service.storeBlob(kAmr, QStringLiteral("v.amr")), 2);
+        element["path"] = path;
+        element["local_url"] = path;
+        const ImMessagePtr voice = deliver(element);
+        ASSERT_TRUE(voice && voice->voice);
+        EXPECT_FALSE(voice->voice->localPath);
+        ImMessage named = *voice;
+        named.voice->localPath = path;
+        const ImVoiceContent played =
+            runTask(client.resolveVoicePlaybackSource(makeImMessage(named)));
+        ASSERT_TRUE(played.localPath);
+        EXPECT_TRUE(played.localPath->startsWith(folder + QLatin1Char('/')));
+    }
+}
+
 TEST_F(MessageActionsTest, AnUnplayableVoiceIsRefusedAndLeavesNoFile)
 {
     login();

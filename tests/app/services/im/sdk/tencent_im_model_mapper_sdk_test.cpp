@@ -11,6 +11,7 @@
 #include "tests/support/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -112,6 +113,32 @@ TEST_F(MapperOnTheSdkTest, AnImageKeepsItsSizesAndARecallShowsInHistory)
     EXPECT_EQ(recalled->visibility, ImMessageVisibility::recalled);
     EXPECT_EQ(recalled->text, QStringLiteral("消息已撤回"));
     EXPECT_FALSE(recalled->image);
+}
+
+TEST_F(MapperOnTheSdkTest, APictureOfAbsurdSizeArrivesWithoutItsSize)
+{
+    const qint64 twoTo32 = qint64(1) << 32;
+    Json element =
+        simImageElement(service.storeBlob(QByteArray(64, 'x'), QStringLiteral("p.png")), 800, 600);
+    element["image_list"][0]["width"] = twoTo32;
+    element["image_list"][0]["height"] = twoTo32;
+    Json thumbnail = element["image_list"][0];
+    thumbnail["width"] = std::numeric_limits<qint64>::max();
+    thumbnail["height"] = 2;
+    element["image_list"].push_back(thumbnail);
+    SimOutgoingMessage message;
+    message.sender = QStringLiteral("alice");
+    message.receiver = QStringLiteral("bob");
+    message.elements = Json::array({element});
+    service.script().inject(message);
+    settle();
+
+    ASSERT_EQ(received.size(), 1);
+    const ImMessagePtr image = mapper.message(received.first());
+    ASSERT_TRUE(image->image);
+    EXPECT_TRUE(image->image->url->startsWith(QLatin1String("https://")));
+    EXPECT_FALSE(image->image->width);
+    EXPECT_FALSE(image->image->height);
 }
 
 TEST_F(MapperOnTheSdkTest, GroupTipsOfTheServiceBecomeManagementNotices)

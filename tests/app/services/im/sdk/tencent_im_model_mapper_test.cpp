@@ -3,6 +3,7 @@
 #include "sdk_model_builders.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -66,7 +67,13 @@ protected:
     std::shared_ptr<ScriptedPayloads> payloads = std::make_shared<ScriptedPayloads>();
     TencentImModelMapper mapper{payloads, clock};
 
-    ImMessagePtr map(Json json) const { return mapper.message(sdkMessage(std::move(json))); }
+    // Where the signed-in account's downloads go.
+    const QString mediaFolder = QStringLiteral("/home/u/.cache/sorvane/im_media_v1/0a1b");
+
+    ImMessagePtr map(Json json) const
+    {
+        return mapper.message(sdkMessage(std::move(json)), mediaFolder);
+    }
 };
 
 TEST_F(MapperTest, ReadsTimesAsSecondsOrMilliseconds)
@@ -154,12 +161,108 @@ TEST_F(MapperTest, TakesTheLargestImageAsMainAndTheSmallestAsThumbnail)
     EXPECT_FALSE(m->image);
 }
 
+TEST_F(MapperTest, SidesBeyondAnyRealPictureCountAsUnknownAndNeverOverflow)
+{
+    const auto image = [](const char *url, Json w, Json h) {
+        return Json{{ek::url, url}, {ek::width, w}, {ek::height, h}};
+    };
+    const qint64 twoTo32 = qint64(1) << 32;
+    const qint64 largest = 1'000'000;
+    struct Case
+    {
+        const char *name;
+        Json hostile; // the candidate with odd sides, beside a plain 640x480 one
+        std::optional<qint64> width, height; // of the picture taken
+        QString url;
+    };
+    const Case cases[] = {
+        {"sides of 2^32", image("https://i/odd", twoTo32, twoTo32), 640, 480,
+         QStringLiteral("https://i/plain")},
+        {"the largest integers",
+         image("https://i/odd", std::numeric_limits<qint64>::max(),
+               std::numeric_limits<qint64>::max()),
+         640, 480, QStringLiteral("https://i/plain")},
+        {"one side absurd", image("https://i/odd", largest + 1, 2), 640, 480,
+         QStringLiteral("https://i/plain")},
+        {"the largest real side", image("https://i/odd", largest, largest), largest, largest,
+         QStringLiteral("https://i/odd")},
+        {"negative", image("https://i/odd", -1, 10), 640, 480, QStringLiteral("https://i/plain")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json element{{ek::type, V2TIM_ELEM_TYPE_IMAGE},
+                           {ek::imageList, {c.hostile, image("https://i/plain", 640, 480)}}};
+        const auto m = map(c2cMessage(element));
+        ASSERT_TRUE(m->image);
+        EXPECT_EQ(m->image->url, c.url);
+        EXPECT_EQ(m->image->width, c.width);
+        EXPECT_EQ(m->image->height, c.height);
+    }
+
+    // Alone, an absurd picture is still shown, its size unknown.
+    const Json alone{{ek::type, V2TIM_ELEM_TYPE_IMAGE},
+                     {ek::imageList, {image("https://i/odd", twoTo32, twoTo32)}}};
+    const auto m = map(c2cMessage(alone));
+    ASSERT_TRUE(m->image);
+    EXPECT_EQ(m->image->url, QStringLiteral("https://i/odd"));
+    EXPECT_FALSE(m->image->width);
+    EXPECT_FALSE(m->image->height);
+}
+
+TEST_F(MapperTest, ALocalPathCountsOnlyDirectlyInsideTheAccountsMediaFolder)
+{
+    const QString inside = mediaFolder + QStringLiteral("/im-file-1-a.pdf");
+    struct Case
+    {
+        QString path;
+        std::optional<QString> local; // what the message keeps as its local path
+    };
+    const Case cases[] = {
+        {inside, inside},
+        {QStringLiteral("  ") + inside + QStringLiteral(" "), inside},
+        {mediaFolder + QStringLiteral("/./im-file-1-a.pdf"), inside},
+        {QStringLiteral("/etc/passwd"), std::nullopt},
+        {QStringLiteral("/home/u/Documents/report.pdf"), std::nullopt},
+        {mediaFolder + QStringLiteral("/../../../../.ssh/id_ed25519"), std::nullopt},
+        {mediaFolder + QStringLiteral("/../0a1c/im-file-1-a.pdf"), std::nullopt},
+        {mediaFolder + QStringLiteral("-x/im-file-1-a.pdf"), std::nullopt},
+        {mediaFolder, std::nullopt},
+        {mediaFolder + QStringLiteral("/"), std::nullopt},
+        {mediaFolder + QStringLiteral("/sub/im-file-1-a.pdf"), std::nullopt},
+        {QStringLiteral("im-file-1-a.pdf"), std::nullopt},
+        {QStringLiteral("file://") + inside, std::nullopt},
+        {QStringLiteral("~/.bashrc"), std::nullopt},
+    };
+    // A file's source is its url, local url or path, whichever comes first;
+    // a voice's local path its local url or path.
+    for (const char *key : {ek::url, ek::localUrl, ek::path}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(key) + " " + c.path.toStdString());
+            const Json file{{ek::type, V2TIM_ELEM_TYPE_FILE}, {key, c.path}};
+            const auto m = map(c2cMessage(file));
+            ASSERT_TRUE(m->file);
+            EXPECT_EQ(m->file->localPath, c.local);
+            EXPECT_FALSE(m->file->url);
+            if (std::string(key) == ek::url)
+                continue;
+            const Json voice{{ek::type, V2TIM_ELEM_TYPE_SOUND}, {key, c.path}};
+            EXPECT_EQ(map(c2cMessage(voice))->voice->localPath, c.local);
+        }
+    }
+
+    // Without a signed-in account's folder no local path counts.
+    const Json file{{ek::type, V2TIM_ELEM_TYPE_FILE}, {ek::path, inside}};
+    EXPECT_FALSE(mapper.message(sdkMessage(c2cMessage(file)))->file->localPath);
+}
+
 TEST_F(MapperTest, FilesAndVoicesKnowWhetherTheyAreRemoteOrLocal)
 {
-    Json file{{ek::type, V2TIM_ELEM_TYPE_FILE}, {ek::path, " /home/u/a.pdf "}, {ek::fileSize, 12}};
+    const QString local = mediaFolder + QStringLiteral("/im-file-1-a.pdf");
+    Json file{{ek::type, V2TIM_ELEM_TYPE_FILE},
+              {ek::path, QStringLiteral(" %1 ").arg(local)},
+              {ek::fileSize, 12}};
     auto m = map(c2cMessage(file));
-    EXPECT_EQ(m->file, (ImFileContent{QStringLiteral("未命名文件"), 12, std::nullopt,
-                                      QStringLiteral("/home/u/a.pdf")}));
+    EXPECT_EQ(m->file, (ImFileContent{QStringLiteral("未命名文件"), 12, std::nullopt, local}));
     file[ek::url] = "https://f/a.pdf";
     file[ek::fileName] = " a.pdf ";
     m = map(c2cMessage(file));
@@ -170,11 +273,12 @@ TEST_F(MapperTest, FilesAndVoicesKnowWhetherTheyAreRemoteOrLocal)
                      {ek::duration, 7},
                      {ek::url, "ftp://v/1"},
                      {ek::localUrl, " "},
-                     {ek::path, "/tmp/v.m4a"},
+                     {ek::path, mediaFolder + QStringLiteral("/im-voice-1.m4a")},
                      {ek::dataSize, -1}};
     m = map(c2cMessage(voice));
     EXPECT_EQ(m->voice,
-              (ImVoiceContent{7, std::nullopt, QStringLiteral("/tmp/v.m4a"), std::nullopt}));
+              (ImVoiceContent{7, std::nullopt, mediaFolder + QStringLiteral("/im-voice-1.m4a"),
+                              std::nullopt}));
 }
 
 TEST_F(MapperTest, DeliveryFollowsTheStatus)
