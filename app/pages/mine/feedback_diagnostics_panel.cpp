@@ -10,6 +10,7 @@
 #include "app/constants/orvat_theme.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "help_feedback_glyphs.h"
+#include "support_text_label.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,18 +29,6 @@ constexpr int reportMaxHeight = 180;
 const OrvatTextStyle headingStyle{15, 600, OrvatColors::text};
 const OrvatTextStyle hintStyle{13, 400, OrvatColors::secondaryText};
 const OrvatTextStyle boxStyle{14, 500, OrvatColors::text};
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    label->setPalette(p);
-    return label;
-}
 
 QPushButton *textButton(const QString &text, const char *key)
 {
@@ -149,17 +138,18 @@ FeedbackDiagnosticsPanel::FeedbackDiagnosticsPanel(QWidget *parent)
     , m_save(textButton(QStringLiteral("保存文字草稿"), "help-feedback-save-draft"))
     , m_restore(textButton(QStringLiteral("恢复草稿"), "help-feedback-restore-draft"))
     , m_copy(textButton(QStringLiteral("复制反馈内容"), "help-feedback-copy"))
-    , m_note(textLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") + feedbackMailbox() +
-                           QStringLiteral("；截图请自行添加为邮件附件。"),
-                       hintStyle))
+    , m_note(supportTextLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") +
+                                  feedbackMailbox() +
+                                  QStringLiteral("；截图请自行添加为邮件附件。"),
+                              hintStyle))
 {
     setObjectName(QStringLiteral("help-feedback-diagnostics"));
 
     auto *block = new QVBoxLayout(m_diagnosticsBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(6);
-    block->addWidget(textLabel(QStringLiteral("诊断信息"), headingStyle));
-    block->addWidget(textLabel(QStringLiteral("仅勾选后附带提交或复制"), hintStyle));
+    block->addWidget(supportTextLabel(QStringLiteral("诊断信息"), headingStyle));
+    block->addWidget(supportTextLabel(QStringLiteral("仅勾选后附带提交或复制"), hintStyle));
     m_report->setMaximumHeight(reportMaxHeight);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A report taller than its box starts at its first line, whatever the

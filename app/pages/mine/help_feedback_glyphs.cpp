@@ -1,6 +1,7 @@
 #include "help_feedback_glyphs.h"
 
-#include <QIconEngine>
+#include "app/components/common/detail/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,48 +47,6 @@ QPainterPath glyphPath(HelpFeedbackGlyph glyph, const QRectF &b)
     return path;
 }
 
-class GlyphIconEngine final : public QIconEngine
-{
-public:
-    GlyphIconEngine(HelpFeedbackGlyph glyph, QColor color)
-        : m_glyph(glyph)
-        , m_color(color)
-    {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor color = m_color;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(0.4f);
-        const qreal side = std::min(rect.width(), rect.height());
-        const QRectF box(rect.center().x() - side / 2.0 + 0.5, rect.center().y() - side / 2.0 + 0.5,
-                         side, side);
-        paintHelpFeedbackGlyph(*painter, m_glyph, box, color);
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
-    {
-        QPixmap pixmap(size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
-
-private:
-    HelpFeedbackGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintHelpFeedbackGlyph(QPainter &painter, HelpFeedbackGlyph glyph, const QRectF &box,
@@ -103,7 +62,15 @@ void paintHelpFeedbackGlyph(QPainter &painter, HelpFeedbackGlyph glyph, const QR
 
 QIcon helpFeedbackGlyphIcon(HelpFeedbackGlyph glyph, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(glyph, color));
+    // Square and centred on the half pixel, so thin strokes land on whole pixels.
+    return paintedIcon(
+        [glyph](QPainter &painter, const QRectF &rect, const QColor &shade) {
+            const qreal side = std::min(rect.width(), rect.height());
+            const QRectF box(rect.center().x() - side / 2.0 + 0.5,
+                             rect.center().y() - side / 2.0 + 0.5, side, side);
+            paintHelpFeedbackGlyph(painter, glyph, box, shade);
+        },
+        color);
 }
 
 } // namespace orvat

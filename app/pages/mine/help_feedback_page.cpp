@@ -37,6 +37,7 @@
 #include "help_feedback_glyphs.h"
 #include "prefixed_line_edit.h"
 #include "support_section_label.h"
+#include "support_text_label.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -67,18 +68,6 @@ constexpr int fieldPadding = 12;
 
 const OrvatTextStyle captionStyle{14, 500, OrvatColors::text};
 const OrvatTextStyle noteStyle{13, 400, OrvatColors::secondaryText};
-
-QLabel *caption(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    label->setPalette(p);
-    return label;
-}
 
 QString failureMessage(const std::exception_ptr &failure, const QString &fallback)
 {
@@ -478,7 +467,7 @@ QWidget *HelpFeedbackPage::buildFaqSection()
     }
     layout->addWidget(m_faqCard);
 
-    m_noMatch = caption(QStringLiteral("没有找到相关问题"), noteStyle);
+    m_noMatch = supportTextLabel(QStringLiteral("没有找到相关问题"), noteStyle);
     m_noMatch->setObjectName(QStringLiteral("help-faq-empty"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setContentsMargins(0, 16, 0, 16);
@@ -507,7 +496,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
 
     // The prepared text goes with the feedback; the user sees what is sent.
     if (!m_request.initialContent.trimmed().isEmpty()) {
-        rows->addWidget(caption(QStringLiteral("附带内容"), captionStyle));
+        rows->addWidget(supportTextLabel(QStringLiteral("附带内容"), captionStyle));
         auto *prepared = new DiagnosticsReportText;
         prepared->setObjectName(QStringLiteral("help-feedback-prepared"));
         prepared->setAccessibleName(QStringLiteral("附带内容"));
@@ -539,7 +528,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
     rows->addWidget(m_descriptionBox);
     fitDescriptionHeight();
 
-    rows->addWidget(caption(QStringLiteral("截图上传（最多3张）"), captionStyle));
+    rows->addWidget(supportTextLabel(QStringLiteral("截图上传（最多3张）"), captionStyle));
     m_strip = new FeedbackEvidenceStrip;
     connect(m_strip, &FeedbackEvidenceStrip::addRequested, this, &HelpFeedbackPage::pickEvidence);
     connect(m_strip, &FeedbackEvidenceStrip::removeRequested, this,
@@ -574,7 +563,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
     connect(m_submit, &QPushButton::clicked, this, &HelpFeedbackPage::submit);
     rows->addWidget(m_submit);
 
-    auto *note = caption(QStringLiteral("反馈将由运营人员查看和处理"), noteStyle);
+    auto *note = supportTextLabel(QStringLiteral("反馈将由运营人员查看和处理"), noteStyle);
     note->setAlignment(Qt::AlignCenter);
     rows->addWidget(note);
 

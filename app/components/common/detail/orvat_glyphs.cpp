@@ -1,11 +1,10 @@
 #include "orvat_glyphs.h"
 
 #include "glyph_grid.h"
+#include "painted_icon.h"
 
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace orvat {
 
@@ -49,38 +48,6 @@ qreal strokeWidthOf(OrvatGlyph glyph)
     return glyph == OrvatGlyph::Eye || glyph == OrvatGlyph::EyeOff ? 1.8 : 2.0;
 }
 
-class GlyphIconEngine : public QIconEngine
-{
-public:
-    GlyphIconEngine(OrvatGlyph glyph, QColor color)
-        : m_glyph(glyph)
-        , m_color(color)
-    {}
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        QColor color = m_color;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(color.alphaF() * 0.4f);
-        paintOrvatGlyph(*painter, m_glyph, rect, color);
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine *clone() const override { return new GlyphIconEngine(m_glyph, m_color); }
-
-private:
-    OrvatGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, const QColor &color)
@@ -91,7 +58,11 @@ void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, con
 
 QIcon orvatGlyphIcon(OrvatGlyph glyph, const QColor &color)
 {
-    return QIcon(new GlyphIconEngine(glyph, color));
+    return paintedIcon(
+        [glyph](QPainter &painter, const QRectF &box, const QColor &shade) {
+            paintOrvatGlyph(painter, glyph, box, shade);
+        },
+        color);
 }
 
 } // namespace orvat
