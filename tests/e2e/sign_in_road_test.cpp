@@ -31,7 +31,8 @@ protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet("SORVANE_DESKTOP_SERVICES"))
-            GTEST_SKIP() << "needs the private home and keyring of scripts/with-desktop-services.sh";
+            GTEST_SKIP()
+                << "needs the private home and keyring of scripts/with-desktop-services.sh";
         const QUrl api(QStringLiteral(SORVANE_E2E_API_BASE_URL));
         const QUrl im(QStringLiteral(SORVANE_E2E_IM_SERVICE_URL));
         if (api.host() != QStringLiteral("127.0.0.1") || api.port() <= 0)
@@ -88,7 +89,9 @@ protected:
         // and ignores a sign-in.
         auto *sendButton = qobject_cast<QAbstractButton *>(sendCode);
         ASSERT_TRUE(driver->waitUntil([&] {
-            return QRegularExpression(QStringLiteral("^\\d+s$")).match(sendButton->text()).hasMatch();
+            return QRegularExpression(QStringLiteral("^\\d+s$"))
+                .match(sendButton->text())
+                .hasMatch();
         })) << "the code was not sent";
         driver->type(driver->named("login-credential-field"), kTestSmsCode);
         driver->snapshot(QStringLiteral("sign_in_") + phone.right(1));
@@ -136,6 +139,13 @@ TEST_F(SignInRoad, AFreshProfileConsentsSignsOutOfANewAccountAndIntoACompleteOne
         << "a complete account reaches the five-tab shell\n"
         << standin->output().toStdString();
     driver->snapshot(QStringLiteral("shell"));
+    // The account's unread notices and pending invitations reach the tab's badge.
+    QWidget *messages = driver->named(QStringLiteral("primary-tab-3"));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_TRUE(driver->waitUntil([&] {
+        return messages->accessibleDescription().endsWith(QStringLiteral("条未读"));
+    })) << "the Messages tab shows the message centre's counters";
+    driver->snapshot(QStringLiteral("shell_badge"));
     EXPECT_TRUE(standin->running());
 }
 

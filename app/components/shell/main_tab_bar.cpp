@@ -156,8 +156,14 @@ void MainTabBar::setCurrentIndex(int index)
 
 void MainTabBar::setBadgeCount(int count)
 {
-    if (MessageTabIcon *icon = m_buttons.value(messagesTab)->messageIcon())
-        icon->setCount(count);
+    PrimaryTabButton *button = m_buttons.value(messagesTab);
+    MessageTabIcon *icon = button->messageIcon();
+    if (!icon)
+        return;
+    icon->setCount(count);
+    // The badge is painted; a screen reader hears it with the tab.
+    button->setAccessibleDescription(
+        icon->isBadgeVisible() ? icon->badgeText() + QStringLiteral("条未读") : QString());
 }
 
 bool MainTabBar::fitsInto(const QSize &available)

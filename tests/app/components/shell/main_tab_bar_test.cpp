@@ -1,6 +1,7 @@
 #include "app/components/shell/main_tab_bar.h"
 #include "app/components/shell/message_tab_icon.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,10 +59,16 @@ TEST_F(MainTabBarTest, TheMessageBadgeCapsAt99Plus)
         int count;
         QString text;
     };
-    for (const Case &c : {Case{0, ""}, Case{7, "7"}, Case{99, "99"}, Case{100, "99+"}}) {
+    QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(bar.button(3));
+    ASSERT_NE(tab, nullptr);
+    for (const Case &c : {Case{7, "7"}, Case{99, "99"}, Case{100, "99+"}, Case{0, ""}}) {
         bar.setBadgeCount(c.count);
         EXPECT_EQ(icon()->badgeText(), c.text) << c.count;
         EXPECT_EQ(icon()->isBadgeVisible(), c.count > 0);
+        // What is painted is also heard.
+        EXPECT_EQ(tab->text(QAccessible::Description),
+                  c.count > 0 ? c.text + QStringLiteral("条未读") : QString())
+            << c.count;
     }
 }
 
