@@ -117,8 +117,7 @@ TEST_F(GroupSummaryCacheTest, AReadSummaryCarriesOnlyWhatARowShows)
     EXPECT_EQ(summary.memberLimit, 0);
     EXPECT_FALSE(summary.isJoined());
     EXPECT_FALSE(summary.canRequestJoin());
-    EXPECT_FALSE(read(QStringLiteral("42"), GroupSummaryTab::managed))
-        << "tabs are apart";
+    EXPECT_FALSE(read(QStringLiteral("42"), GroupSummaryTab::managed)) << "tabs are apart";
 }
 
 TEST_F(GroupSummaryCacheTest, AnEntryLastsFifteenMinutes)
