@@ -3,6 +3,7 @@
 #include "app/api/friend/friend_account_state.h"
 #include "app/managers/ov_user_account_state.h"
 #include "app/services/chat_cache/chat_read_cache_account_state.h"
+#include "app/services/chat_group/chat_group_account_state.h"
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
@@ -25,6 +26,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerChatReadCacheAccountState(*registry);
     registerFriendAccountState(*registry);
     registerMessagesAccountState(*registry);
+    registerChatGroupAccountState(*registry);
     return registry;
 }
 

@@ -1,5 +1,6 @@
 #include "app_wide_services.h"
 
+#include "app/api/chat_group/group_summary_cache.h"
 #include "app/api/friend/friend_list_cache_store.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
@@ -21,7 +22,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     keep(legalConsentRetryProvider);
     keep(friendListCacheLifecycleProvider);
     // keep(homeContentCacheLifecycleProvider);        // home and creators
-    // keep(groupSummaryCacheLifecycleProvider);       // groups
+    keep(groupSummaryCacheLifecycleProvider);
     keep(ovUserCacheLifecycleProvider);
     keep(ovUserSessionBootstrapProvider);
     keep(imConnectionStateProvider);
