@@ -8,7 +8,7 @@ namespace orvat::standin {
 QString CommandLine::usage()
 {
     return QStringLiteral("usage: sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] "
-                          "[--test] [--control]\n"
+                          "[--test] [--control] [--seed-large]\n"
                           "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
                           "  --im-port N the IM service's WebSocket on 127.0.0.1:N\n"
                           "              (default: any free port)\n"
@@ -21,7 +21,10 @@ QString CommandLine::usage()
                           "              POST /control/im-session-status with JSON\n"
                           "              {\"phone\": \"13800000001\", \"account_status\":\n"
                           "              \"provisioning\", \"retry_after_seconds\": 2}\n"
-                          "              (active, provisioning or failed)\n");
+                          "              (active, provisioning or failed)\n"
+                          "  --seed-large add the account 13900000000 (code as for every\n"
+                          "              account) with 1000 conversations and 5000\n"
+                          "              friends, for checks by hand and benchmarks\n");
 }
 
 QString CommandLine::defaultDataDir()
@@ -46,6 +49,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             options.testMode = true;
         } else if (arg == QLatin1String("--control")) {
             options.control = true;
+        } else if (arg == QLatin1String("--seed-large")) {
+            options.seedLarge = true;
         } else if (arg == QLatin1String("--port") || arg == QLatin1String("--im-port") ||
                    arg == QLatin1String("--data")) {
             if (i + 1 >= arguments.size())

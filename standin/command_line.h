@@ -6,7 +6,8 @@
 
 namespace orvat::standin {
 
-// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test] [--control]`.
+// `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test] [--control]
+// [--seed-large]`.
 struct CommandLine
 {
     quint16 port = 0;   // 0: any free port
@@ -15,6 +16,7 @@ struct CommandLine
     bool reset = false;
     bool testMode = false;
     bool control = false;
+    bool seedLarge = false;
 
     // The options of `arguments` (program name first), or the reason they
     // are refused in `error`.

@@ -11,7 +11,7 @@
 namespace orvat::standin {
 
 // Everything a StandinServer is built with. The command line fills the first
-// five; tests shorten the lifetimes and bring a virtual clock.
+// six; tests shorten the lifetimes and bring a virtual clock.
 struct StandinConfig
 {
     // Where standin.sqlite lives; created when missing.
@@ -23,6 +23,8 @@ struct StandinConfig
     // Serves the control under /control: what a person or a test uses to make
     // the world act (loopback only, like the whole stand-in).
     bool control = false;
+    // Adds the large account (13900000000) when the world lacks it.
+    bool seedLarge = false;
 
     std::chrono::seconds accessTokenLifetime{std::chrono::minutes(30)};
     std::chrono::seconds refreshTokenLifetime{std::chrono::hours(24 * 30)};

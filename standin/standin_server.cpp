@@ -8,6 +8,7 @@
 #include "imsdk/sim/im_sim_websocket_host.h"
 #include "imsdk/usersig/user_sig.h"
 #include "social/group_mirror.h"
+#include "social/large_seed.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -69,6 +70,7 @@ struct StandinServer::Private
                 provisionImAccount(user);
         }
         GroupMirror(world, im).restoreAll();
+        replayLargeConversations(world, im, clock->epochMillis());
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)

@@ -144,7 +144,14 @@ SimReply ImSimService::sendMessageAs(const SimOutgoingMessage &message)
     m.cloudCustomData = message.cloudCustomData;
     m.atUserList = message.atUserList;
     m.needReadReceipt = !message.groupId.isEmpty() && message.needReadReceipt;
+    m.serverTimeMs = message.serverTimeMs.value_or(0);
     return m_world->deliver(std::move(m), 0);
+}
+
+SimReply ImSimService::pinConversationAs(const QString &userId, const QString &conversationId,
+                                         bool pinned)
+{
+    return m_world->pinConversation(userId, conversationId, pinned);
 }
 
 SimReply ImSimService::recallMessageAs(const QString &userId, const QString &msgId,

@@ -55,6 +55,8 @@ struct SimOutgoingMessage
     QString cloudCustomData;
     QStringList atUserList;
     bool needReadReceipt = false;
+    // When set, the message is dated then instead of now (seeded history).
+    std::optional<qint64> serverTimeMs;
 };
 
 struct SimBlob
@@ -149,6 +151,8 @@ public:
     SimReply recallMessageAs(const QString &userId, const QString &msgId,
                              SimRecallWindow window = SimRecallWindow::enforced);
     SimReply markC2cReadAs(const QString &readerId, const QString &peerId);
+    // Pins or unpins a conversation in the user's list as the user's device would.
+    SimReply pinConversationAs(const QString &userId, const QString &conversationId, bool pinned);
     SimReply markGroupMessagesReadAs(const QString &readerId, const QStringList &msgIds);
     // A message as the service stores it, with the offline push info it was sent with.
     std::optional<Json> storedMessage(const QString &msgId) const;

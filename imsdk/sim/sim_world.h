@@ -187,6 +187,7 @@ public:
     void noteMessageFor(SimAccount &account, const SimMessage &message, bool counts,
                         quint64 exceptConnection);
     void pushConversation(const SimAccount &account, const SimConversationState &state, bool isNew);
+    SimReply pinConversation(const QString &userId, const QString &conversationId, bool pinned);
 
     // Groups (sim_world_groups.cpp).
     SimGroup *group(const QString &groupId);

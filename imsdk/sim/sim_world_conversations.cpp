@@ -233,7 +233,15 @@ SimReply SimWorld::onPinConversation(SimConnection &c, const Json &params)
     const bool pinned = p.boolean("is_pinned", false);
     if (!parseConversationId(id))
         throw SimBadParam("conversation_id");
-    SimAccount &a = *account(c.session->userId);
+    return pinConversation(c.session->userId, id, pinned);
+}
+
+SimReply SimWorld::pinConversation(const QString &userId, const QString &id, bool pinned)
+{
+    SimAccount *found = account(userId);
+    if (!found)
+        return simError(ERR_INVALID_PARAMETERS, QStringLiteral("no such account"));
+    SimAccount &a = *found;
     const auto it = a.conversations.find(id);
     if (it == a.conversations.end() || !it->second.shown)
         return simError(ERR_INVALID_PARAMETERS, QStringLiteral("no such conversation"));

@@ -289,7 +289,8 @@ SimReply SimWorld::deliver(SimMessage m, quint64 senderConnection)
 
 const SimMessage &SimWorld::store(SimMessage m, quint64 senderConnection)
 {
-    m.serverTimeMs = nowMs();
+    if (m.serverTimeMs <= 0)
+        m.serverTimeMs = nowMs();
     if (m.clientTime == 0)
         m.clientTime = m.serverTimeMs / 1000;
     if (m.random == 0)

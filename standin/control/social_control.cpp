@@ -3,9 +3,11 @@
 #include "endpoints/endpoint_context.h"
 #include "endpoints/query_values.h"
 #include "http/json_body.h"
+#include "imsdk/sdk/v2tim_constants.h"
 #include "model/chat_group_json.h"
 #include "model/friend_json.h"
 #include "social/friend_relations.h"
+#include "social/group_membership.h"
 #include "social/group_mirror.h"
 #include "social/social_errors.h"
 
@@ -138,6 +140,121 @@ Reply applyToJoin(EndpointContext &m, const RouteContext &route)
     return Reply::data(joinApplicationJson(m.world, application));
 }
 
+// The owner removes a member, or the member leaves ("how": "left").
+Reply endMemberRoute(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const ChatGroupRecord target = group(m, route);
+    const UserRecord user = account(m, body, "phone");
+    const QString how = Fields(body).optionalText("how", 16).value_or(QStringLiteral("removed"));
+    if (how != QLatin1String("removed") && how != QLatin1String("left"))
+        throw Fields(body).invalid("how");
+    const auto member = m.world.social.groups.member(target.id, user.id);
+    if (!member || !member->isActive() || member->isOwner())
+        throw ApiError::notFound(QStringLiteral("该账号不是可移出的群成员"));
+    GroupMirror mirror(m.world, m.im);
+    endMembership(m.world, mirror, target, *member,
+                  how == QLatin1String("left") ? MembershipEnd::left : MembershipEnd::removed,
+                  how == QLatin1String("left") ? user.id : target.ownerUserId, m.now());
+    OrderedJson data = OrderedJson::object();
+    data["chat_group_id"] = target.id;
+    data["user_id"] = user.id;
+    data["status"] = toStdString(how);
+    return Reply::data(data);
+}
+
+// The owner dissolves the group.
+Reply dissolveGroup(EndpointContext &m, const RouteContext &route)
+{
+    controlBody(route.request);
+    ChatGroupRecord target = group(m, route);
+    Database::Transaction transaction(m.world.db());
+    const QList<ChatGroupMember> members = m.world.social.groups.activeMembers(target.id);
+    target.status = QStringLiteral("dissolved");
+    target.version += 1;
+    m.world.social.groups.update(target);
+    for (const ChatGroupMember &member : members) {
+        if (member.userId != target.ownerUserId)
+            m.world.socialEvents.add(member.userId, QStringLiteral("group.dissolved"),
+                                     QStringLiteral("group_detail"), target.id, true, m.now());
+    }
+    GroupMirror(m.world, m.im).dissolve(target, target.ownerUserId);
+    transaction.commit();
+    OrderedJson data = OrderedJson::object();
+    data["chat_group_id"] = target.id;
+    data["status"] = "dissolved";
+    return Reply::data(data);
+}
+
+// How the group's IM side takes management changes from now on.
+Reply setManagementSync(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const ChatGroupRecord target = group(m, route);
+    const QString mode = Fields(body).text("mode", 16);
+    ManagementSync sync = ManagementSync::normal;
+    if (mode == QLatin1String("hold"))
+        sync = ManagementSync::hold;
+    else if (mode == QLatin1String("fail"))
+        sync = ManagementSync::fail;
+    else if (mode != QLatin1String("normal"))
+        throw Fields(body).invalid("mode");
+    m.world.social.managementChanges.setSync(target.id, sync);
+    return Reply::data(OrderedJson{{"chat_group_id", target.id}, {"mode", toStdString(mode)}});
+}
+
+// A text from one account to another or into a group, as if typed there.
+Reply sendMessage(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = controlBody(route.request);
+    const Fields fields(body);
+    const UserRecord from = account(m, body, "from_phone");
+    const QString text = fields.text("text", 2000);
+    SimOutgoingMessage message;
+    message.sender = from.imUserId;
+    message.elements = Json::array({simTextElement(text)});
+    const bool toGroup = fields.has("chat_group_id");
+    if (toGroup == fields.has("to_phone"))
+        throw ApiError::invalidParameter(QStringLiteral("需要 to_phone 或 chat_group_id 之一"));
+    if (toGroup) {
+        const auto found = body.find("chat_group_id");
+        const qint64 groupId =
+            found->is_number_integer()
+                ? found->get<qint64>()
+                : (found->is_string() ? pathId(toQString(found->get<std::string>())) : 0);
+        if (groupId <= 0)
+            throw fields.invalid("chat_group_id");
+        const auto target = m.world.social.groups.find(groupId);
+        if (!target || !target->isActive() || !target->providerConfirmed)
+            throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
+        const auto member = m.world.social.groups.member(target->id, from.id);
+        if (!member || !member->isActive())
+            throw forbidden(QStringLiteral("发送者不是该群成员"));
+        message.groupId = target->providerGroupId;
+        if (body.contains("at_all") && fields.flag("at_all"))
+            message.atUserList.append(V2TIM_AT_ALL_TAG);
+        if (fields.has("at_phones")) {
+            for (const Json &phone : fields.array("at_phones", 20)) {
+                const auto user = phone.is_string()
+                                      ? m.world.users.byPhone(toQString(phone.get<std::string>()))
+                                      : std::nullopt;
+                if (!user)
+                    throw fields.invalid("at_phones");
+                message.atUserList.append(user->imUserId);
+            }
+        }
+    } else {
+        const UserRecord to = account(m, body, "to_phone");
+        if (to.id == from.id)
+            throw fields.invalid("to_phone");
+        message.receiver = to.imUserId;
+    }
+    const SimReply sent = m.im.sendMessageAs(message);
+    if (sent.code != 0)
+        throw stateConflict(QStringLiteral("IM 服务拒绝了消息：%1").arg(sent.desc));
+    return Reply::data(OrderedJson::parse(sent.data.dump()));
+}
+
 Reply addNotice(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
@@ -165,6 +282,14 @@ void addSocialControlRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return muteMember(*m, r); });
     router.add("POST", QStringLiteral("/control/chat-groups/{id}/join-applications"),
                Access::Public, [m](const RouteContext &r) { return applyToJoin(*m, r); });
+    router.add("POST", QStringLiteral("/control/chat-groups/{id}/member-removals"), Access::Public,
+               [m](const RouteContext &r) { return endMemberRoute(*m, r); });
+    router.add("POST", QStringLiteral("/control/chat-groups/{id}/dissolution"), Access::Public,
+               [m](const RouteContext &r) { return dissolveGroup(*m, r); });
+    router.add("PUT", QStringLiteral("/control/chat-groups/{id}/management-sync"), Access::Public,
+               [m](const RouteContext &r) { return setManagementSync(*m, r); });
+    router.add("POST", QStringLiteral("/control/messages"), Access::Public,
+               [m](const RouteContext &r) { return sendMessage(*m, r); });
     router.add("POST", QStringLiteral("/control/system-notices"), Access::Public,
                [m](const RouteContext &r) { return addNotice(*m, r); });
 }

@@ -15,6 +15,13 @@ struct EndpointContext;
 //   PATCH /control/chat-groups/{id}                {name?, pinned_notice?, join_policy?} as its
 //   owner PUT   /control/chat-groups/{id}/mutes/{phone}  {minutes} (0 lifts the mute) as its owner
 //   POST  /control/chat-groups/{id}/join-applications {phone, message?}
+//   POST  /control/chat-groups/{id}/member-removals {phone, how?} ("removed" by the
+//         owner, the default, or "left")
+//   POST  /control/chat-groups/{id}/dissolution     {} as its owner
+//   PUT   /control/chat-groups/{id}/management-sync {mode}: "normal", "hold" (management
+//         changes stay pending) or "fail" (they need attention)
+//   POST  /control/messages                        {from_phone, to_phone | chat_group_id,
+//         text, at_all?, at_phones?}
 //   POST  /control/system-notices                  {phone, title, summary}
 void addSocialControlRoutes(Router &router, EndpointContext &context);
 

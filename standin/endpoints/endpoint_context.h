@@ -55,6 +55,7 @@ void addChatGroupMemberRoutes(Router &router, EndpointContext &context);
 void addChatGroupJoiningRoutes(Router &router, EndpointContext &context);
 void addChatGroupInvitationRoutes(Router &router, EndpointContext &context);
 void addChatGroupCreationRoutes(Router &router, EndpointContext &context);
+void addChatGroupManagementChangeRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

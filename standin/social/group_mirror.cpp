@@ -81,6 +81,16 @@ bool GroupMirror::setRole(const ChatGroupRecord &group, qint64 userId, const QSt
                .code == 0;
 }
 
+bool GroupMirror::transferOwner(const ChatGroupRecord &group, qint64 newOwnerUserId,
+                                qint64 operatorUserId)
+{
+    if (!group.providerConfirmed)
+        return true;
+    return m_im.transferGroupOwner(group.providerGroupId, imUserIdOf(operatorUserId),
+                                   imUserIdOf(newOwnerUserId))
+               .code == 0;
+}
+
 bool GroupMirror::changeInfo(const ChatGroupRecord &group, const SimGroupInfoChange &change,
                              qint64 operatorUserId)
 {

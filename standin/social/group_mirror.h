@@ -28,6 +28,7 @@ public:
     bool memberLeft(const ChatGroupRecord &group, qint64 userId);
     bool setRole(const ChatGroupRecord &group, qint64 userId, const QString &role,
                  qint64 operatorUserId);
+    bool transferOwner(const ChatGroupRecord &group, qint64 newOwnerUserId, qint64 operatorUserId);
     bool changeInfo(const ChatGroupRecord &group, const SimGroupInfoChange &change,
                     qint64 operatorUserId);
     bool dissolve(const ChatGroupRecord &group, qint64 operatorUserId);

@@ -121,6 +121,13 @@ std::optional<ChatGroupRecord> ChatGroups::byProviderGroupId(const QString &prov
     return readGroup(row);
 }
 
+void ChatGroups::setOwner(qint64 groupId, qint64 ownerUserId)
+{
+    m_db.prepare("UPDATE chat_groups SET owner_user_id = ?2 WHERE id = ?1")
+        .bindAll(groupId, ownerUserId)
+        .run();
+}
+
 void ChatGroups::update(const ChatGroupRecord &group)
 {
     m_db.prepare("UPDATE chat_groups SET name = ?2, description = ?3, status = ?4, "

@@ -76,6 +76,8 @@ public:
     std::optional<ChatGroupRecord> byProviderGroupId(const QString &providerGroupId) const;
     // Writes every field but the id, the owner and the creation time.
     void update(const ChatGroupRecord &group);
+    // Hands the group to another owner (their memberships change apart).
+    void setOwner(qint64 groupId, qint64 ownerUserId);
     QList<ChatGroupRecord> all() const;
     bool isEmpty() const;
 

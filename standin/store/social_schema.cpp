@@ -125,6 +125,20 @@ CREATE TABLE IF NOT EXISTS system_notices (
     created_at INTEGER NOT NULL,
     read_at INTEGER
 );
+CREATE TABLE IF NOT EXISTS chat_group_management_changes (
+    id INTEGER PRIMARY KEY,
+    group_id INTEGER NOT NULL REFERENCES chat_groups(id) ON DELETE CASCADE,
+    requested_by INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    target_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    member_version INTEGER NOT NULL,
+    action TEXT NOT NULL,
+    status TEXT NOT NULL,
+    attempts INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS chat_group_management_changes_group
+    ON chat_group_management_changes(group_id, status);
 CREATE TABLE IF NOT EXISTS announcements (
     id INTEGER PRIMARY KEY,
     title TEXT NOT NULL,

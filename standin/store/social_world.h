@@ -7,6 +7,7 @@
 #include "chat_groups.h"
 #include "friend_requests.h"
 #include "idempotent_writes.h"
+#include "management_changes.h"
 #include "reports.h"
 #include "social_profiles.h"
 #include "system_notices.h"
@@ -17,8 +18,8 @@ class Database;
 
 // The stores of the social world: who the accounts are to friend lists, the
 // friend requests, the chat groups with everything that leads into them, the
-// message centre's notices and announcements, reports, and the answers of
-// writes that may be retried.
+// message centre's notices and announcements, reports, the answers of writes
+// that may be retried, and the groups' management changes.
 struct SocialWorld
 {
     explicit SocialWorld(Database &db)
@@ -32,6 +33,7 @@ struct SocialWorld
         , reports(db)
         , notices(db)
         , announcements(db)
+        , managementChanges(db)
     {}
 
     SocialProfiles profiles;
@@ -44,6 +46,7 @@ struct SocialWorld
     Reports reports;
     SystemNotices notices;
     Announcements announcements;
+    ManagementChanges managementChanges;
 };
 
 } // namespace orvat::standin

@@ -2,6 +2,7 @@
 
 #include "schema.h"
 #include "seed.h"
+#include "social/large_seed.h"
 #include "social/social_seed.h"
 
 #include <QDir>
@@ -68,6 +69,8 @@ World::World(const StandinConfig &config, Clock &clock)
         if (social.groups.isEmpty())
             seedSocialWorld(*this, clock.epochMillis());
     }
+    if (config.seedLarge)
+        seedLargeAccount(*this, clock.epochMillis());
     transaction.commit();
 }
 

@@ -20,6 +20,7 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.passwordIterations = 1000;
     config.userSigIssuer = userSigIssuer;
     config.control = controlEnabled;
+    config.seedLarge = seedLarge;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
     auto *requests = const_cast<QStringList *>(&requestLog);

@@ -41,6 +41,8 @@ protected:
     standin::UserSigIssuer userSigIssuer;
     // Serve the control under /control/ (set before restart()).
     bool controlEnabled = true;
+    // Add the large account (set before restart()).
+    bool seedLarge = false;
 
     void SetUp() override;
 

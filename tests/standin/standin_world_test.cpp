@@ -90,6 +90,7 @@ TEST(StandinCommandLine, ParsesItsOptions)
         bool reset;
         bool test;
         bool control = false;
+        bool seedLarge = false;
     };
     const QString defaultDir = standin::CommandLine::defaultDataDir();
     const Case cases[] = {
@@ -101,6 +102,7 @@ TEST(StandinCommandLine, ParsesItsOptions)
          true,
          true},
         {{"--control"}, true, 0, defaultDir, false, false, true},
+        {{"--seed-large", "--test"}, true, 0, defaultDir, false, true, false, true},
         {{"--port", "0"}, true, 0, defaultDir, false, false},
         {{"--port", "65536"}, false, 0, {}, false, false},
         {{"--port", "-1"}, false, 0, {}, false, false},
@@ -124,8 +126,11 @@ TEST(StandinCommandLine, ParsesItsOptions)
         EXPECT_EQ(parsed->reset, c.reset);
         EXPECT_EQ(parsed->testMode, c.test);
         EXPECT_EQ(parsed->control, c.control);
+        EXPECT_EQ(parsed->seedLarge, c.seedLarge);
     }
     EXPECT_TRUE(defaultDir.endsWith("/sorvane-standin"));
+    // The usage names the large account, to sign in with by hand.
+    EXPECT_TRUE(standin::CommandLine::usage().contains(QStringLiteral("13900000000")));
 }
 
 } // namespace
