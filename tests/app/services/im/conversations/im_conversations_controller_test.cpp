@@ -70,8 +70,7 @@ json groupJson(qint64 id, const char *imGroupId)
             {"member_count", 3},
             {"provider_group_id", imGroupId},
             {"can_enter_chat", true},
-            {"membership_status", "active"},
-            {"viewer_role", "member"}};
+            {"membership", {{"status", "active"}, {"role", "member"}}}};
 }
 
 class ImConversationsControllerTest : public ::testing::Test
@@ -127,7 +126,7 @@ protected:
         }
         return nullptr;
     }
-    void emit(const ImEvent &event)
+    void send(const ImEvent &event)
     {
         world.client->emitEvent(event);
         drainEvents();
@@ -198,27 +197,27 @@ TEST_F(ImConversationsControllerTest, ARecalledSummaryHoldsUntilANewerUpdateOrMe
     world.client->conversations = {mentioned};
     load();
     const ImConversationKey g1{ImConversationKind::group, QStringLiteral("g1")};
-    emit(ImMessageRecalled{QStringLiteral("m1"), g1, at("2024-06-01T09:00:00Z")});
+    send(ImMessageRecalled{QStringLiteral("m1"), g1, at("2024-06-01T09:00:00Z")});
     ASSERT_NE(row(QStringLiteral("group:g1")), nullptr);
     EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("消息已撤回"));
     EXPECT_FALSE(row(QStringLiteral("group:g1"))->hasUnreadMention);
 
     // An update no newer than the recall keeps it; a newer one releases it.
-    emit(ImConversationUpdated{{mentioned}});
+    send(ImConversationUpdated{{mentioned}});
     EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("消息已撤回"));
     ImConversation newer =
         conversation(ImConversationKind::group, "g1", "2024-06-01T09:05:00Z", "later");
-    emit(ImConversationUpdated{{newer}});
+    send(ImConversationUpdated{{newer}});
     EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("later"));
 
     // A newer message releases the protection before the list is read again.
-    emit(ImMessageRecalled{QStringLiteral("m2"), g1, at("2024-06-01T09:05:00Z")});
+    send(ImMessageRecalled{QStringLiteral("m2"), g1, at("2024-06-01T09:05:00Z")});
     ImMessage message;
     message.conversationKey = g1;
     message.sentAt = at("2024-06-01T09:06:00Z");
     world.client->conversations = {
         conversation(ImConversationKind::group, "g1", "2024-06-01T09:06:00Z", "fresh")};
-    emit(ImMessageReceived{makeImMessage(message)});
+    send(ImMessageReceived{makeImMessage(message)});
     settle();
     EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("fresh"));
 }
@@ -238,16 +237,16 @@ TEST_F(ImConversationsControllerTest, ALeftGroupGoesAtOnceAndComesBackOnlyWhenJo
     // Still in the IM list: an update reads it again, and the service says joined.
     server.on("GET", QStringLiteral("/api/v1/chat-groups/77"),
               FakeReply::envelope(groupJson(77, "g1")));
-    emit(ImConversationUpdated{{groupChat("g1")}});
+    send(ImConversationUpdated{{groupChat("g1")}});
     settle();
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("c2c:u1"), QStringLiteral("group:g1")}));
 
     // The deletion the earlier removal causes is absorbed once.
-    emit(ImConversationsDeleted{
+    send(ImConversationsDeleted{
         {ImConversationKey{ImConversationKind::group, QStringLiteral("g1")}}});
     settle();
     EXPECT_TRUE(keys().contains(QStringLiteral("group:g1")));
-    emit(ImConversationsDeleted{
+    send(ImConversationsDeleted{
         {ImConversationKey{ImConversationKind::group, QStringLiteral("g1")}}});
     EXPECT_FALSE(keys().contains(QStringLiteral("group:g1")));
 }
@@ -265,7 +264,7 @@ TEST_F(ImConversationsControllerTest, ADissolvedGroupNeverComesBack)
     EXPECT_TRUE(
         runTask(controller().dissolveGroup(group, QStringLiteral("tok"), QStringLiteral("k"))));
     drainEvents();
-    emit(ImConversationUpdated{{groupChat("g1")}});
+    send(ImConversationUpdated{{groupChat("g1")}});
     settle();
     EXPECT_EQ(keys(), QStringList{QStringLiteral("c2c:u1")});
     EXPECT_EQ(server.count("GET", QStringLiteral("/api/v1/chat-groups/77")), 0);
@@ -282,7 +281,7 @@ TEST_F(ImConversationsControllerTest,
     server.on("GET", pending, FakeReply::envelope({{"status", "syncing"}}));
     server.on("GET", QStringLiteral("/api/v1/chat-groups/77"),
               FakeReply::envelope(groupJson(77, "g1")));
-    emit(ImGroupGovernanceChanged{QStringLiteral("g1")});
+    send(ImGroupGovernanceChanged{QStringLiteral("g1")});
     for (int poll = 1; poll < 12; ++poll) {
         ASSERT_TRUE(waitUntil([&] { return waitingFor(1s); }));
         EXPECT_EQ(server.count("GET", pending), poll);

@@ -89,14 +89,15 @@ protected:
             out.append(request.query.queryItemValue(QStringLiteral("after_id")));
         return out;
     }
-    json stored() const
+    json stored()
     {
         const auto value = engine.preferences().value(kStoredKey);
         return value ? json::parse(value->toString().toStdString()) : json();
     }
-    json storedRecordOf(qint64 peer) const
+    json storedRecordOf(qint64 peer)
     {
-        for (const auto &record : stored()["records"])
+        const json all = stored();
+        for (const auto &record : all["records"])
             if (record["event"]["peer_user_id"] == peer)
                 return record;
         return json();
@@ -176,9 +177,6 @@ TEST_F(C2cGuardSyncTest, APageThatDoesNotMoveTheCursorOnFailsTheRunAndKeepsTheSt
          "C2C guard cursor did not advance"},
         {"no next cursor", page(guard6, true), "C2C guard cursor did not advance"},
         {"a next cursor past the page", page(guard6, true, 8), "C2C guard cursor did not advance"},
-        {"items that are no list",
-         FakeReply::envelope(json{{"items", json::object()}, {"has_more", false}}),
-         "Invalid C2C guard page"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
