@@ -631,8 +631,8 @@ QCoro::Task<> ImConversationsController::removeEndedGroup(Self self, Conversatio
                    self->ref().read(groupAccessProvider).value(providerGroupId) == accessEnd;
         };
         if (sameEnd()) {
-            co_await self->client()->removeConversationFromList(
-                ImConversationKey{ImConversationKind::group, providerGroupId});
+            const ImConversationKey key{ImConversationKind::group, providerGroupId};
+            co_await self->client()->removeConversationFromList(key);
             if (sameEnd())
                 self->m_endedGroupsRemoved.insert(providerGroupId);
         }
@@ -672,9 +672,9 @@ QCoro::Task<> ImConversationsController::cleanUpLeftGroup(Self self, Conversatio
         left->cleanupPending = false;
         co_return;
     }
+    const ImConversationKey groupKey{ImConversationKind::group, left->providerGroupId};
     try {
-        co_await self->client()->removeConversationFromList(
-            ImConversationKey{ImConversationKind::group, left->providerGroupId});
+        co_await self->client()->removeConversationFromList(groupKey);
     } catch (...) {
         left->cleanupPending = false;
         throw;
