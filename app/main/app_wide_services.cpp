@@ -9,6 +9,7 @@
 #include "app/services/im/im_notification_preference_sync.h"
 #include "app/services/legal/legal_consent_retry.h"
 #include "app/services/message_sound/im_message_sound_coordinator.h"
+#include "app/services/shell/message_center_foreground_refresh.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
 
 namespace orvat {
@@ -32,7 +33,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     // keep(desktopSocialNotificationSyncProvider);    // message centre
     keep(imMessageSoundCoordinatorProvider);
     // keep(timPushBootstrapProvider);                 // notification centre and push
-    // keep(messageCenterForegroundRefreshProvider);   // message centre
+    keep(messageCenterForegroundRefreshProvider);
     // keep(groupCaptureCoordinatorProvider);          // chat page
     return held;
 }

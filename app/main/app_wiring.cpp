@@ -2,6 +2,7 @@
 
 #include "account_state_wiring.h"
 #include "chat_wiring.h"
+#include "conversation_list_wiring.h"
 #include "feedback_wiring.h"
 #include "host_window.h"
 #include "message_tab_wiring.h"
@@ -19,6 +20,8 @@ std::vector<Override> appWiring()
     for (Override &part : hostWindowWiring())
         wiring.push_back(std::move(part));
     for (Override &part : feedbackWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : conversationListWiring())
         wiring.push_back(std::move(part));
     for (Override &part : messageTabWiring())
         wiring.push_back(std::move(part));

@@ -1,6 +1,7 @@
 #include "message_tab_wiring.h"
 
 #include "app/core/platform/platform_providers.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "app/stores/shell/message_tab_sources.h"
 #include "framework/async/spawn.h"
@@ -14,8 +15,13 @@ namespace {
 
 int messageTabBadgeCount(Ref &ref)
 {
-    // The conversations' unread counts join when the conversation list lands.
-    const qint64 unreadConversations = 0;
+    qint64 unreadConversations = 0;
+    const AsyncValue<QList<ImConversation>> conversations =
+        ref.watch(displayedImConversationsProvider);
+    if (const QList<ImConversation> *list = conversations.valueOrNull()) {
+        for (const ImConversation &conversation : *list)
+            unreadConversations += std::max<qint64>(conversation.unreadCount, 0);
+    }
     const std::optional<MessageCenterSummary> summary =
         ref.watch(visibleMessageCenterSummaryProvider);
     const qint64 total = unreadConversations + (summary ? summary->total() : 0);

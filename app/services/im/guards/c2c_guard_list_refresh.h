@@ -23,10 +23,8 @@ public:
     virtual QCoro::Task<> refreshConversations() = 0;
 };
 
-// Until the conversation list keeps its own guard snapshot this reads the
-// guard feed to its end, from where the last run stopped, and reports each
-// run through the guard diagnostics; the other steps have nothing to refresh
-// yet. The top of the app replaces it once the lists exist.
+// Nothing to refresh on its own: the top of the app joins it to the
+// conversation list, the friend list and the group access store.
 std::shared_ptr<C2cGuardListRefresh> makeC2cGuardListRefresh(Ref &ref);
 inline const Provider<std::shared_ptr<C2cGuardListRefresh>>
     c2cGuardListRefreshProvider(makeC2cGuardListRefresh);

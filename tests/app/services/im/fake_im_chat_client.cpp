@@ -325,10 +325,16 @@ QCoro::Task<> FakeImChatClient::setC2cNotificationsEnabled(bool enabled, QString
 }
 
 QCoro::Task<ImLocalC2cCleanupResult>
-FakeImChatClient::cleanLocalC2cBefore(ImConversationKey key, QDateTime, std::optional<QString>)
+FakeImChatClient::cleanLocalC2cBefore(ImConversationKey key, QDateTime,
+                                      std::optional<QString> cursor)
 {
+    cleanupCursors.append(cursor);
     co_await perform(QStringLiteral("cleanLocalC2cBefore"), key.value());
-    co_return ImLocalC2cCleanupResult{true, std::nullopt};
+    if (cleanupResults.empty())
+        co_return ImLocalC2cCleanupResult{true, std::nullopt};
+    const ImLocalC2cCleanupResult next = cleanupResults.front();
+    cleanupResults.pop_front();
+    co_return next;
 }
 
 QCoro::Task<ImCreatedGroup> FakeImChatClient::createGroup(ImGroupCreationRequest request)

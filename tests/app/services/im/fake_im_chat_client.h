@@ -97,6 +97,10 @@ public:
     QList<ImMessagePtr> messages;
     QList<ImConversation> conversations;
     QHash<QString, bool> pinStates;
+    // What the next local clean-ups answer, in order; then "complete".
+    std::deque<ImLocalC2cCleanupResult> cleanupResults;
+    // The cursor each local clean-up was given.
+    QList<std::optional<QString>> cleanupCursors;
     std::shared_ptr<FakeImPresenceTransport> presence;
     // A login also reports "connecting" then "connected", as the SDK client does.
     bool reportsLoginStates = true;
