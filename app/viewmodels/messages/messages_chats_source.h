@@ -47,6 +47,9 @@ public:
     // Removes the conversation from the list for good; throws on failure
     // (an ImClientException carries a message for the user).
     virtual QCoro::Task<> removeFromList(ImConversationKey key) = 0;
+    // Starts the IM connection if it is down (a pull to refresh does);
+    // never waits and never fails.
+    virtual void startConnecting() {}
 
 signals:
     void changed();
