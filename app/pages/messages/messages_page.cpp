@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWheelEvent>
@@ -31,6 +32,21 @@ namespace orvat {
 namespace {
 
 constexpr auto sidewaysIdle = std::chrono::milliseconds(150);
+
+// The bar above the tabs: its bottom line runs under the create button too.
+class MessagesBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), OrvatColors::surface);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), OrvatColors::outline);
+    }
+};
 
 QString viewOf(int index)
 {
@@ -89,7 +105,8 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
         },
         false, false, this);
 
-    auto *bar = new QHBoxLayout;
+    auto *barWidget = new MessagesBar(this);
+    auto *bar = new QHBoxLayout(barWidget);
     bar->setContentsMargins(0, 0, 12, 0);
     bar->setSpacing(0);
     bar->addWidget(m_tabBar, 1);
@@ -99,7 +116,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(bar);
+    layout->addWidget(barWidget);
     layout->addWidget(m_stack, 1);
     setTabOrder(m_tabBar, m_create);
     setTabOrder(m_create, m_chats->searchEdit());
