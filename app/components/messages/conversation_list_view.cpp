@@ -424,11 +424,19 @@ void ConversationListView::wheelEvent(QWheelEvent *event)
     const QPoint angle = event->angleDelta();
     const QPoint pixels = event->pixelDelta();
     const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+    if (event->phase() == Qt::ScrollEnd && m_swipe->isDragging() && !sideways) {
+        endWheelSwipe();
+        event->accept();
+        return;
+    }
     if (sideways) {
         const int row = indexAt(event->position().toPoint()).row();
         const QString key = m_swipe->dragKey().value_or(keyAt(row));
         if (key.isEmpty()) {
-            event->ignore(); // not a row: the page may switch tabs
+            // Not a row: the page may turn its tabs.
+            const qreal dx = pixels.isNull() ? angle.x() / 4.0 : pixels.x();
+            emit sidewaysScrolled(event->inverted() ? -dx : dx, event->phase() == Qt::ScrollEnd);
+            event->accept();
             return;
         }
         if (!m_swipe->isDragging() && !m_swipe->beginDrag(key)) {

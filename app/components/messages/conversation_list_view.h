@@ -55,6 +55,8 @@ signals:
     void avatarActivated(const QString &key);
     void deleteRequested(const QString &key);
     void refreshRequested();
+    // A sideways scroll not over a conversation row: `dx` px, positive to the right.
+    void sidewaysScrolled(qreal dx, bool ended);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -298,7 +298,9 @@ void FriendListView::wheelEvent(QWheelEvent *event)
 {
     const QPoint angle = event->angleDelta();
     if (std::abs(angle.x()) > std::abs(angle.y())) {
-        event->ignore(); // sideways: the page may switch tabs
+        const qreal dx = event->pixelDelta().isNull() ? angle.x() / 4.0 : event->pixelDelta().x();
+        emit sidewaysScrolled(event->inverted() ? -dx : dx, event->phase() == Qt::ScrollEnd);
+        event->accept();
         return;
     }
     const int dy = event->pixelDelta().isNull() ? angle.y() * pullPerWheelNotch / 120

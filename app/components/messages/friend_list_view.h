@@ -52,6 +52,8 @@ signals:
     void personActivated(const FriendSummary &person);
     void activeLetterChanged(const QString &letter);
     void refreshRequested();
+    // A sideways scroll: `dx` px, positive to the right.
+    void sidewaysScrolled(qreal dx, bool ended);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -1,6 +1,8 @@
 #include "messages_page.h"
 
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/messages/conversation_list_view.h"
+#include "app/components/messages/friend_list_view.h"
 #include "app/components/messages/message_create_menu.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/shell/primary_tab_swipe_scope.h"
@@ -122,6 +124,10 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     setTabOrder(m_create, m_chats->searchEdit());
 
     connect(m_tabBar, &OrvatSecondaryTabBar::tabSelected, this, &MessagesPage::setCurrentTab);
+    connect(m_chats->listView(), &ConversationListView::sidewaysScrolled, this,
+            &MessagesPage::sideways);
+    connect(m_friends->listView(), &FriendListView::sidewaysScrolled, this,
+            &MessagesPage::sideways);
 
     if (AppLifecycle *lifecycle = container.read(appLifecycleProvider)) {
         connect(lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {

@@ -444,5 +444,34 @@ TEST_F(MessagesPageTest, BothTabsPaintAtScaleOneAndTwo)
     }
 }
 
+// A touchpad scrolls sideways: over a row it moves the row, elsewhere it
+// turns the inner tabs.
+TEST_F(MessagesPageTest, ASidewaysTouchpadScrollOpensARowOrTurnsTheTab)
+{
+    screen->chats->set({chat("u1", "甲")});
+    screen->settle();
+    QWidget *viewport = chatsList()->viewport();
+    const QPoint over = rectOf(rowOf("u1")).center();
+    const auto scroll = [&](QWidget *target, const QPoint &pos, int dx, Qt::ScrollPhase phase) {
+        QWheelEvent event(pos, target->mapToGlobal(pos), QPoint(dx, 0), QPoint(dx * 3, 0),
+                          Qt::NoButton, Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    scroll(viewport, over, -30, Qt::ScrollBegin);
+    scroll(viewport, over, -30, Qt::ScrollUpdate);
+    scroll(viewport, over, 0, Qt::ScrollEnd);
+    finishSwipe();
+    EXPECT_EQ(chatsList()->swipe()->openKey(), QStringLiteral("c2c:u1"));
+
+    showFriendsTab();
+    QWidget *friendsViewport = friendsList()->viewport();
+    for (int i = 0; i < 4; ++i)
+        scroll(friendsViewport, QPoint(100, 300), 30, Qt::ScrollUpdate);
+    screen->settle();
+    EXPECT_EQ(screen->page()->currentTab(), MessagesPage::chatsTab);
+    // Leaving the chats tab closed its open row.
+    EXPECT_FALSE(chatsList()->swipe()->openKey());
+}
+
 } // namespace
 } // namespace orvat::test
