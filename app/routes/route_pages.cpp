@@ -11,6 +11,7 @@
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
+#include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
@@ -130,9 +131,9 @@ QWidget *groups(const RoutePageContext &, const RouteState &)
     return first("社群");
 }
 
-QWidget *messages(const RoutePageContext &, const RouteState &)
+QWidget *messages(const RoutePageContext &context, const RouteState &)
 {
-    return first("消息");
+    return new MessagesPage(*context.container);
 }
 
 QWidget *mine(const RoutePageContext &, const RouteState &)

@@ -1,0 +1,334 @@
+#include "messages_page.h"
+
+#include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/messages/conversation_list_view.h"
+#include "app/components/messages/friend_list_view.h"
+#include "app/components/messages/message_create_menu.h"
+#include "app/components/navigation/guarded_navigation.h"
+#include "app/components/shell/primary_tab_swipe_scope.h"
+#include "app/constants/orvat_colors.h"
+#include "app/constants/routes/app_routes.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/managers/ov_user_manager.h"
+#include "app/managers/ov_user_manager_provider.h"
+#include "app/services/offline/primary_page_cache_provider.h"
+#include "app/session/session_store.h"
+#include "app/stores/friend/friend_conversation_remarks.h"
+#include "app/stores/messages/chat_group_conversation_remarks.h"
+#include "app/stores/shell/primary_tabs.h"
+#include "engine/app_lifecycle.h"
+#include "framework/async/spawn.h"
+#include "messages_chats_tab.h"
+#include "messages_friends_tab.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace orvat {
+
+namespace {
+
+constexpr auto sidewaysIdle = std::chrono::milliseconds(150);
+
+// The bar above the tabs: its bottom line runs under the create button too.
+class MessagesBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), OrvatColors::surface);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), OrvatColors::outline);
+    }
+};
+
+QString viewOf(int index)
+{
+    return index == MessagesPage::chatsTab ? QStringLiteral("messages:chats")
+                                           : QStringLiteral("messages:friends");
+}
+
+QCoro::Task<> ignoreFailure(QCoro::Task<> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> pushTo(QPointer<QWidget> context, QString location)
+{
+    co_await GuardedNavigation::pushGuarded(context, location);
+}
+
+} // namespace
+
+MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_watcher(this, [this] { updateUser(); })
+    , m_remembered(std::make_shared<RememberedPrimaryTab>(container.read(primaryPageCacheProvider),
+                                                          QStringLiteral("messages")))
+    , m_tabBar(new OrvatSecondaryTabBar({QStringLiteral("聊天"), QStringLiteral("好友")}, chatsTab,
+                                        nullptr, OrvatTabBarLayout::Compact, this))
+    , m_stack(new QStackedWidget(this))
+    , m_chats(new MessagesChatsTab(container, m_stack))
+    , m_friends(new MessagesFriendsTab(container, m_stack))
+    , m_boundary([this] { return editing(); })
+{
+    setObjectName(QStringLiteral("messages-page"));
+    setAccessibleName(QStringLiteral("消息"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, OrvatColors::surface);
+    setPalette(palette);
+    m_watcher.useContainer(container);
+    m_tabBar->setClock(container.read(clockProvider).get());
+
+    QPointer<MessagesPage> self(this);
+    m_create = new MessageCreateMenu(
+        [self](MessageCreateAction action) {
+            if (!self)
+                return;
+            const QString location = action == MessageCreateAction::scan ? AppRoutes::groupQrScan
+                                     : action == MessageCreateAction::addFriend
+                                         ? AppRoutes::addFriend
+                                         : AppRoutes::createChatGroup;
+            spawn(pushTo(QPointer<QWidget>(self.data()), location),
+                  QStringLiteral("messages.create_action"));
+        },
+        false, false, this);
+
+    auto *barWidget = new MessagesBar(this);
+    auto *bar = new QHBoxLayout(barWidget);
+    bar->setContentsMargins(0, 0, 12, 0);
+    bar->setSpacing(0);
+    bar->addWidget(m_tabBar, 1);
+    bar->addWidget(m_create, 0, Qt::AlignVCenter);
+    m_stack->addWidget(m_chats);
+    m_stack->addWidget(m_friends);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(barWidget);
+    layout->addWidget(m_stack, 1);
+    setTabOrder(m_tabBar, m_create);
+    setTabOrder(m_create, m_chats->searchEdit());
+
+    connect(m_tabBar, &OrvatSecondaryTabBar::tabSelected, this, &MessagesPage::setCurrentTab);
+    connect(m_chats->listView(), &ConversationListView::sidewaysScrolled, this,
+            &MessagesPage::sideways);
+    connect(m_friends->listView(), &FriendListView::sidewaysScrolled, this,
+            &MessagesPage::sideways);
+
+    if (AppLifecycle *lifecycle = container.read(appLifecycleProvider)) {
+        connect(lifecycle, &AppLifecycle::stateChanged, this, [this](AppLifecycleState state) {
+            if (state == AppLifecycleState::Resumed)
+                refreshFriendRemarks();
+        });
+    }
+    m_watcher.listen(sessionIdentityProvider, [self](const SessionIdentity &) {
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self)
+                self->refreshFriendRemarks();
+        });
+    });
+
+    container.read(primaryPageCacheProvider)
+        ->showView(QStringLiteral("messages"), viewOf(chatsTab));
+    if (container.read(sessionStoreProvider).isAuthenticated()) {
+        spawn(ignoreFailure(
+                  container.read(chatGroupConversationRemarksProvider.notifier()).refresh()),
+              QStringLiteral("messages.group_remarks"));
+        spawn(ignoreFailure(
+                  container.read(friendConversationRemarksProvider.notifier()).ensureLoaded()),
+              QStringLiteral("messages.friend_remarks"));
+    }
+    spawn(restoreTab(self, m_remembered), QStringLiteral("messages.restore_tab"));
+    m_watcher.updateNow();
+}
+
+MessagesPage::~MessagesPage()
+{
+    m_sidewaysEnd.cancel();
+    if (m_swipeRegistered) {
+        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
+            controller->unregisterConsumer(messagesTab, m_swipeHandle);
+    }
+}
+
+QCoro::Task<> MessagesPage::restoreTab(QPointer<MessagesPage> self,
+                                       std::shared_ptr<RememberedPrimaryTab> remembered)
+{
+    std::optional<QString> restored;
+    try {
+        restored = co_await remembered->restore();
+    } catch (...) {
+    }
+    if (!self || !restored)
+        co_return;
+    bool ok = false;
+    const int index = restored->toInt(&ok);
+    if (!ok || (index != chatsTab && index != friendsTab))
+        co_return;
+    self->m_restoring = true;
+    self->setCurrentTab(index);
+    self->m_restoring = false;
+}
+
+void MessagesPage::updateUser()
+{
+    const auto users = m_watcher.watch(ovUserManagerProvider);
+    disconnect(m_userConnection);
+    if (users) {
+        OVUserManager *manager = users.get();
+        m_userConnection = connect(manager, &OVUserManager::changed, this, [this, manager] {
+            m_create->setCanCreateGroup(manager->canCreateChatGroup());
+        });
+    }
+    m_create->setCanCreateGroup(users && users->canCreateChatGroup());
+}
+
+void MessagesPage::setCurrentTab(int index)
+{
+    if (index != chatsTab && index != friendsTab)
+        return;
+    if (m_tabBar->selectedIndex() != index)
+        m_tabBar->setSelectedIndex(index);
+    if (index == m_index)
+        return;
+    m_index = index;
+    m_stack->setCurrentIndex(index);
+    tabChanged(index);
+}
+
+void MessagesPage::tabChanged(int index)
+{
+    if (index != chatsTab)
+        m_chats->closeOpenRow();
+    m_container.read(primaryPageCacheProvider)->showView(QStringLiteral("messages"), viewOf(index));
+    if (!m_restoring)
+        spawn(m_remembered->select(QString::number(index)),
+              QStringLiteral("messages.remember_tab"));
+}
+
+void MessagesPage::refreshFriendRemarks()
+{
+    if (!m_container.read(sessionStoreProvider).isAuthenticated())
+        return;
+    spawn(ignoreFailure(m_container.read(friendConversationRemarksProvider.notifier()).refresh()),
+          QStringLiteral("messages.friend_remarks"));
+}
+
+bool MessagesPage::editing() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && qobject_cast<const QLineEdit *>(focus) && isAncestorOf(focus);
+}
+
+void MessagesPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_swipeRegistered)
+        return;
+    if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this)) {
+        QPointer<MessagesPage> self(this);
+        m_swipeHandle =
+            controller->registerConsumer(messagesTab, [self](PrimaryTabSwipeDirection direction) {
+                if (!self)
+                    return false;
+                return direction == PrimaryTabSwipeDirection::left ? self->m_index < friendsTab
+                                                                   : self->m_index > chatsTab;
+            });
+        m_swipeRegistered = true;
+    }
+}
+
+void MessagesPage::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    if (std::abs(angle.x()) <= std::abs(angle.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const qreal dx = event->pixelDelta().isNull() ? angle.x() / 4.0 : event->pixelDelta().x();
+    sideways(event->inverted() ? -dx : dx, event->phase() == Qt::ScrollEnd);
+    event->accept();
+}
+
+void MessagesPage::sideways(qreal delta, bool ended)
+{
+    using Kind = HorizontalScrollEvent::Kind;
+    const auto handOver = [this](PrimaryTabSwipeDirection direction) {
+        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
+            controller->requestPrimaryTabSwipe(messagesTab, direction);
+    };
+    if (!m_sidewaysActive) {
+        m_sidewaysActive = true;
+        m_sidewaysDrag = 0;
+        HorizontalScrollEvent start;
+        start.kind = Kind::start;
+        start.startedByDrag = true;
+        start.position = m_index;
+        start.minExtent = chatsTab;
+        start.maxExtent = friendsTab;
+        m_boundary.handle(start, handOver);
+    }
+    m_sidewaysDrag += delta;
+    // The inner tabs take the swipe first.
+    if (m_index == chatsTab && m_sidewaysDrag <= -PrimaryTabBoundarySwipe::threshold) {
+        m_boundary.cancelDrag();
+        m_sidewaysActive = false;
+        m_sidewaysEnd.cancel();
+        setCurrentTab(friendsTab);
+        return;
+    }
+    if (m_index == friendsTab && m_sidewaysDrag >= PrimaryTabBoundarySwipe::threshold) {
+        m_boundary.cancelDrag();
+        m_sidewaysActive = false;
+        m_sidewaysEnd.cancel();
+        setCurrentTab(chatsTab);
+        return;
+    }
+    HorizontalScrollEvent update;
+    update.kind = Kind::overscroll;
+    update.dragDelta = delta;
+    update.position = m_index;
+    update.minExtent = chatsTab;
+    update.maxExtent = friendsTab;
+    m_boundary.handle(update, handOver);
+    m_sidewaysEnd.cancel();
+    if (ended) {
+        endSideways();
+        return;
+    }
+    m_sidewaysEnd =
+        m_container.read(clockProvider)->singleShot(sidewaysIdle, [this] { endSideways(); });
+}
+
+void MessagesPage::endSideways()
+{
+    m_sidewaysEnd.cancel();
+    if (!m_sidewaysActive)
+        return;
+    m_sidewaysActive = false;
+    HorizontalScrollEvent end;
+    end.kind = HorizontalScrollEvent::Kind::end;
+    end.position = m_index;
+    end.minExtent = chatsTab;
+    end.maxExtent = friendsTab;
+    m_boundary.handle(end, [this](PrimaryTabSwipeDirection direction) {
+        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
+            controller->requestPrimaryTabSwipe(messagesTab, direction);
+    });
+}
+
+} // namespace orvat

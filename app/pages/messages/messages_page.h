@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/services/shell/remembered_primary_tab.h"
+#include "app/stores/shell/primary_tab_boundary_swipe.h"
+#include "framework/async/timer_handle.h"
+#include "framework/widgets/provider_watcher.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QStackedWidget;
+
+namespace orvat {
+
+class MessageCreateMenu;
+class MessagesChatsTab;
+class MessagesFriendsTab;
+class OrvatSecondaryTabBar;
+class ProviderContainer;
+
+// The Messages tab of the main shell: the inner tabs "聊天" and "好友" under
+// one bar whose action is the create menu. The page reopens on the inner tab
+// shown last; a sideways swipe past either inner tab goes on to the shell.
+class MessagesPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int chatsTab = 0;
+    static constexpr int friendsTab = 1;
+
+    explicit MessagesPage(ProviderContainer &container, QWidget *parent = nullptr);
+    ~MessagesPage() override;
+
+    int currentTab() const { return m_index; }
+    void setCurrentTab(int index);
+
+    MessagesChatsTab *chats() const { return m_chats; }
+    MessagesFriendsTab *friends() const { return m_friends; }
+    MessageCreateMenu *createMenu() const { return m_create; }
+    OrvatSecondaryTabBar *tabBar() const { return m_tabBar; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void tabChanged(int index);
+    void updateUser();
+    void refreshFriendRemarks();
+    bool editing() const;
+    void sideways(qreal delta, bool ended);
+    void endSideways();
+
+    static QCoro::Task<> restoreTab(QPointer<MessagesPage> self,
+                                    std::shared_ptr<RememberedPrimaryTab> remembered);
+
+    ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    std::shared_ptr<RememberedPrimaryTab> m_remembered;
+    OrvatSecondaryTabBar *m_tabBar;
+    MessageCreateMenu *m_create;
+    QStackedWidget *m_stack;
+    MessagesChatsTab *m_chats;
+    MessagesFriendsTab *m_friends;
+    int m_index = chatsTab;
+    bool m_restoring = false;
+
+    PrimaryTabBoundarySwipe m_boundary;
+    bool m_sidewaysActive = false;
+    qreal m_sidewaysDrag = 0;
+    TimerHandle m_sidewaysEnd;
+    quint64 m_swipeHandle = 0;
+    bool m_swipeRegistered = false;
+    QMetaObject::Connection m_userConnection;
+};
+
+} // namespace orvat
