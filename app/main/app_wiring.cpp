@@ -6,6 +6,7 @@
 #include "feedback_wiring.h"
 #include "host_window.h"
 #include "message_tab_wiring.h"
+#include "messages_chats_wiring.h"
 #include "network_wiring.h"
 
 namespace orvat {
@@ -24,6 +25,8 @@ std::vector<Override> appWiring()
     for (Override &part : conversationListWiring())
         wiring.push_back(std::move(part));
     for (Override &part : messageTabWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : messagesChatsWiring())
         wiring.push_back(std::move(part));
     return wiring;
 }

@@ -1,5 +1,7 @@
 #include "conversation_list_view.h"
 
+#include "app/components/chat_group/group_composite_avatar.h"
+#include "app/components/common/detail/paint_pixel_ratio.h"
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -152,9 +154,17 @@ private:
 
         const QRectF avatarBox(r.left() + 16, r.center().y() - avatarSide / 2.0, avatarSide,
                                avatarSide);
-        const MessagesAvatar look{chat.avatarUrl, chat.fallbackLetter(), chat.isGroup()};
-        if (auto missing = paintMessagesAvatar(painter, avatarBox, look, m_view->m_loader))
-            m_view->requestImage(*missing);
+        if (chat.isGroup() && m_view->m_loader) {
+            const GroupCompositeAvatarSpec group{chat.avatarMembers, chat.avatarUrl, QString()};
+            const qreal ratio = paintPixelRatio(painter);
+            for (const ImageRequest &missing :
+                 paintGroupCompositeAvatar(painter, avatarBox, group, *m_view->m_loader, ratio))
+                m_view->requestImage(missing);
+        } else {
+            const MessagesAvatar look{chat.avatarUrl, chat.fallbackLetter(), chat.isGroup()};
+            if (auto missing = paintMessagesAvatar(painter, avatarBox, look, m_view->m_loader))
+                m_view->requestImage(*missing);
+        }
         Paint::paintBadge(painter, QPointF(avatarBox.right() - 2, avatarBox.top() + 4),
                           unreadBadgeText(chat.unreadCount));
 

@@ -14,6 +14,7 @@
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/models/im/im_client_exception.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/media/network_image_loader_provider.h"
 #include "app/services/offline/refresh_primary_page.h"
@@ -363,7 +364,14 @@ QCoro::Task<std::any> findAndOpenProfile(QPointer<MessagesChatsTab> self,
                          std::chrono::seconds(2));
         const QString imId = row.key.targetId.trimmed();
         try {
-            const CursorPage<FriendSummary> page = co_await container->refresh(friendsProvider);
+            // The guards first: they tell an ended friendship from one not yet listed.
+            const FriendRelationshipSynchronize synchronize =
+                container->read(friendRelationshipSynchronizeProvider);
+            const FriendRelationshipSyncResult result =
+                co_await synchronize(LocalTermination::Keep);
+            synchronised = result.friendsRefreshed;
+            const CursorPage<FriendSummary> page =
+                co_await container->read(friendsProvider.future());
             for (const FriendSummary &candidate : page.items) {
                 if (candidate.imUserId.trimmed() == imId) {
                     person = candidate;
@@ -447,8 +455,14 @@ QCoro::Task<> refreshChats(ProviderContainer *container, QPointer<MessagesChatsT
     container->invalidate(friendsProvider);
     container->read(chatGroupMembershipProfileRefreshesProvider.notifier()).clear();
     container->invalidate(chatGroupConversationProfilesProvider);
-    if (source)
+    if (source) {
+        try {
+            co_await source->synchronizeGroupMemberships();
+        } catch (...) {
+            // The reload below still shows what the service lists now.
+        }
         co_await source->refresh();
+    }
     try {
         co_await container->read(friendConversationRemarksProvider.notifier()).refresh();
     } catch (...) {

@@ -2,6 +2,11 @@
 
 namespace orvat {
 
+QCoro::Task<> MessagesChatsSource::synchronizeGroupMemberships()
+{
+    co_return;
+}
+
 MessagesChatsState EmptyMessagesChatsSource::state() const
 {
     MessagesChatsState state;

@@ -47,6 +47,9 @@ public:
     // Removes the conversation from the list for good; throws on failure
     // (an ImClientException carries a message for the user).
     virtual QCoro::Task<> removeFromList(ImConversationKey key) = 0;
+    // Ends the groups the service no longer lists for the user; a pull to
+    // refresh waits for it before reloading. Failures reach the caller.
+    virtual QCoro::Task<> synchronizeGroupMemberships();
     // Starts the IM connection if it is down (a pull to refresh does);
     // never waits and never fails.
     virtual void startConnecting() {}
