@@ -217,7 +217,7 @@ QString groupAvatarFaceLetter(const QString &name)
 }
 
 QList<ImageRequest> paintGroupCompositeAvatar(QPainter &painter, const QRectF &box,
-                                              const GroupCompositeAvatarSpec &spec,
+                                              const GroupCompositeAvatarSpec &look,
                                               NetworkImageLoader &loader, qreal dpr,
                                               const UserDisplayNames *names)
 {
@@ -231,17 +231,17 @@ QList<ImageRequest> paintGroupCompositeAvatar(QPainter &painter, const QRectF &b
 
     // The group's own image covers everything once it is decoded; until then
     // (and when it fails) the base picture shows.
-    if (!paintCachedImage(painter, spec.avatarUrl, box, dpr, loader, nullptr, missing)) {
-        const qsizetype faces = std::min<qsizetype>(spec.members.size(), kGroupAvatarMaxFaces);
+    if (!paintCachedImage(painter, look.avatarUrl, box, dpr, loader, nullptr, missing)) {
+        const qsizetype faces = std::min<qsizetype>(look.members.size(), kGroupAvatarMaxFaces);
         if (faces == 0) {
-            paintFallback(painter, box, spec.fallbackAvatarUrl, dpr, loader, missing);
+            paintFallback(painter, box, look.fallbackAvatarUrl, dpr, loader, missing);
         } else {
             painter.fillRect(box, kGridBackground);
             const qreal size = std::min(box.width(), box.height());
             const QList<QRectF> cells = layoutGroupAvatarFaces(
                 int(faces), box.size(), groupAvatarGap(size), groupAvatarInset(size));
             for (qsizetype i = 0; i < cells.size(); ++i)
-                paintFace(painter, cells[i].translated(box.topLeft()), spec.members[i], dpr, loader,
+                paintFace(painter, cells[i].translated(box.topLeft()), look.members[i], dpr, loader,
                           names, missing);
         }
     }
@@ -249,10 +249,10 @@ QList<ImageRequest> paintGroupCompositeAvatar(QPainter &painter, const QRectF &b
     return missing;
 }
 
-GroupCompositeAvatar::GroupCompositeAvatar(GroupCompositeAvatarSpec spec, qreal size,
+GroupCompositeAvatar::GroupCompositeAvatar(GroupCompositeAvatarSpec look, qreal size,
                                            QWidget *parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_look(std::move(look))
     , m_size(size)
 {
     installAvatarAccessibility();
@@ -265,11 +265,11 @@ GroupCompositeAvatar::~GroupCompositeAvatar()
     forgetLoads();
 }
 
-void GroupCompositeAvatar::setSpec(GroupCompositeAvatarSpec spec)
+void GroupCompositeAvatar::setLook(GroupCompositeAvatarSpec look)
 {
-    if (spec == m_spec)
+    if (look == m_look)
         return;
-    m_spec = std::move(spec);
+    m_look = std::move(look);
     forgetLoads();
     m_failed.clear();
     update();
@@ -311,7 +311,7 @@ void GroupCompositeAvatar::paintEvent(QPaintEvent *)
     UserDisplayNameData *names = userDisplayNameData(this);
     QPainter painter(this);
     const QList<ImageRequest> missing =
-        paintGroupCompositeAvatar(painter, QRectF(0, 0, m_size, m_size), m_spec, *loader,
+        paintGroupCompositeAvatar(painter, QRectF(0, 0, m_size, m_size), m_look, *loader,
                                   devicePixelRatioF(), names ? &names->names() : nullptr);
     load(missing, *loader);
 }

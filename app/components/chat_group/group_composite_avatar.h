@@ -52,7 +52,7 @@ QString groupAvatarFaceLetter(const QString &name);
 // are named through `names` when given. Answers the images it wanted and did
 // not find, for the caller to load and repaint when they arrive.
 QList<ImageRequest> paintGroupCompositeAvatar(QPainter &painter, const QRectF &box,
-                                              const GroupCompositeAvatarSpec &spec,
+                                              const GroupCompositeAvatarSpec &look,
                                               NetworkImageLoader &loader, qreal dpr,
                                               const UserDisplayNames *names = nullptr);
 
@@ -64,12 +64,12 @@ class GroupCompositeAvatar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit GroupCompositeAvatar(GroupCompositeAvatarSpec spec = {}, qreal size = 40,
+    explicit GroupCompositeAvatar(GroupCompositeAvatarSpec look = {}, qreal size = 40,
                                   QWidget *parent = nullptr);
     ~GroupCompositeAvatar() override;
 
-    const GroupCompositeAvatarSpec &spec() const { return m_spec; }
-    void setSpec(GroupCompositeAvatarSpec spec);
+    const GroupCompositeAvatarSpec &look() const { return m_look; }
+    void setLook(GroupCompositeAvatarSpec look);
     qreal avatarSize() const { return m_size; }
     void setAvatarSize(qreal size);
 
@@ -85,7 +85,7 @@ private:
     void load(const QList<ImageRequest> &missing, NetworkImageLoader &loader);
     void forgetLoads();
 
-    GroupCompositeAvatarSpec m_spec;
+    GroupCompositeAvatarSpec m_look;
     qreal m_size = 40;
     bool m_followsNames = false;
     QSet<ImageRequest> m_failed;

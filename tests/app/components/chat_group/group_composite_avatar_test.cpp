@@ -139,7 +139,7 @@ protected:
         QImage image;
         QList<ImageRequest> missing;
     };
-    Painted paint(const GroupCompositeAvatarSpec &spec, qreal dpr = 1, int side = 40,
+    Painted paint(const GroupCompositeAvatarSpec &look, qreal dpr = 1, int side = 40,
                   const UserDisplayNames *names = nullptr)
     {
         Painted painted;
@@ -148,7 +148,7 @@ protected:
         painted.image.fill(Qt::white);
         QPainter painter(&painted.image);
         painted.missing =
-            paintGroupCompositeAvatar(painter, QRectF(0, 0, side, side), spec, *loader, dpr, names);
+            paintGroupCompositeAvatar(painter, QRectF(0, 0, side, side), look, *loader, dpr, names);
         return painted;
     }
     // Loads every request through the loader until its memory holds them.
@@ -186,16 +186,16 @@ TEST_F(GroupCompositeAvatarTest, WithoutMembersOrImagesPaintsTheNeutralBoxWithTh
 TEST_F(GroupCompositeAvatarTest, TheFallbackImageReplacesTheIconOnceDecoded)
 {
     servePng("/fallback.png", {64, 64});
-    GroupCompositeAvatarSpec spec;
-    spec.fallbackAvatarUrl = url("/fallback.png");
-    const Painted first = paint(spec);
+    GroupCompositeAvatarSpec look;
+    look.fallbackAvatarUrl = url("/fallback.png");
+    const Painted first = paint(look);
     ASSERT_EQ(first.missing.size(), 1);
     EXPECT_EQ(first.missing[0].source, url("/fallback.png"));
     EXPECT_EQ(first.missing[0].fit, DecodeFit::Cover);
     EXPECT_FALSE(near(at(first.image, 20, 20), kServed));
 
     loadAll(first.missing);
-    const Painted second = paint(spec);
+    const Painted second = paint(look);
     EXPECT_TRUE(second.missing.isEmpty());
     EXPECT_TRUE(near(at(second.image, 1, 1), kServed));
     EXPECT_TRUE(near(at(second.image, 20, 20), kServed));
@@ -204,10 +204,10 @@ TEST_F(GroupCompositeAvatarTest, TheFallbackImageReplacesTheIconOnceDecoded)
 TEST_F(GroupCompositeAvatarTest, TheGroupImageCoversTheGridOnceDecodedAndAsksForDevicePixels)
 {
     servePng("/group.png", {200, 100});
-    GroupCompositeAvatarSpec spec;
-    spec.avatarUrl = QStringLiteral("  ") + url("/group.png") + QStringLiteral(" ");
-    spec.members = {member(1, QStringLiteral("甲")), member(2, QStringLiteral("乙"))};
-    const Painted first = paint(spec, 2);
+    GroupCompositeAvatarSpec look;
+    look.avatarUrl = QStringLiteral("  ") + url("/group.png") + QStringLiteral(" ");
+    look.members = {member(1, QStringLiteral("甲")), member(2, QStringLiteral("乙"))};
+    const Painted first = paint(look, 2);
     ASSERT_EQ(first.missing.size(), 1);
     EXPECT_EQ(first.missing[0].bound, QSize(80, 80));
     // Meanwhile the grid shows on its grey.
@@ -216,7 +216,7 @@ TEST_F(GroupCompositeAvatarTest, TheGroupImageCoversTheGridOnceDecodedAndAsksFor
     EXPECT_NE(at(first.image, 4, 14), grey) << "a face box sits in the first cell";
 
     loadAll(first.missing);
-    const Painted second = paint(spec, 2);
+    const Painted second = paint(look, 2);
     EXPECT_TRUE(second.missing.isEmpty());
     EXPECT_TRUE(near(at(second.image, 1, 1), kServed));
     EXPECT_TRUE(near(at(second.image, 39, 39), kServed));
@@ -225,20 +225,20 @@ TEST_F(GroupCompositeAvatarTest, TheGroupImageCoversTheGridOnceDecodedAndAsksFor
 TEST_F(GroupCompositeAvatarTest, FacesShowTheirImagesOnlyForTheFirstNineMembers)
 {
     servePng("/face.png", {32, 32});
-    GroupCompositeAvatarSpec spec;
+    GroupCompositeAvatarSpec look;
     for (int i = 0; i < 12; ++i)
-        spec.members.append(
+        look.members.append(
             member(i + 1, QStringLiteral("m%1").arg(i), url(QStringLiteral("/face%1.png").arg(i))));
-    const Painted painted = paint(spec);
+    const Painted painted = paint(look);
     ASSERT_EQ(painted.missing.size(), 9);
     EXPECT_EQ(painted.missing.last().source, url("/face8.png"));
 
     // Fine device pixels, to tell the face's rounded corner from its square one.
-    spec.members = {member(1, QStringLiteral("甲"), url("/face.png"))};
-    const Painted one = paint(spec, 10);
+    look.members = {member(1, QStringLiteral("甲"), url("/face.png"))};
+    const Painted one = paint(look, 10);
     ASSERT_EQ(one.missing.size(), 1);
     loadAll(one.missing);
-    const Painted shown = paint(spec, 10);
+    const Painted shown = paint(look, 10);
     EXPECT_TRUE(near(at(shown.image, 20, 20), kServed));
     EXPECT_TRUE(near(at(shown.image, 2.45, 20), kServed));
     // Inside the cell's square but outside its rounded corner: the grid shows.
@@ -248,9 +248,9 @@ TEST_F(GroupCompositeAvatarTest, FacesShowTheirImagesOnlyForTheFirstNineMembers)
 TEST_F(GroupCompositeAvatarTest, FaceLettersComeFromTheShownName)
 {
     const auto picture = [this](const QString &nickname, const UserDisplayNames *names = nullptr) {
-        GroupCompositeAvatarSpec spec;
-        spec.members = {member(7, nickname), member(8, QStringLiteral("Bo"))};
-        return paint(spec, 1, 40, names).image;
+        GroupCompositeAvatarSpec look;
+        look.members = {member(7, nickname), member(8, QStringLiteral("Bo"))};
+        return paint(look, 1, 40, names).image;
     };
     // A blank name shows "群".
     EXPECT_EQ(picture(QStringLiteral("   ")), picture(QStringLiteral("群")));
@@ -265,10 +265,10 @@ TEST_F(GroupCompositeAvatarTest, TheWidgetLoadsWhatItMissesAndRepaintsWithIt)
 {
     servePng("/face.png", {32, 32});
     serveMissing("/gone.png");
-    GroupCompositeAvatarSpec spec;
-    spec.members = {member(1, QStringLiteral("甲"), url("/face.png")),
+    GroupCompositeAvatarSpec look;
+    look.members = {member(1, QStringLiteral("甲"), url("/face.png")),
                     member(2, QStringLiteral("乙"), url("/gone.png"))};
-    auto *avatar = place(new GroupCompositeAvatar(spec, 40), {10, 10, 40, 40});
+    auto *avatar = place(new GroupCompositeAvatar(look, 40), {10, 10, 40, 40});
     EXPECT_EQ(avatar->size(), QSize(40, 40));
     ASSERT_TRUE(waitFor([avatar] {
         avatar->repaint();
@@ -312,13 +312,13 @@ TEST_F(GroupCompositeAvatarTest, Snapshots)
     for (int row = 0; row < 2; ++row) {
         const qreal side = row == 0 ? 40 : 88;
         for (int i = 0; i < 8; ++i) {
-            GroupCompositeAvatarSpec spec;
+            GroupCompositeAvatarSpec look;
             for (int m = 0; m < counts[i]; ++m)
-                spec.members.append(
+                look.members.append(
                     member(m + 1, names[m % names.size()], m == 1 ? url("/face.png") : QString()));
             if (row == 1 && i == 0)
-                spec.avatarUrl = url("/scene.png");
-            auto *avatar = new GroupCompositeAvatar(spec, side, sheet);
+                look.avatarUrl = url("/scene.png");
+            auto *avatar = new GroupCompositeAvatar(look, side, sheet);
             const int x = row == 0 ? 8 + i * 46 : 8 + (i % 4) * 96;
             const int y = row == 0 ? 8 : 56 + (i / 4) * 102;
             avatar->move(x, y);
