@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -99,6 +100,22 @@ protected:
     {
         screen->page()->setCurrentTab(MessagesPage::friendsTab);
         screen->settle();
+    }
+
+    // With SORVANE_SHOTS_DIR set, keeps the page as PNGs at scale 1 and 2
+    // to look at.
+    void keepShot(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("SORVANE_SHOTS_DIR");
+        if (dir.isEmpty())
+            return;
+        for (const int ratio : {1, 2}) {
+            QImage frame(screen->page()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            screen->page()->render(&frame);
+            frame.save(QStringLiteral("%1/messages-%2-x%3.png").arg(dir, name).arg(ratio));
+        }
     }
 
     std::unique_ptr<MessagesScreen> screen = std::make_unique<MessagesScreen>();
@@ -230,6 +247,24 @@ TEST_F(MessagesPageTest, EmptyListAndFailuresShowTheirLayouts)
     screen->chats->set({});
     screen->settle();
     EXPECT_EQ(screen->page()->chats()->statusPanel()->title(), QStringLiteral("还没有聊天消息"));
+    keepShot(QStringLiteral("chats-empty"));
+    // The hint under the title is secondary text, lighter than the title.
+    QLabel *hint = nullptr;
+    for (QLabel *label : screen->page()->chats()->statusPanel()->findChildren<QLabel *>()) {
+        if (label->text() == screen->page()->chats()->statusPanel()->subtitle())
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    const QImage hintPixels = hint->grab().toImage();
+    int darkest = 255 * 3;
+    for (int y = 0; y < hintPixels.height(); ++y) {
+        for (int x = 0; x < hintPixels.width(); ++x) {
+            const QColor c = hintPixels.pixelColor(x, y);
+            darkest = std::min(darkest, c.red() + c.green() + c.blue());
+        }
+    }
+    const QColor secondary = OrvatColors::secondaryText;
+    EXPECT_GE(darkest, secondary.red() + secondary.green() + secondary.blue() - 30);
 
     screen->chats->current = {};
     screen->chats->current.error = MessagesChatsError{QStringLiteral("网络不可用"), true};
@@ -239,6 +274,7 @@ TEST_F(MessagesPageTest, EmptyListAndFailuresShowTheirLayouts)
     EXPECT_EQ(status->title(), QStringLiteral("会话列表加载失败：网络不可用"));
     ASSERT_TRUE(status->actionButton()->isVisible());
     EXPECT_EQ(status->actionButton()->text(), QStringLiteral("重新连接"));
+    keepShot(QStringLiteral("chats-offline"));
     QTest::mouseClick(status->actionButton(), Qt::LeftButton);
     screen->settle();
     EXPECT_EQ(screen->chats->refreshes, 1);
