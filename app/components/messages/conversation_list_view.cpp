@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -165,10 +166,13 @@ private:
             if (auto missing = paintMessagesAvatar(painter, avatarBox, look, m_view->m_loader))
                 m_view->requestImage(*missing);
         }
-        Paint::paintBadge(painter, QPointF(avatarBox.right() - 2, avatarBox.top() + 4),
-                          unreadBadgeText(chat.unreadCount));
-
         const qreal textLeft = avatarBox.right() + 12;
+        // A wide count ("99+") grows to the left rather than into the title.
+        const QString badge = unreadBadgeText(chat.unreadCount);
+        const qreal badgeCentre =
+            std::min(avatarBox.right() - 2, textLeft - 4 - Paint::badgeWidth(badge) / 2);
+        Paint::paintBadge(painter, QPointF(badgeCentre, avatarBox.top() + 4), badge);
+
         const QFont timeFont = orvatFont(12);
         const qreal timeWidth =
             chat.time.isEmpty() ? 0 : QFontMetricsF(timeFont).horizontalAdvance(chat.time) + 2;

@@ -5,8 +5,25 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace orvat::MessagesListPainting {
+
+namespace {
+
+constexpr qreal badgeHeight = 18;
+
+QFont badgeFont()
+{
+    return orvatFont(11, 600);
+}
+
+} // namespace
+
+qreal badgeWidth(const QString &text)
+{
+    return std::max(badgeHeight, QFontMetricsF(badgeFont()).horizontalAdvance(text) + 10);
+}
 
 void paintBadge(QPainter &painter, const QPointF &anchor, const QString &text)
 {
@@ -14,10 +31,9 @@ void paintBadge(QPainter &painter, const QPointF &anchor, const QString &text)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = orvatFont(11, 600);
-    const QFontMetricsF metrics(font);
-    const qreal height = 18;
-    const qreal width = std::max(height, metrics.horizontalAdvance(text) + 10);
+    const QFont font = badgeFont();
+    const qreal height = badgeHeight;
+    const qreal width = badgeWidth(text);
     const QRectF pill(anchor.x() - width / 2, anchor.y() - height / 2, width, height);
     painter.setPen(QPen(OrvatColors::surface, 1.5));
     painter.setBrush(OrvatColors::error);

@@ -14,6 +14,8 @@ namespace MessagesListPainting {
 
 // A red pill with `text` centred on `anchor` (nothing for empty text).
 void paintBadge(QPainter &painter, const QPointF &anchor, const QString &text);
+// How wide that pill is for `text`.
+qreal badgeWidth(const QString &text);
 // `text` in `rect`, one line, elided at the right.
 void paintLine(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font,
                const QColor &color, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);

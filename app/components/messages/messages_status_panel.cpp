@@ -27,9 +27,8 @@ MessagesStatusPanel::MessagesStatusPanel(QWidget *parent)
     }
     m_title->setFont(orvatFont(16, 600));
     m_subtitle->setFont(orvatFont(13));
-    QPalette palette = m_subtitle->palette();
-    palette.setColor(QPalette::WindowText, OrvatColors::secondaryText);
-    m_subtitle->setPalette(palette);
+    // A style sheet, because a palette set here did not reach the painted text.
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
     m_action->setObjectName(QStringLiteral("messages-status-action"));
     m_action->setCursor(Qt::PointingHandCursor);
     m_action->setFont(orvatFont(14, 600));

@@ -4,6 +4,7 @@
 #include "app/components/messages/conversation_list_view.h"
 #include "app/components/messages/friend_list_view.h"
 #include "app/components/messages/messages_status_panel.h"
+#include "app/constants/orvat_colors.h"
 #include "app/pages/messages/messages_chats_tab.h"
 #include "app/pages/messages/messages_friends_tab.h"
 #include "app/pages/messages/messages_page.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -100,6 +102,22 @@ protected:
         screen->settle();
     }
 
+    // With SORVANE_SHOTS_DIR set, keeps the page as PNGs at scale 1 and 2
+    // to look at.
+    void keepShot(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("SORVANE_SHOTS_DIR");
+        if (dir.isEmpty())
+            return;
+        for (const int ratio : {1, 2}) {
+            QImage frame(screen->page()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            frame.setDevicePixelRatio(ratio);
+            frame.fill(Qt::transparent);
+            screen->page()->render(&frame);
+            frame.save(QStringLiteral("%1/messages-%2-x%3.png").arg(dir, name).arg(ratio));
+        }
+    }
+
     std::unique_ptr<MessagesScreen> screen = std::make_unique<MessagesScreen>();
     quint64 m_timestamp = 1'000'000;
 };
@@ -112,6 +130,47 @@ TEST_F(MessagesPageTest, ConversationRowsReadTitlePreviewTimeAndABadgeCappedAt99
               (QStringList{"Sorvane 官方公告，查看平台公告、活动与创作者招募信息",
                            "系统消息，您有新的系统通知", "零，你好，15:20",
                            "九十九，你好，15:20，99条未读", "一百，你好，15:20，99+条未读"}));
+}
+
+// The unread pill sits on the avatar's corner; "99+" is wider than "3" and
+// must grow away from the title, at either scale.
+TEST_F(MessagesPageTest, AWideUnreadBadgeStaysClearOfTheTitle)
+{
+    screen->chats->set({chat("u1", "一百", 100), chat("u2", "三", 3)});
+    screen->settle();
+    chatsList()->doItemsLayout();
+    QWidget *viewport = chatsList()->viewport();
+    const auto reddish = [](const QColor &c) {
+        return std::abs(c.red() - OrvatColors::error.red()) < 40 &&
+               std::abs(c.green() - OrvatColors::error.green()) < 40 &&
+               std::abs(c.blue() - OrvatColors::error.blue()) < 40;
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        QImage frame(viewport->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::white);
+        viewport->render(&frame);
+        const auto at = [&](qreal x, qreal y) {
+            return frame.pixelColor(int(x * ratio), int(y * ratio));
+        };
+        for (const char *target : {"u1", "u2"}) {
+            const QRect avatar = chatsList()->avatarRect(rowOf(target));
+            const qreal textLeft = avatar.x() + avatar.width() + 12;
+            const qreal badgeMiddle = avatar.top() + 4;
+            // There is a badge here at all.
+            bool painted = false;
+            for (qreal x = avatar.x() + avatar.width() - 12; x < textLeft; x += 0.5) {
+                painted = painted || reddish(at(x, badgeMiddle));
+            }
+            EXPECT_TRUE(painted) << target << " at scale " << ratio;
+            for (qreal x = textLeft - 2; x < textLeft + 4; x += 0.5) {
+                for (qreal y = badgeMiddle - 9; y <= badgeMiddle + 9; y += 0.5) {
+                    ASSERT_FALSE(reddish(at(x, y)))
+                        << target << " at scale " << ratio << ": (" << x << ", " << y << ")";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(MessagesPageTest, MessageCentreCountersShowAsBadgesOnTheEntriesAndCards)
@@ -188,6 +247,24 @@ TEST_F(MessagesPageTest, EmptyListAndFailuresShowTheirLayouts)
     screen->chats->set({});
     screen->settle();
     EXPECT_EQ(screen->page()->chats()->statusPanel()->title(), QStringLiteral("还没有聊天消息"));
+    keepShot(QStringLiteral("chats-empty"));
+    // The hint under the title is secondary text, lighter than the title.
+    QLabel *hint = nullptr;
+    for (QLabel *label : screen->page()->chats()->statusPanel()->findChildren<QLabel *>()) {
+        if (label->text() == screen->page()->chats()->statusPanel()->subtitle())
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    const QImage hintPixels = hint->grab().toImage();
+    int darkest = 255 * 3;
+    for (int y = 0; y < hintPixels.height(); ++y) {
+        for (int x = 0; x < hintPixels.width(); ++x) {
+            const QColor c = hintPixels.pixelColor(x, y);
+            darkest = std::min(darkest, c.red() + c.green() + c.blue());
+        }
+    }
+    const QColor secondary = OrvatColors::secondaryText;
+    EXPECT_GE(darkest, secondary.red() + secondary.green() + secondary.blue() - 30);
 
     screen->chats->current = {};
     screen->chats->current.error = MessagesChatsError{QStringLiteral("网络不可用"), true};
@@ -197,6 +274,7 @@ TEST_F(MessagesPageTest, EmptyListAndFailuresShowTheirLayouts)
     EXPECT_EQ(status->title(), QStringLiteral("会话列表加载失败：网络不可用"));
     ASSERT_TRUE(status->actionButton()->isVisible());
     EXPECT_EQ(status->actionButton()->text(), QStringLiteral("重新连接"));
+    keepShot(QStringLiteral("chats-offline"));
     QTest::mouseClick(status->actionButton(), Qt::LeftButton);
     screen->settle();
     EXPECT_EQ(screen->chats->refreshes, 1);
