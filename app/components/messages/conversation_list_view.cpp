@@ -2,7 +2,6 @@
 
 #include "app/components/chat_group/group_composite_avatar.h"
 #include "app/components/common/detail/paint_pixel_ratio.h"
-#include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/viewmodels/messages/conversation_delete_swipe_rule.h"
@@ -32,8 +31,6 @@ using Kind = ConversationListItem::Kind;
 namespace Paint = MessagesListPainting;
 
 constexpr int dragSlop = 6;
-constexpr int pullPerWheelNotch = 40;
-constexpr auto pullIdleReset = std::chrono::milliseconds(300);
 constexpr auto wheelSwipeIdle = std::chrono::milliseconds(120);
 constexpr qint64 velocityWindowMs = 100;
 
@@ -155,15 +152,15 @@ private:
 
         const QRectF avatarBox(r.left() + 16, r.center().y() - avatarSide / 2.0, avatarSide,
                                avatarSide);
-        if (chat.isGroup() && m_view->m_loader) {
+        if (chat.isGroup() && m_view->imageLoader()) {
             const GroupCompositeAvatarSpec group{chat.avatarMembers, chat.avatarUrl, QString()};
             const qreal ratio = paintPixelRatio(painter);
-            for (const ImageRequest &missing :
-                 paintGroupCompositeAvatar(painter, avatarBox, group, *m_view->m_loader, ratio))
+            for (const ImageRequest &missing : paintGroupCompositeAvatar(
+                     painter, avatarBox, group, *m_view->imageLoader(), ratio))
                 m_view->requestImage(missing);
         } else {
             const MessagesAvatar look{chat.avatarUrl, chat.fallbackLetter(), chat.isGroup()};
-            if (auto missing = paintMessagesAvatar(painter, avatarBox, look, m_view->m_loader))
+            if (auto missing = paintMessagesAvatar(painter, avatarBox, look, m_view->imageLoader()))
                 m_view->requestImage(*missing);
         }
         const qreal textLeft = avatarBox.right() + 12;
@@ -201,22 +198,14 @@ private:
 };
 
 ConversationListView::ConversationListView(QWidget *parent)
-    : QListView(parent)
+    : MessagesListView(parent)
     , m_model(new ConversationListModel(this))
     , m_swipe(new ConversationDeleteSwipe(this))
-    , m_indicator(new OrvatRefreshIndicator(m_clock, this))
 {
     setObjectName(QStringLiteral("messages-chats-list"));
     setAccessibleName(QStringLiteral("聊天列表"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
-    setSelectionMode(NoSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
     setAutoScroll(false);
-    verticalScrollBar()->setSingleStep(48);
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     connect(m_swipe, &ConversationDeleteSwipe::changed, viewport(), qOverload<>(&QWidget::update));
@@ -232,26 +221,12 @@ ConversationListView::ConversationListView(QWidget *parent)
 
 ConversationListView::~ConversationListView()
 {
-    m_pullReset.cancel();
     m_wheelSwipeEnd.cancel();
 }
 
-void ConversationListView::setImageLoader(NetworkImageLoader *loader)
+void ConversationListView::aboutToRefresh()
 {
-    m_loader = loader;
-}
-
-void ConversationListView::setClock(Clock *clock)
-{
-    m_clock.set(clock);
-}
-
-void ConversationListView::setRefreshing(bool refreshing)
-{
-    if (refreshing)
-        endPull();
-    m_indicator->setRefreshing(refreshing);
-    m_indicator->placeOver(viewport()->geometry());
+    m_swipe->close();
 }
 
 QRect ConversationListView::deleteActionRect(int row) const
@@ -291,17 +266,6 @@ QString ConversationListView::keyAt(int row) const
 {
     const ConversationListItem *item = m_model->item(row);
     return item && item->kind == Kind::conversation ? item->chat.key.value() : QString();
-}
-
-void ConversationListView::requestImage(const ImageRequest &request)
-{
-    if (!m_loader || m_loads.count(request))
-        return;
-    QPointer<QWidget> target = viewport();
-    m_loads.emplace(request, m_loader->load(request, [target](const ImageLoadResult &) {
-        if (target)
-            target->update();
-    }));
 }
 
 void ConversationListView::activate(int row, const QPoint &pos)
@@ -436,7 +400,6 @@ void ConversationListView::mouseDoubleClickEvent(QMouseEvent *event)
 void ConversationListView::wheelEvent(QWheelEvent *event)
 {
     const QPoint angle = event->angleDelta();
-    const QPoint pixels = event->pixelDelta();
     const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
     if (event->phase() == Qt::ScrollEnd && m_swipe->isDragging() && !sideways) {
         endWheelSwipe();
@@ -448,8 +411,7 @@ void ConversationListView::wheelEvent(QWheelEvent *event)
         const QString key = m_swipe->dragKey().value_or(keyAt(row));
         if (key.isEmpty()) {
             // Not a row: the page may turn its tabs.
-            const qreal dx = pixels.isNull() ? angle.x() / 4.0 : pixels.x();
-            emit sidewaysScrolled(event->inverted() ? -dx : dx, event->phase() == Qt::ScrollEnd);
+            emit sidewaysScrolled(sidewaysDelta(event), event->phase() == Qt::ScrollEnd);
             event->accept();
             return;
         }
@@ -457,27 +419,17 @@ void ConversationListView::wheelEvent(QWheelEvent *event)
             event->accept();
             return;
         }
-        const qreal dx = pixels.isNull() ? angle.x() / 4.0 : pixels.x();
-        m_swipe->dragBy(event->inverted() ? -dx : dx);
+        m_swipe->dragBy(sidewaysDelta(event));
         m_wheelSwipeEnd.cancel();
         if (event->phase() == Qt::ScrollEnd)
             endWheelSwipe();
         else
-            m_wheelSwipeEnd = m_clock.get().singleShot(wheelSwipeIdle, [this] { endWheelSwipe(); });
+            m_wheelSwipeEnd =
+                animationClock().get().singleShot(wheelSwipeIdle, [this] { endWheelSwipe(); });
         event->accept();
         return;
     }
-    const int dy = pixels.isNull() ? angle.y() * pullPerWheelNotch / 120 : pixels.y();
-    const QScrollBar *bar = verticalScrollBar();
-    if (dy > 0 && bar->value() <= bar->minimum()) {
-        if (event->phase() != Qt::ScrollMomentum)
-            pull(dy);
-        event->accept();
-        return;
-    }
-    if (m_pulled > 0)
-        endPull();
-    QListView::wheelEvent(event);
+    pullOrScroll(event);
 }
 
 void ConversationListView::endWheelSwipe()
@@ -567,38 +519,6 @@ void ConversationListView::contextMenuEvent(QContextMenuEvent *event)
                           : viewport()->mapToGlobal(visualRect(m_model->index(row)).center());
     menu->popup(at);
     event->accept();
-}
-
-void ConversationListView::resizeEvent(QResizeEvent *event)
-{
-    QListView::resizeEvent(event);
-    m_indicator->placeOver(viewport()->geometry());
-}
-
-void ConversationListView::pull(qreal pixels)
-{
-    if (m_indicator->isRefreshing())
-        return;
-    m_pulled = std::max<qreal>(0, m_pulled + pixels);
-    m_pullReset.cancel();
-    if (m_pulled >= pullDistance) {
-        m_pulled = 0;
-        m_indicator->setPull(1);
-        m_swipe->close();
-        emit refreshRequested();
-        if (!m_indicator->isRefreshing())
-            m_indicator->setPull(0);
-        return;
-    }
-    m_indicator->setPull(m_pulled / pullDistance);
-    m_pullReset = m_clock.get().singleShot(pullIdleReset, [this] { endPull(); });
-}
-
-void ConversationListView::endPull()
-{
-    m_pullReset.cancel();
-    m_pulled = 0;
-    m_indicator->setPull(0);
 }
 
 } // namespace orvat

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/components/common/detail/clock_animation.h"
-#include "app/services/media/network_image_loader.h"
 #include "conversation_list_model.h"
+#include "messages_list_view.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,31 +13,25 @@
 namespace orvat {
 
 class ConversationDeleteSwipe;
-class OrvatRefreshIndicator;
 
 // The chats tab's list: one model, painted rows. A conversation row follows a
 // sideways mouse drag or touchpad scroll and can rest open with "删除" behind
 // it (one row at a time); Delete on the current row, or the row's context
 // menu, deletes it too. The wheel
 // turned up past the top, or a drag down there, asks for a refresh.
-class ConversationListView : public QListView
+class ConversationListView : public MessagesListView
 {
     Q_OBJECT
 public:
     static constexpr int conversationRowHeight = 72;
     static constexpr int entryRowHeight = 68;
     static constexpr int avatarSide = 48;
-    static constexpr int pullDistance = 80;
 
     explicit ConversationListView(QWidget *parent = nullptr);
     ~ConversationListView() override;
 
     ConversationListModel *listModel() const { return m_model; }
     ConversationDeleteSwipe *swipe() const { return m_swipe; }
-    OrvatRefreshIndicator *refreshIndicator() const { return m_indicator; }
-    void setImageLoader(NetworkImageLoader *loader);
-    void setClock(Clock *clock);
-    void setRefreshing(bool refreshing);
 
     // The row's rectangle of the revealed delete action, in viewport
     // coordinates (empty unless the row is open).
@@ -54,9 +47,6 @@ signals:
     void conversationActivated(const QString &key);
     void avatarActivated(const QString &key);
     void deleteRequested(const QString &key);
-    void refreshRequested();
-    // A sideways scroll not over a conversation row: `dx` px, positive to the right.
-    void sidewaysScrolled(qreal dx, bool ended);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -66,7 +56,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void aboutToRefresh() override;
 
 private:
     class Delegate;
@@ -76,22 +66,11 @@ private:
 
     void activate(int row, const QPoint &pos);
     QString keyAt(int row) const;
-    void requestImage(const ImageRequest &request);
     void requestDelete(int row);
-    void pull(qreal pixels);
-    void endPull();
     void endWheelSwipe();
 
     ConversationListModel *m_model;
     ConversationDeleteSwipe *m_swipe;
-    AnimationClock m_clock;
-    OrvatRefreshIndicator *m_indicator;
-    QPointer<NetworkImageLoader> m_loader;
-    struct RequestHash
-    {
-        size_t operator()(const ImageRequest &request) const { return qHash(request); }
-    };
-    std::unordered_map<ImageRequest, ImageLoadHandle, RequestHash> m_loads;
     QString m_deleting;
 
     Gesture m_gesture = Gesture::none;
@@ -100,8 +79,6 @@ private:
     int m_pressRow = -1;
     // Recent pointer samples (time ms, x) for the release velocity.
     QList<QPair<quint64, qreal>> m_samples;
-    qreal m_pulled = 0;
-    TimerHandle m_pullReset;
     TimerHandle m_wheelSwipeEnd;
 };
 

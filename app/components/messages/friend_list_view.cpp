@@ -1,6 +1,5 @@
 #include "friend_list_view.h"
 
-#include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/viewmodels/messages/messages_text.h"
@@ -26,8 +25,6 @@ using Kind = FriendListItem::Kind;
 namespace Paint = MessagesListPainting;
 
 constexpr int avatarSide = 40;
-constexpr int pullPerWheelNotch = 40;
-constexpr auto pullIdleReset = std::chrono::milliseconds(300);
 
 QString firstGrapheme(const QString &text)
 {
@@ -117,7 +114,7 @@ public:
             const QRectF avatar(r.left() + 16, r.center().y() - avatarSide / 2.0, avatarSide,
                                 avatarSide);
             const MessagesAvatar look{item->person.avatarUrl, firstGrapheme(item->text), false};
-            if (auto missing = paintMessagesAvatar(*painter, avatar, look, m_view->m_loader))
+            if (auto missing = paintMessagesAvatar(*painter, avatar, look, m_view->imageLoader()))
                 m_view->requestImage(*missing);
             Paint::paintLine(
                 *painter,
@@ -140,20 +137,12 @@ private:
 };
 
 FriendListView::FriendListView(QWidget *parent)
-    : QListView(parent)
+    : MessagesListView(parent)
     , m_model(new FriendListModel(this))
     , m_scroll(new QVariantAnimation(this))
-    , m_indicator(new OrvatRefreshIndicator(m_clock, this))
 {
     setObjectName(QStringLiteral("messages-friends-list"));
     setAccessibleName(QStringLiteral("好友列表"));
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(NoSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
-    verticalScrollBar()->setSingleStep(48);
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     m_scroll->setDuration(scrollToLetterMs);
@@ -166,28 +155,7 @@ FriendListView::FriendListView(QWidget *parent)
     });
 }
 
-FriendListView::~FriendListView()
-{
-    m_pullReset.cancel();
-}
-
-void FriendListView::setImageLoader(NetworkImageLoader *loader)
-{
-    m_loader = loader;
-}
-
-void FriendListView::setClock(Clock *clock)
-{
-    m_clock.set(clock);
-}
-
-void FriendListView::setRefreshing(bool refreshing)
-{
-    if (refreshing)
-        endPull();
-    m_indicator->setRefreshing(refreshing);
-    m_indicator->placeOver(viewport()->geometry());
-}
+FriendListView::~FriendListView() = default;
 
 void FriendListView::setRightInset(int inset)
 {
@@ -245,17 +213,6 @@ void FriendListView::scrollContentsBy(int dx, int dy)
     reportActiveLetter();
 }
 
-void FriendListView::requestImage(const ImageRequest &request)
-{
-    if (!m_loader || m_loads.count(request))
-        return;
-    QPointer<QWidget> target = viewport();
-    m_loads.emplace(request, m_loader->load(request, [target](const ImageLoadResult &) {
-        if (target)
-            target->update();
-    }));
-}
-
 void FriendListView::activate(int row)
 {
     const FriendListItem *item = m_model->item(row);
@@ -298,54 +255,11 @@ void FriendListView::wheelEvent(QWheelEvent *event)
 {
     const QPoint angle = event->angleDelta();
     if (std::abs(angle.x()) > std::abs(angle.y())) {
-        const qreal dx = event->pixelDelta().isNull() ? angle.x() / 4.0 : event->pixelDelta().x();
-        emit sidewaysScrolled(event->inverted() ? -dx : dx, event->phase() == Qt::ScrollEnd);
+        emit sidewaysScrolled(sidewaysDelta(event), event->phase() == Qt::ScrollEnd);
         event->accept();
         return;
     }
-    const int dy = event->pixelDelta().isNull() ? angle.y() * pullPerWheelNotch / 120
-                                                : event->pixelDelta().y();
-    const QScrollBar *bar = verticalScrollBar();
-    if (dy > 0 && bar->value() <= bar->minimum()) {
-        if (event->phase() != Qt::ScrollMomentum)
-            pull(dy);
-        event->accept();
-        return;
-    }
-    if (m_pulled > 0)
-        endPull();
-    QListView::wheelEvent(event);
-}
-
-void FriendListView::resizeEvent(QResizeEvent *event)
-{
-    QListView::resizeEvent(event);
-    m_indicator->placeOver(viewport()->geometry());
-}
-
-void FriendListView::pull(qreal pixels)
-{
-    if (m_indicator->isRefreshing())
-        return;
-    m_pulled = std::max<qreal>(0, m_pulled + pixels);
-    m_pullReset.cancel();
-    if (m_pulled >= pullDistance) {
-        m_pulled = 0;
-        m_indicator->setPull(1);
-        emit refreshRequested();
-        if (!m_indicator->isRefreshing())
-            m_indicator->setPull(0);
-        return;
-    }
-    m_indicator->setPull(m_pulled / pullDistance);
-    m_pullReset = m_clock.get().singleShot(pullIdleReset, [this] { endPull(); });
-}
-
-void FriendListView::endPull()
-{
-    m_pullReset.cancel();
-    m_pulled = 0;
-    m_indicator->setPull(0);
+    pullOrScroll(event);
 }
 
 } // namespace orvat
