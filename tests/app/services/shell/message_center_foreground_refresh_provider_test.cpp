@@ -42,8 +42,8 @@ protected:
                 HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options),
                 nullptr);
         }));
-        world.container().read(messageCenterForegroundRefreshProvider);
     }
+    void start() { world.container().read(messageCenterForegroundRefreshProvider); }
 
     void goAwayAndBack()
     {
@@ -63,6 +63,7 @@ protected:
 
 TEST_F(MessageCenterForegroundRefreshProviderTest, AReturnJustAfterAGroupsTabTapAddsNoRevision)
 {
+    start();
     tapGroupsTab();
     ASSERT_EQ(groupsRevision(), 1);
     world.advance(499ms);
@@ -76,6 +77,17 @@ TEST_F(MessageCenterForegroundRefreshProviderTest, AReturnJustAfterAGroupsTabTap
     goAwayAndBack();
     EXPECT_TRUE(waitUntil([this] { return server.count("GET", kFriends) == 2; }));
     EXPECT_EQ(groupsRevision(), 2);
+}
+
+TEST_F(MessageCenterForegroundRefreshProviderTest, ASessionStillCompletingItsProfileReloadsNothing)
+{
+    world.initial = signedInAs(QStringLiteral("42"), QStringLiteral("complete_profile"));
+    start();
+    goAwayAndBack();
+    world.advance(1s);
+    drainEvents();
+    EXPECT_EQ(server.count("GET", kFriends), 0);
+    EXPECT_EQ(groupsRevision(), 0);
 }
 
 } // namespace
