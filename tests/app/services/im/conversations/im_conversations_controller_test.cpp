@@ -4,8 +4,13 @@
 
 #include "app/api/client/http_client_factory.h"
 #include "app/api/client/network_client_provider.h"
+#include "app/config/app_config.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/im/conversations/im_conversations_controller.h"
 #include "app/services/im/conversations/im_conversations_providers.h"
+#include "app/services/offline/conversation_snapshot_codec.h"
+#include "app/services/offline/display_cache_names.h"
+#include "app/services/offline/primary_page_cache_provider.h"
 #include "app/stores/messages/c2c_guard_state.h"
 #include "app/stores/messages/conversation_pins.h"
 #include "engine/app_lifecycle.h"
@@ -344,6 +349,87 @@ TEST_F(ImConversationsControllerTest, TheShownListAppliesPinsAndEndedPeersAtOnce
     controller().markC2cTerminatedLocally(
         ImConversationKey{ImConversationKind::c2c, QStringLiteral("u1")});
     EXPECT_EQ(shown(), QStringList{QStringLiteral("group:g1*")});
+}
+
+// The display cache of the account, as an offline start reads it back.
+class ImConversationsOfflineCopyTest : public ImConversationsControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        world.extra.push_back(
+            primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled));
+        ImConversationsControllerTest::SetUp();
+    }
+    // Read by the display cache of a next start, over the same storage: this
+    // start's cache may still answer with the copy it fetched itself.
+    QStringList storedKeys()
+    {
+        drainEvents();
+        ProviderContainer &c = world.container();
+        const SessionState session = c.read(sessionStoreProvider);
+        const auto nextStart = PrimaryPageCache::create(
+            DisplayCacheMode::Enabled,
+            {c.read(preferencesProvider), c.read(secureStoreProvider), c.read(clockProvider),
+             c.read(loggerProvider), DisplayCacheNames::environmentScope(AppConfig::apiBaseUrl())});
+        nextStart->configure(session.userId, session.generation);
+        const std::optional<Json> stored =
+            runTask(nextStart->read(QStringLiteral("im.conversations")));
+        nextStart->dispose();
+        QStringList out;
+        if (stored) {
+            for (const ImConversation &c : decodeConversationSnapshot(*stored))
+                out.append(c.key.value());
+        }
+        return out;
+    }
+};
+
+TEST_F(ImConversationsOfflineCopyTest, TheListIsCopiedOnlyWhileTheImServiceIsConnected)
+{
+    load();
+    ASSERT_TRUE(world.container().read(primaryPageCacheProvider)->isActive());
+    EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("c2c:u1"), QStringLiteral("group:g1")}));
+
+    world.client->emitState(ImConnectionState::reconnecting);
+    drainEvents();
+    ASSERT_NE(world.state(), ImConnectionState::connected);
+    send(ImConversationUpdated{{groupChat("g2", "2024-06-01T11:00:00Z")}});
+    EXPECT_EQ(keys().size(), 3);
+    EXPECT_EQ(storedKeys(), (QStringList{QStringLiteral("c2c:u1"), QStringLiteral("group:g1")}));
+
+    // Connected again, the list is read again and copied with what came meanwhile.
+    world.client->conversations = {privateChat("u1"), groupChat("g1"),
+                                   groupChat("g2", "2024-06-01T11:00:00Z")};
+    world.client->emitState(ImConnectionState::connected);
+    settle();
+    send(ImConversationUpdated{{groupChat("g3", "2024-06-01T12:00:00Z")}});
+    EXPECT_EQ(keys().size(), 4);
+    EXPECT_EQ(storedKeys(), keys());
+}
+
+TEST_F(ImConversationsOfflineCopyTest, NothingIsCopiedWhileTheSavedCopyIsOnScreen)
+{
+    load();
+    const QStringList saved = storedKeys();
+    ASSERT_EQ(saved.size(), 2);
+
+    // A rebuild past the copy's freshness shows it and reads again behind it.
+    world.advance(31s);
+    world.client->hangNext(QStringLiteral("loadConversations"));
+    world.container().invalidate(imConversationsProvider);
+    ASSERT_TRUE(waitUntil(
+        [this] { return world.client->count(QStringLiteral("loadConversations")) == 2; }));
+    ASSERT_TRUE(world.container()
+                    .read(primaryPageCacheProvider)
+                    ->staleSections()
+                    .contains(QStringLiteral("messages")));
+
+    send(ImConversationUpdated{{groupChat("g2", "2024-06-01T11:00:00Z")}});
+    EXPECT_TRUE(keys().contains(QStringLiteral("group:g2")));
+    EXPECT_EQ(storedKeys(), saved);
+    world.client->releaseHung();
+    drainEvents();
 }
 
 } // namespace
