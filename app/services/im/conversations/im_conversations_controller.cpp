@@ -21,6 +21,7 @@
 #include "framework/async/spawn.h"
 #include "governance_follow_up.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace orvat {
@@ -384,18 +385,38 @@ void ImConversationsController::publish(QList<ImConversation> list)
 {
     if (isDisposed())
         return;
-    writeOfflineCopy(list);
+    scheduleOfflineCopy(list);
     setValue(std::move(list));
 }
 
-void ImConversationsController::writeOfflineCopy(const QList<ImConversation> &list) const
+// Encoding a thousand conversations takes milliseconds: a burst of updates
+// writes one copy, of the last list, once the burst is over.
+void ImConversationsController::scheduleOfflineCopy(const QList<ImConversation> &list)
 {
+    m_offlineCopy = list;
+    m_offlineCopyScope = scopeNow();
+    if (m_offlineCopyScheduled)
+        return;
+    m_offlineCopyScheduled = true;
+    const std::weak_ptr<ImConversationsController> weak = self();
+    QTimer::singleShot(0, [weak] {
+        if (const Self alive = weak.lock())
+            alive->writeOfflineCopy();
+    });
+}
+
+void ImConversationsController::writeOfflineCopy()
+{
+    m_offlineCopyScheduled = false;
+    const std::optional<QList<ImConversation>> list = std::exchange(m_offlineCopy, std::nullopt);
+    if (!list || !isCurrent(m_offlineCopyScope))
+        return;
     const std::shared_ptr<PrimaryPageCache> cache = displayCache();
     if (!cache || !cache->isActive() || cache->staleSections().contains(kSection))
         return;
     if (ref().read(imConnectionStateProvider) != ImConnectionState::connected)
         return;
-    spawn(cache->remember(kViewKey, Json::parse(encodeConversationSnapshot(list).dump())),
+    spawn(cache->remember(kViewKey, Json::parse(encodeConversationSnapshot(*list).dump())),
           QStringLiteral("im.conversations.offline_copy"));
 }
 

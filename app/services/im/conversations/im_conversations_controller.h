@@ -16,6 +16,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvat {
 
@@ -120,7 +121,8 @@ private:
     QList<ImConversation> guardFilter(const QList<ImConversation> &list) const;
     const QList<ImConversation> *currentList() const;
     void publish(QList<ImConversation> list);
-    void writeOfflineCopy(const QList<ImConversation> &list) const;
+    void scheduleOfflineCopy(const QList<ImConversation> &list);
+    void writeOfflineCopy();
     bool offlineCopyStillServed() const;
     std::shared_ptr<PrimaryPageCache> displayCache() const;
     void resetForScope();
@@ -133,6 +135,10 @@ private:
     bool m_initialLoadRunning = false;
     bool m_initialLoadStarted = false;
     bool m_offlineCopyShown = false;
+    // The last list published this turn, written once on a later turn.
+    std::optional<QList<ImConversation>> m_offlineCopy;
+    ConversationSessionScope m_offlineCopyScope;
+    bool m_offlineCopyScheduled = false;
     std::shared_ptr<C2cGuardSync> m_guards;
     QHash<QString, RecalledSummaryProtection> m_recalls;
     QHash<QString, LeftGroupRef> m_leftGroups;
