@@ -83,28 +83,8 @@ protected:
     // home, or signing in again where the stored session is over.
     QWidget *aboutLink()
     {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            QWidget *shown = driver->waitFor([&] {
-                if (QWidget *about = driver->buttonWithText(QStringLiteral("关于")))
-                    return about;
-                // A home of its own starts at the consent gate and the guide.
-                for (const char *step : {"accept", "intro-guide-skip-0"}) {
-                    if (QWidget *button = driver->named(QString::fromLatin1(step))) {
-                        driver->click(button);
-                        return static_cast<QWidget *>(nullptr);
-                    }
-                }
-                if (QWidget *tab = driver->named("primary-tab-4")) {
-                    driver->click(tab);
-                    return static_cast<QWidget *>(nullptr);
-                }
-                return driver->named("login-submit");
-            });
-            if (!shown || shown->objectName() != QStringLiteral("login-submit"))
-                return shown;
-            signIn();
-        }
-        return nullptr;
+        return driver->reachOnTab(
+            4, [&] { return driver->buttonWithText(QStringLiteral("关于")); }, [&] { signIn(); });
     }
 
     // The visible label that starts with `prefix`, such as a toast's.

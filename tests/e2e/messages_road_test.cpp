@@ -128,27 +128,8 @@ protected:
     // new home, or signing in again where the stored session is over.
     QWidget *messagesPage()
     {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            QWidget *shown = driver->waitFor([&] {
-                if (QWidget *page = driver->named("messages-page"))
-                    return page;
-                for (const char *step : {"accept", "intro-guide-skip-0"}) {
-                    if (QWidget *button = driver->named(QString::fromLatin1(step))) {
-                        driver->click(button);
-                        return static_cast<QWidget *>(nullptr);
-                    }
-                }
-                if (QWidget *tab = driver->named("primary-tab-3")) {
-                    driver->click(tab);
-                    return static_cast<QWidget *>(nullptr);
-                }
-                return driver->named("login-submit");
-            });
-            if (!shown || shown->objectName() != QStringLiteral("login-submit"))
-                return shown;
-            signIn();
-        }
-        return nullptr;
+        return driver->reachOnTab(
+            3, [&] { return driver->named("messages-page"); }, [&] { signIn(); });
     }
 
     // Looked up by visibility alone: a scroll area's own visible region is

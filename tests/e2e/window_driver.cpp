@@ -71,6 +71,32 @@ void WindowDriver::type(QWidget *lineEdit, const QString &text) const
     QTest::keyClicks(lineEdit, text);
 }
 
+QWidget *WindowDriver::reachOnTab(int tab, const std::function<QWidget *()> &target,
+                                  const std::function<void()> &signIn) const
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QWidget *shown = waitFor([&]() -> QWidget * {
+            if (QWidget *found = target())
+                return found;
+            for (const char *step : {"accept", "intro-guide-skip-0"}) {
+                if (QWidget *button = named(QString::fromLatin1(step))) {
+                    click(button);
+                    return nullptr;
+                }
+            }
+            if (QWidget *button = named(QStringLiteral("primary-tab-%1").arg(tab))) {
+                click(button);
+                return nullptr;
+            }
+            return named(QStringLiteral("login-submit"));
+        });
+        if (!shown || shown->objectName() != QStringLiteral("login-submit"))
+            return shown;
+        signIn();
+    }
+    return nullptr;
+}
+
 void WindowDriver::snapshot(const QString &name) const
 {
     const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());

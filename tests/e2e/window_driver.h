@@ -13,7 +13,9 @@ namespace orvat::e2e {
 class WindowDriver
 {
 public:
-    explicit WindowDriver(QWidget *window) : m_window(window) {}
+    explicit WindowDriver(QWidget *window)
+        : m_window(window)
+    {}
 
     // The first visible widget with this object name / class name, or null.
     QWidget *named(const QString &objectName) const;
@@ -25,6 +27,12 @@ public:
     // the limit.
     QWidget *waitFor(const std::function<QWidget *()> &found, int limitMs = 20000) const;
     bool waitUntil(const std::function<bool()> &condition, int limitMs = 20000) const;
+
+    // Waits for `target` on primary tab `tab`: through the consent gate and
+    // the intro guide of a new home, and signing in again with `signIn`
+    // where the stored session is over. Null when it never shows.
+    QWidget *reachOnTab(int tab, const std::function<QWidget *()> &target,
+                        const std::function<void()> &signIn) const;
 
     void click(QWidget *widget) const;
     // Replaces a line edit's text by typing, as a user would.
