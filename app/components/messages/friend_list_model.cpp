@@ -5,7 +5,7 @@
 namespace orvat {
 
 void FriendListModel::setContent(qint64 newFriendsBadge, qint64 groupNoticesBadge,
-                                 const QList<FriendSection> &sections)
+                                 const QList<FriendSection> &sections, int skeletonRows)
 {
     QList<FriendListItem> items;
     items.append(
@@ -18,6 +18,8 @@ void FriendListModel::setContent(qint64 newFriendsBadge, qint64 groupNoticesBadg
         for (const FriendListEntry &entry : section.entries)
             items.append({FriendListItem::Kind::person, entry.title, 0, entry.person});
     }
+    for (int i = 0; i < skeletonRows; ++i)
+        items.append({FriendListItem::Kind::skeleton, QStringLiteral("加载中"), 0, {}});
     beginResetModel();
     m_items = std::move(items);
     endResetModel();
@@ -77,6 +79,7 @@ Qt::ItemFlags FriendListModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     switch (entry->kind) {
     case FriendListItem::Kind::divider:
+    case FriendListItem::Kind::skeleton:
         return Qt::NoItemFlags;
     case FriendListItem::Kind::header:
         return Qt::ItemIsEnabled;

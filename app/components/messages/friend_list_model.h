@@ -7,10 +7,11 @@
 namespace orvat {
 
 // The rows of the friends tab's list: two shortcut cards, a divider, then a
-// header per letter followed by its friends.
+// header per letter followed by its friends (or skeleton rows while the list
+// first loads).
 struct FriendListItem
 {
-    enum class Kind { newFriends, groupNotices, divider, header, person };
+    enum class Kind { newFriends, groupNotices, divider, header, person, skeleton };
 
     Kind kind = Kind::person;
     QString text; // card title, header letter or the friend's title
@@ -26,9 +27,10 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // The shortcut cards and divider followed by `sections`.
+    // The shortcut cards and divider followed by `sections`, then
+    // `skeletonRows` placeholders.
     void setContent(qint64 newFriendsBadge, qint64 groupNoticesBadge,
-                    const QList<FriendSection> &sections);
+                    const QList<FriendSection> &sections, int skeletonRows = 0);
     const FriendListItem *item(int row) const;
     // The row of the letter's header, or -1.
     int headerRow(const QString &letter) const;

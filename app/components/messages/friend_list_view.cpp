@@ -47,6 +47,7 @@ int rowHeight(Kind kind)
     case Kind::header:
         return FriendListView::headerRowHeight;
     case Kind::person:
+    case Kind::skeleton:
         return FriendListView::personRowHeight;
     }
     return FriendListView::personRowHeight;
@@ -81,6 +82,9 @@ public:
         case Kind::divider:
             painter->fillRect(QRectF(option.rect).adjusted(0, 4, 0, -4),
                               OrvatColors::pageBackground);
+            break;
+        case Kind::skeleton:
+            Paint::paintSkeleton(*painter, option.rect);
             break;
         case Kind::header:
             painter->fillRect(option.rect, OrvatColors::pageBackground);

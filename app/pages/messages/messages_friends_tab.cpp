@@ -114,7 +114,9 @@ void MessagesFriendsTab::update()
 void MessagesFriendsTab::applyFriends()
 {
     const QList<FriendSection> sections = buildFriendSections(m_friends, m_remarks, m_query);
-    m_list->listModel()->setContent(m_newFriendsBadge, m_groupNoticesBadge, sections);
+    // The first load shows placeholder rows where the friends will be.
+    const int skeletonRows = !m_loaded && !m_failed ? 5 : 0;
+    m_list->listModel()->setContent(m_newFriendsBadge, m_groupNoticesBadge, sections, skeletonRows);
     QStringList letters;
     for (const FriendSection &section : sections)
         letters.append(section.letter);
@@ -123,7 +125,7 @@ void MessagesFriendsTab::applyFriends()
     if (m_failed)
         m_status->show(QStringLiteral("好友列表暂时加载失败"), {}, QStringLiteral("重试"));
     else if (!m_loaded)
-        m_status->show(QStringLiteral("加载中…"), {});
+        m_status->hide();
     else if (m_friends.isEmpty())
         m_status->show(QStringLiteral("还没有好友"),
                        QStringLiteral("通过搜索用户或接受好友申请后，可在这里查看好友。"));

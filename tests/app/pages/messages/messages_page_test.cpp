@@ -416,6 +416,39 @@ TEST_F(MessagesPageTest, FriendsSortUnderTheirLettersWithHashLast)
     EXPECT_TRUE(rail->entry(QStringLiteral("搜索好友"))->isEnabled());
 }
 
+TEST_F(MessagesPageTest, TheFriendsTabLoadsBehindSkeletonRowsAndFailsWithARetry)
+{
+    ProviderContainer &world = screen->container();
+    const auto friendsAre = [&](AsyncValue<CursorPage<FriendSummary>> value) {
+        world.read(scriptedFriendsProvider.notifier()).setState(std::move(value));
+        screen->settle();
+    };
+    const auto rowsOf = [&](FriendListItem::Kind kind) {
+        int count = 0;
+        for (int row = 0; row < friendsList()->listModel()->rowCount(); ++row)
+            count += friendsList()->listModel()->item(row)->kind == kind ? 1 : 0;
+        return count;
+    };
+    showFriendsTab();
+    MessagesStatusPanel *status = screen->page()->friends()->statusPanel();
+
+    friendsAre(AsyncValue<CursorPage<FriendSummary>>::loading());
+    EXPECT_EQ(rowsOf(FriendListItem::Kind::skeleton), 5);
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(friendsList()->listModel()->index(3).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("加载中"));
+
+    friendsAre(AsyncValue<CursorPage<FriendSummary>>::error(std::runtime_error("down")));
+    EXPECT_EQ(rowsOf(FriendListItem::Kind::skeleton), 0);
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_EQ(status->title(), QStringLiteral("好友列表暂时加载失败"));
+
+    screen->setFriends({friendNamed(1, QStringLiteral("安"), QStringLiteral("an"), "u1")});
+    EXPECT_EQ(rowsOf(FriendListItem::Kind::skeleton), 0);
+    EXPECT_EQ(rowsOf(FriendListItem::Kind::person), 1);
+    EXPECT_FALSE(status->isVisible());
+}
+
 TEST_F(MessagesPageTest, OneFriendLightsItsLetterOnTheRail)
 {
     screen->setFriends({friendNamed(1, QStringLiteral("迈克"), QStringLiteral("maike"), "u1")});
