@@ -9,9 +9,9 @@ RUN_DIR ?= build-run
 STANDIN_PORT ?= 48620
 STANDIN_IM_PORT ?= 48621
 # The test build's client talks to a stand-in that the end-to-end test starts
-# on these ports.
-E2E_PORT ?= 48631
-E2E_IM_PORT ?= 48632
+# on these ports, below the range the system hands out to other sockets.
+E2E_PORT ?= 28631
+E2E_IM_PORT ?= 28632
 STANDIN_ARGS ?=
 JOBS ?= $(shell nproc)
 
