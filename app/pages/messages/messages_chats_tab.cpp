@@ -21,6 +21,7 @@
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "app/stores/friend/visible_friends.h"
 #include "app/stores/messages/c2c_guard_state.h"
+#include "app/stores/messages/chat_group_conversation_profile_lookup.h"
 #include "app/stores/messages/chat_group_conversation_remarks.h"
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/messages/message_center_summary_controller.h"
@@ -171,6 +172,22 @@ void MessagesChatsTab::update()
     m_connecting->setVisible(connection == ImConnectionState::connecting);
 
     const MessagesChatsState state = m_source ? m_source->state() : MessagesChatsState{};
+    // Once the profiles are in, a group whose profile has no picture looks
+    // itself up (rare: a new group, or one the profiles missed).
+    if (profiles.valueOrNull()) {
+        for (const ImConversation &conversation : state.conversations) {
+            const QString target = conversation.key.targetId.trimmed();
+            if (conversation.key.kind != ImConversationKind::group || target.isEmpty())
+                continue;
+            const auto known = lookups.groupProfiles.constFind(target);
+            if (hasChatGroupConversationAvatar(
+                    known == lookups.groupProfiles.cend() ? nullptr : &known.value()))
+                continue;
+            const auto &found = m_watcher.watch(chatGroupConversationProfileLookupProvider(target));
+            if (const auto *value = found.valueOrNull(); value && *value)
+                lookups.groupProfiles.insert(target, **value);
+        }
+    }
     const QDateTime now = m_container.read(clockProvider)->nowUtc();
     m_rows.clear();
     m_rows.reserve(state.conversations.size());

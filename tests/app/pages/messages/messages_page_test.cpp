@@ -1,3 +1,4 @@
+#include "app/api/chat_group/chat_group_conversation_profiles.h"
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/components/messages/alphabet_rail.h"
 #include "app/components/messages/conversation_delete_swipe.h"
@@ -218,6 +219,42 @@ TEST_F(MessagesPageTest, TimesFollowTheLocalCalendar)
     screen->settle();
     EXPECT_EQ(chatRowTexts().mid(2),
               (QStringList{"昨天的，你好，昨天", "三天前，你好，星期日", "上个月，你好，11月5日"}));
+}
+
+TEST_F(MessagesPageTest, AGroupWhoseProfileHasNoPictureLooksItselfUp)
+{
+    const auto group = [](const char *avatar) {
+        return nlohmann::json{{"id", 8},
+                              {"name", "读书会"},
+                              {"group_status", "active"},
+                              {"my_status", "active"},
+                              {"provider_group_id", "g1"},
+                              {"avatar_url", avatar}};
+    };
+    screen->server.on(
+        "GET", QStringLiteral("/api/v1/me/chat-groups"), [&](const RecordedRequest &request) {
+            // The profiles list has the group without a picture; asked by
+            // its IM id, the service has one.
+            const bool byId = request.query.hasQueryItem(QStringLiteral("provider_group_id"));
+            return FakeReply::envelope({{"items", {group(byId ? "https://img.test/g1.png" : "")}},
+                                        {"has_more", false},
+                                        {"next_cursor", nullptr}});
+        });
+    screen->container().invalidate(chatGroupConversationProfilesProvider);
+    screen->chats->set({chat("g1", "g1", 0, ImConversationKind::group)});
+    ASSERT_TRUE(waitUntil([&] {
+        screen->settle();
+        const ConversationListItem *row = chatsList()->listModel()->item(2);
+        return row && row->chat.avatarUrl == QStringLiteral("https://img.test/g1.png");
+    })) << screen->server.requests().size()
+        << " requests";
+    const auto asked = screen->server.requestsTo("GET", QStringLiteral("/api/v1/me/chat-groups"));
+    EXPECT_EQ(std::count_if(asked.cbegin(), asked.cend(),
+                            [](const RecordedRequest &r) {
+                                return r.query.queryItemValue(QStringLiteral(
+                                           "provider_group_id")) == QStringLiteral("g1");
+                            }),
+              1);
 }
 
 TEST_F(MessagesPageTest, SearchMatchesAGroupByItsTitleOverride)
