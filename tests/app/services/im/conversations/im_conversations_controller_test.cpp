@@ -401,8 +401,14 @@ TEST_F(ImConversationsOfflineCopyTest, TheListIsCopiedOnlyWhileTheImServiceIsCon
     // Connected again, the list is read again and copied with what came meanwhile.
     world.client->conversations = {privateChat("u1"), groupChat("g1"),
                                    groupChat("g2", "2024-06-01T11:00:00Z")};
+    const int loadsBefore = world.client->count(QStringLiteral("loadConversations"));
     world.client->emitState(ImConnectionState::connected);
-    settle();
+    // The reload after reconnecting ends before the next update arrives.
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return world.client->count(QStringLiteral("loadConversations")) > loadsBefore &&
+               !world.container().read(imConversationsProvider).isLoading();
+    }));
     send(ImConversationUpdated{{groupChat("g3", "2024-06-01T12:00:00Z")}});
     EXPECT_EQ(keys().size(), 4);
     EXPECT_EQ(storedKeys(), keys());
