@@ -56,6 +56,8 @@ ConversationComposer::ConversationComposer(QWidget *parent)
     , m_config(ImMessageConfig::current())
 {
     setObjectName(QStringLiteral("im_composer"));
+    // As tall as its rows: the page's timeline takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

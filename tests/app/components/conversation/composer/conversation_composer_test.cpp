@@ -3,8 +3,10 @@
 #include "app/components/conversation/composer/composer_reply_bar.h"
 #include "app/components/conversation/composer/composer_text_edit.h"
 #include "app/components/conversation/composer/conversation_emoji_panel.h"
+#include "app/components/conversation/composer/conversation_mention_panel.h"
 #include "composer_test_world.h"
 #include "framework/plugins/platform_exception.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/event_drain.h"
 
 #include <QAccessible>
@@ -573,4 +575,40 @@ TEST(ComposerAttachmentRules, FormatsSizesAndLimitsAndTellsPicturesByName)
     EXPECT_EQ(composerAttachmentRefusal({QStringLiteral("a"), 104857601, {}},
                                         QStringLiteral("文件"), config.fileMaxBytes),
               QStringLiteral("文件不能超过 100 MB"));
+}
+
+TEST(ConversationComposerLayout, SnapshotsForALook)
+{
+    applyAppTheme();
+    ComposerWorld world;
+    world.controller.setText(QStringLiteral("明天下午三点见 @张三 😊"));
+    world.inputs.canSendText = true;
+    world.inputs.replyTarget = reply("m1", QStringLiteral("张三"));
+    world.apply();
+    world.composer->stageAttachment(
+        {QStringLiteral("季度报告.pdf"), 1536000, QStringLiteral("/x/季度报告.pdf")}, false);
+    world.scope->resize(420, 820);
+    drainUntilIdle();
+    world.composer->emojiButton()->setFocus();
+    world.composer->toggleEmojiPanel();
+    drainUntilIdle();
+    ASSERT_EQ(world.composer->panel(), ImComposerPanel::emoji);
+    const QString folder = saveSnapshots(*world.scope, QStringLiteral("conversation_composer"));
+    EXPECT_FALSE(folder.isEmpty());
+
+    world.composer->discardStagedAttachment();
+    world.composer->showKeyboard();
+    world.controller.setText(QStringLiteral("第一行\n第二行\n第三行\n第四行\n第五行"));
+    world.composer->mentionPanel()->setInputs(
+        {true,
+         false,
+         {{1, QStringLiteral("老王"), QStringLiteral("owner"), {}, QStringLiteral("im_1")},
+          {2, QStringLiteral("小李"), QStringLiteral("member"), {}, QStringLiteral("im_2")}},
+         std::nullopt,
+         {},
+         {}});
+    drainUntilIdle();
+    saveSnapshots(*world.scope, QStringLiteral("conversation_composer_lines"));
+    world.drag("enter", world.inside());
+    saveSnapshots(*world.scope, QStringLiteral("conversation_composer_drag"));
 }
