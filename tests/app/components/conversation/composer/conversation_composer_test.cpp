@@ -426,6 +426,13 @@ TEST(ConversationComposerEmoji, InsertsAndDeletesWholeEmojiThroughTheController)
     EXPECT_EQ(world.composer->window()->focusWidget(), world.composer->textField());
 
     world.composer->toggleEmojiPanel();
+    ASSERT_TRUE(world.composer->textField()->isReadOnly());
+    QTest::mouseClick(world.composer->textField()->viewport(), Qt::LeftButton);
+    drainUntilIdle();
+    EXPECT_EQ(world.composer->panel(), ImComposerPanel::none) << "a click in the field";
+    EXPECT_FALSE(world.composer->textField()->isReadOnly());
+
+    world.composer->toggleEmojiPanel();
     world.inputs.enabled = false;
     world.apply();
     EXPECT_EQ(world.composer->panel(), ImComposerPanel::none) << "disabling closes the panel";
