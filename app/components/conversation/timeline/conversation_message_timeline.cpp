@@ -277,9 +277,23 @@ ConversationMessageTimeline::ConversationMessageTimeline(QWidget *parent)
         m_scrollAnimation.stop();
         emit userDragged();
     });
-    if (auto *names = userDisplayNameData(this)) {
+}
+
+void ConversationMessageTimeline::showEvent(QShowEvent *event)
+{
+    QAbstractItemView::showEvent(event);
+    // The names of the scope the page sits in; remark edits repaint.
+    UserDisplayNameData *names = userDisplayNameData(this);
+    if (names == m_names)
+        return;
+    if (m_names)
+        disconnect(m_names, nullptr, this, nullptr);
+    m_names = names;
+    if (names) {
         connect(names, &UserDisplayNameData::changed, this, [this] {
             m_texts.clear();
+            m_dirty.assign(m_dirty.size(), 1);
+            m_layoutDirty = true;
             m_model->refreshAll();
             viewport()->update();
         });

@@ -17,6 +17,7 @@
 namespace orvat {
 
 class ConversationTimelineModel;
+class UserDisplayNameData;
 class MessageDeliveryIndicatorTimers;
 struct TimelineRowGeometry;
 struct TimelineTextBlock;
@@ -113,6 +114,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -181,6 +183,7 @@ private:
     ClockAnimation m_scrollAnimation;
     std::unique_ptr<MessageDeliveryIndicatorTimers> m_timers;
     QPointer<NetworkImageLoader> m_loader;
+    QPointer<UserDisplayNameData> m_names;
     struct RequestHash
     {
         size_t operator()(const ImageRequest &request) const { return qHash(request); }
