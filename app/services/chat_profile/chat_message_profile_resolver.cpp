@@ -103,10 +103,12 @@ ChatMessageProfileResolver::run(Parts parts, std::optional<qint64> chatGroupId,
         co_return std::nullopt;
     QSet<QString> used{QString()};
     std::optional<QString> cursor;
+    const QString noKeyword;
     for (int page = 0; page < maxPages; ++page) {
         if (!current())
             co_return std::nullopt;
-        const CursorPage<FriendSummary> friends = co_await parts.friends->fetchFriends(cursor, {});
+        const CursorPage<FriendSummary> friends =
+            co_await parts.friends->fetchFriends(cursor, noKeyword);
         if (!current())
             co_return std::nullopt;
         if (auto hit = findFriend(friends.items, imId))
