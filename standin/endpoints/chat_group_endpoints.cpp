@@ -247,6 +247,7 @@ void addChatGroupRoutes(Router &router, EndpointContext &context)
                Access::SignedIn,
                [m](const RouteContext &r) { return updateConversationPreference(*m, r); });
     addChatGroupMemberRoutes(router, context);
+    addChatGroupMentionRoutes(router, context);
     addChatGroupJoiningRoutes(router, context);
     addChatGroupManagementChangeRoutes(router, context);
     addChatGroupInvitationRoutes(router, context);

@@ -52,6 +52,7 @@ void addReportRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.
 void addFriendRequestRoutes(Router &router, EndpointContext &context);
 void addChatGroupMemberRoutes(Router &router, EndpointContext &context);
+void addChatGroupMentionRoutes(Router &router, EndpointContext &context);
 void addChatGroupJoiningRoutes(Router &router, EndpointContext &context);
 void addChatGroupInvitationRoutes(Router &router, EndpointContext &context);
 void addChatGroupCreationRoutes(Router &router, EndpointContext &context);
