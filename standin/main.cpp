@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     config.testMode = options->testMode;
     config.control = options->control;
     config.seedLarge = options->seedLarge;
+    config.seedChats = true;
     config.console = [](const QString &line) { printLine(stdout, line); };
     config.requestLog = [](const QString &line) {
         printLine(stderr, QStringLiteral("standin.http ") + line);

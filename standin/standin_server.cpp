@@ -9,6 +9,7 @@
 #include "imsdk/usersig/user_sig.h"
 #include "social/group_mirror.h"
 #include "social/large_seed.h"
+#include "social/seeded_chats.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -71,6 +72,8 @@ struct StandinServer::Private
         }
         GroupMirror(world, im).restoreAll();
         replayLargeConversations(world, im, clock->epochMillis());
+        if (config.seedChats)
+            replaySeededChats(world, im, clock->epochMillis());
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)

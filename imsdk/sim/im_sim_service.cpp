@@ -318,6 +318,16 @@ void ImSimService::kickUser(const QString &userId)
     m_world->kickUser(userId);
 }
 
+void ImSimService::setRefusedWords(const QStringList &words)
+{
+    m_world->refusedWords = words;
+}
+
+QStringList ImSimService::refusedWords() const
+{
+    return m_world->refusedWords;
+}
+
 void ImSimService::expireUserSig(const QString &userId)
 {
     m_world->expireUserSig(userId);

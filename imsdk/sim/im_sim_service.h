@@ -18,6 +18,9 @@ class SimWorld;
 
 // Settings of the simulated IM service. An app id below 1 or a user-signature
 // secret shorter than 16 bytes is refused.
+// What the service answers a text that content review refused.
+inline constexpr int kContentReviewRefusal = 80001;
+
 struct ImSimConfig
 {
     qint64 sdkAppId = 0;
@@ -196,6 +199,12 @@ public:
     // Tells the user's devices about their connection: "connecting", "success" or "failed".
     void pushConnectionEvent(const QString &userId, const QString &kind, int code = 0,
                              const QString &desc = {});
+
+    // Content review: a text sent from a device that contains one of these
+    // words is refused with kContentReviewRefusal. The default is {"违禁词"};
+    // an empty list refuses nothing.
+    void setRefusedWords(const QStringList &words);
+    QStringList refusedWords() const;
 
     // Blobs (images, files, voice).
     SimBlob storeBlob(const QByteArray &bytes, const QString &name);

@@ -143,6 +143,8 @@ public:
 
     Clock &clock;
     const ImSimConfig config;
+    // A text message containing one of these is refused as content review would.
+    QStringList refusedWords{QStringLiteral("违禁词")};
 
     // Sessions, presence, dispatch (sim_world.cpp).
     quint64 openConnection(ImSimService::PushSink sink, const QString &label);

@@ -381,6 +381,11 @@ SimReply SimWorld::onSendMessage(SimConnection &c, const Json &params)
             throw SimBadParam(ek::text);
         if (text.toUtf8().size() > kMaxTextBytes)
             return simError(ERR_SVR_MSG_BODY_SIZE_LIMIT, QStringLiteral("message too long"));
+        for (const QString &word : std::as_const(refusedWords)) {
+            if (!word.isEmpty() && text.contains(word))
+                return simError(kContentReviewRefusal,
+                                QStringLiteral("message refused by content review"));
+        }
         m.elements = Json::array({simTextElement(text)});
     } else if (type == V2TIM_ELEM_TYPE_CUSTOM) {
         const QString data = ep.text(ek::data, kMaxTextBytes);

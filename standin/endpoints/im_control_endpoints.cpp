@@ -1,5 +1,7 @@
 #include "endpoint_context.h"
 #include "http/json_body.h"
+#include "imsdk/sim/im_sim_service.h"
+#include "social/social_errors.h"
 
 #include <QRegularExpression>
 
@@ -38,10 +40,40 @@ Reply setImSessionStatus(EndpointContext &context, const RouteContext &route)
     data["retry_after_seconds"] = now.retryAfterSeconds;
     return Reply::data(data);
 }
+
+// Sets the words content review refuses in a sent text: {"words": [...]},
+// at most 100 of at most 32 characters each; an empty list refuses nothing.
+Reply setRefusedWords(EndpointContext &context, const RouteContext &route)
+{
+    // Only tools on this machine, never a web page it shows.
+    if (route.request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    const Json body = jsonObjectBody(route.request);
+    const auto words = body.find("words");
+    if (words == body.end() || !words->is_array() || words->size() > 100)
+        throw Fields(body).invalid("words");
+    QStringList list;
+    for (const Json &word : *words) {
+        if (!word.is_string())
+            throw Fields(body).invalid("words");
+        const QString text = QString::fromStdString(word.get<std::string>()).trimmed();
+        if (text.isEmpty() || text.size() > 32)
+            throw Fields(body).invalid("words");
+        list.append(text);
+    }
+    context.im.setRefusedWords(list);
+    OrderedJson data = OrderedJson::object();
+    data["words"] = OrderedJson::array();
+    for (const QString &word : context.im.refusedWords())
+        data["words"].push_back(toStdString(word));
+    return Reply::data(data);
+}
 } // namespace
 
 void addImControlRoutes(Router &router, EndpointContext &context)
 {
+    router.add("PUT", QStringLiteral("/control/im/refused-words"), Access::Public,
+               [&context](const RouteContext &r) { return setRefusedWords(context, r); });
     router.add("POST", QStringLiteral("/control/im-session-status"), Access::Public,
                [&context](const RouteContext &r) { return setImSessionStatus(context, r); });
 }

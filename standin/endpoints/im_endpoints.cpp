@@ -89,6 +89,8 @@ public:
             refusal = QStringLiteral("peer_restricted");
         else if (m.world.c2cGuards.isTerminated(self, peer->id))
             refusal = QStringLiteral("conversation_terminated");
+        else if (!m.world.friendships.areFriends(self, peer->id))
+            refusal = QStringLiteral("not_friends");
         OrderedJson data = OrderedJson::object();
         data["can_send"] = refusal.isEmpty();
         data["peer_user_id"] =

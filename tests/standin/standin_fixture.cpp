@@ -21,6 +21,7 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.userSigIssuer = userSigIssuer;
     config.control = controlEnabled;
     config.seedLarge = seedLarge;
+    config.seedChats = seedChats;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
     auto *requests = const_cast<QStringList *>(&requestLog);

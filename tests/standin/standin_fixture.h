@@ -43,6 +43,8 @@ protected:
     bool controlEnabled = true;
     // Add the large account (set before restart()).
     bool seedLarge = false;
+    // Put the demo's chats into the IM service (set before restart()).
+    bool seedChats = false;
 
     void SetUp() override;
 

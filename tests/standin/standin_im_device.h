@@ -25,6 +25,11 @@ public:
     // The pushed events of one kind, in order.
     std::vector<Json> events(const QString &kind) const;
     void clearEvents() { m_events.clear(); }
+    // One call of the device.
+    SimReply call(const QString &method, const Json &params)
+    {
+        return m_im.handle(m_connection, method, params);
+    }
 
 private:
     ImSimService &m_im;

@@ -90,6 +90,9 @@ TEST_F(StandinIm, SendAuthorizationAnswersPerPeer)
     const auto ended = world().users.create("13511112222", {}, clock->epochMillis());
     world().c2cGuards.add(self, ended.id, 1, "terminated", clock->epochMillis(),
                           clock->epochMillis());
+    const auto stranger = world().users.create("13511113333", {}, clock->epochMillis());
+    for (const qint64 peer : {newcomer.id, restricted.id, ended.id})
+        world().friendships.befriend(self, peer, clock->epochMillis());
 
     struct Case
     {
@@ -103,6 +106,8 @@ TEST_F(StandinIm, SendAuthorizationAnswersPerPeer)
         {QString::number(self), false, "self"},
         {QString::number(restricted.id), false, "peer_restricted"},
         {QString::number(ended.id), false, "conversation_terminated"},
+        {QString::number(stranger.id), false, "not_friends"},
+        {stranger.imUserId, false, "not_friends"},
         {QStringLiteral("999999"), false, "user_not_found"},
         {QStringLiteral("a%2F..%2Fb"), false, "user_not_found"},
     };

@@ -32,11 +32,12 @@ void SessionKickedOutNotice::refresh()
     followLifecycle();
     const std::optional<qint64> notice = m_watcher.watch(sessionKickedOutNoticeProvider);
     const SessionState &session = m_watcher.watch(sessionStoreProvider);
+    const std::optional<qint64> stopped = m_watcher.watch(sessionKickedOutStopProvider);
     const bool showing =
         m_foreground && notice && (!session.isAuthenticated() || session.generation == *notice);
     if (showing) {
         OrvatToast::activateSystemNotice(this);
-        showNotice(*notice);
+        showNotice(*notice, stopped == notice);
     } else {
         OrvatToast::clearSystemNotice(this);
         hideNotice();
@@ -62,15 +63,16 @@ void SessionKickedOutNotice::followLifecycle()
     });
 }
 
-void SessionKickedOutNotice::showNotice(qint64 value)
+void SessionKickedOutNotice::showNotice(qint64 value, bool lasting)
 {
-    if (m_toast && m_shownValue == value)
+    if (m_toast && m_shownValue == value && m_lasting == lasting)
         return;
     hideNotice();
     m_shownValue = value;
+    m_lasting = lasting;
     QPointer<SessionKickedOutNotice> self(this);
     m_toast = new OrvatToastMessage(
-        text(), OrvatToastType::Warning, duration, *m_clock,
+        text(), OrvatToastType::Warning, lasting ? lastingDuration : duration, *m_clock,
         [self, value] {
             if (self)
                 self->dismissed(value);
@@ -95,8 +97,15 @@ void SessionKickedOutNotice::hideNotice()
 void SessionKickedOutNotice::dismissed(qint64 value)
 {
     auto &notice = m_watcher.container().read(sessionKickedOutNoticeProvider.notifier());
-    if (notice.state() == value)
-        notice.setState(std::nullopt);
+    if (notice.state() != value)
+        return;
+    // The chat stopped for this sign-in: the notice stays until the next one.
+    if (m_watcher.container().read(sessionKickedOutStopProvider) == value) {
+        hideNotice();
+        m_watcher.scheduleUpdate();
+        return;
+    }
+    notice.setState(std::nullopt);
 }
 
 void SessionKickedOutNotice::resizeEvent(QResizeEvent *event)

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,11 @@ constexpr const char *kCreateMeta = "CREATE TABLE cache_meta (namespace TEXT NOT
 constexpr const char *kInsertMeta = "INSERT INTO cache_meta VALUES (?)";
 constexpr const char *kCreateMessages =
     "CREATE TABLE messages (conversation TEXT NOT NULL, id TEXT NOT NULL, time INTEGER NOT NULL, "
-    "payload BLOB NOT NULL, nonce BLOB NOT NULL, mac BLOB NOT NULL, PRIMARY KEY(conversation,id))";
-constexpr const char *kCreateTimeline = "CREATE INDEX timeline ON messages(conversation,time,id)";
+    "payload BLOB NOT NULL, nonce BLOB NOT NULL, mac BLOB NOT NULL, seq INTEGER NOT NULL DEFAULT "
+    "0, PRIMARY KEY(conversation,id))";
+// The service stamps whole seconds: within one, the sequence is the send order.
+constexpr const char *kCreateTimeline =
+    "CREATE INDEX send_order ON messages(conversation,time,seq,id)";
 constexpr const char *kCreateTombstones = "CREATE TABLE tombstones (conversation TEXT NOT NULL, id "
                                           "TEXT NOT NULL, PRIMARY KEY(conversation,id))";
 constexpr const char *kCreateReceipts =
@@ -34,21 +38,22 @@ constexpr const char *kCreateReceipts =
     "unreads INTEGER NOT NULL, PRIMARY KEY(conversation,id))";
 constexpr const char *kCreateBarriers =
     "CREATE TABLE clear_barriers (conversation TEXT PRIMARY KEY, time INTEGER NOT NULL)";
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char *kSelectNamespace = "SELECT namespace FROM cache_meta";
 constexpr const char *kSelectTombstone = "SELECT id FROM tombstones WHERE conversation=? AND id=?";
 constexpr const char *kSelectBarrier = "SELECT time FROM clear_barriers WHERE conversation=?";
 constexpr const char *kSelectStored = "SELECT * FROM messages WHERE conversation=? AND id=?";
-constexpr const char *kInsertMessage = "INSERT OR REPLACE INTO messages VALUES (?,?,?,?,?,?)";
+constexpr const char *kInsertMessage = "INSERT OR REPLACE INTO messages VALUES (?,?,?,?,?,?,?)";
 constexpr const char *kSelectNewest = "SELECT * FROM messages WHERE conversation=? "
-                                      " ORDER BY time DESC,id DESC LIMIT ?";
-constexpr const char *kSelectBefore = "SELECT * FROM messages WHERE conversation=? "
-                                      "AND (time < ? OR (time = ? AND id < ?))"
-                                      " ORDER BY time DESC,id DESC LIMIT ?";
+                                      " ORDER BY time DESC,seq DESC,id DESC LIMIT ?";
+constexpr const char *kSelectBefore =
+    "SELECT * FROM messages WHERE conversation=? "
+    "AND (time < ? OR (time = ? AND (seq < ? OR (seq = ? AND id < ?))))"
+    " ORDER BY time DESC,seq DESC,id DESC LIMIT ?";
 constexpr const char *kSelectReceipts =
     "SELECT * FROM receipts WHERE conversation=? AND id IN (SELECT id FROM messages WHERE "
-    "conversation=? ORDER BY time DESC,id DESC LIMIT 200)";
+    "conversation=? ORDER BY time DESC,seq DESC,id DESC LIMIT 200)";
 constexpr const char *kInsertReceipt = "INSERT OR REPLACE INTO receipts VALUES (?,?,?,?)";
 constexpr const char *kSelectById = "SELECT * FROM messages WHERE id=? ";
 constexpr const char *kSelectByIdIn = "SELECT * FROM messages WHERE id=? AND conversation=?";
@@ -75,6 +80,12 @@ constexpr int kMaxReadLimit = 200;
 qint64 millisOf(const QDateTime &time)
 {
     return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+}
+
+// A message without a sequence comes last in its second, as in the shown list.
+qint64 sendOrderOf(const ImMessage &message)
+{
+    return message.sequence.value_or(std::numeric_limits<qint64>::max());
 }
 
 void requireOffUiThread()
@@ -139,7 +150,17 @@ void ChatCacheConnection::migrate()
         m_db->exec(kCreateTombstones);
         m_db->exec(kCreateReceipts);
         m_db->exec(kCreateBarriers);
-        m_db->exec("PRAGMA user_version = 1");
+        m_db->exec("PRAGMA user_version = 2");
+        transaction.commit();
+    } else if (version == 1) {
+        // The first layout paged a second's messages in id order, which is
+        // not their send order; its rows come back from the service.
+        SqliteConnection::Transaction transaction(*m_db);
+        m_db->exec("DELETE FROM messages");
+        m_db->exec("DROP INDEX timeline");
+        m_db->exec("ALTER TABLE messages ADD COLUMN seq INTEGER NOT NULL DEFAULT 0");
+        m_db->exec(kCreateTimeline);
+        m_db->exec("PRAGMA user_version = 2");
         transaction.commit();
     } else if (version != kSchemaVersion) {
         throw ChatCacheStateError(QStringLiteral("Unsupported chat cache migration"));
@@ -216,6 +237,7 @@ void ChatCacheConnection::write(const ImMessage &message)
         .bindBlob(4, box.ciphertext)
         .bindBlob(5, box.nonce)
         .bindBlob(6, box.tag)
+        .bind(7, sendOrderOf(message))
         .run();
 }
 
@@ -236,7 +258,13 @@ QList<ImMessagePtr> ChatCacheConnection::read(const ImConversationKey &key,
     select.bind(1, key.value());
     if (before) {
         const qint64 time = millisOf(before->sentAt);
-        select.bind(2, time).bind(3, time).bind(4, before->providerMessageId).bind(5, bounded);
+        const qint64 sequence = sendOrderOf(*before);
+        select.bind(2, time)
+            .bind(3, time)
+            .bind(4, sequence)
+            .bind(5, sequence)
+            .bind(6, before->providerMessageId)
+            .bind(7, bounded);
     } else {
         select.bind(2, bounded);
     }

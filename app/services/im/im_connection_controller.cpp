@@ -203,8 +203,10 @@ void ImConnectionController::onSessionChanged(const SessionState *previous,
     const bool changed = !previous || imAccountKey(*previous) != imAccountKey(next) ||
                          previous->generation != next.generation;
     if (changed || couldConnect != canNow) {
-        if (next.isAuthenticated() && changed)
+        if (next.isAuthenticated() && changed) {
             ref().read(sessionKickedOutNoticeProvider.notifier()).setState(std::nullopt);
+            ref().read(sessionKickedOutStopProvider.notifier()).setState(std::nullopt);
+        }
         resetForSession();
     }
     if (canNow && (changed || !couldConnect))
@@ -222,6 +224,7 @@ void ImConnectionController::resetForSession()
     m_currentSession.reset();
     m_prefetchedSession.reset();
     m_terminalError.reset();
+    m_kickOutRecoveredAt.reset();
     m_refreshNeeded = false;
     requireLogout();
     m_pushCleanupPending = true;
@@ -267,14 +270,7 @@ void ImConnectionController::onClientEvent(const ImEvent &event)
         setState(ImConnectionState::reconnecting);
         silentRecovery(true);
     } else if (std::holds_alternative<ImSessionKickedOut>(event)) {
-        ref()
-            .read(sessionKickedOutNoticeProvider.notifier())
-            .setState(ref().read(sessionStoreProvider).generation);
-        ++m_sessionEpoch;
-        m_refreshNeeded = true;
-        m_prefetchedSession.reset();
-        setState(ImConnectionState::reconnecting);
-        silentRecovery(false);
+        onKickedOut();
     } else if (const auto *failed = std::get_if<ImConnectionFailed>(&event)) {
         switch (failed->kind) {
         case ImFailureKind::configuration:
@@ -292,6 +288,28 @@ void ImConnectionController::onClientEvent(const ImEvent &event)
             runDetached(transportInspection(), "im.recovery.inspection");
         }
     }
+}
+
+// Two devices of one account would end each other's session for ever, each
+// recovering from the kick-out the other's recovery caused: the first
+// kick-out is recovered from, a second one soon after stops recovery.
+void ImConnectionController::onKickedOut()
+{
+    const qint64 generation = ref().read(sessionStoreProvider).generation;
+    ref().read(sessionKickedOutNoticeProvider.notifier()).setState(generation);
+    ++m_sessionEpoch;
+    m_prefetchedSession.reset();
+    const auto now = m_clock->monotonic();
+    if (m_kickOutRecoveredAt && now - *m_kickOutRecoveredAt < kKickOutQuietPeriod) {
+        ref().read(sessionKickedOutStopProvider.notifier()).setState(generation);
+        stopRecovery(ImClientException(QStringLiteral("您的账号已在其他设备登录，请重新登录"),
+                                       std::nullopt, ImFailureKind::accountRejected));
+        return;
+    }
+    m_kickOutRecoveredAt = now;
+    m_refreshNeeded = true;
+    setState(ImConnectionState::reconnecting);
+    silentRecovery(false);
 }
 
 // --- Public operations ---

@@ -112,6 +112,9 @@ private:
 
     // A prefetched session is used only with this much lifetime left.
     static constexpr std::chrono::minutes kPrefetchFreshness{5};
+    // A second kick-out this soon after the recovery from the first means
+    // another device holds the account: recovering would end its session.
+    static constexpr std::chrono::minutes kKickOutQuietPeriod{10};
 
     // The IM error a failed session request stands for: the account refused
     // (unauthorised, code 40302), else transient.
@@ -133,6 +136,7 @@ private:
     void onLifecycle(AppLifecycleState state);
     void onClientState(ImConnectionState state);
     void onClientEvent(const ImEvent &event);
+    void onKickedOut();
     void pause();
     void setPreferenceForeground(bool foreground);
 
@@ -238,6 +242,8 @@ private:
     bool m_sdkSignedIn = false;
     bool m_pushCleanupPending = true;
     int m_transportFailures = 0;
+    // When the last kick-out was recovered from (monotonic clock).
+    std::optional<std::chrono::nanoseconds> m_kickOutRecoveredAt;
 
     bool m_profileRunning = false;
     std::optional<ProfileKey> m_lastPushedProfile;

@@ -1,5 +1,6 @@
 #include "tencent_im_client_core.h"
 
+#include "app/models/im/im_message_list.h"
 #include "imsdk/sdk/v2tim_constants.h"
 
 #include <algorithm>
@@ -180,9 +181,12 @@ QList<ImMessagePtr> Core::mapPage(const QList<V2TimMessage> &raw, const QString 
     }
     if (ChatReadCache *cache = currentCache())
         cache->put(mapped);
+    // The SDK answers newest first; reversed, a second's messages without a
+    // sequence keep their send order through the stable sort.
+    std::reverse(mapped.begin(), mapped.end());
     std::stable_sort(
         mapped.begin(), mapped.end(),
-        [](const ImMessagePtr &a, const ImMessagePtr &b) { return a->sentAt < b->sentAt; });
+        [](const ImMessagePtr &a, const ImMessagePtr &b) { return imMessageSentBefore(*a, *b); });
     return mapped;
 }
 

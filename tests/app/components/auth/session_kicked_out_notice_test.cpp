@@ -160,3 +160,30 @@ TEST_F(SessionKickedOutNoticeTest, ASecondKickOutReplacesTheFirst)
     EXPECT_FALSE(showing());
     EXPECT_EQ(noticeValue(), std::nullopt);
 }
+
+TEST_F(SessionKickedOutNoticeTest, AStoppedChatKeepsTheNoticeUntilTheNextSignIn)
+{
+    lifecycle.moveTo(AppLifecycleState::Resumed);
+    start();
+    const qint64 kicked = generation();
+    container().read(sessionKickedOutStopProvider.notifier()).setState(kicked);
+    kickOut(kicked);
+    ASSERT_TRUE(showing());
+    advance(1h);
+    EXPECT_TRUE(showing());
+    // Put up again when its long time ends, never dismissed.
+    advance(24h);
+    settle();
+    EXPECT_TRUE(showing());
+    EXPECT_EQ(noticeValue(), kicked);
+    EXPECT_TRUE(OrvatToastPresenter::of(notice)->isSystemNoticeActive());
+
+    runTask(
+        container()
+            .read(sessionStoreProvider.notifier())
+            .acceptSession(AuthTokenSnapshot{QStringLiteral("a2"), QStringLiteral("r2"),
+                                             QStringLiteral("entry_home"), QStringLiteral("42")}));
+    settle();
+    EXPECT_FALSE(showing());
+    EXPECT_FALSE(OrvatToastPresenter::of(notice)->isSystemNoticeActive());
+}

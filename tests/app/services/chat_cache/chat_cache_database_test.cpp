@@ -1,3 +1,4 @@
+#include "app/models/im/im_message_list.h"
 #include "app/services/chat_cache/chat_cache_connection.h"
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_cache_errors.h"
@@ -90,8 +91,8 @@ TEST_F(ChatCacheDatabaseTest, CreatesTheSchemaAsWrittenInAPrivateFolder)
                   "CREATE TABLE cache_meta (namespace TEXT NOT NULL)",
                   "CREATE TABLE messages (conversation TEXT NOT NULL, id TEXT NOT NULL, time "
                   "INTEGER NOT NULL, payload BLOB NOT NULL, nonce BLOB NOT NULL, mac BLOB NOT "
-                  "NULL, PRIMARY KEY(conversation,id))",
-                  "CREATE INDEX timeline ON messages(conversation,time,id)",
+                  "NULL, seq INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(conversation,id))",
+                  "CREATE INDEX send_order ON messages(conversation,time,seq,id)",
                   "CREATE TABLE tombstones (conversation TEXT NOT NULL, id TEXT NOT NULL, PRIMARY "
                   "KEY(conversation,id))",
                   "CREATE TABLE receipts (conversation TEXT NOT NULL, id TEXT NOT NULL, reads "
@@ -208,7 +209,7 @@ TEST_F(ChatCacheDatabaseTest, RowsOpenOnlyWhereTheyWereWritten)
         auto connection = raw(other);
         connection->exec(("ATTACH DATABASE '" + databasePath(binding) + "' AS a").toUtf8());
         connection->exec("INSERT INTO messages SELECT 'c2c:im_peer', 'copied', time, payload, "
-                         "nonce, mac FROM a.messages");
+                         "nonce, mac, seq FROM a.messages");
     }
     EXPECT_THROW(runTask(otherDb->read(peer, nullptr, 10)), CryptoException);
     runTask(otherDb->close());
@@ -226,7 +227,7 @@ TEST_F(ChatCacheDatabaseTest, AStoredTimeBeyondTheImModelsRangeIsRefusedBeforeAn
     const SealedBox box = AesGcm::seal(key, payload, associatedData.bytes());
     {
         auto connection = raw(binding);
-        connection->statement("INSERT INTO messages VALUES (?,?,?,?,?,?)")
+        connection->statement("INSERT INTO messages VALUES (?,?,?,?,?,?,0)")
             .bind(1, peer.value())
             .bind(2, planted.providerMessageId)
             .bind(3, 1000)
@@ -258,6 +259,52 @@ TEST_F(ChatCacheDatabaseTest, ReadsPageNewestFirstWithinBounds)
     EXPECT_EQ(idsOf(newest), (QStringList{"m247", "m248", "m249"}));
     const QList<ImMessagePtr> older = runTask(db->read(peer, newest.first(), 3));
     EXPECT_EQ(idsOf(older), (QStringList{"m244", "m245", "m246"}));
+}
+
+TEST_F(ChatCacheDatabaseTest, OneSecondsMessagesPageBackInSendOrderOnce)
+{
+    // Ids that sort against the send order, as random ids may.
+    QList<ImMessagePtr> sent;
+    for (int i = 0; i < 250; ++i) {
+        ImMessage m = *cachedText(peer, QStringLiteral("z%1").arg(999 - i), 7000,
+                                  QStringLiteral("第%1条").arg(i));
+        m.sequence = i + 1;
+        sent.append(makeImMessage(std::move(m)));
+    }
+    runTask(db->put(sent));
+
+    QList<ImMessagePtr> shown = runTask(db->read(peer, nullptr, 30));
+    EXPECT_EQ(idsOf(shown), idsOf(sent.mid(220)));
+    for (int pages = 0; pages < 20; ++pages) {
+        const QList<ImMessagePtr> older = runTask(db->read(peer, shown.first(), 30));
+        if (older.isEmpty())
+            break;
+        EXPECT_EQ(idsOf(older), idsOf(sent.mid(std::max<qsizetype>(0, 250 - shown.size() - 30),
+                                               std::min<qsizetype>(30, 250 - shown.size()))));
+        shown = mergeImMessages(shown, older);
+    }
+    EXPECT_EQ(idsOf(shown), idsOf(sent));
+}
+
+TEST_F(ChatCacheDatabaseTest, AFirstLayoutCacheIsEmptiedOfMessagesAndKeepsItsBarriers)
+{
+    runTask(db->put({cachedText(peer, "m1", 1000)}));
+    runTask(db->clearBefore(team, QDateTime::fromMSecsSinceEpoch(5000, Qt::UTC)));
+    runTask(db->close());
+    db.reset();
+    {
+        auto connection = raw(binding);
+        connection->exec("DROP INDEX send_order");
+        connection->exec("ALTER TABLE messages DROP COLUMN seq");
+        connection->exec("CREATE INDEX timeline ON messages(conversation,time,id)");
+        connection->exec("PRAGMA user_version = 1");
+    }
+    db = runTask(files.open(binding, key));
+    EXPECT_TRUE(readAll(peer).isEmpty());
+    runTask(db->put({cachedText(team, "early", 4000), cachedText(peer, "m2", 2000)}));
+    EXPECT_TRUE(readAll(team).isEmpty());
+    EXPECT_EQ(idsOf(readAll(peer)), QStringList{"m2"});
+    EXPECT_EQ(countRows("PRAGMA user_version"), 2);
 }
 
 TEST_F(ChatCacheDatabaseTest, PeerReadRewritesOnlyTheOwnMessagesItChanges)
@@ -353,7 +400,7 @@ TEST_F(ChatCacheDatabaseTest, OpeningRefusesAnotherNamespaceOrSchema)
     EXPECT_EQ(thrownBy<ChatCacheStateError>(files.open(other, key))->message(),
               "Chat cache namespace mismatch");
 
-    raw(binding)->exec("PRAGMA user_version = 2");
+    raw(binding)->exec("PRAGMA user_version = 3");
     EXPECT_EQ(thrownBy<ChatCacheStateError>(files.open(binding, key))->message(),
               "Unsupported chat cache migration");
 }

@@ -336,6 +336,78 @@ TEST_F(ImConnectionControllerTest, AKickOutShowsTheNoticeAndLogsInAgain)
     EXPECT_EQ(world.state(), ImConnectionState::connected);
 }
 
+TEST_F(ImConnectionControllerTest, ASecondKickOutWithinTenMinutesStopsUntilTheNextSignIn)
+{
+    connect();
+    const qint64 generation = world.container().read(sessionStoreProvider).generation;
+    const auto stopped = [&] { return world.container().read(sessionKickedOutStopProvider); };
+    world.client->clearCalls();
+    const auto sessionsBefore = world.sessions->requests.size();
+
+    world.client->emitEvent(ImSessionKickedOut{});
+    world.advance(0ms);
+    EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("reauthenticate")});
+    EXPECT_EQ(world.sessions->requests.size(), sessionsBefore + 1);
+    EXPECT_EQ(stopped(), std::nullopt);
+
+    world.advance(9min + 59s);
+    world.client->clearCalls();
+    world.client->emitEvent(ImSessionKickedOut{});
+    world.advance(0ms);
+    EXPECT_EQ(world.state(), ImConnectionState::failed);
+    EXPECT_EQ(world.container().read(sessionKickedOutNoticeProvider),
+              std::optional<qint64>(generation));
+    EXPECT_EQ(stopped(), std::optional<qint64>(generation));
+    EXPECT_EQ(world.recoveryLog().last().left(15), QStringLiteral("phase=terminal "));
+
+    // Nothing recovers: no retry, no return to the foreground, no send.
+    TaskProbe<void> send(world.controller().ensureConnected());
+    ASSERT_TRUE(send.failed());
+    EXPECT_EQ(messageOf(send.error()), QStringLiteral("您的账号已在其他设备登录，请重新登录"));
+    world.engine.host().lifecycle()->moveTo(AppLifecycleState::Hidden);
+    world.engine.host().lifecycle()->moveTo(AppLifecycleState::Resumed);
+    world.client->emitEvent(ImSessionKickedOut{});
+    world.client->emitState(ImConnectionState::connected);
+    world.advance(30min);
+    EXPECT_TRUE(world.client->methods().isEmpty())
+        << world.client->methods().join(u' ').toStdString();
+    EXPECT_EQ(world.sessions->requests.size(), sessionsBefore + 1);
+    EXPECT_EQ(world.state(), ImConnectionState::failed);
+
+    // Signing out keeps the notice; signing in again lifts it and the stop,
+    // and connects.
+    world.store().clear();
+    world.advance(0ms);
+    EXPECT_EQ(stopped(), std::optional<qint64>(generation));
+    world.store().setSession(accessTokenFor(QStringLiteral("42")), QStringLiteral("r42b"),
+                             QStringLiteral("entry_home"), QStringLiteral("42"));
+    world.advance(0ms);
+    EXPECT_EQ(world.state(), ImConnectionState::connected);
+    EXPECT_EQ(stopped(), std::nullopt);
+    EXPECT_EQ(world.container().read(sessionKickedOutNoticeProvider), std::nullopt);
+    EXPECT_EQ(world.client->count(QStringLiteral("initialize")), 1);
+
+    // The new sign-in starts afresh: its first kick-out recovers.
+    world.client->clearCalls();
+    world.client->emitEvent(ImSessionKickedOut{});
+    world.advance(0ms);
+    EXPECT_EQ(world.client->methods(), QStringList{QStringLiteral("reauthenticate")});
+    EXPECT_EQ(world.state(), ImConnectionState::connected);
+}
+
+TEST_F(ImConnectionControllerTest, KickOutsTenMinutesApartEachRecover)
+{
+    connect();
+    world.client->clearCalls();
+    for (int i = 0; i < 3; ++i) {
+        world.client->emitEvent(ImSessionKickedOut{});
+        world.advance(10min);
+    }
+    EXPECT_EQ(world.client->count(QStringLiteral("reauthenticate")), 3);
+    EXPECT_EQ(world.state(), ImConnectionState::connected);
+    EXPECT_EQ(world.container().read(sessionKickedOutStopProvider), std::nullopt);
+}
+
 TEST_F(ImConnectionControllerTest, InTheBackgroundNothingRunsAndTheReturnRecoversOnce)
 {
     connect();

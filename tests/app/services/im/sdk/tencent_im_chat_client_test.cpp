@@ -1,5 +1,6 @@
 #include "app/api/im/chat_read_cache.h"
 #include "app/models/im/im_client_exception.h"
+#include "app/models/im/im_message_list.h"
 #include "app/services/im/sdk/tencent_im_chat_client.h"
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_constants.h"
@@ -188,6 +189,53 @@ TEST_F(SdkClientTest, HistoryClampsTheCountAndRefusesAPageThatDoesNotMove)
     });
     EXPECT_EQ(failure(client.loadHistoryPage(peerChat, before, 2)),
               QStringLiteral("历史消息分页未推进，请重试"));
+}
+
+TEST_F(SdkClientTest, OneSecondsMessagesPageBackInSendOrderOnce)
+{
+    login();
+    QStringList sent;
+    for (int i = 0; i < 250; ++i) {
+        sent.append(QStringLiteral("第%1条").arg(i));
+        service.script().injectText(i % 3 ? QStringLiteral("peer") : QStringLiteral("me"),
+                                    i % 3 ? QStringLiteral("me") : QStringLiteral("peer"),
+                                    sent.last());
+    }
+    advanceClock(*clock, 0ms);
+
+    const auto textsOf = [](const QList<ImMessagePtr> &messages) {
+        QStringList texts;
+        for (const ImMessagePtr &m : messages)
+            texts.append(m->text);
+        return texts;
+    };
+    EXPECT_EQ(textsOf(await(client.loadMessages(peerChat, 30))), sent.mid(220));
+
+    ImHistoryPage page = await(client.loadHistoryPage(peerChat, std::nullopt, 30));
+    QList<ImMessagePtr> shown = page.messages;
+    EXPECT_EQ(textsOf(shown), sent.mid(220));
+    while (page.nextBeforeMessageId) {
+        page = await(client.loadHistoryPage(peerChat, page.nextBeforeMessageId, 30));
+        const qsizetype from = std::max<qsizetype>(0, 250 - shown.size() - 30);
+        EXPECT_EQ(textsOf(page.messages), sent.mid(from, 250 - shown.size() - from));
+        shown = mergeImMessages(shown, page.messages);
+    }
+    EXPECT_EQ(textsOf(shown), sent);
+}
+
+TEST_F(SdkClientTest, AContentReviewRefusalReachesTheCallerWithItsCode)
+{
+    login();
+    std::optional<int> code;
+    try {
+        await(client.sendTrackedText(peerChat, QStringLiteral("这句有违禁词"), {}, {}));
+    } catch (const ImClientException &e) {
+        code = e.code();
+    }
+    EXPECT_EQ(code, std::optional<int>(80001));
+    service.setRefusedWords({});
+    EXPECT_NO_THROW(
+        await(client.sendTrackedText(peerChat, QStringLiteral("这句有违禁词"), {}, {})));
 }
 
 TEST_F(SdkClientTest, SendsTextUntrimmedAndRefusesBlankAndOversizedAttachments)
