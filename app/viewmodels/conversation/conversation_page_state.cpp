@@ -512,9 +512,7 @@ void ConversationPageState::emptyForEnd(const QString &text)
 void ConversationPageState::onGroupAccessChanged()
 {
     const bool ended = groupEndText().has_value();
-    static const char *kEndedProperty = "conversationGroupEnded";
-    const bool wasEnded = property(kEndedProperty).toBool();
-    setProperty(kEndedProperty, ended);
+    const bool wasEnded = std::exchange(m_groupEnded, ended);
     if (ended) {
         emptyForEnd(*groupEndText());
         return;

@@ -284,6 +284,7 @@ private:
     qint64 m_sendEpoch = 0;
     int m_newMessageCount = 0;
     std::optional<ChatGroupDetail> m_groupDetail;
+    bool m_groupEnded = false;
     QStringList m_recalledIds; // oldest first
     QSet<QString> m_recalledIdSet;
     QSet<QString> m_recallsInProgress;
