@@ -4,6 +4,8 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/api/im/chat_read_cache.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/models/im/payload/im_content_share.h"
+#include "app/services/chat_cache/chat_read_cache_provider.h"
 #include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 #include "app/stores/messages/c2c_guard_state.h"
@@ -126,6 +128,9 @@ public:
     std::shared_ptr<ScriptedChatClient> client = std::make_shared<ScriptedChatClient>(fake);
     std::shared_ptr<MemoryChatReadCache> readCache;
     bool displayCache = false;
+    // The app's encrypted read cache instead of `readCache`, wired as the
+    // module root wires it (share cards kept, ended chats cleared).
+    bool encryptedCache = false;
     // Whether the guard synchronisation ends by marking the guards ready.
     bool guardSyncSucceeds = true;
     int guardSyncs = 0;
@@ -167,9 +172,28 @@ public:
                 c2cGuardSynchronizeProvider.overrideWith([this](Ref &) {
                     return C2cGuardSynchronize([this] { return synchronizeGuards(this); });
                 }),
-                chatReadCacheProvider.overrideWith(
-                    [this](Ref &) { return std::static_pointer_cast<ChatReadCache>(readCache); }),
             };
+            if (encryptedCache) {
+                overrides.push_back(
+                    chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Enabled));
+                overrides.push_back(chatReadCacheProvider.overrideWith([](Ref &ref) {
+                    return std::static_pointer_cast<ChatReadCache>(
+                        ref.watch(encryptedChatReadCacheProvider));
+                }));
+                overrides.push_back(
+                    chatCacheShareCodecProvider.overrideWithValue(ChatCacheShareCodec{
+                        [](const ImContentShare &share) { return Json(share.toJson()); },
+                        [](const Json &json) -> std::shared_ptr<const ImContentShare> {
+                            const std::optional<ImContentShare> share =
+                                ImContentShare::tryDecode(json);
+                            return share ? std::make_shared<const ImContentShare>(*share) : nullptr;
+                        }}));
+                overrides.push_back(chatReadCacheEndedPeersProvider.overrideWith(
+                    [](Ref &ref) { return ref.watch(c2cTerminatedPeersProvider); }));
+            } else {
+                overrides.push_back(chatReadCacheProvider.overrideWith(
+                    [this](Ref &) { return std::static_pointer_cast<ChatReadCache>(readCache); }));
+            }
             if (displayCache)
                 overrides.push_back(
                     primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled));
@@ -177,6 +201,18 @@ public:
             m_keep = m_container->listen(imConnectionStateProvider, [](const auto &...) {});
         }
         return *m_container;
+    }
+
+    // Ends this run's container, as quitting the app does; the next
+    // container() is the next start on the same device.
+    void restart()
+    {
+        fake->releaseHung();
+        pages.clear();
+        drainEvents();
+        m_keep = ProviderSubscription();
+        m_container.reset();
+        drainEvents();
     }
 
     void setGuardsReady(bool ready)
