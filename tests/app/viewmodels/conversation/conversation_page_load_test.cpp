@@ -445,3 +445,31 @@ TEST_F(ConversationPageLoadTest, BackGoesToMessagesForAGroupOpenedFromThereElseP
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConversationPageLoadTest, AnOlderPageThatArrivesAfterTheSendHistoryWasClearedIsDropped)
+{
+    useReadCache();
+    world.client->pages.push_back(
+        {{chatMessage(world.peer, QStringLiteral("m5"), 5)}, QStringLiteral("cur-1")});
+    ConversationPageState &page = world.openPeer();
+    ASSERT_TRUE(world.settle(page));
+
+    world.client->pages.push_back(
+        {{chatMessage(world.peer, QStringLiteral("m0"), 0)}, QStringLiteral("cur-2")});
+    world.fake->hangNext(QStringLiteral("loadHistoryPage"));
+    spawn(page.loadOlderMessages(), QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return world.fake->count(QStringLiteral("loadHistoryPage")) == 2;
+    }));
+    EXPECT_EQ(page.historyHeader(), ConversationHistoryHeader::loading);
+    page.clearLocalSendHistory();
+    world.fake->releaseHung();
+    drainEvents();
+    EXPECT_EQ(idsOf(page.messages()), QStringList{QStringLiteral("m5")});
+    EXPECT_EQ(page.historyHeader(), ConversationHistoryHeader::more);
+}
+
+} // namespace
