@@ -181,7 +181,8 @@ private:
         const QString id = self->nextSentId;
         if (self->reportsAcceptance && onUpdate)
             onUpdate(ImMediaSendUpdate{id, std::nullopt});
-        co_await self->inner->sendTrackedText(key, text, {}, std::move(options));
+        UpdateCallback none;
+        co_await self->inner->sendTrackedText(key, text, std::move(none), std::move(options));
         ImMessage message;
         message.providerMessageId = id;
         message.conversationKey = key;
