@@ -13,6 +13,8 @@ STANDIN_IM_PORT ?= 48621
 E2E_PORT ?= 28631
 E2E_IM_PORT ?= 28632
 STANDIN_ARGS ?=
+# `make run CLIENTS=2` starts a second client on a profile of its own.
+CLIENTS ?= 1
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps configure bench sanitize format clean
@@ -42,7 +44,7 @@ run: deps
 	    -DSORVANE_IM_SERVICE_URL=ws://127.0.0.1:$(STANDIN_IM_PORT) \
 	    > $(RUN_DIR).configure.log 2>&1 || (cat $(RUN_DIR).configure.log; exit 1)
 	cmake --build $(RUN_DIR) -j $(JOBS)
-	@./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_IM_PORT) $(STANDIN_ARGS)
+	@CLIENTS=$(CLIENTS) ./scripts/run-with-standin.sh $(RUN_DIR) $(STANDIN_PORT) $(STANDIN_IM_PORT) $(STANDIN_ARGS)
 
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)

@@ -17,6 +17,8 @@ packages=(
   # runtime: Chinese fonts, a session bus, and the keyring the
   # desktop-labelled tests talk to for real
   fonts-noto-cjk dbus dbus-x11 gnome-keyring
+  # the chat composer's emoji in colour
+  fonts-noto-color-emoji
   # Qt's own texts (the file dialog) in Chinese
   qt6-translations-l10n
   # an X server and a window manager for the main window's placement tests

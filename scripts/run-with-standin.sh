@@ -10,12 +10,18 @@ port=${2:-48620}
 im_port=${3:-48621}
 shift 3 2>/dev/null || shift $#
 # Further arguments go to the stand-in (e.g. --reset).
+# CLIENTS=2 starts a second client beside the first, on a profile of its own
+# (its own home, keyring and data under <build dir>/second-client), so two
+# accounts can chat with each other.
+clients=${CLIENTS:-1}
 
 console=$(mktemp -t sorvane-standin.XXXXXX)
 request_log="$build_dir/standin.log"
 "$build_dir/bin/sorvane-standin" --port "$port" --im-port "$im_port" --control "$@" > >(tee "$console") 2> "$request_log" &
 standin=$!
+second=
 cleanup() {
+  [ -n "$second" ] && kill "$second" 2>/dev/null && wait "$second" 2>/dev/null
   kill "$standin" 2>/dev/null
   wait "$standin" 2>/dev/null
   rm -f "$console"
@@ -46,4 +52,10 @@ The stand-in's control makes the world act, e.g. an account whose chat is still 
   curl -H 'Content-Type: application/json' -d '{"phone": "13800000001", "account_status": "provisioning"}' http://127.0.0.1:$port/control/im-session-status
 The control's other calls: standin/control/social_control.h.
 MSG
+if [ "$clients" = 2 ]; then
+  echo "A second client starts on its own profile ($build_dir/second-client): sign in there as another account."
+  SORVANE_PROFILE_DIR="$(realpath -m "$build_dir/second-client")" SORVANE_KEEP_DISPLAY=1 \
+    "$(dirname "$0")/with-desktop-services.sh" "$build_dir/bin/sorvane" &
+  second=$!
+fi
 "$build_dir/bin/sorvane"

@@ -8,11 +8,21 @@
 # The temporary home is set before the bus starts: a service the bus starts
 # on demand inherits the bus's environment, not ours, and would otherwise
 # open the keyring in the real home.
+#
+# A second client of `make run` uses it too, with two variables:
+# SORVANE_PROFILE_DIR keeps the home (and so the keyring and the client's
+# data) in that folder across runs, and SORVANE_KEEP_DISPLAY=1 keeps the
+# display so the window shows.
 set -uo pipefail
 
 if [ "${1:-}" != --inside-bus ]; then
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  if [ -n "${SORVANE_PROFILE_DIR:-}" ]; then
+    work=$SORVANE_PROFILE_DIR
+    rm -rf "$work/runtime"
+  else
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+  fi
   mkdir -p "$work/runtime" "$work/data/keyrings" "$work/home"
   chmod 700 "$work/runtime" "$work/data/keyrings"
   export XDG_RUNTIME_DIR=$work/runtime
@@ -20,10 +30,15 @@ if [ "${1:-}" != --inside-bus ]; then
   export XDG_CONFIG_HOME=$work/home/.config
   export XDG_CACHE_HOME=$work/home/.cache
   export HOME=$work/home
-  unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+  if [ "${SORVANE_KEEP_DISPLAY:-}" = 1 ]; then
+    unset GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+  else
+    unset DISPLAY WAYLAND_DISPLAY GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
+  fi
   # A plain-text login keyring is never locked, so no client ever makes the
   # daemon ask for a password (there is nobody to answer here).
-  printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
+  [ -f "$work/data/keyrings/login.keyring" ] ||
+    printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
     >"$work/data/keyrings/login.keyring"
   printf 'login' >"$work/data/keyrings/default"
   chmod 600 "$work/data/keyrings/login.keyring" "$work/data/keyrings/default"

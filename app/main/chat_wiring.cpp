@@ -1,10 +1,12 @@
 #include "chat_wiring.h"
 
+#include "app/models/im/payload/im_content_share.h"
 #include "app/services/chat_cache/chat_read_cache_provider.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/message_sound/im_message_sound_account_sources.h"
 #include "app/services/message_sound/im_message_sound_sources.h"
+#include "app/stores/messages/c2c_guard_state.h"
 
 namespace orvat {
 
@@ -27,12 +29,32 @@ ImConnectionState imConnectionState(Ref &ref)
     return ref.watch(imConnectionStateProvider);
 }
 
+// The card's own codec: pure, so it runs on the cache's worker thread too.
+ChatCacheShareCodec shareCardCodec(Ref &)
+{
+    return {
+        [](const ImContentShare &share) { return Json(share.toJson()); },
+        [](const Json &value) -> std::shared_ptr<const ImContentShare> {
+            std::optional<ImContentShare> share = ImContentShare::tryDecode(value);
+            return share ? std::make_shared<const ImContentShare>(std::move(*share)) : nullptr;
+        },
+    };
+}
+
+// Ended private chats lose their cached history with the guard's verdict.
+QSet<QString> endedPeers(Ref &ref)
+{
+    return ref.watch(c2cTerminatedPeersProvider);
+}
+
 } // namespace
 
 std::vector<Override> chatWiring()
 {
     std::vector<Override> wiring{
         chatReadCacheProvider.overrideWith(encryptedChatReadCache),
+        chatCacheShareCodecProvider.overrideWith(shareCardCodec),
+        chatReadCacheEndedPeersProvider.overrideWith(endedPeers),
         imMessageSoundEventsProvider.overrideWith(imClientEvents),
         imMessageSoundConnectionStateProvider.overrideWith(imConnectionState),
     };

@@ -32,6 +32,15 @@ void clearEndedPeers(const std::shared_ptr<EncryptedChatReadCache> &cache,
 
 } // namespace
 
+ChatReadCacheMode shippedChatReadCacheMode()
+{
+#if SORVANE_CHAT_READ_CACHE
+    return ChatReadCacheMode::Enabled;
+#else
+    return ChatReadCacheMode::Disabled;
+#endif
+}
+
 std::shared_ptr<EncryptedChatReadCache> makeEncryptedChatReadCache(Ref &ref)
 {
     const Logger logger = ref.read(loggerProvider);

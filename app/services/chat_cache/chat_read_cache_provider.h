@@ -10,13 +10,15 @@
 
 namespace orvat {
 
-// The application ships the chat read cache disabled; tests switch it on.
+// What this build ships: on, unless configured with
+// -DSORVANE_CHAT_READ_CACHE=OFF (a chat then shows only its newest messages).
+ChatReadCacheMode shippedChatReadCacheMode();
 inline const Provider<ChatReadCacheMode> chatReadCacheModeProvider([](Ref &) {
-    return ChatReadCacheMode::Disabled;
+    return shippedChatReadCacheMode();
 });
 
-// How share cards are stored; nothing until the share card's codec is wired
-// in at the root (messages then keep no card in the cache).
+// How share cards are stored; the root wires in the card's own codec
+// (without it, messages keep no card in the cache).
 inline const Provider<ChatCacheShareCodec> chatCacheShareCodecProvider([](Ref &) {
     return ChatCacheShareCodec{};
 });

@@ -6,6 +6,9 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/models/im/im_client_exception.h"
 #include "app/models/im/im_message_list.h"
+#include "app/services/chat_read/c2c_read_reporter.h"
+#include "app/services/chat_read/c2c_read_state.h"
+#include "app/services/chat_read/group_read_state.h"
 #include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/im/im_chat_client_provider.h"
 #include "app/services/im/im_connection_controller.h"
@@ -66,6 +69,7 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
     , m_container(container)
     , m_args(std::move(args))
 {
+    createReadState();
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_title = nonBlank(m_args.title);
     m_avatar = nonBlank(m_args.avatarUrl);
@@ -87,6 +91,10 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
 ConversationPageState::~ConversationPageState()
 {
     *m_alive = false;
+    m_readReporter->dispose();
+    m_groupReadReporter->dispose();
+    m_peerReadState->dispose();
+    m_groupReadState->dispose();
     m_sendWaitTimer.cancel();
     m_streams.clear();
     m_storeListeners.clear();
@@ -94,6 +102,37 @@ ConversationPageState::~ConversationPageState()
         if (!m_draftsInFlight.contains(draft))
             releaseMedia(draft);
     }
+}
+
+void ConversationPageState::createReadState()
+{
+    const Alive alive = m_alive;
+    m_peerReadState = std::make_unique<C2cReadState>(m_args.conversation.targetId);
+    m_groupReadState = std::make_unique<GroupReadState>(m_args.conversation.targetId);
+    connect(m_peerReadState.get(), &C2cReadState::changed, this, [this] { touch(); });
+    connect(m_groupReadState.get(), &GroupReadState::changed, this, [this] { touch(); });
+    m_groupReadReporter = std::make_unique<C2cReadReporter>(
+        clock(), [this, alive] { return *alive && canReportGroupRead(); },
+        [this] { return syncGroupReadReceipts(); });
+    m_readReporter = std::make_unique<C2cReadReporter>(
+        clock(), [this, alive] { return *alive && canReportC2cRead(); },
+        [this] { return sendConversationRead(); });
+}
+
+void ConversationPageState::wakeReadReporters()
+{
+    m_readReporter->wake();
+    m_groupReadReporter->wake();
+}
+
+void ConversationPageState::requestGroupReport()
+{
+    m_groupReadReporter->request();
+}
+
+void ConversationPageState::invalidateGroupReadQueries()
+{
+    m_groupReadState->invalidateQueries();
 }
 
 bool ConversationPageState::isGroup() const
@@ -1049,8 +1088,8 @@ void ConversationPageState::onEvent(const ImEvent &event)
     if (!currentScope())
         return;
     if (const auto *receipt = std::get_if<ImC2cReadReceipt>(&event)) {
-        (void)receipt;
-        // The peer's read state joins with the read-state objects.
+        if (!isGroup() && !isC2cTerminated())
+            m_peerReadState->apply(*receipt);
         return;
     }
     if (isC2cBlocked() || groupEndText())
@@ -1137,7 +1176,8 @@ void ConversationPageState::confirmMessageRecalled(const QString &providerMessag
 
 void ConversationPageState::applyGroupReceipts(const QList<ImGroupReadReceipt> &receipts)
 {
-    (void)receipts;
+    for (const ImGroupReadReceipt &receipt : receipts)
+        m_groupReadState->apply(receipt);
 }
 
 QCoro::Task<> ConversationPageState::refreshReadCache()
@@ -1326,7 +1366,10 @@ void ConversationPageState::clearLocalSendHistory()
 void ConversationPageState::markConversationRead()
 {
     requestGroupReport();
-    spawn(spawnedSendConversationRead(), QStringLiteral("conversation.read"));
+    if (isGroup())
+        spawn(spawnedSendConversationRead(), QStringLiteral("conversation.read"));
+    else
+        m_readReporter->request();
 }
 
 QCoro::Task<> ConversationPageState::spawnedSendConversationRead()
@@ -1355,7 +1398,26 @@ QCoro::Task<bool> ConversationPageState::sendConversationRead()
 
 QCoro::Task<bool> ConversationPageState::syncGroupReadReceipts()
 {
-    co_return false;
+    const Alive alive = m_alive;
+    const std::optional<Scope> scope = currentScope();
+    if (!scope || !canReportGroupRead())
+        co_return false;
+    try {
+        ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
+        co_await connection.ensureConnected();
+        if (!*alive || !isCurrentScope(*scope) || !canReportGroupRead())
+            co_return false;
+        const std::shared_ptr<ImGroupReadReceiptClient> client =
+            m_container.read(imChatClientProvider);
+        const Scope captured = *scope;
+        GroupReadState::IsActive active = [this, alive, captured] {
+            return *alive && isCurrentScope(captured) && canReportGroupRead();
+        };
+        const bool synced = co_await m_groupReadState->sync(std::move(active), m_messages, client);
+        co_return synced &&*alive;
+    } catch (...) {
+        co_return false;
+    }
 }
 
 } // namespace orvat

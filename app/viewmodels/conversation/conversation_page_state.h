@@ -28,7 +28,10 @@
 
 namespace orvat {
 
+class C2cReadReporter;
+class C2cReadState;
 class Clock;
+class GroupReadState;
 enum class ImConnectionState;
 
 // What the composer holds; the page reads it when it sends.
@@ -126,6 +129,10 @@ public:
     bool canReportC2cRead() const;
     bool canReportGroupRead() const;
     bool guardConfirmed() const { return m_guardConfirmed; }
+    // The read state the timeline labels own messages with: the peer's read
+    // time (private chats) and the read counts (groups).
+    const C2cReadState &peerReadState() const { return *m_peerReadState; }
+    const GroupReadState &groupReadState() const { return *m_groupReadState; }
 
     // Widget facts.
     void setComposer(ConversationComposerPort port) { m_composer = std::move(port); }
@@ -217,6 +224,7 @@ private:
     QCoro::Task<> spawnedSendConversationRead();
     void finishLoad();
     void applyGroupReceipts(const QList<ImGroupReadReceipt> &receipts);
+    void createReadState();
     void reconcileMediaEcho(QList<ImMessagePtr> &list, const ImMessagePtr &message);
     void removeFromList(QList<ImMessagePtr> &list, const QString &id) const;
     void dropReplyTargetIfGone();
@@ -255,16 +263,19 @@ private:
     void clearCaptureRehydrationMark() {}
     void removePinOf(const QString &) {}
     void stopVoicePlayback() {}
-    // Read-state steps (the read-state objects join here).
-    void wakeReadReporters() {}
-    void requestGroupReport() {}
-    void invalidateGroupReadQueries() {}
+    void wakeReadReporters();
+    void requestGroupReport();
+    void invalidateGroupReadQueries();
 
     ProviderContainer &m_container;
     ConversationPageArgs m_args;
     Alive m_alive = std::make_shared<bool>(true);
     SessionIdentity m_pageIdentity;
     ConversationComposerPort m_composer;
+    std::unique_ptr<C2cReadState> m_peerReadState;
+    std::unique_ptr<GroupReadState> m_groupReadState;
+    std::unique_ptr<C2cReadReporter> m_groupReadReporter;
+    std::unique_ptr<C2cReadReporter> m_readReporter;
     std::vector<ProviderSubscription> m_storeListeners;
     std::vector<StreamSubscription> m_streams;
     bool m_changePending = false;

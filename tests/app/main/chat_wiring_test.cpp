@@ -1,4 +1,5 @@
 #include "app/api/im/im_session.h"
+#include "app/models/im/payload/im_content_share.h"
 #include "app/config/app_config.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/main/app_wiring.h"
@@ -9,6 +10,7 @@
 #include "app/session/account_state_registry.h"
 #include "app/session/auth_token_snapshot.h"
 #include "app/session/session_store.h"
+#include "app/stores/messages/c2c_guard_state.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -33,9 +35,10 @@ ImSession imSession()
     return session;
 }
 
-ImMessagePtr received(const QString &id)
+ImMessagePtr received(const QString &id, std::shared_ptr<const ImContentShare> share = nullptr)
 {
     ImMessage message;
+    message.share = std::move(share);
     message.providerMessageId = id;
     message.conversationKey = {ImConversationKind::c2c, QStringLiteral("im_peer")};
     message.senderImUserId = QStringLiteral("im_peer");
@@ -80,9 +83,19 @@ protected:
     Preferences preferences{engine.messenger()};
 };
 
-TEST_F(ChatWiringTest, TheImClientWritesToTheEncryptedCacheWhichShipsDisabled)
+TEST_F(ChatWiringTest, TheShippedModeFollowsTheBuildSwitch)
 {
     auto container = app();
+#if SORVANE_TEST_CHAT_READ_CACHE
+    EXPECT_EQ(container->read(chatReadCacheModeProvider), ChatReadCacheMode::Enabled);
+#else
+    EXPECT_EQ(container->read(chatReadCacheModeProvider), ChatReadCacheMode::Disabled);
+#endif
+}
+
+TEST_F(ChatWiringTest, TheImClientWritesToTheEncryptedCacheWhichStoresNothingWhenDisabled)
+{
+    auto container = app({chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Disabled)});
     const std::shared_ptr<ChatReadCache> cache = container->read(chatReadCacheProvider);
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache.get(), container->read(encryptedChatReadCacheProvider).get());
@@ -94,6 +107,33 @@ TEST_F(ChatWiringTest, TheImClientWritesToTheEncryptedCacheWhichShipsDisabled)
     EXPECT_TRUE(runTask(cache->read({ImConversationKind::c2c, "im_peer"}, {}, 30)).isEmpty());
     EXPECT_TRUE(engine.secureStore().contents().isEmpty());
     EXPECT_FALSE(folderExists());
+}
+
+TEST_F(ChatWiringTest, ACachedShareCardSurvivesAReopenAndAnEndedChatLosesItsHistory)
+{
+    const ImConversationKey peer{ImConversationKind::c2c, QStringLiteral("im_peer")};
+    ImContentShare card;
+    card.type = QStringLiteral("post");
+    card.id = QStringLiteral("77");
+    card.origin = QStringLiteral("https://sorvane.example");
+    {
+        auto container =
+            app({chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Enabled)});
+        const auto cache = container->read(encryptedChatReadCacheProvider);
+        runTask(cache->bind(imSession()));
+        runTask(cache->store({received("m1", std::make_shared<const ImContentShare>(card))}));
+    }
+    auto container = app({chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Enabled)});
+    const auto cache = container->read(encryptedChatReadCacheProvider);
+    runTask(cache->bind(imSession()));
+    const QList<ImMessagePtr> stored = runTask(cache->read(peer, {}, 30));
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_TRUE(stored.front()->share);
+    EXPECT_EQ(*stored.front()->share, card);
+
+    container->read(c2cTerminatedPeersProvider.notifier()).setState({QStringLiteral("im_peer")});
+    runTask(cache->whenSettled());
+    EXPECT_TRUE(runTask(cache->read(peer, {}, 30)).isEmpty());
 }
 
 TEST_F(ChatWiringTest, ASignOutDestroysTheAccountsCache)

@@ -73,12 +73,13 @@ protected:
     const ImConversationKey peer = c2cKey(QStringLiteral("im_peer"));
 };
 
-TEST_F(ChatReadCacheProviderTest, TheApplicationShipsTheCacheDisabled)
+TEST_F(ChatReadCacheProviderTest, ACacheBuiltDisabledStoresNothing)
 {
     auto container = std::make_unique<ProviderContainer>(std::vector<Override>{
         engineMessengerProvider.overrideWithValue(engine.messenger()),
         initialAuthTokensProvider.overrideWithValue(
             AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
+        chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Disabled),
     });
     const auto cache = container->read(encryptedChatReadCacheProvider);
     runTask(cache->bind(imSession()));
