@@ -1,0 +1,328 @@
+#pragma once
+
+#include "app/models/chat_group/chat_group_detail.h"
+#include "app/models/im/im_event.h"
+#include "app/models/im/im_media.h"
+#include "app/models/im/im_mention_entity.h"
+#include "app/models/im/im_message.h"
+#include "app/session/session_state.h"
+#include "conversation_page_args.h"
+#include "engine/app_lifecycle.h"
+#include "framework/async/stream.h"
+#include "framework/async/timer_handle.h"
+#include "framework/state/provider_container.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <vector>
+
+namespace orvat {
+
+class C2cReadReporter;
+class C2cReadState;
+class Clock;
+class GroupReadState;
+enum class ImConnectionState;
+
+// What the composer holds; the page reads it when it sends.
+struct ConversationComposerPayload
+{
+    QString text;
+    QList<ImMentionEntity> mentions;
+};
+
+// The composer as the page state reaches it. Any part may be left empty.
+struct ConversationComposerPort
+{
+    std::function<ConversationComposerPayload()> payload;
+    // The field's text now, and clearing it.
+    std::function<QString()> text;
+    std::function<void()> clear;
+};
+
+// The one dialog a failed own message opens.
+struct ConversationFailureDialog
+{
+    QString title;
+    QString body;
+    QString button;
+};
+
+// What the header above the oldest message shows.
+enum class ConversationHistoryHeader { hidden, loading, retry, more };
+
+// An action the page offers on one of its own local echoes.
+enum class ConversationEchoAction { retry, removeLocal, copy };
+
+// The state and logic of one open conversation: it proves the account may
+// still see it, fills the list (local cache first, then the IM service),
+// pages older history, applies live events, reports reading and sends. The
+// page widget owns it, shows what it reads from it, and feeds it the facts
+// only a widget knows (scroll position, route, lifecycle, window metrics).
+// Everything runs on the UI thread.
+class ConversationPageState : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPageSize = 30;
+    static constexpr int kRecalledIdLimit = 128;
+
+    // Starts loading at once (as the page is created).
+    ConversationPageState(ProviderContainer &container, ConversationPageArgs args,
+                          QObject *parent = nullptr);
+    ~ConversationPageState() override;
+
+    const ConversationPageArgs &args() const { return m_args; }
+    const ImConversationKey &conversation() const { return m_args.conversation; }
+    bool isGroup() const;
+
+    // What the page shows.
+    const QList<ImMessagePtr> &messages() const { return m_messages; }
+    bool loading() const { return m_loading; }
+    // The page-level error that replaces the timeline, with "重试连接".
+    std::optional<QString> errorText() const;
+    bool snapshotShown() const { return m_snapshot; }
+    bool recovering() const { return m_recovering; }
+    ConversationHistoryHeader historyHeader() const;
+    int newMessageCount() const { return m_newMessageCount; }
+    // The title in order of preference (page title, else the kind's name) and
+    // the avatar; remarks and overrides are the widget's to put first.
+    QString title() const;
+    std::optional<QString> pageTitle() const { return m_title; }
+    std::optional<QString> avatarUrl() const { return m_avatar; }
+    std::optional<ChatGroupDetail> groupDetail() const { return m_groupDetail; }
+    bool sending() const { return m_sending; }
+    bool sendWaitNotice() const { return m_sendWaitNotice; }
+    // "发送耗时较长，仍在等待处理结果，请勿重复发送"
+    static QString sendWaitText();
+    // Why the composer cannot send, or nothing.
+    std::optional<QString> disabledReason() const;
+    bool composerEnabled() const;
+    ImMessagePtr replyTarget() const { return m_replyTarget; }
+    void setReplyTarget(ImMessagePtr message);
+    // The draft behind a media echo, by the echo's message id.
+    std::shared_ptr<const ImMediaDraft> mediaDraft(const QString &localId) const;
+    const QSet<QString> &recalledIds() const { return m_recalledIdSet; }
+    const QSet<QString> &recallsInProgress() const { return m_recallsInProgress; }
+    void setRecallInProgress(const QString &providerMessageId, bool inProgress);
+    bool hasText() const { return m_hasText; }
+    // The failure code recorded for a failed local echo.
+    std::optional<int> failureCode(const QString &localId) const;
+
+    // Derived tests other parts of the page ask.
+    bool usesReadCache() const;
+    bool isC2cTerminated() const;
+    bool isC2cBlocked() const;
+    // The group-end text when this group's access ended on this device.
+    std::optional<QString> groupEndText() const;
+    bool canReportC2cRead() const;
+    bool canReportGroupRead() const;
+    bool guardConfirmed() const { return m_guardConfirmed; }
+    // The read state the timeline labels own messages with: the peer's read
+    // time (private chats) and the read counts (groups).
+    const C2cReadState &peerReadState() const { return *m_peerReadState; }
+    const GroupReadState &groupReadState() const { return *m_groupReadState; }
+
+    // Widget facts.
+    void setComposer(ConversationComposerPort port) { m_composer = std::move(port); }
+    void composerTextChanged(const QString &text);
+    void setNearEnd(bool nearEnd);
+    void setHasScrollPosition(bool has) { m_hasScrollPosition = has; }
+    // The user scrolled towards older messages and less than 80 px remain above.
+    void onScrolledNearTop();
+    void onReachedEnd();
+    void setRouteCurrent(bool current);
+    void setLifecycleState(AppLifecycleState state);
+    void windowMetricsChanged();
+    // A scroll to the end should jump: the window metrics changed less than 250 ms ago.
+    bool metricsChangedRecently() const;
+
+    // Actions.
+    QCoro::Task<> connectAndLoad();
+    void retry();
+    QCoro::Task<> loadOlderMessages();
+    QCoro::Task<> refreshAfterRecovery();
+    void reloadAfterGuardReopened();
+    void clearLocalSendHistory();
+    void confirmMessageRecalled(const QString &providerMessageId);
+    QCoro::Task<> refreshReadCache();
+    void onEvent(const ImEvent &event);
+    void scrollToBottom(bool onOpen = false);
+    void dismissConversationInput();
+    // Where back goes: "/messages", or nothing to pop (when `canPop`).
+    std::optional<QString> returnTarget(bool canPop) const;
+
+    // Sending.
+    QCoro::Task<> send(ImMessagePtr retry = nullptr);
+    QCoro::Task<bool> submitMedia(ImMediaDraft draft);
+    QCoro::Task<> runMediaSend(QString localId, std::shared_ptr<ImMediaDraft> draft);
+    void showMessageFailure(const ImMessagePtr &message);
+    void failureDialogClosed() { m_failureDialogShown = false; }
+    QList<ConversationEchoAction> echoActions(const ImMessagePtr &message) const;
+    // Runs one echo action ("复制" is the widget's).
+    void runEchoAction(const ImMessagePtr &message, ConversationEchoAction action);
+
+    // Building blocks other parts of the page call.
+    QList<ImMessagePtr> mergeMessages(const QList<ImMessagePtr> &incoming);
+    QCoro::Task<std::optional<QString>> recheckRelationshipAfterFailure();
+    void synchronizeC2cGuardInBackground();
+    QCoro::Task<bool> sendConversationRead();
+    QCoro::Task<bool> syncGroupReadReceipts();
+    void markConversationRead();
+
+signals:
+    // Anything readable above changed (coalesced to one per turn).
+    void changed();
+    void toast(const QString &text);
+    void scrollToEnd(bool onOpen);
+    void failureDialog(const ConversationFailureDialog &dialog);
+    // Input panels close.
+    void inputDismissed();
+    // A reply target was chosen: the field takes the focus.
+    void replyTargetChosen();
+
+private:
+    struct Scope
+    {
+        QString userId;
+        qint64 generation = 0;
+        friend bool operator==(const Scope &, const Scope &) = default;
+    };
+    using Alive = std::shared_ptr<bool>;
+
+    std::optional<Scope> currentScope() const;
+    bool isCurrentScope(const Scope &scope) const;
+    void requireScope(const Alive &alive, const Scope &scope, bool requireActiveC2c = true) const;
+    void requireGeneration(const Alive &alive, qint64 generation) const;
+    void requireActiveC2c() const;
+    bool guardSyncReady() const;
+    bool offlineFirst() const;
+    std::shared_ptr<Clock> clock() const;
+    QString groupHistoryKey() const;
+    void touch();
+    void setError(std::exception_ptr error);
+    void clearError() { m_error = nullptr; }
+    static bool isTransient(const std::exception_ptr &error);
+    void listenToStores();
+    void listenToStreams();
+
+    QCoro::Task<std::optional<ChatGroupDetail>> loadGroupContext(bool forceVerify = false);
+    QCoro::Task<QList<ImMessagePtr>> readCache(ImMessagePtr before, int limit);
+    QCoro::Task<std::optional<QString>> metadataTitle(std::optional<QString> *avatar);
+    QCoro::Task<> synchronizeC2cGuard();
+    QCoro::Task<> spawnedSendConversationRead();
+    void finishLoad();
+    void applyGroupReceipts(const QList<ImGroupReadReceipt> &receipts);
+    void createReadState();
+    void reconcileMediaEcho(QList<ImMessagePtr> &list, const ImMessagePtr &message);
+    void removeFromList(QList<ImMessagePtr> &list, const QString &id) const;
+    void dropReplyTargetIfGone();
+    void emptyForEnd(const QString &text);
+    void onSessionIdentity(const SessionIdentity &identity);
+    void onGroupAccessChanged();
+    void onGuardReadyChanged(bool ready);
+    void onGuardSnapshotChanged(bool couldOpenBefore);
+    void onTerminatedPeersChanged(bool wasTerminated);
+    void onConnectionState(ImConnectionState previous, ImConnectionState next);
+
+    // Sending.
+    ImMessagePtr textEcho(const QString &localId, const QString &text,
+                          std::optional<ImReplyReference> reply, QList<ImMentionEntity> mentions,
+                          std::shared_ptr<const ImContentShare> share, const QDateTime &at) const;
+    void startSendWait();
+    void finishSendWait();
+    void updateLocalText(const ImMessagePtr &echo, ImMessageDeliveryState state,
+                         const Scope &scope);
+    QCoro::Task<bool> ensureC2cSendAuthorization();
+    QCoro::Task<std::optional<QString>> refreshGroupSendAuthorization();
+    QCoro::Task<> showSendFailureAfterRecheck(Scope scope, std::exception_ptr failure);
+    void finishTextSend(const Scope &scope, const QString &localId, qint64 epoch);
+    void releaseMedia(const std::shared_ptr<ImMediaDraft> &draft);
+    void releaseIdleMediaSources();
+
+    // Steps the group context fills in later; they do nothing yet.
+    void loadGroupMessageContext(const QList<ImMessagePtr> &) {}
+    void resolveMemberProfiles(const ImMessagePtr &) {}
+    void scheduleMuteExpiryRefresh() {}
+    void captureSurfaceVisibilityChanged() {}
+    void startCaptureRehydration() {}
+    void cancelCaptureRetry() {}
+    void prepareCaptureContext(bool) {}
+    void resetCaptureContextRetries() {}
+    void clearCaptureRehydrationMark() {}
+    void removePinOf(const QString &) {}
+    void stopVoicePlayback() {}
+    void wakeReadReporters();
+    void requestGroupReport();
+    void invalidateGroupReadQueries();
+
+    ProviderContainer &m_container;
+    ConversationPageArgs m_args;
+    Alive m_alive = std::make_shared<bool>(true);
+    SessionIdentity m_pageIdentity;
+    ConversationComposerPort m_composer;
+    std::unique_ptr<C2cReadState> m_peerReadState;
+    std::unique_ptr<GroupReadState> m_groupReadState;
+    std::unique_ptr<C2cReadReporter> m_groupReadReporter;
+    std::unique_ptr<C2cReadReporter> m_readReporter;
+    std::vector<ProviderSubscription> m_storeListeners;
+    std::vector<StreamSubscription> m_streams;
+    bool m_changePending = false;
+
+    QList<ImMessagePtr> m_messages;
+    bool m_loading = true;
+    std::exception_ptr m_error;
+    bool m_snapshot = false;
+    bool m_recovering = false;
+    bool m_guardConfirmed = false;
+    std::optional<QString> m_sdkCursor;
+    bool m_sdkExhausted = false;
+    bool m_olderLoading = false;
+    bool m_noMoreHistory = false;
+    bool m_olderFailed = false;
+    qint64 m_olderRequests = 0;
+    qint64 m_sendEpoch = 0;
+    int m_newMessageCount = 0;
+    std::optional<ChatGroupDetail> m_groupDetail;
+    bool m_groupEnded = false;
+    QStringList m_recalledIds; // oldest first
+    QSet<QString> m_recalledIdSet;
+    QSet<QString> m_recallsInProgress;
+    QSet<QString> m_hiddenIdentities;
+    QHash<QString, QSet<QString>> m_localTextEchoes;
+    QHash<QString, std::shared_ptr<ImMediaDraft>> m_mediaDrafts;
+    std::set<std::shared_ptr<ImMediaDraft>> m_activeDrafts;
+    std::set<std::shared_ptr<ImMediaDraft>> m_draftsInFlight;
+    ImMessagePtr m_replyTarget;
+    std::optional<QString> m_title;
+    std::optional<QString> m_avatar;
+    bool m_hasText = false;
+    qint64 m_metricsAtMs = -1000;
+    bool m_nearEnd = true;
+    bool m_hasScrollPosition = false;
+    bool m_routeCurrent = true;
+    std::optional<AppLifecycleState> m_lifecycle;
+
+    bool m_sending = false;
+    bool m_sendWaitNotice = false;
+    TimerHandle m_sendWaitTimer;
+    std::optional<QString> m_inFlightText;
+    std::optional<QString> m_inFlightMedia;
+    QList<ImMessagePtr> m_queuedTextEchoes;
+    QList<ImMessagePtr> m_queuedMediaEchoes;
+    QHash<QString, std::optional<int>> m_failureCodes;
+    bool m_failureDialogShown = false;
+};
+
+} // namespace orvat
