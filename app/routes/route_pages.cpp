@@ -11,6 +11,7 @@
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
+#include "app/pages/conversation/conversation_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
@@ -519,10 +520,15 @@ QWidget *inviteChatGroupFriends(const RoutePageContext &, const RouteState &)
     return pushed("邀请好友");
 }
 
-QWidget *conversation(const RoutePageContext &, const RouteState &state)
+QWidget *conversation(const RoutePageContext &context, const RouteState &state)
 {
-    const QString title = state.queryParameter(QStringLiteral("title")).value_or(QString());
-    return title.trimmed().isEmpty() ? pushed("聊天") : new PlaceholderPage(title.trimmed());
+    const auto *receipt = state.extraAs<CreatedGroupConversationReceipt>();
+    return new ConversationPage(
+        *context.container,
+        ConversationPageArgs::fromRoute(
+            state.pathParameter(QStringLiteral("conversation_kind")).value_or(QString()),
+            state.pathParameter(QStringLiteral("conversation_id")).value_or(QString()), state.uri,
+            receipt ? std::optional(*receipt) : std::nullopt));
 }
 
 QWidget *c2cChatSettings(const RoutePageContext &, const RouteState &)

@@ -3,10 +3,7 @@
 // stand-in answers the submission with its ticket. Runs after the sign-in
 // road, in its home and world; it takes the consent, the guide and the
 // sign-in itself when it meets them.
-#include "engine/engine_host.h"
-#include "runner/main_window.h"
-#include "tests/standin/standin_process.h"
-#include "window_driver.h"
+#include "road_test.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -23,68 +20,23 @@ using namespace orvat::e2e;
 
 namespace {
 
-class FeedbackRoad : public ::testing::Test
+class FeedbackRoad : public RoadTest
 {
 protected:
     void SetUp() override
     {
-        if (!qEnvironmentVariableIsSet("SORVANE_DESKTOP_SERVICES"))
-            GTEST_SKIP()
-                << "needs the private home and keyring of scripts/with-desktop-services.sh";
-        const QUrl api(QStringLiteral(SORVANE_E2E_API_BASE_URL));
-        const QUrl im(QStringLiteral(SORVANE_E2E_IM_SERVICE_URL));
-        if (api.host() != QStringLiteral("127.0.0.1") || api.port() <= 0)
-            GTEST_SKIP() << "this build's client talks to " << api.toString().toStdString()
-                         << ", not to a local stand-in (make test configures one)";
-        test::StandinProcess::Options options;
-        options.dataDir = QDir::home().filePath(QStringLiteral("e2e-standin"));
-        options.reset = false;
-        options.port = static_cast<quint16>(api.port());
-        options.imPort = im.port() > 0 ? static_cast<quint16>(im.port()) : 0;
-        standin = std::make_unique<test::StandinProcess>(options);
-        ASSERT_TRUE(standin->start()) << standin->errors().toStdString();
-        window = std::make_unique<MainWindow>();
-        EngineHost *engine = window->attachEngine();
-        const auto failure = engine->runModule(QCoreApplication::applicationDirPath());
-        ASSERT_FALSE(failure.has_value()) << failure->toStdString();
-        window->show();
-        driver = std::make_unique<WindowDriver>(window.get());
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        window.reset();
-        standin.reset();
-    }
-
-    // Signs the complete account of the sign-in road in from the login page.
-    void signIn()
-    {
-        QWidget *toggle = driver->named("login-mode-toggle");
-        if (toggle &&
-            qobject_cast<QAbstractButton *>(toggle)->text() == QStringLiteral("验证码登录"))
-            driver->click(toggle);
-        driver->type(driver->named("login-phone-field"), QStringLiteral("13800000001"));
-        auto *agreement = qobject_cast<QAbstractButton *>(driver->named("auth-agreement-toggle"));
-        if (agreement && !agreement->isChecked())
-            driver->click(agreement);
-        auto *send = qobject_cast<QAbstractButton *>(driver->ofClass("orvat::SmsCodeButton"));
-        ASSERT_NE(send, nullptr);
-        driver->click(send);
-        ASSERT_TRUE(driver->waitUntil([&] { return send->text().endsWith(QLatin1Char('s')); }));
-        driver->type(driver->named("login-credential-field"), QStringLiteral("123456"));
-        driver->click(driver->named("login-submit"));
-        ASSERT_TRUE(driver->waitUntil([&] { return driver->ofClass("orvat::MainShell"); }))
-            << "signed in again";
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        startStandin();
+        startClient();
     }
 
     // "关于" of the mine tab, through the consent gate and the guide of a new
     // home, or signing in again where the stored session is over.
     QWidget *aboutLink()
     {
-        return driver->reachOnTab(
-            4, [&] { return driver->buttonWithText(QStringLiteral("关于")); }, [&] { signIn(); });
+        return reachOnTab(4, [&] { return driver->buttonWithText(QStringLiteral("关于")); });
     }
 
     // The visible label that starts with `prefix`, such as a toast's.
@@ -95,10 +47,6 @@ protected:
                 return label;
         return nullptr;
     }
-
-    std::unique_ptr<test::StandinProcess> standin;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<WindowDriver> driver;
 };
 
 TEST_F(FeedbackRoad, TheDiagnosticsDialogsFeedbackReachesTheStandin)

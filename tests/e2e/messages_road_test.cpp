@@ -5,10 +5,7 @@
 // sign-in road, in its home and world; it takes the consent, the guide and
 // the sign-in itself when it meets them.
 #include "app/components/messages/conversation_list_model.h"
-#include "engine/engine_host.h"
-#include "runner/main_window.h"
-#include "tests/standin/standin_process.h"
-#include "window_driver.h"
+#include "road_test.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -43,55 +40,18 @@ struct ChatRow
     QString text;
 };
 
-class MessagesRoad : public ::testing::Test
+class MessagesRoad : public RoadTest
 {
 protected:
     void SetUp() override
     {
-        if (!qEnvironmentVariableIsSet("SORVANE_DESKTOP_SERVICES"))
-            GTEST_SKIP()
-                << "needs the private home and keyring of scripts/with-desktop-services.sh";
-        const QUrl api(QStringLiteral(SORVANE_E2E_API_BASE_URL));
-        const QUrl im(QStringLiteral(SORVANE_E2E_IM_SERVICE_URL));
-        if (api.host() != QStringLiteral("127.0.0.1") || api.port() <= 0)
-            GTEST_SKIP() << "this build's client talks to " << api.toString().toStdString()
-                         << ", not to a local stand-in (make test configures one)";
-        if (im.port() <= 0)
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (imPort == 0)
             GTEST_SKIP() << "this build's client has no local IM service";
-        test::StandinProcess::Options options;
-        options.dataDir = QDir::home().filePath(QStringLiteral("e2e-standin"));
-        options.reset = false;
-        options.port = static_cast<quint16>(api.port());
-        options.imPort = static_cast<quint16>(im.port());
-        options.control = true;
-        standin = std::make_unique<test::StandinProcess>(options);
-        ASSERT_TRUE(standin->start()) << standin->errors().toStdString();
-        window = std::make_unique<MainWindow>();
-        EngineHost *engine = window->attachEngine();
-        const auto failure = engine->runModule(QCoreApplication::applicationDirPath());
-        ASSERT_FALSE(failure.has_value()) << failure->toStdString();
-        window->show();
-        driver = std::make_unique<WindowDriver>(window.get());
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        window.reset();
-        standin.reset();
-    }
-
-    // Posts to the stand-in's control; the answer's status and body, for
-    // the failure message.
-    std::pair<int, QByteArray> control(const QString &path, const QJsonObject &body)
-    {
-        QNetworkRequest request(QUrl(standin->origin() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        std::unique_ptr<QNetworkReply> reply(
-            network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        driver->waitUntil([&] { return reply->isFinished(); });
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->readAll()};
+        startStandin();
+        startClient();
     }
 
     void say(const QString &from, const QString &text, std::optional<int> group = {})
@@ -105,31 +65,11 @@ protected:
         ASSERT_EQ(status, 200) << answer.toStdString();
     }
 
-    // Signs the complete account in from the login page.
-    void signIn()
-    {
-        QWidget *toggle = driver->named("login-mode-toggle");
-        if (toggle &&
-            qobject_cast<QAbstractButton *>(toggle)->text() == QStringLiteral("验证码登录"))
-            driver->click(toggle);
-        driver->type(driver->named("login-phone-field"), kAccount);
-        auto *agreement = qobject_cast<QAbstractButton *>(driver->named("auth-agreement-toggle"));
-        if (agreement && !agreement->isChecked())
-            driver->click(agreement);
-        auto *send = qobject_cast<QAbstractButton *>(driver->ofClass("orvat::SmsCodeButton"));
-        ASSERT_NE(send, nullptr);
-        driver->click(send);
-        ASSERT_TRUE(driver->waitUntil([&] { return send->text().endsWith(QLatin1Char('s')); }));
-        driver->type(driver->named("login-credential-field"), QStringLiteral("123456"));
-        driver->click(driver->named("login-submit"));
-    }
-
     // The Messages tab's page, through the consent gate and the guide of a
     // new home, or signing in again where the stored session is over.
     QWidget *messagesPage()
     {
-        return driver->reachOnTab(
-            3, [&] { return driver->named("messages-page"); }, [&] { signIn(); });
+        return reachOnTab(3, [&] { return driver->named("messages-page"); });
     }
 
     // Looked up by visibility alone: a scroll area's own visible region is
@@ -205,17 +145,11 @@ protected:
             list->doItemsLayout();
         driver->snapshot(name);
     }
-
-    std::unique_ptr<test::StandinProcess> standin;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<WindowDriver> driver;
-    QNetworkAccessManager network;
 };
 
 TEST_F(MessagesRoad, TheChatsListShowsTheConversationsAndANewMessageBringsItsRowUp)
 {
-    // The seeded world has no messages yet: two friends and the hike group
-    // write first, Momo last.
+    // Two friends and the hike group write, Momo last.
     say(kMaple, QStringLiteral("周六一起去爬山吗？"));
     say(kMaple, QStringLiteral("早上八点地铁站见"), kHikeGroupId);
     say(kMomo, QStringLiteral("咖啡地图更新了，记得看"));

@@ -133,6 +133,8 @@ public:
     // time (private chats) and the read counts (groups).
     const C2cReadState &peerReadState() const { return *m_peerReadState; }
     const GroupReadState &groupReadState() const { return *m_groupReadState; }
+    // The read-members dialog refreshes the counts it shows.
+    GroupReadState &groupReadState() { return *m_groupReadState; }
 
     // Widget facts.
     void setComposer(ConversationComposerPort port) { m_composer = std::move(port); }

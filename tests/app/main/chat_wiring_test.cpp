@@ -1,8 +1,8 @@
 #include "app/api/im/im_session.h"
-#include "app/models/im/payload/im_content_share.h"
 #include "app/config/app_config.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/main/app_wiring.h"
+#include "app/models/im/payload/im_content_share.h"
 #include "app/services/chat_cache/chat_cache_digests.h"
 #include "app/services/chat_cache/chat_read_cache_provider.h"
 #include "app/services/chat_cache/native_chat_cache_files.h"
@@ -95,7 +95,8 @@ TEST_F(ChatWiringTest, TheShippedModeFollowsTheBuildSwitch)
 
 TEST_F(ChatWiringTest, TheImClientWritesToTheEncryptedCacheWhichStoresNothingWhenDisabled)
 {
-    auto container = app({chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Disabled)});
+    auto container =
+        app({chatReadCacheModeProvider.overrideWithValue(ChatReadCacheMode::Disabled)});
     const std::shared_ptr<ChatReadCache> cache = container->read(chatReadCacheProvider);
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache.get(), container->read(encryptedChatReadCacheProvider).get());

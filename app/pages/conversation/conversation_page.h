@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/viewmodels/conversation/conversation_page_args.h"
+#include "conversation_title.h"
+#include "framework/widgets/consumer_widget.h"
+
+#include <QPointer>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace orvat {
+
+class ConversationComposer;
+class ConversationComposerDismissSignal;
+class ConversationMentionController;
+class ConversationMessageTimeline;
+class ConversationPageState;
+class OrvatSecondaryAppBar;
+class ProviderContainer;
+
+// The screen of one conversation: the bar (title, presence or connection
+// line), the timeline with its history header and new-message button, the
+// notices that say why nothing can be sent, and the composer. All logic is in
+// ConversationPageState; this widget shows it and tells it what only a widget
+// knows (scrolling, being covered, the window's size and lifecycle).
+class ConversationPage : public ConsumerWidget
+{
+    Q_OBJECT
+public:
+    ConversationPage(ProviderContainer &container, ConversationPageArgs args,
+                     QWidget *parent = nullptr);
+    ~ConversationPage() override;
+
+    ConversationPageState *state() const { return m_state.get(); }
+    ConversationMessageTimeline *timeline() const { return m_timeline; }
+    ConversationComposer *composer() const { return m_composer; }
+    ConversationMentionController *textController() const { return m_text; }
+    OrvatSecondaryAppBar *appBar() const { return m_bar; }
+    QPushButton *newMessagesButton() const { return m_newMessages; }
+    QPushButton *historyButton() const { return m_history; }
+
+protected:
+    void rebuild() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildBody();
+    void refresh();
+    void refreshTimeline();
+    void refreshComposer();
+    void showTitle();
+    void placeFloating();
+    void scrollToEnd(bool onOpen);
+    void reportScroll();
+    void goBack();
+    void openReadMembers(const QString &messageId);
+    void showFailureDialog(const QString &title, const QString &body, const QString &button);
+
+    std::unique_ptr<ConversationPageState> m_state;
+    QString m_viewerImUserId;
+    ConversationTitleSources m_titleSources;
+    OrvatSecondaryAppBar *m_bar = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_errorView = nullptr;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_timelineView = nullptr;
+    QPushButton *m_history = nullptr;
+    ConversationMessageTimeline *m_timeline = nullptr;
+    QPushButton *m_newMessages = nullptr;
+    QWidget *m_readOnlyNotice = nullptr;
+    QPushButton *m_readOnlyRetry = nullptr;
+    QLabel *m_restriction = nullptr;
+    QLabel *m_sendWait = nullptr;
+    ConversationMentionController *m_text = nullptr;
+    ConversationComposerDismissSignal *m_dismiss = nullptr;
+    ConversationComposer *m_composer = nullptr;
+    bool m_leaving = false;
+    bool m_refreshing = false;
+};
+
+} // namespace orvat

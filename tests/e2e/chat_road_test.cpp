@@ -1,0 +1,159 @@
+// A chat through the real window and the real stand-in: the complete account
+// opens its long conversation with a friend from the chats list, sees the
+// newest messages at once, sends a text with Enter, and a reply the friend
+// sends through the stand-in's control arrives while the chat is open. Runs
+// after the Messages road, in its home and world.
+#include "app/components/messages/conversation_list_model.h"
+#include "road_test.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::e2e;
+
+namespace {
+
+const QString kMaple = QStringLiteral("13800000004"); // 林间晚风, a friend
+
+class ChatRoad : public RoadTest
+{
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (imPort == 0)
+            GTEST_SKIP() << "this build's client has no local IM service";
+        startStandin();
+        startClient();
+    }
+
+    QAbstractItemView *visibleList(const char *name) const
+    {
+        auto *list = window->findChild<QAbstractItemView *>(QString::fromLatin1(name));
+        return list && list->isVisible() ? list : nullptr;
+    }
+
+    // The chats list's row whose spoken text starts with `title`.
+    QModelIndex chatRow(const QString &title) const
+    {
+        QAbstractItemView *list = visibleList("messages-chats-list");
+        if (!list || !list->model())
+            return {};
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(ConversationListModel::KindRole).toInt() ==
+                    int(ConversationListItem::Kind::conversation) &&
+                index.data(Qt::AccessibleTextRole).toString().startsWith(title))
+                return index;
+        }
+        return {};
+    }
+
+    // The application module is loaded at run time: its widgets are reached
+    // through Qt's own classes.
+    QAbstractItemView *timeline() const { return visibleList("conversation-timeline"); }
+
+    bool atNewestEnd() const
+    {
+        const QScrollBar *bar = timeline()->verticalScrollBar();
+        return bar->maximum() - bar->value() <= 48;
+    }
+
+    // The spoken text of the timeline's rows, oldest first.
+    QStringList rows() const
+    {
+        QStringList out;
+        if (QAbstractItemView *view = timeline()) {
+            QAbstractItemModel *model = view->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                out << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        }
+        return out;
+    }
+
+    bool lastRowContains(const QString &text) const
+    {
+        const QStringList shown = rows();
+        return !shown.isEmpty() && shown.last().contains(text);
+    }
+
+    void settleAndSnapshot(const QString &name)
+    {
+        QCoreApplication::sendPostedEvents();
+        if (QAbstractItemView *view = timeline())
+            view->viewport()->repaint();
+        driver->snapshot(name);
+    }
+};
+
+TEST_F(ChatRoad, AFriendsLongChatOpensAtItsNewestMessageAndCarriesTextsBothWays)
+{
+    QWidget *page = reachOnTab(3, [&] { return driver->named("messages-page"); });
+    ASSERT_NE(page, nullptr) << standin->output().toStdString();
+    ASSERT_TRUE(driver->waitUntil([&] { return chatRow(QStringLiteral("林间晚风")).isValid(); }))
+        << "the friend's chat is listed";
+
+    QAbstractItemView *list = visibleList("messages-chats-list");
+    const QModelIndex row = chatRow(QStringLiteral("林间晚风"));
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+
+    const bool opened = driver->waitUntil([&] { return timeline() && !rows().isEmpty(); });
+    driver->snapshot(QStringLiteral("chat_opening"));
+    ASSERT_TRUE(opened) << "the chat opens with its history\n" << standin->output().toStdString();
+    // The history header stops saying it loads once the newest page is in.
+    EXPECT_TRUE(driver->waitUntil(
+        [&] {
+            auto *header =
+                window->findChild<QPushButton *>(QStringLiteral("conversation-history-header"));
+            return header && (!header->isVisible() || header->isEnabled()) && rows().size() > 1;
+        },
+        60000))
+        << rows().size() << " rows";
+    EXPECT_LE(rows().size(), 60) << "only the newest messages are loaded at first";
+    EXPECT_TRUE(driver->waitUntil([&] { return atNewestEnd(); }))
+        << "the chat opens at its newest message";
+    settleAndSnapshot(QStringLiteral("chat_opened"));
+
+    // Enter sends what the field holds.
+    auto *field = window->findChild<QTextEdit *>(QStringLiteral("im_text_input"));
+    ASSERT_NE(field, nullptr);
+    driver->click(field);
+    const QString hello = QStringLiteral("周六见 😊");
+    // Chinese arrives as an input method's commit, as Pinyin gives it.
+    QInputMethodEvent typed;
+    typed.setCommitString(hello);
+    QCoreApplication::sendEvent(field, &typed);
+    ASSERT_NE(driver->waitFor([&] { return driver->named("im_send_text_button"); }), nullptr)
+        << "the send button replaces the attachment menu once there is text";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(driver->waitUntil([&] { return lastRowContains(hello); }))
+        << "the sent text is the newest row\n"
+        << rows().mid(rows().size() - 3).join('\n').toStdString();
+    EXPECT_TRUE(field->toPlainText().isEmpty()) << "the field is cleared once the text is sent";
+
+    // The friend answers through the stand-in; the open chat shows it.
+    const auto [status, answer] =
+        control(QStringLiteral("/control/messages"),
+                QJsonObject{{"from_phone", kMaple},
+                            {"to_phone", kCompleteAccount},
+                            {"text", QStringLiteral("好的，八点地铁站")}});
+    ASSERT_EQ(status, 200) << answer.toStdString();
+    EXPECT_TRUE(driver->waitUntil([&] {
+        return lastRowContains(QStringLiteral("好的，八点地铁站"));
+    })) << rows().mid(rows().size() - 3).join('\n').toStdString();
+    settleAndSnapshot(QStringLiteral("chat_exchanged"));
+}
+
+} // namespace
