@@ -76,6 +76,11 @@ TEST_F(ConversationPageTest, TheHistoryShowsInTheTimelineAndEnterSendsTheFieldsT
         << " rows, field " << page->textController()->text().toStdString();
     EXPECT_EQ(page->state()->messages().last()->text, QStringLiteral("你好"));
     EXPECT_TRUE(page->textController()->text().isEmpty());
+
+    // A picture to look at, when the run asks for them.
+    const QString pictures = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR");
+    if (!pictures.isEmpty())
+        window->grab().save(pictures + QStringLiteral("/conversation_page.png"));
 }
 
 TEST(ConversationTitle, RemarksComeBeforeThePageTitleAndTheKindNamesTheRest)
