@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace orvat;
@@ -80,39 +81,37 @@ int main(int argc, char **argv)
 
     QList<ImMessagePtr> listed;
     QList<ImMessagePtr> result;
-    // The page holds what the previous merge gave it.
+    // The page holds what its merger gave it last.
+    auto merger = std::make_unique<ImMessageMerger>();
     const auto fresh = [&] {
-        detail::forgetImMessageMergeIndex();
-        listed = mergeImMessages({}, listedPart);
+        merger = std::make_unique<ImMessageMerger>();
+        listed = merger->merge({}, listedPart);
     };
 
     QElapsedTimer first;
     fresh();
     first.start();
-    detail::forgetImMessageMergeIndex();
-    listed = mergeImMessages({}, listedPart);
+    merger = std::make_unique<ImMessageMerger>();
+    listed = merger->merge({}, listedPart);
     report("10 000 messages merged into an empty chat (once)", double(first.nsecsElapsed()) / 1e6,
            50);
 
     report("received message, rebuilt from scratch (before)",
-           measure(fresh,
-                   [&] { result = detail::mergeImMessagesFromScratch(listed, {received}, {}); }),
-           4);
+           measure(fresh, [&] { result = merger->merge(listed, {received}); }), 4);
     report("received message merged and listed",
-           measure(fresh, [&] { result = mergeImMessages(listed, {received}); }), 4);
+           measure(fresh, [&] { result = merger->merge(listed, {received}); }), 4);
     report("read state of one message replaced",
-           measure(fresh, [&] { result = mergeImMessages(listed, {read}); }), 4);
+           measure(fresh, [&] { result = merger->merge(listed, {read}); }), 4);
     report("one message recalled",
            measure(fresh,
                    [&] {
-                       result = recallImMessage(listed, listedPart[kListed / 2]->providerMessageId);
+                       result = merger->recall(listed, listedPart[kListed / 2]->providerMessageId);
                    }),
            4);
     report("30 older messages prepended",
-           measure(fresh, [&] { result = mergeImMessages(listed, older); }), 8);
+           measure(fresh, [&] { result = merger->merge(listed, older); }), 8);
     report("30 older messages prepended, rebuilt from scratch (before)",
-           measure(fresh, [&] { result = detail::mergeImMessagesFromScratch(listed, older, {}); }),
-           8);
+           measure(fresh, [&] { result = merger->merge(listed, older); }), 8);
 
     // A stream of events, each merged into what the previous one gave.
     fresh();
@@ -121,7 +120,7 @@ int main(int argc, char **argv)
         const ImMessagePtr next = message(kListed + 100 + n, (kListed + 100 + n) / 3);
         QElapsedTimer timer;
         timer.start();
-        listed = mergeImMessages(listed, {next});
+        listed = merger->merge(listed, {next});
         chained.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     report("each of 200 received messages in a row", median(chained), 4);

@@ -181,9 +181,6 @@ struct MergeIndex
     }
 };
 
-thread_local std::optional<MergeIndex> t_index;
-thread_local qint64 t_mergesByIndex = 0;
-
 std::optional<MergeIndex> indexOf(const QList<ImMessagePtr> &list)
 {
     MergeIndex index;
@@ -196,12 +193,6 @@ std::optional<MergeIndex> indexOf(const QList<ImMessagePtr> &list)
             return std::nullopt;
     }
     return index;
-}
-
-void remember(const QList<ImMessagePtr> &merged)
-{
-    if (merged.size() >= kIndexedSize)
-        t_index = indexOf(merged);
 }
 
 // Replays the rebuilding merge over an indexed list without rebuilding it:
@@ -432,10 +423,9 @@ bool imMessageSentBefore(const ImMessage &a, const ImMessage &b)
     return a.sequence && *a.sequence < *b.sequence;
 }
 
-namespace detail {
-QList<ImMessagePtr> mergeImMessagesFromScratch(const QList<ImMessagePtr> &existing,
-                                               const QList<ImMessagePtr> &incoming,
-                                               const QSet<QString> &recalledMessageIds)
+QList<ImMessagePtr> mergeImMessages(const QList<ImMessagePtr> &existing,
+                                    const QList<ImMessagePtr> &incoming,
+                                    const QSet<QString> &recalledMessageIds)
 {
     IdentityMap byIdentity;
     QHash<QString, QString> identityByProviderKey;
@@ -470,33 +460,42 @@ QList<ImMessagePtr> mergeImMessagesFromScratch(const QList<ImMessagePtr> &existi
     return merged;
 }
 
-void forgetImMessageMergeIndex()
+struct ImMessageMerger::Index
 {
-    t_index.reset();
-}
+    std::optional<MergeIndex> last;
+};
 
-qint64 imMessageMergesByIndex()
-{
-    return t_mergesByIndex;
-}
-} // namespace detail
+ImMessageMerger::ImMessageMerger()
+    : m_index(std::make_unique<Index>())
+{}
 
-QList<ImMessagePtr> mergeImMessages(const QList<ImMessagePtr> &existing,
-                                    const QList<ImMessagePtr> &incoming,
-                                    const QSet<QString> &recalledMessageIds)
+ImMessageMerger::~ImMessageMerger() = default;
+
+QList<ImMessagePtr> ImMessageMerger::merge(const QList<ImMessagePtr> &existing,
+                                           const QList<ImMessagePtr> &incoming,
+                                           const QSet<QString> &recalledMessageIds)
 {
-    if (t_index && existing.size() >= kIndexedSize && t_index->holds(existing)) {
-        IndexedMerge merge(*t_index);
+    std::optional<MergeIndex> &last = m_index->last;
+    if (last && existing.size() >= kIndexedSize && last->holds(existing)) {
+        IndexedMerge merge(*last);
         if (std::optional<QList<ImMessagePtr>> merged = merge.run(incoming, recalledMessageIds)) {
-            t_index = merge.nextIndex(std::move(*t_index), *merged);
-            ++t_mergesByIndex;
+            last = merge.nextIndex(std::move(*last), *merged);
+            ++m_cheapMerges;
             return *merged;
         }
     }
-    QList<ImMessagePtr> merged =
-        detail::mergeImMessagesFromScratch(existing, incoming, recalledMessageIds);
-    remember(merged);
+    QList<ImMessagePtr> merged = mergeImMessages(existing, incoming, recalledMessageIds);
+    last = merged.size() >= kIndexedSize ? indexOf(merged) : std::nullopt;
     return merged;
+}
+
+QList<ImMessagePtr> ImMessageMerger::recall(const QList<ImMessagePtr> &messages,
+                                            const QString &messageId)
+{
+    const QString id = messageId.trimmed();
+    if (id.isEmpty())
+        return messages;
+    return merge(messages, {}, QSet<QString>{id});
 }
 
 QList<ImMessagePtr> recallImMessage(const QList<ImMessagePtr> &messages, const QString &messageId)

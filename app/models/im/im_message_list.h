@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 
 namespace orvat {
 
@@ -22,11 +23,7 @@ bool imMessageSentBefore(const ImMessage &a, const ImMessage &b);
 // for equal keys). Copies of one provider message combine: a recalled copy
 // wins, a capture notice and a known read state are kept. Messages whose
 // identity or provider id is in `recalledMessageIds` come out recalled.
-// Unchanged messages keep their pointers.
-//
-// Cheap when `existing` is a large list this thread merged last and the
-// change is small (a message appended, replaced or recalled, an older page
-// prepended).
+// Unchanged messages keep their pointers. Rebuilt from scratch every time.
 QList<ImMessagePtr> mergeImMessages(const QList<ImMessagePtr> &existing,
                                     const QList<ImMessagePtr> &incoming,
                                     const QSet<QString> &recalledMessageIds = {});
@@ -34,16 +31,30 @@ QList<ImMessagePtr> mergeImMessages(const QList<ImMessagePtr> &existing,
 // The list with the message of that (trimmed) id recalled; a blank id changes nothing.
 QList<ImMessagePtr> recallImMessage(const QList<ImMessagePtr> &messages, const QString &messageId);
 
-namespace detail {
-// The same merge rebuilt from scratch every time: what the cheap merge must
-// always agree with.
-QList<ImMessagePtr> mergeImMessagesFromScratch(const QList<ImMessagePtr> &existing,
-                                               const QList<ImMessagePtr> &incoming,
-                                               const QSet<QString> &recalledMessageIds);
-// Forgets what this thread remembers of its last merged list.
-void forgetImMessageMergeIndex();
-// How many merges of this thread took the cheap way.
-qint64 imMessageMergesByIndex();
-} // namespace detail
+// The same merge for one list merged again and again (an open chat): it
+// keeps an index of the last large list it gave, so a small change to that
+// very list (a message appended, replaced or recalled, an older page
+// prepended) costs little. Any other list is merged from scratch. The result
+// is always what mergeImMessages() gives.
+class ImMessageMerger
+{
+public:
+    ImMessageMerger();
+    ~ImMessageMerger();
+    ImMessageMerger(const ImMessageMerger &) = delete;
+    ImMessageMerger &operator=(const ImMessageMerger &) = delete;
+
+    QList<ImMessagePtr> merge(const QList<ImMessagePtr> &existing,
+                              const QList<ImMessagePtr> &incoming,
+                              const QSet<QString> &recalledMessageIds = {});
+    QList<ImMessagePtr> recall(const QList<ImMessagePtr> &messages, const QString &messageId);
+    // How many merges took the cheap way.
+    qint64 cheapMerges() const { return m_cheapMerges; }
+
+private:
+    struct Index;
+    std::unique_ptr<Index> m_index;
+    qint64 m_cheapMerges = 0;
+};
 
 } // namespace orvat

@@ -1065,7 +1065,7 @@ QList<ImMessagePtr> ConversationPageState::mergeMessages(const QList<ImMessagePt
         kept.append(message);
     }
 
-    const QList<ImMessagePtr> merged = mergeImMessages(current, kept, m_recalledIdSet);
+    const QList<ImMessagePtr> merged = m_merger.merge(current, kept, m_recalledIdSet);
     const bool guarded = !isGroup() && guardSyncReady();
     const C2cGuardSnapshot *snapshot =
         guarded ? &m_container.read(c2cGuardSnapshotProvider) : nullptr;
@@ -1167,7 +1167,7 @@ void ConversationPageState::confirmMessageRecalled(const QString &providerMessag
         m_recalledIdSet.insert(id);
     }
     m_recallsInProgress.remove(id);
-    m_messages = recallImMessage(m_messages, id);
+    m_messages = m_merger.recall(m_messages, id);
     if (m_replyTarget && m_replyTarget->providerMessageId == id)
         m_replyTarget.reset();
     removePinOf(id);

@@ -5,6 +5,7 @@
 #include "app/models/im/im_media.h"
 #include "app/models/im/im_mention_entity.h"
 #include "app/models/im/im_message.h"
+#include "app/models/im/im_message_list.h"
 #include "app/session/session_state.h"
 #include "conversation_page_args.h"
 #include "engine/app_lifecycle.h"
@@ -282,6 +283,8 @@ private:
     std::vector<StreamSubscription> m_streams;
     bool m_changePending = false;
 
+    // Keeps merging the long list cheap: it knows the list it gave last.
+    ImMessageMerger m_merger;
     QList<ImMessagePtr> m_messages;
     bool m_loading = true;
     std::exception_ptr m_error;

@@ -176,17 +176,17 @@ QString fingerprint(const ImMessage &m)
 
 TEST(CheapMerge, AgreesWithTheRebuildingMergeOnRandomChanges)
 {
-    const qint64 byIndexBefore = detail::imMessageMergesByIndex();
+    qint64 cheap = 0;
     int steps = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        detail::forgetImMessageMergeIndex();
+        ImMessageMerger merger;
         MergeAgreement world(seed);
-        QList<ImMessagePtr> shown = mergeImMessages({}, world.history(200, 1'000'000));
+        QList<ImMessagePtr> shown = merger.merge({}, world.history(200, 1'000'000));
         for (int step = 0; step < 150; ++step, ++steps) {
             QSet<QString> recalled;
             const QList<ImMessagePtr> incoming = world.change(shown, recalled);
-            const auto expected = detail::mergeImMessagesFromScratch(shown, incoming, recalled);
-            const auto merged = mergeImMessages(shown, incoming, recalled);
+            const auto expected = mergeImMessages(shown, incoming, recalled);
+            const auto merged = merger.merge(shown, incoming, recalled);
             ASSERT_EQ(merged.size(), expected.size()) << "seed " << seed << " step " << step;
             for (qsizetype i = 0; i < merged.size(); ++i) {
                 // The same pointer, or the same newly combined message.
@@ -197,22 +197,24 @@ TEST(CheapMerge, AgreesWithTheRebuildingMergeOnRandomChanges)
             }
             shown = merged;
         }
+        cheap += merger.cheapMerges();
     }
     // Most of them went the cheap way; the rest fell back and agreed too.
-    EXPECT_GT(detail::imMessageMergesByIndex() - byIndexBefore, steps * 3 / 4);
+    EXPECT_GT(cheap, steps * 3 / 4);
 }
 
 TEST(CheapMerge, AListChangedByItsHolderIsMergedFromScratch)
 {
-    detail::forgetImMessageMergeIndex();
+    ImMessageMerger merger;
     QList<ImMessagePtr> many;
     for (int i = 0; i < 200; ++i)
         many.append(at(QStringLiteral("m%1").arg(i), 1000 + i, i));
-    QList<ImMessagePtr> shown = mergeImMessages({}, many);
+    QList<ImMessagePtr> shown = merger.merge({}, many);
     // Its own copy, edited: not the list merged last, whatever its size.
     QList<ImMessagePtr> edited = shown;
     edited[10] = at(QStringLiteral("m10"), 999'999, 10);
-    const auto merged = mergeImMessages(edited, {at(QStringLiteral("new"), 5000, 500)});
+    const auto merged = merger.merge(edited, {at(QStringLiteral("new"), 5000, 500)});
+    EXPECT_EQ(merger.cheapMerges(), 0);
     EXPECT_EQ(merged.last()->providerMessageId, QStringLiteral("m10"));
     EXPECT_EQ(merged[merged.size() - 2]->providerMessageId, QStringLiteral("new"));
 }
