@@ -1,6 +1,11 @@
 #include "standin_fixture.h"
 
+#include "tests/support/virtual_clock_fixture.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUuid>
 
 namespace orvat::test {
@@ -117,6 +122,22 @@ nlohmann::json StandinFixture::consents()
 nlohmann::json StandinFixture::legalBound(const nlohmann::json &auth)
 {
     return {{"legal_proof", proof()}, {"auth", auth}};
+}
+
+bool StandinFixture::runUntil(const std::function<bool()> &done)
+{
+    using namespace std::chrono_literals;
+    QElapsedTimer real;
+    real.start();
+    while (!done()) {
+        if (real.elapsed() > 20000)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+        advanceClock(*clock, 50ms);
+    }
+    return true;
 }
 
 } // namespace orvat::test

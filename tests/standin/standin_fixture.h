@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,6 +48,9 @@ protected:
     bool seedChats = false;
 
     void SetUp() override;
+    // Lets loopback traffic flow while virtual time moves on in small steps,
+    // until `done` holds; false when it does not within a generous real limit.
+    bool runUntil(const std::function<bool()> &done);
 
     // As `make run` starts it: the control is served.
     standin::StandinConfig config(bool reset) const;

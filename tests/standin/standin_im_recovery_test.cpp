@@ -97,23 +97,6 @@ protected:
         return requestLog.filter(QStringLiteral("route=/api/v1/im/session ")).size();
     }
 
-    // Lets loopback traffic flow while virtual time moves on in small steps,
-    // until `done` holds; false when it does not within a generous real limit.
-    bool runUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer real;
-        real.start();
-        while (!done()) {
-            if (real.elapsed() > 20000)
-                return false;
-            QEventLoop loop;
-            QTimer::singleShot(2, &loop, &QEventLoop::quit);
-            loop.exec();
-            advanceClock(*clock, 50ms);
-        }
-        return true;
-    }
-
     // Ends the stand-in like a killed process, then starts it again on the
     // same ports over the same data folder.
     void killAndRestart(const std::function<void()> &whileDown)

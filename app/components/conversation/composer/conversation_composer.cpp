@@ -397,23 +397,8 @@ QCoro::Task<> ConversationComposer::pickImage(QPointer<ConversationComposer> sel
     } catch (...) {
         failure = QStringLiteral("图片选择失败，请检查权限后重试");
     }
-    if (!self)
-        co_return; // the picked copy goes with the scratch folder at sign-out
-    if (failure) {
-        self->message(*failure);
-        co_return;
-    }
-    if (!picked)
-        co_return;
-    const ComposerAttachmentKind kind = composerAttachmentKind(true, config);
-    if (std::optional<QString> refusal =
-            composerAttachmentRefusal(*picked, kind.label, kind.limit)) {
-        picker->discard(*picked);
-        self->message(*refusal);
-        co_return;
-    }
-    const ImBinarySource source = *picked;
-    self->stageAttachment(source, true, [picker, source] { picker->discard(source); });
+    if (self) // else the picked copy goes with the scratch folder at sign-out
+        self->takePicked(picked, failure, true, config, picker);
 }
 
 QCoro::Task<> ConversationComposer::pickFile(QPointer<ConversationComposer> self,
@@ -431,21 +416,36 @@ QCoro::Task<> ConversationComposer::pickFile(QPointer<ConversationComposer> self
     } catch (...) {
         failure = QStringLiteral("文件选择失败，请稍后重试");
     }
-    if (!self)
-        co_return;
+    if (self)
+        self->takePicked(picked, failure, false, config, picker);
+}
+
+void ConversationComposer::takePicked(const std::optional<ImBinarySource> &picked,
+                                      const std::optional<QString> &failure, bool isImage,
+                                      const ImMessageConfig &config,
+                                      const std::shared_ptr<ImAttachmentPicker> &picker)
+{
     if (failure) {
-        self->message(*failure);
-        co_return;
+        message(*failure);
+        return;
     }
     if (!picked)
-        co_return;
-    const ComposerAttachmentKind kind = composerAttachmentKind(false, config);
+        return;
+    const ComposerAttachmentKind kind = composerAttachmentKind(isImage, config);
+    // A picked picture is the picker's copy: it goes when it is not kept. A
+    // picked file is the user's own and is never touched.
     if (std::optional<QString> refusal =
             composerAttachmentRefusal(*picked, kind.label, kind.limit)) {
-        self->message(*refusal);
-        co_return;
+        if (isImage)
+            picker->discard(*picked);
+        message(*refusal);
+        return;
     }
-    self->stageAttachment(*picked, false);
+    const ImBinarySource source = *picked;
+    if (isImage)
+        stageAttachment(source, true, [picker, source] { picker->discard(source); });
+    else
+        stageAttachment(source, false);
 }
 
 void ConversationComposer::stageAttachment(const ImBinarySource &source, bool isImage,

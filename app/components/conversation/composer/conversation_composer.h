@@ -137,6 +137,11 @@ private:
     void finishSubmission(quint64 serial, bool accepted);
     std::shared_ptr<ImAttachmentPicker> picker();
 
+    // What a pick gave: its failure told, a refused file told, else staged.
+    void takePicked(const std::optional<ImBinarySource> &picked,
+                    const std::optional<QString> &failure, bool isImage,
+                    const ImMessageConfig &config,
+                    const std::shared_ptr<ImAttachmentPicker> &picker);
     static QCoro::Task<> pickImage(QPointer<ConversationComposer> self,
                                    std::shared_ptr<ImAttachmentPicker> picker,
                                    ImMessageConfig config);

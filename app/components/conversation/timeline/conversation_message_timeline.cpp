@@ -414,6 +414,13 @@ void ConversationMessageTimeline::onRowsInserted(int first, int last)
         if (row >= first)
             row += n;
     }
+    noteIds(first, last);
+}
+
+// The provider ids of rows first..last join the present ids (and the
+// recalled ones when recalled).
+void ConversationMessageTimeline::noteIds(int first, int last)
+{
     for (int i = first; i <= last; ++i) {
         const ImMessage &message = *m_model->messageAt(i);
         const QString id = message.providerMessageId.trimmed();
@@ -441,30 +448,14 @@ void ConversationMessageTimeline::onRowsRemoved(int first, int last)
     }
     m_presentIds.clear();
     m_recalledIds.clear();
-    for (int i = 0; i < count(); ++i) {
-        const ImMessage &message = *m_model->messageAt(i);
-        const QString id = message.providerMessageId.trimmed();
-        if (!id.isEmpty()) {
-            m_presentIds.insert(id);
-            if (message.visibility == ImMessageVisibility::recalled)
-                m_recalledIds.insert(id);
-        }
-    }
+    noteIds(0, count() - 1);
 }
 
 void ConversationMessageTimeline::onRowsChanged(int first, int last)
 {
     for (int i = first - 1; i <= last + 1; ++i)
         markDirty(i);
-    for (int i = first; i <= last; ++i) {
-        const ImMessage &message = *m_model->messageAt(i);
-        const QString id = message.providerMessageId.trimmed();
-        if (!id.isEmpty()) {
-            m_presentIds.insert(id);
-            if (message.visibility == ImMessageVisibility::recalled)
-                m_recalledIds.insert(id);
-        }
-    }
+    noteIds(first, last);
     // A recall changes the quotes of replies to it.
     m_texts.clear();
 }

@@ -150,6 +150,7 @@ private:
     void onRowsRemoved(int first, int last);
     void onRowsChanged(int first, int last);
     void onReset();
+    void noteIds(int first, int last);
     void markDirty(int row);
     void ensureLayout() const;
     TimelineRowGeometry geometryOf(int row) const;
