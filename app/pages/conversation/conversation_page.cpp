@@ -27,6 +27,7 @@
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "app/viewmodels/conversation/mention_controller.h"
+#include "conversation_message_menu.h"
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
@@ -66,10 +67,12 @@ QCoro::Task<> showDialog(QPointer<ConversationPage> page, OrvatAlertDialog *dial
         state->failureDialogClosed();
 }
 
-QCoro::Task<> showReadMembers(QPointer<ConversationPage> page, GroupReadMembersDialog *dialog)
+QCoro::Task<> showReadMembers(QPointer<ConversationPage> page, GroupReadMembersDialog *dialog,
+                              std::function<void()> closed)
 {
     auto showing = showOrvatDialog(page, dialog);
     co_await std::move(showing);
+    closed();
 }
 
 QLabel *noticeLabel(QWidget *parent, const QString &name)
@@ -267,10 +270,13 @@ void ConversationPage::buildBody()
     connect(m_timeline, &ConversationMessageTimeline::sendFailureRequested, this,
             [this](const ImMessagePtr &message) { m_state->showMessageFailure(message); });
     connect(m_timeline, &ConversationMessageTimeline::footerLabelTapped, this,
-            [this](const ImMessagePtr &message, const QString &) {
-                if (message)
-                    openReadMembers(message->providerMessageId);
-            });
+            [this](const ImMessagePtr &message, const QString &) { openReadMembers(message); });
+
+    // Message actions.
+    m_messageMenu = new ConversationMessageMenu(this, m_state.get(), m_timeline);
+    m_messageMenu->showReadMembers = [this](const ImMessagePtr &message) {
+        openReadMembers(message);
+    };
 }
 
 void ConversationPage::rebuild()
@@ -496,16 +502,20 @@ void ConversationPage::goBack()
     m_leaving = false;
 }
 
-void ConversationPage::openReadMembers(const QString &messageId)
+void ConversationPage::openReadMembers(const ImMessagePtr &tapped)
 {
+    if (!tapped || m_readMembersShown)
+        return;
+    const QString messageId = tapped->providerMessageId;
     ImMessagePtr message;
     for (const ImMessagePtr &listed : m_state->messages()) {
         if (listed->providerMessageId == messageId)
             message = listed;
     }
     const auto client = container().read(imChatClientProvider);
-    if (!message || !client)
+    if (!message || !client || !m_state->canShowGroupReadMembers(message))
         return;
+    m_readMembersShown = true;
     QPointer<ConversationPageState> state = m_state.get();
     GroupReadState *readState = &m_state->groupReadState();
     auto *dialog = new GroupReadMembersDialog(
@@ -513,7 +523,13 @@ void ConversationPage::openReadMembers(const QString &messageId)
         imGroupReadMembersSource(client, message, readState,
                                  [state] { return state && state->canReportGroupRead(); }),
         container().read(clockProvider));
-    spawn(showReadMembers(this, dialog), QStringLiteral("conversation.read_members"));
+    QPointer<ConversationPage> self = this;
+    std::function<void()> closed = [self] {
+        if (self)
+            self->m_readMembersShown = false;
+    };
+    spawn(showReadMembers(this, dialog, std::move(closed)),
+          QStringLiteral("conversation.read_members"));
 }
 
 void ConversationPage::showFailureDialog(const QString &title, const QString &body,

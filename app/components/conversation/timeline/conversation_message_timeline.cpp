@@ -632,6 +632,31 @@ void ConversationMessageTimeline::scrollToEnd(bool animated, bool metricsChanged
                             });
 }
 
+void ConversationMessageTimeline::scrollRowIntoView(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QString identity = m_model->identityAt(row);
+    auto targetOf = [this, identity]() -> int {
+        const int at = m_model->rowOf(identity);
+        if (at < 0)
+            return scrollOffset();
+        ensureLayout();
+        const int top = m_tops[size_t(at)];
+        const int height = m_tops[size_t(at) + 1] - top;
+        const int view = viewport()->height();
+        const int offset = height >= view ? top : top - (view - height) / 2;
+        return std::clamp(offset, 0, verticalScrollBar()->maximum());
+    };
+    m_follow = 0;
+    const int from = scrollOffset();
+    m_scrollAnimation.start(m_clock.get(), 0.0, 1.0, std::chrono::milliseconds(240),
+                            orvatEaseOutCubic(), [this, from, targetOf](qreal progress) {
+                                const int to = targetOf();
+                                setOffset(int(std::lround(from + (to - from) * progress)));
+                            });
+}
+
 void ConversationMessageTimeline::jumpToEndAfterLayout()
 {
     m_scrollAnimation.stop();
@@ -1528,10 +1553,6 @@ void ConversationMessageTimeline::contextMenuEvent(QContextMenuEvent *event)
         emit linkMenuRequested(g.text->runs.links[link].uri, event->globalPos());
         return;
     }
-    if (g.content == TimelineRowGeometry::Content::file) {
-        emit saveFileRequested(message);
-        return;
-    }
     if (g.content == TimelineRowGeometry::Content::label ||
         g.content == TimelineRowGeometry::Content::recalling)
         return;
@@ -1614,7 +1635,7 @@ bool ConversationMessageTimeline::viewportEvent(QEvent *event)
         const int row = indexAt(help->pos()).row();
         if (row >= 0 && m_model->messageAt(row)->kind == ImMessageKind::file &&
             bubbleRect(row).contains(help->pos())) {
-            setToolTip(QStringLiteral("单击打开，右键可另存为"));
+            setToolTip(QStringLiteral("单击查看文件，右键更多操作"));
         } else {
             setToolTip(QString());
         }

@@ -67,6 +67,10 @@ public:
     // Jumps to the end and keeps there for the next 20 frames while late rows
     // (images) grow.
     void jumpToEndAfterLayout();
+    // Brings a row into view, centred when it fits, in 240 ms on the ease-out
+    // cubic curve. The row's own place is asked on every frame, so rows of
+    // any height, or heights that change on the way, still end on it.
+    void scrollRowIntoView(int row);
 
     // Where row `row` and its bubble are, in viewport coordinates.
     QRect rowRect(int row) const;
