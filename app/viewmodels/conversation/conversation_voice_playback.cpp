@@ -61,8 +61,9 @@ QCoro::Task<> playWithLease(ConversationVoicePlayback *self, std::shared_ptr<boo
     if (current.messageKey == key && (current.status == ImVoicePlaybackStatus::playing ||
                                       current.status == ImVoicePlaybackStatus::paused)) {
         *stage = QStringLiteral("toggle");
+        const ImVoiceContent voice = message->voice.value_or(ImVoiceContent{});
         claim();
-        co_await controller->toggle(key, message->voice.value_or(ImVoiceContent{}));
+        co_await controller->toggle(key, voice);
         co_return;
     }
     ImVoiceContent source;

@@ -112,6 +112,7 @@ struct TimelineRowGeometry
 
 namespace {
 
+// Only the voice message in playback says how it plays.
 QString voiceStatusText(ImVoicePlaybackStatus status)
 {
     switch (status) {
@@ -124,7 +125,7 @@ QString voiceStatusText(ImVoicePlaybackStatus status)
     case ImVoicePlaybackStatus::failed:
         break;
     }
-    return QStringLiteral("未播放");
+    return {};
 }
 
 class TimelineRowAccessible final : public QAccessibleInterface
@@ -954,7 +955,8 @@ QString ConversationMessageTimeline::describe(const ImMessage &message) const
         parts.append(
             QStringLiteral("[语音] ") +
             formatVoiceDuration(message.voice ? message.voice->durationSeconds * 1000 : 0));
-        parts.append(voiceStatusText(voiceStatusOf(message)));
+        if (const QString status = voiceStatusText(voiceStatusOf(message)); !status.isEmpty())
+            parts.append(status);
         break;
     default:
         parts.append(message.text);

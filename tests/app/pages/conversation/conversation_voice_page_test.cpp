@@ -60,7 +60,7 @@ TEST(ConversationVoicePageTest, ClickingAVoiceBubblePlaysItPausesItAndTheRowSays
         });
     };
     EXPECT_TRUE(rowText().contains(QStringLiteral("[语音] 0:04"))) << rowText().toStdString();
-    EXPECT_TRUE(rowText().contains(QStringLiteral("未播放"))) << rowText().toStdString();
+    EXPECT_FALSE(rowText().contains(QStringLiteral("播放"))) << rowText().toStdString();
 
     click();
     ASSERT_TRUE(shows(ImVoicePlaybackStatus::playing));
