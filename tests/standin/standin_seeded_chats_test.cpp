@@ -98,8 +98,8 @@ TEST_F(StandinSeededChats, TheLongChatHoldsTenThousandMessagesInSendOrder)
             longest = std::max(longest, length);
         }
     }
-    EXPECT_EQ(kinds,
-              (std::set<int>{V2TIM_ELEM_TYPE_TEXT, V2TIM_ELEM_TYPE_IMAGE, V2TIM_ELEM_TYPE_FILE}));
+    EXPECT_EQ(kinds, (std::set<int>{V2TIM_ELEM_TYPE_TEXT, V2TIM_ELEM_TYPE_IMAGE,
+                                    V2TIM_ELEM_TYPE_FILE, V2TIM_ELEM_TYPE_SOUND}));
     EXPECT_EQ(senders.size(), 2u);
     EXPECT_GT(sharedSeconds, 1000) << "runs within one second";
     EXPECT_LE(shortest, 2);

@@ -176,6 +176,11 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
             &ConversationMessageTimeline::refreshFooters);
     connect(&m_state->groupReadState(), &GroupReadState::changed, m_timeline,
             &ConversationMessageTimeline::refreshFooters);
+    // Voice playback.
+    connect(m_timeline, &ConversationMessageTimeline::playVoiceRequested, this,
+            [this](const ImMessagePtr &message) { m_state->toggleVoicePlayback(message); });
+    connect(m_state.get(), &ConversationPageState::voicePlaybackChanged, m_timeline,
+            &ConversationMessageTimeline::setVoicePlayback);
 
     if (AppLifecycle *lifecycle = container.read(appLifecycleProvider)) {
         m_state->setLifecycleState(lifecycle->state());
@@ -394,6 +399,7 @@ void ConversationPage::refreshTimeline()
     context.viewerImUserId = m_viewerImUserId;
     context.isGroup = s.isGroup();
     context.recalledMessageIds = s.recalledIds();
+    context.voicePlayback = s.voicePlayback();
     for (const ImMessagePtr &message : s.messages()) {
         if (s.recallsInProgress().contains(message->providerMessageId))
             context.recallingIdentities.insert(imMessageIdentity(*message));

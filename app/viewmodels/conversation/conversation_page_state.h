@@ -8,6 +8,7 @@
 #include "app/models/im/im_message_list.h"
 #include "app/services/media/attachment_saver.h"
 #include "app/services/media/chat_file_opener.h"
+#include "app/services/voice/im_voice_playback.h"
 #include "app/session/session_state.h"
 #include "conversation_message_menu.h"
 #include "conversation_page_args.h"
@@ -36,6 +37,7 @@ namespace orvat {
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class ConversationVoicePlayback;
 class GroupReadState;
 enum class ImConnectionState;
 
@@ -226,6 +228,11 @@ public:
     QCoro::Task<bool> syncGroupReadReceipts();
     void markConversationRead();
 
+    // Voice playback: a tap on a voice bubble plays, pauses or resumes it.
+    const ImVoicePlaybackState &voicePlayback() const;
+    void toggleVoicePlayback(const ImMessagePtr &message);
+    ConversationVoicePlayback &voice() { return *m_voice; }
+
 signals:
     // Anything readable above changed (coalesced to one per turn).
     void changed();
@@ -241,6 +248,7 @@ signals:
     void actionMenuClosed();
     void revealRow(int row);
     void routeRequested(const QString &path);
+    void voicePlaybackChanged(const ImVoicePlaybackState &state);
 
 private:
     struct Scope
@@ -318,7 +326,8 @@ private:
     void resetCaptureContextRetries() {}
     void clearCaptureRehydrationMark() {}
     void removePinOf(const QString &) {}
-    void stopVoicePlayback() {}
+    void createVoicePlayback();
+    void stopVoicePlayback();
     void wakeReadReporters();
     void requestGroupReport();
     void invalidateGroupReadQueries();
@@ -328,6 +337,8 @@ private:
     Alive m_alive = std::make_shared<bool>(true);
     SessionIdentity m_pageIdentity;
     ConversationComposerPort m_composer;
+    ProviderSubscription m_voiceController;
+    std::unique_ptr<ConversationVoicePlayback> m_voice;
     std::unique_ptr<C2cReadState> m_peerReadState;
     std::unique_ptr<GroupReadState> m_groupReadState;
     std::unique_ptr<C2cReadReporter> m_groupReadReporter;

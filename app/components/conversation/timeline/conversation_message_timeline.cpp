@@ -112,6 +112,22 @@ struct TimelineRowGeometry
 
 namespace {
 
+// Only the voice message in playback says how it plays.
+QString voiceStatusText(ImVoicePlaybackStatus status)
+{
+    switch (status) {
+    case ImVoicePlaybackStatus::loading:
+    case ImVoicePlaybackStatus::playing:
+        return QStringLiteral("正在播放");
+    case ImVoicePlaybackStatus::paused:
+        return QStringLiteral("已暂停");
+    case ImVoicePlaybackStatus::idle:
+    case ImVoicePlaybackStatus::failed:
+        break;
+    }
+    return {};
+}
+
 class TimelineRowAccessible final : public QAccessibleInterface
 {
 public:
@@ -382,6 +398,15 @@ void ConversationMessageTimeline::setContext(ConversationTimelineContext context
     m_dirty.assign(m_dirty.size(), 1);
     m_layoutDirty = true;
     restoreAnchor(anchor, anchor.row);
+    m_model->refreshAll();
+    viewport()->update();
+}
+
+void ConversationMessageTimeline::setVoicePlayback(const ImVoicePlaybackState &state)
+{
+    const ImVoicePlaybackState was = std::exchange(m_context.voicePlayback, state);
+    if (was.messageKey == state.messageKey && was.status == state.status)
+        return;
     m_model->refreshAll();
     viewport()->update();
 }
@@ -923,6 +948,14 @@ void ConversationMessageTimeline::dueLabel(const QString &)
     m_model->refreshAll();
 }
 
+ImVoicePlaybackStatus ConversationMessageTimeline::voiceStatusOf(const ImMessage &message) const
+{
+    const ImVoicePlaybackState &voice = m_context.voicePlayback;
+    if (message.providerMessageId.isEmpty() || voice.messageKey != message.providerMessageId)
+        return ImVoicePlaybackStatus::idle;
+    return voice.status;
+}
+
 QString ConversationMessageTimeline::describe(const ImMessage &message) const
 {
     QStringList parts;
@@ -947,6 +980,8 @@ QString ConversationMessageTimeline::describe(const ImMessage &message) const
         parts.append(
             QStringLiteral("[语音] ") +
             formatVoiceDuration(message.voice ? message.voice->durationSeconds * 1000 : 0));
+        if (const QString status = voiceStatusText(voiceStatusOf(message)); !status.isEmpty())
+            parts.append(status);
         break;
     default:
         parts.append(message.text);
@@ -1144,9 +1179,9 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     }
     case TimelineRowGeometry::Content::voice: {
         painter.fillPath(bubble, fill);
-        const bool playing = m_context.voicePlayback.messageKey == identity &&
-                             (m_context.voicePlayback.status == ImVoicePlaybackStatus::playing ||
-                              m_context.voicePlayback.status == ImVoicePlaybackStatus::loading);
+        const ImVoicePlaybackStatus status = voiceStatusOf(m);
+        const bool playing =
+            status == ImVoicePlaybackStatus::playing || status == ImVoicePlaybackStatus::loading;
         const QRect icon(g.bubble.left() + 12, g.bubble.center().y() - 8, 16, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);

@@ -48,6 +48,8 @@ public:
     const ConversationTimelineContext &context() const { return m_context; }
     // Read state changed: the footer labels are asked again.
     void refreshFooters();
+    // Which voice message plays; repaints only when that or its status changed.
+    void setVoicePlayback(const ImVoicePlaybackState &state);
     void setImageLoader(NetworkImageLoader *loader);
     // Drives the delivery labels' 500 ms and the scroll animation; the
     // system clock when not set.
@@ -83,6 +85,8 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
     // The text a row reads as (the model's accessible text).
     QString describe(const ImMessage &message) const;
+    // The playback status of a voice message; idle unless it is the one playing.
+    ImVoicePlaybackStatus voiceStatusOf(const ImMessage &message) const;
     // The text selected in a bubble, if any.
     QString selectedText() const;
     // The URL of the focused link, if any.
