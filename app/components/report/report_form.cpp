@@ -226,7 +226,10 @@ QWidget *ReportForm::buildContent()
     auto *content = new QWidget;
     auto *centred = new QHBoxLayout(content);
     centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(column, 1);
+    // Centred on a wide window, the side space shared evenly.
+    centred->addStretch(1);
+    centred->addWidget(column, 100);
+    centred->addStretch(1);
     fitNoteHeight();
     return content;
 }

@@ -5,7 +5,9 @@
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/components/report/report_evidence_thumbnail.h"
 #include "app/components/report/report_form.h"
+#include "app/session/session_store.h"
 #include "report_screen.h"
+#include "tests/app/components/common/widget_snapshot.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 #include <gtest/gtest.h>
@@ -266,6 +269,28 @@ TEST_F(ReportTargetPageTest, AnUploadWithoutAssetIdFailsTheSubmissionPlainly)
     EXPECT_TRUE(page->evidence()[0].assetId.isEmpty());
 }
 
+TEST_F(ReportTargetPageTest, AReportOfAnEndedSessionIsNotSent)
+{
+    ReportTargetPage *page = screen.open(postTarget());
+    pick(page, {FakeImagePicker::file("a.png", "image/png")});
+    chooseReason(page, 0);
+    screen.server.on("POST", QStringLiteral("/api/v1/media/images"), FakeReply::held());
+    QTest::mouseClick(page->form()->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.waitUntil([&] { return screen.server.heldCount() == 1; }));
+    screen.container().read(sessionStoreProvider.notifier()).clear();
+    screen.settle();
+    screen.server.release(FakeReply::envelope(json{{"asset_id", "asset-9"}}));
+    ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));
+    screen.settle();
+    EXPECT_TRUE(screen.reports().isEmpty());
+    EXPECT_TRUE(page->evidence()[0].assetId.isEmpty()) << "nothing of it kept for another account";
+    EXPECT_EQ(screen.result, std::nullopt);
+    QTest::mouseClick(page->form()->submitButton(), Qt::LeftButton);
+    screen.settle();
+    EXPECT_FALSE(page->isSubmitting());
+    EXPECT_EQ(screen.uploads().size(), 1);
+}
+
 TEST_F(ReportTargetPageTest, LeavingAnswersNothingAndSendsNothing)
 {
     ReportTargetPage *page = screen.open(postTarget());
@@ -383,6 +408,31 @@ TEST_F(ReportTargetPageTest, AThumbnailOpensTheFullImageInThePreview)
     QTest::mouseClick(thumbnail->preview(), Qt::LeftButton);
     screen.finishTransitions();
     EXPECT_NE(thumbnail->preview()->overlay(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportSnapshots, ThePageRendersAtScaleOneAndTwo)
+{
+    ReportScreen screen;
+    ReportTargetPage *page = screen.open(postTarget());
+    ASSERT_TRUE(page);
+    screen.picker->answers.enqueue(
+        {FakeImagePicker::file("a.png", "image/png"), FakeImagePicker::file("b.png", "image/png")});
+    QTest::mouseClick(page->form()->addEvidenceButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen.waitUntil([&] {
+        const auto shown = page->form()->thumbnails();
+        return shown.size() == 2 && !shown[1]->image()->image().isNull();
+    }));
+    QTest::mouseClick(page->form()->reasonButtons().at(2), Qt::LeftButton);
+    page->form()->noteField()->setPlainText(QStringLiteral("他一直在群里发低俗图片"));
+    screen.settle();
+    saveSnapshots(screen.window(), QStringLiteral("report_target_page"));
+    auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("report-form-scroll"));
+    ASSERT_TRUE(scroll);
+    saveSnapshots(*scroll->widget(), QStringLiteral("report_target_page_content"));
 }
 
 } // namespace
