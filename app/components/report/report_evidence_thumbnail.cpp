@@ -23,6 +23,8 @@ namespace {
 
 constexpr qreal cornerRadius = 10;
 constexpr int removeSide = 24;
+// Sharp on any screen, and no picture of huge dimensions decoded whole.
+constexpr int fullSizeDecodeSide = 4096;
 
 QImage decodeWithin(const QByteArray &bytes, int side)
 {
@@ -140,7 +142,8 @@ ReportEvidenceThumbnail::ReportEvidenceThumbnail(const QByteArray &bytes, int nu
     m_preview->setAccessibleName(QStringLiteral("证据截图 %1").arg(number));
     m_preview->setGeometry(rect());
     m_preview->setFullSizeBuilder([bytes = m_bytes] {
-        return new ReportEvidenceImage(bytes, 0, ReportEvidenceImage::Fit::Contain);
+        return new ReportEvidenceImage(bytes, fullSizeDecodeSide,
+                                       ReportEvidenceImage::Fit::Contain);
     });
     m_remove->move(side - removeSide - 4, 4);
     m_remove->raise();
