@@ -1,6 +1,7 @@
 #include "seeded_chats.h"
 
 #include "imsdk/sim/im_sim_service.h"
+#include "seeded_links.h"
 #include "social_seed.h"
 #include "store/world.h"
 
@@ -150,6 +151,8 @@ void replaySeededChats(World &world, ImSimService &im, qint64 now)
     if (!self || !peer || !stranger)
         return;
     replayLongChat(im, *self, *peer, now);
+    replaySeededLinks(im, *self, *peer, now);
+    im.markC2cReadAs(self->imUserId, peer->imUserId);
     replayStrangerChat(im, *self, *stranger, now);
 }
 

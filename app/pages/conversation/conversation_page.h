@@ -15,6 +15,8 @@ namespace orvat {
 
 class ConversationComposer;
 class ConversationComposerDismissSignal;
+class ConversationLinks;
+class MessageImagePreview;
 class ConversationMentionController;
 class ConversationMessageTimeline;
 class ConversationPageState;
@@ -41,6 +43,9 @@ public:
     OrvatSecondaryAppBar *appBar() const { return m_bar; }
     QPushButton *newMessagesButton() const { return m_newMessages; }
     QPushButton *historyButton() const { return m_history; }
+    // Links and cards: the timeline's taps and the menu's "打开链接" / "复制链接".
+    ConversationLinks *links() const { return m_links; }
+    MessageImagePreview *imageViewer() const { return m_images; }
 
 protected:
     void rebuild() override;
@@ -81,6 +86,8 @@ private:
     ConversationMentionController *m_text = nullptr;
     ConversationComposerDismissSignal *m_dismiss = nullptr;
     ConversationComposer *m_composer = nullptr;
+    ConversationLinks *m_links = nullptr;
+    MessageImagePreview *m_images = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
 };

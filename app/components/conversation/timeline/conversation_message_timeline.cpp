@@ -6,6 +6,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/models/im/im_message_list.h"
 #include "conversation_timeline_model.h"
+#include "timeline_link_cards.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -106,6 +107,9 @@ struct TimelineRowGeometry
     QRect draftRect;
     std::optional<int> progress;
     QRect progressRect;
+    std::optional<ChatLinkCard> card;
+    QRect cardRect;
+    bool cardOnly = false; // the text was nothing but the card's link
 };
 
 // ---- accessibility: the list and one interface per row asked for ----
@@ -236,6 +240,7 @@ void forgetAccessibleRows(ConversationMessageTimeline *view)
 ConversationMessageTimeline::ConversationMessageTimeline(QWidget *parent)
     : QAbstractItemView(parent)
     , m_model(new ConversationTimelineModel(this))
+    , m_cards(new TimelineLinkCards(this))
     , m_zone(QTimeZone::systemTimeZone())
     , m_localImages(16 * 1024)
     , m_texts(400)
@@ -259,6 +264,12 @@ ConversationMessageTimeline::ConversationMessageTimeline(QWidget *parent)
                     onRowsChanged(from.row(), to.row());
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { onReset(); });
+    // Previews arrive while rows are painted: act on them after the paint.
+    connect(
+        m_cards, &TimelineLinkCards::repaintWanted, this, [this] { viewport()->update(); },
+        Qt::QueuedConnection);
+    connect(m_cards, &TimelineLinkCards::webPreviewArrived, this,
+            &ConversationMessageTimeline::webPreviewArrived, Qt::QueuedConnection);
     // Connected before the view's own slots, so heights follow the rows first.
     setModel(m_model);
     setSelectionMode(NoSelection);
@@ -331,7 +342,60 @@ void ConversationMessageTimeline::setImageLoader(NetworkImageLoader *loader)
 {
     m_loads.clear();
     m_loader = loader;
+    m_cards->setImageLoader(loader);
     viewport()->update();
+}
+
+void ConversationMessageTimeline::setProviderContainer(ProviderContainer *container)
+{
+    ensureLayout();
+    const Anchor anchor = captureAnchor();
+    m_cards->setContainer(container);
+    m_texts.clear();
+    m_dirty.assign(m_dirty.size(), 1);
+    m_layoutDirty = true;
+    restoreAnchor(anchor, anchor.row);
+    viewport()->update();
+}
+
+// A web card takes room once its preview is there: its rows grow, once,
+// and what is on screen stays where it was (or at the end).
+void ConversationMessageTimeline::webPreviewArrived(const QString &link)
+{
+    ensureLayout();
+    const Anchor anchor = captureAnchor();
+    bool grew = false;
+    for (int row = 0; row < count(); ++row) {
+        const auto &entry = m_cards->entry(m_model->identityAt(row), m_model->messageAt(row));
+        if (entry.card && entry.card->kind == ChatLinkCard::Kind::web &&
+            entry.card->link.text == link) {
+            markDirty(row);
+            grew = true;
+        }
+    }
+    if (!grew)
+        return;
+    if (anchor.atEnd)
+        pinToEnd();
+    else
+        restoreAnchor(anchor, anchor.row);
+    m_model->refreshAll();
+    viewport()->update();
+}
+
+void ConversationMessageTimeline::watchCardsInView()
+{
+    QList<ChatLinkCard> cards;
+    const int first = rowAt(scrollOffset());
+    int last = rowAt(scrollOffset() + viewport()->height() - 1);
+    if (last < 0)
+        last = count() - 1;
+    for (int row = std::max(0, first); row >= 0 && row <= last && row < count(); ++row) {
+        const auto &entry = m_cards->entry(m_model->identityAt(row), m_model->messageAt(row));
+        if (entry.card)
+            cards.append(*entry.card);
+    }
+    m_cards->watchOnly(cards);
 }
 
 void ConversationMessageTimeline::requestImage(const ImageRequest &request)
@@ -806,7 +870,17 @@ TimelineRowGeometry ConversationMessageTimeline::geometryOf(int row) const
     } else {
         g.content = TimelineRowGeometry::Content::text;
         const int inner = maxWidth - 2 * kPadX;
-        g.text = textBlock(m, identity, inner);
+        const auto &entry = m_cards->entry(identity, m_model->messageAt(row));
+        g.text = textBlock(*entry.shown, identity, inner);
+        if (entry.card) {
+            const int cardWidth = std::min(maxWidth, int(TimelineLinkCards::maxWidth));
+            const int cardHeight = m_cards->height(*entry.card, cardWidth);
+            if (cardHeight > 0) {
+                g.card = entry.card;
+                g.cardOnly = entry.cardOnly;
+                g.cardRect = QRect(0, 0, cardWidth, cardHeight);
+            }
+        }
         int w = int(g.text->size.width());
         int h = int(g.text->size.height());
         int quoteTop = kPadY;
@@ -835,6 +909,18 @@ TimelineRowGeometry ConversationMessageTimeline::geometryOf(int row) const
     if (g.text)
         g.textOrigin = QPoint(x + kPadX, y + kPadY + (g.quote ? kQuoteHeight + kQuoteGap : 0));
     y += size.height();
+    if (g.card) {
+        const int cardX = m.mine ? width - kSide - g.cardRect.width() : kContentLeft;
+        if (g.cardOnly) {
+            g.bubble = QRect(QPoint(cardX, g.bubble.top()), g.cardRect.size());
+            g.cardRect = g.bubble;
+            y = g.bubble.bottom() + 1;
+        } else {
+            y += TimelineLinkCards::gap;
+            g.cardRect.moveTo(cardX, y);
+            y += g.cardRect.height();
+        }
+    }
     if (!m.mine && y < g.avatar.bottom() + 1)
         y = g.avatar.bottom() + 1;
 
@@ -925,6 +1011,8 @@ QString ConversationMessageTimeline::describe(const ImMessage &message) const
         break;
     default:
         parts.append(message.text);
+        if (const QString card = m_cards->describe(message); !card.isEmpty())
+            parts.append(card);
         break;
     }
     parts.append(formatMessageTime(message.sentAt, m_clock.get().nowUtc(), m_zone));
@@ -1013,6 +1101,7 @@ void ConversationMessageTimeline::paintEvent(QPaintEvent *event)
             break;
         paintRow(painter, row, top, clip);
     }
+    watchCardsInView();
     if (m_follow > 0) {
         --m_follow;
         if (distanceToEnd() > 0)
@@ -1174,6 +1263,8 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
         break;
     }
     case TimelineRowGeometry::Content::text: {
+        if (g.cardOnly)
+            break;
         painter.fillPath(bubble, fill);
         if (g.quote) {
             painter.setPen(Qt::NoPen);
@@ -1223,6 +1314,8 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     default:
         break;
     }
+    if (g.card)
+        m_cards->paint(painter, *g.card, g.cardRect, m.mine);
     painter.setFont(smallFont());
     if (!g.draftText.isEmpty()) {
         painter.setPen(OrvatColors::secondaryText);
@@ -1325,7 +1418,10 @@ QString ConversationMessageTimeline::selectedText() const
         return {};
     const int from = std::min(m_selectAnchor->position, m_selectCursor->position);
     const int to = std::max(m_selectAnchor->position, m_selectCursor->position);
-    return m_model->messageAt(row)->text.mid(from, to - from);
+    // The text as shown: a collapsed share link is not part of it.
+    const TimelineRowGeometry g = geometryOf(row);
+    const QString text = g.text ? g.text->layout.text() : m_model->messageAt(row)->text;
+    return text.mid(from, to - from);
 }
 
 QUrl ConversationMessageTimeline::focusedLink() const
@@ -1465,6 +1561,10 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
     }
     if (g.footerLabel && g.footerLabel->tappable && g.footerLabelRect.contains(local)) {
         emit footerLabelTapped(message, g.footerLabel->key);
+        return;
+    }
+    if (g.card && g.cardRect.contains(local)) {
+        emit linkCardOpenRequested(message, g.card->link.uri);
         return;
     }
     if (!g.bubble.contains(local))

@@ -135,6 +135,8 @@ public:
     bool guardSyncSucceeds = true;
     int guardSyncs = 0;
     std::vector<std::unique_ptr<ConversationPageState>> pages;
+    // What a test puts in place before the first container().
+    std::vector<Override> extraOverrides;
 
     const ImConversationKey peer{ImConversationKind::c2c, QStringLiteral("peer")};
     const ImConversationKey group{ImConversationKind::group, QStringLiteral("@TGS#g1")};
@@ -197,6 +199,9 @@ public:
             if (displayCache)
                 overrides.push_back(
                     primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled));
+            for (Override &extra : extraOverrides)
+                overrides.push_back(std::move(extra));
+            extraOverrides.clear();
             m_container = std::make_unique<ProviderContainer>(std::move(overrides));
             m_keep = m_container->listen(imConnectionStateProvider, [](const auto &...) {});
         }
