@@ -1303,7 +1303,8 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
         }
         painter.setPen(ink);
         g.text->layout.draw(&painter, g.textOrigin, selections);
-        if (m_linkFocus.identity == identity && hasFocus()) {
+        if (m_linkFocus.identity == identity && hasFocus() &&
+            m_linkFocus.index < g.text->runs.links.size()) {
             const QRect box = linkRect(row, m_linkFocus.index).translated(0, -top);
             painter.setPen(QPen(m.mine ? OrvatColors::surface : OrvatColors::brand, 2));
             painter.setBrush(Qt::NoBrush);
@@ -1314,8 +1315,15 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     default:
         break;
     }
-    if (g.card)
+    if (g.card) {
         m_cards->paint(painter, *g.card, g.cardRect, m.mine);
+        if (g.text && m_linkFocus.identity == identity && hasFocus() &&
+            m_linkFocus.index == g.text->runs.links.size()) {
+            painter.setPen(QPen(OrvatColors::brand, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(g.cardRect).adjusted(-2, -2, 2, 2), 16, 16);
+        }
+    }
     painter.setFont(smallFont());
     if (!g.draftText.isEmpty()) {
         painter.setPen(OrvatColors::secondaryText);
@@ -1394,6 +1402,9 @@ int ConversationMessageTimeline::linkAt(int row, int position) const
 QRect ConversationMessageTimeline::linkRect(int row, int link) const
 {
     const TimelineRowGeometry g = geometryOf(row);
+    // The card, when there is one, follows the text's links.
+    if (g.text && g.card && link == g.text->runs.links.size())
+        return g.cardRect.translated(0, rowTop(row) - scrollOffset());
     if (!g.text || link < 0 || link >= g.text->runs.links.size())
         return {};
     const ChatMessageLink &range = g.text->runs.links[link];
@@ -1432,6 +1443,8 @@ QUrl ConversationMessageTimeline::focusedLink() const
     if (row < 0)
         return {};
     const TimelineRowGeometry g = geometryOf(row);
+    if (g.text && g.card && m_linkFocus.index == g.text->runs.links.size())
+        return g.card->link.uri;
     if (!g.text || m_linkFocus.index < 0 || m_linkFocus.index >= g.text->runs.links.size())
         return {};
     return g.text->runs.links[m_linkFocus.index].uri;
@@ -1455,7 +1468,8 @@ bool ConversationMessageTimeline::moveLinkFocus(bool next)
         const TimelineRowGeometry g = geometryOf(row);
         if (!g.text)
             continue;
-        for (int i = 0; i < g.text->runs.links.size(); ++i) {
+        const int stops = int(g.text->runs.links.size()) + (g.card ? 1 : 0);
+        for (int i = 0; i < stops; ++i) {
             if (m_model->identityAt(row) == m_linkFocus.identity && i == m_linkFocus.index)
                 current = int(links.size());
             links.append({row, i});

@@ -345,6 +345,19 @@ TEST_F(ConversationLinksTest, AShareLinkAloneIsOnlyItsCardWhichReadsThePreviewAn
         return !navigations.isEmpty();
     });
     EXPECT_EQ(navigations, QStringList{AppRoutes::postDetailPath(7)});
+
+    // The keyboard reaches the card as the next link and opens it the same way.
+    later();
+    navigations.clear();
+    timeline->setFocus();
+    QTest::keyClick(timeline, Qt::Key_Tab);
+    EXPECT_EQ(timeline->focusedLink(), QUrl(shareLink('a')));
+    QTest::keyClick(timeline, Qt::Key_Return);
+    waitUntil([&] {
+        settle();
+        return !navigations.isEmpty();
+    });
+    EXPECT_EQ(navigations, QStringList{AppRoutes::postDetailPath(7)});
 }
 
 TEST_F(ConversationLinksTest, AWebLinkBeforeAShareLinkGivesAWebCardAndTheBubbleKeepsBothLinks)
