@@ -2,6 +2,7 @@
 
 #include "imsdk/sim/im_sim_service.h"
 #include "seeded_voices.h"
+#include "seeded_links.h"
 #include "social_seed.h"
 #include "store/world.h"
 
@@ -159,6 +160,8 @@ void replaySeededChats(World &world, ImSimService &im, qint64 now)
     if (!self || !peer || !stranger)
         return;
     replayLongChat(im, *self, *peer, now);
+    replaySeededLinks(im, *self, *peer, now);
+    im.markC2cReadAs(self->imUserId, peer->imUserId);
     replayStrangerChat(im, *self, *stranger, now);
     replaySeededVoiceChat(world, im, now);
 }

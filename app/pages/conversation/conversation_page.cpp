@@ -28,6 +28,8 @@
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "app/viewmodels/conversation/mention_controller.h"
 #include "conversation_message_menu.h"
+#include "conversation_image_viewer.h"
+#include "conversation_links.h"
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
@@ -188,6 +190,20 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
                 [this](AppLifecycleState state) { m_state->setLifecycleState(state); });
     }
     m_timeline->setClock(container.read(clockProvider).get());
+    // Links, cards and images.
+    m_timeline->setProviderContainer(&container);
+    m_links = new ConversationLinks(container, this);
+    connect(m_links, &ConversationLinks::toast, this,
+            [this](const QString &text) { OrvatToast::show(this, text); });
+    connect(m_timeline, &ConversationMessageTimeline::linkOpenRequested, m_links,
+            &ConversationLinks::open);
+    connect(m_timeline, &ConversationMessageTimeline::linkCardOpenRequested, m_links,
+            &ConversationLinks::openFrom);
+    m_images = makeConversationImageViewer(container, this);
+    connect(m_timeline, &ConversationMessageTimeline::showMessageRequested, this,
+            [this](const ImMessagePtr &message) {
+                openConversationImage(m_images, this, *m_state, message);
+            });
     if (const auto loader = container.read(networkImageLoaderProvider))
         m_timeline->setImageLoader(loader.get());
     refresh();

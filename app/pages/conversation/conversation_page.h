@@ -16,6 +16,8 @@ namespace orvat {
 
 class ConversationComposer;
 class ConversationComposerDismissSignal;
+class ConversationLinks;
+class MessageImagePreview;
 class ConversationMentionController;
 class ConversationMessageMenu;
 class ConversationMessageTimeline;
@@ -45,6 +47,9 @@ public:
     QPushButton *historyButton() const { return m_history; }
     // The message actions: menu, file dialog and the rest.
     ConversationMessageMenu *messageMenu() const { return m_messageMenu; }
+    // Links and cards: the timeline's taps and the menu's "打开链接" / "复制链接".
+    ConversationLinks *links() const { return m_links; }
+    MessageImagePreview *imageViewer() const { return m_images; }
 
 protected:
     void rebuild() override;
@@ -87,6 +92,8 @@ private:
     ConversationComposer *m_composer = nullptr;
     ConversationMessageMenu *m_messageMenu = nullptr;
     bool m_readMembersShown = false;
+    ConversationLinks *m_links = nullptr;
+    MessageImagePreview *m_images = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
 };

@@ -17,6 +17,8 @@
 namespace orvat {
 
 class ConversationTimelineModel;
+class ProviderContainer;
+class TimelineLinkCards;
 class UserDisplayNameData;
 class MessageDeliveryIndicatorTimers;
 struct TimelineRowGeometry;
@@ -51,6 +53,9 @@ public:
     // Which voice message plays; repaints only when that or its status changed.
     void setVoicePlayback(const ImVoicePlaybackState &state);
     void setImageLoader(NetworkImageLoader *loader);
+    // The account's link previews and policy, for the share and web cards.
+    void setProviderContainer(ProviderContainer *container);
+    TimelineLinkCards *linkCards() const { return m_cards; }
     // Drives the delivery labels' 500 ms and the scroll animation; the
     // system clock when not set.
     void setClock(Clock *clock);
@@ -98,6 +103,8 @@ signals:
     void locateReplyRequested(const QString &providerMessageId);
     void linkOpenRequested(const QUrl &url);
     void linkMenuRequested(const QUrl &url, const QPoint &globalPosition);
+    // A share or web card under a text was tapped.
+    void linkCardOpenRequested(const ImMessagePtr &message, const QUrl &url);
     void playVoiceRequested(const ImMessagePtr &message);
     void openFileRequested(const ImMessagePtr &message);
     void saveFileRequested(const ImMessagePtr &message);
@@ -184,8 +191,11 @@ private:
     bool moveLinkFocus(bool next);
     void updateDeliveryTimers();
     void dueLabel(const QString &identity);
+    void webPreviewArrived(const QString &link);
+    void watchCardsInView();
 
     ConversationTimelineModel *m_model;
+    TimelineLinkCards *m_cards;
     ConversationTimelineContext m_context;
     QTimeZone m_zone;
     mutable AnimationClock m_clock;
