@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/conversation/actions/conversation_message_action_overlay.h"
 #include "app/components/conversation/composer/conversation_composer.h"
 #include "app/components/conversation/read/group_read_members_dialog.h"
 #include "app/components/conversation/read/group_read_members_source.h"
@@ -27,13 +28,14 @@
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "app/viewmodels/conversation/mention_controller.h"
-#include "conversation_message_menu.h"
 #include "conversation_image_viewer.h"
 #include "conversation_links.h"
+#include "conversation_message_menu.h"
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
+#include "message_report_launch.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -206,6 +208,13 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
             });
     if (const auto loader = container.read(networkImageLoaderProvider))
         m_timeline->setImageLoader(loader.get());
+    // The menu's link and report entries.
+    m_links->setCloseMenu([menu = m_messageMenu] { menu->overlay()->dismiss(); });
+    m_messageMenu->openLink = [this](const QUrl &url) { m_links->open(url); };
+    m_messageMenu->copyLink = [this](const QUrl &url) { m_links->copy(url); };
+    m_messageMenu->reportMessage = [this](const ImMessagePtr &message) {
+        launchMessageReport(this, *m_state, message);
+    };
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/pages/report/report_target_page.h"
+#include "app/viewmodels/conversation/conversation_message_menu.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "framework/async/spawn.h"
 
@@ -36,11 +37,7 @@ QCoro::Task<> reportAndTell(QPointer<QWidget> page, ReportTarget target)
 
 bool canReportMessage(const ImConversationKey &conversation, const ImMessage &message)
 {
-    if (message.mine || message.providerMessageId.trimmed().isEmpty() ||
-        message.senderImUserId.trimmed().isEmpty() || !message.isOrdinaryRecallableKind() ||
-        message.visibility != ImMessageVisibility::normal)
-        return false;
-    return conversation.kind != ImConversationKind::group || message.sequence.has_value();
+    return canReportConversationMessage(message, conversation.kind == ImConversationKind::group);
 }
 
 std::optional<ImMessageReportSnapshot> messageReportSnapshot(const ImConversationKey &conversation,
