@@ -1,6 +1,6 @@
 // The control's unknown recall: the device that recalls hears a time-out
 // while the service did, or did not, recall the message, so the client's
-// reconciliation can be tried by hand and in tests.
+// checks of the outcome can be tried by hand and in tests.
 #include "imsdk/model/model_keys.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "imsdk/sdk/v2tim_error_codes.h"
@@ -65,9 +65,9 @@ TEST_F(StandinRecallControl, TheNextRecallTimesOutWhetherOrNotTheServiceRecalled
         const SimReply answer = recall(star, msgId);
         EXPECT_EQ(answer.code, ERR_SDK_TIMEOUT);
         EXPECT_EQ(statusOf(msgId) == V2TIM_MSG_STATUS_LOCAL_REVOKED, recalled);
-        // Only the peer hears of it; the recalling device must look.
+        // A recall that happened reaches both sides as a push, not as the reply.
         EXPECT_EQ(maple.events(imwire::event::messageRevoked).size(), recalled ? 1u : 0u);
-        EXPECT_TRUE(star.events(imwire::event::messageRevoked).empty());
+        EXPECT_EQ(star.events(imwire::event::messageRevoked).size(), recalled ? 1u : 0u);
 
         // One recall only: the next one ends as the service says.
         const SimReply again = recall(star, msgId);

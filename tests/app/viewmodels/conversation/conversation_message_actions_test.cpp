@@ -3,6 +3,7 @@
 // service does not say whether the recall happened), deleting on this
 // device, saving and opening attachments.
 
+#include "app/constants/routes/app_routes.h"
 #include "app/models/im/im_message_action_errors.h"
 #include "app/services/media/attachment_errors.h"
 #include "app/session/session_store.h"
@@ -573,6 +574,39 @@ TEST_F(ConversationMessageActionsTest, AReceivedLauncherIsNeverOpenedAndSaysTheF
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toLocalFile(), document);
     EXPECT_EQ(toasts->texts, QStringList(3, QStringLiteral("文件暂时无法打开，请稍后重试")));
+}
+
+TEST_F(ConversationMessageActionsTest, ASendersProfileOpensFromChatOrSaysWhyNot)
+{
+    world.server.on(
+        "GET", QStringLiteral("/api/v1/friends"),
+        FakeReply::envelope({{"items", {{{"friend_user_id", 7}, {"im_user_id", "peer"}}}},
+                             {"next_cursor", nullptr},
+                             {"has_more", false}}));
+    ConversationPageState &page = open();
+    QSignalSpy routes(&page, &ConversationPageState::routeRequested);
+    runTask(page.openMessageProfile(listed(page, QStringLiteral("m2"))));
+    drainEvents();
+    ASSERT_EQ(routes.count(), 1);
+    EXPECT_EQ(routes.at(0).at(0).toString(),
+              AppRoutes::publicUserProfilePath(7, AppRoutes::ProfileOrigin::Chat));
+
+    ImMessage stranger = *chatMessage(world.peer, QStringLiteral("m9"), 9);
+    stranger.senderImUserId = QStringLiteral("someone-else");
+    runTask(page.openMessageProfile(makeImMessage(stranger)));
+    drainEvents();
+    world.server.on("GET", QStringLiteral("/api/v1/friends"), FakeReply::raw(500));
+    runTask(page.openMessageProfile(makeImMessage(stranger)));
+    drainEvents();
+    EXPECT_EQ(routes.count(), 1);
+    EXPECT_EQ(toasts->texts, (QStringList{QStringLiteral("暂时无法查看该用户的个人主页"),
+                                          QStringLiteral("个人主页加载失败，请稍后重试")}));
+
+    // A user id from the text opens the plain profile; nothing for none.
+    page.openUserProfile(0);
+    page.openUserProfile(12);
+    ASSERT_EQ(routes.count(), 2);
+    EXPECT_EQ(routes.at(1).at(0).toString(), AppRoutes::publicUserProfilePath(12));
 }
 
 } // namespace

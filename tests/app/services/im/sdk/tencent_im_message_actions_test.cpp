@@ -145,6 +145,27 @@ TEST_F(MessageActionsTest, RecallFailuresMapToTheirTexts)
               QStringLiteral("该消息不可撤回"));
 }
 
+TEST_F(MessageActionsTest, ALostRecallReplyLeavesTheOutcomeToTheHistory)
+{
+    login();
+    for (const bool recalledThere : {true, false}) {
+        SCOPED_TRACE(recalledThere);
+        const ImMessagePtr sent =
+            runTask(client.sendTrackedText(peerChat, QStringLiteral("hi"), {}, {}));
+        service.leaveNextRecallUnknown(QStringLiteral("me"), recalledThere);
+        EXPECT_THROW(runTask(client.revokeMessage(sent)), ImRecallOutcomeUnknownException);
+        // What the chat page checks before it says anything.
+        const QList<ImMessagePtr> newest = runTask(client.loadMessages(peerChat, 100));
+        ImMessagePtr listed;
+        for (const ImMessagePtr &m : newest) {
+            if (m->providerMessageId == sent->providerMessageId)
+                listed = m;
+        }
+        ASSERT_TRUE(listed);
+        EXPECT_EQ(listed->visibility == ImMessageVisibility::recalled, recalledThere);
+    }
+}
+
 TEST_F(MessageActionsTest, ARecallAnnouncesItselfAndALostHandleIsRecoveredFirst)
 {
     login();
