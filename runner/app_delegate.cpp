@@ -8,19 +8,13 @@
 
 namespace orvat {
 
-namespace {
-
-// Closing a page or overlay resumes whoever waits for it on a later turn of
-// the loop; after the last turn those waits would stay suspended for good.
-void settleWhatTheWindowLeft()
+void settleAfterWindowClosed()
 {
     for (int round = 0; round < 8; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-
-} // namespace
 
 int runApplication(QApplication &app)
 {
@@ -41,7 +35,7 @@ int runApplication(QApplication &app)
         window.show();
         code = app.exec();
     }
-    settleWhatTheWindowLeft();
+    settleAfterWindowClosed();
     return code;
 }
 

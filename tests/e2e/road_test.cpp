@@ -1,6 +1,7 @@
 #include "road_test.h"
 
 #include "engine/engine_host.h"
+#include "runner/app_delegate.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ void RoadTest::TearDown()
 {
     driver.reset();
     window.reset();
+    settleAfterWindowClosed();
     standin.reset();
 }
 

@@ -117,6 +117,10 @@ public:
         fake->releaseHung();
         pages.clear();
         drainEvents();
+        // Waits the IM connection left running (a transport wait that polls the
+        // clock) end here, not suspended for good once the clock is gone.
+        advance(std::chrono::minutes(1));
+        drainEvents();
     }
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
