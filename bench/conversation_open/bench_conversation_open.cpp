@@ -34,6 +34,7 @@
 #include "app/services/im/im_connection_controller.h"
 #include "app/session/memory_session_persistence.h"
 #include "app/session/session_store.h"
+#include "app/viewmodels/conversation/conversation_page_state.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
 #include "engine/method_call.h"
@@ -79,16 +80,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr double kTargetMs = 50;
 const QString kSelfPhone = QStringLiteral("13800000001");
 // Where the chat page sits in the design-size window.
 const QSize kWindowSize(1280, 820);
 
+// Since the process started measuring.
 double nowMs()
 {
+    static const auto origin = std::chrono::steady_clock::now();
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
+                      std::chrono::steady_clock::now() - origin)
                       .count()) /
            1e6;
 }
@@ -275,6 +278,35 @@ std::optional<Service> startService(const QString &dataDir)
     return s;
 }
 
+// SORVANE_BENCH_TRACE=2: every gap of 3 ms or more between two events the
+// application delivers, with the event before it (what took the time, or
+// the loop waiting).
+class EventGaps : public QObject
+{
+public:
+    EventGaps() { qApp->installEventFilter(this); }
+    ~EventGaps() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const double now = nowMs();
+        if (m_last > 0 && now - m_last >= 3)
+            std::fprintf(stderr, "  %9.3f  gap %6.2f ms after %s (%d) to %s\n", now, now - m_last,
+                         qPrintable(m_lastWhat), m_lastType, watched->metaObject()->className());
+        m_last = now;
+        m_lastWhat = QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') +
+                     watched->objectName();
+        m_lastType = int(event->type());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    double m_last = -1;
+    QString m_lastWhat;
+    int m_lastType = 0;
+};
+
 // Stops the clock at the end of the first paint of the timeline that shows
 // the chat's newest message with its row's bottom edge in view.
 class NewestFramePaint : public QObject
@@ -298,6 +330,8 @@ protected:
             return QObject::eventFilter(watched, event);
         if (!showsNewest()) {
             ++m_paintsBefore;
+            if (qEnvironmentVariableIsSet("SORVANE_BENCH_TRACE"))
+                trace();
             return QObject::eventFilter(watched, event);
         }
         // Paint now, inside this same paint pass, so the clock stops after it.
@@ -310,6 +344,18 @@ protected:
     }
 
 private:
+    void trace() const
+    {
+        const int count = m_timeline->count();
+        const bool newest =
+            count > 0 &&
+            m_timeline->timelineModel()->messageAt(count - 1)->providerMessageId == m_newestId;
+        std::fprintf(stderr, "  %7.3f  paint: %d rows, newest last: %d, its bottom %d of %d\n",
+                     nowMs(), count, int(newest),
+                     count > 0 ? m_timeline->rowRect(count - 1).bottom() : -1,
+                     m_timeline->viewport()->height());
+    }
+
     bool showsNewest() const
     {
         const int count = m_timeline->count();
@@ -400,15 +446,31 @@ public:
         const QString location =
             AppRoutes::c2cConversationPath(m_service.peerImUserId, QStringLiteral("林间晚风"));
         QEventLoop loop;
+        std::optional<EventGaps> gaps;
+        if (qEnvironmentVariable("SORVANE_BENCH_TRACE") == QLatin1String("2"))
+            gaps.emplace();
         const double startedAt = nowMs();
         auto *page = new ConversationPage(
             *m_container, ConversationPageArgs::fromRoute(QStringLiteral("c2c"),
                                                           m_service.peerImUserId, location));
         NewestFramePaint probe(page->timeline(), m_service.newestMessageId, &loop);
+        // SORVANE_BENCH_TRACE=1: when the page's state changed and what it held.
+        if (qEnvironmentVariableIsSet("SORVANE_BENCH_TRACE")) {
+            QObject::connect(page->state(), &ConversationPageState::changed, page, [page] {
+                const ConversationPageState *state = page->state();
+                std::fprintf(stderr, "  %7.3f  state: %lld messages%s%s\n", nowMs(),
+                             qint64(state->messages().size()), state->loading() ? ", loading" : "",
+                             state->snapshotShown() ? ", snapshot" : "");
+            });
+        }
         m_window->setChild(page);
         QTimer::singleShot(15s, &loop, &QEventLoop::quit);
         loop.exec();
+        gaps.reset();
         const std::optional<double> painted = probe.paintedAtMs();
+        if (qEnvironmentVariableIsSet("SORVANE_BENCH_TRACE"))
+            std::fprintf(stderr, "  %7.3f  started, %7.3f  newest painted\n", startedAt,
+                         painted.value_or(-1));
         if (!painted) {
             std::fprintf(stderr, "no frame showed the newest message (%d rows, %d paints)\n",
                          page->timeline()->count(), probe.paintsBefore());
