@@ -11,6 +11,8 @@
 //     it, and
 //   - that row's bottom edge lies inside the viewport (the list is at its
 //     end).
+// No router and no shell around the page: a route's transition and the
+// signed-in shell's own work are not counted.
 // Earlier paints (the loading view, a cached page that is not the newest,
 // rows not yet scrolled to the end) do not stop it. The app's event loop runs
 // as it does in the app; the paint itself stops the clock, nothing polls.
@@ -21,6 +23,11 @@
 //   cache on, warm, reopened            the chat opened again in the same run
 //   cache on, warm, restarted           the app started again on the profile
 //   cache off                           first open, and opened again
+// The first run's cold open is also the process's first chat page (fonts,
+// styles and the composer's panels made for the first time): it is the
+// worst figure of that series more often than not.
+// SORVANE_BENCH_TRACE=1 prints each open's state changes and early paints,
+// =2 also the gaps between delivered events.
 #include "app/api/client/network_client_provider.h"
 #include "app/components/conversation/timeline/conversation_message_timeline.h"
 #include "app/components/conversation/timeline/conversation_timeline_model.h"
