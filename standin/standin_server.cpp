@@ -1,6 +1,7 @@
 #include "standin_server.h"
 
 #include "control/social_control.h"
+#include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
@@ -62,6 +63,7 @@ struct StandinServer::Private
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
+            addVoiceControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued

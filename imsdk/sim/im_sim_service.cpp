@@ -154,6 +154,11 @@ SimReply ImSimService::pinConversationAs(const QString &userId, const QString &c
     return m_world->pinConversation(userId, conversationId, pinned);
 }
 
+void ImSimService::leaveNextRecallUnknown(const QString &userId, bool recalled)
+{
+    m_world->unknownRecalls.insert(userId, recalled);
+}
+
 SimReply ImSimService::recallMessageAs(const QString &userId, const QString &msgId,
                                        SimRecallWindow window)
 {

@@ -153,6 +153,10 @@ public:
     SimReply sendMessageAs(const SimOutgoingMessage &message);
     SimReply recallMessageAs(const QString &userId, const QString &msgId,
                              SimRecallWindow window = SimRecallWindow::enforced);
+    // The next recall from a device of `userId` answers as a lost reply does
+    // (ERR_SDK_TIMEOUT); the service recalls the message when `recalled`, else
+    // leaves it as it was.
+    void leaveNextRecallUnknown(const QString &userId, bool recalled);
     SimReply markC2cReadAs(const QString &readerId, const QString &peerId);
     // Pins or unpins a conversation in the user's list as the user's device would.
     SimReply pinConversationAs(const QString &userId, const QString &conversationId, bool pinned);

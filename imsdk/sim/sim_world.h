@@ -145,6 +145,8 @@ public:
     const ImSimConfig config;
     // A text message containing one of these is refused as content review would.
     QStringList refusedWords{QStringLiteral("违禁词")};
+    // Users whose next recall answers a time-out; true: the service recalled anyway.
+    QHash<QString, bool> unknownRecalls;
 
     // Sessions, presence, dispatch (sim_world.cpp).
     quint64 openConnection(ImSimService::PushSink sink, const QString &label);

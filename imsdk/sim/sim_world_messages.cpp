@@ -502,6 +502,16 @@ SimReply SimWorld::onGetHistoryMessageList(SimConnection &c, const Json &params)
 SimReply SimWorld::onRevokeMessage(SimConnection &c, const Json &params)
 {
     const QString msgId = SimParams(params).text("msg_id", 64);
+    const auto unknown = unknownRecalls.constFind(c.session->userId);
+    if (unknown != unknownRecalls.cend()) {
+        // The device never hears how it ended; only a later look at the
+        // history tells.
+        const bool applied = unknown.value();
+        unknownRecalls.erase(unknown);
+        if (applied)
+            recall(c.session->userId, msgId, c.id, true);
+        return simError(ERR_SDK_TIMEOUT, QStringLiteral("request timed out"));
+    }
     return recall(c.session->userId, msgId, c.id, true);
 }
 

@@ -68,6 +68,29 @@ Reply setRefusedWords(EndpointContext &context, const RouteContext &route)
         data["words"].push_back(toStdString(word));
     return Reply::data(data);
 }
+// Leaves the outcome of an account's next recall unknown to its device:
+// {"phone", "recalled"}. The device hears a time-out; the message is recalled
+// on the service when "recalled" is true, else it stays.
+Reply leaveNextRecallUnknown(EndpointContext &context, const RouteContext &route)
+{
+    if (route.request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    const QString number = fields.text("phone", phone);
+    const auto recalled = body.find("recalled");
+    if (recalled == body.end() || !recalled->is_boolean())
+        throw fields.invalid("recalled");
+    const auto user = context.world.users.byPhone(number);
+    if (!user)
+        throw ApiError::notFound(QStringLiteral("账号不存在"));
+    context.im.leaveNextRecallUnknown(user->imUserId, recalled->get<bool>());
+    OrderedJson data = OrderedJson::object();
+    data["im_user_id"] = toStdString(user->imUserId);
+    data["recalled"] = recalled->get<bool>();
+    return Reply::data(data);
+}
 } // namespace
 
 void addImControlRoutes(Router &router, EndpointContext &context)
@@ -76,6 +99,8 @@ void addImControlRoutes(Router &router, EndpointContext &context)
                [&context](const RouteContext &r) { return setRefusedWords(context, r); });
     router.add("POST", QStringLiteral("/control/im-session-status"), Access::Public,
                [&context](const RouteContext &r) { return setImSessionStatus(context, r); });
+    router.add("POST", QStringLiteral("/control/im/recall-outcome"), Access::Public,
+               [&context](const RouteContext &r) { return leaveNextRecallUnknown(context, r); });
 }
 
 } // namespace orvat::standin

@@ -2,6 +2,9 @@
 #include "http/json_body.h"
 #include "social/group_access.h"
 #include "social/idempotent_request.h"
+#include "social/reported_message.h"
+
+#include <QTextBoundaryFinder>
 
 namespace orvat::standin {
 
@@ -18,28 +21,65 @@ const QStringList &reasonCodes()
     return codes;
 }
 
-// A report of something the account can see. Chat groups are what can be
-// reported here so far.
+// What a person counts as characters: an emoji with its modifiers is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// Kinds named by an id. Posts, comments and communities are not kept here
+// (yet): any positive id of theirs is taken.
+const QStringList &targetsById()
+{
+    static const QStringList types{QStringLiteral("chat_group"), QStringLiteral("post"),
+                                   QStringLiteral("comment"), QStringLiteral("community")};
+    return types;
+}
+
+// A report of something the account can see: a chat group, a post, a
+// comment, a community, or a chat message it received.
 Reply report(EndpointContext &m, const RouteContext &route)
 {
     const qint64 userId = route.auth().userId;
     const Json body = jsonObjectBody(route.request);
+    // A retry gets the first answer even when what it named has changed since.
+    IdempotentRequest write(m.world, route);
+    if (auto replay = write.replay())
+        return *replay;
     const Fields fields(body);
     ReportRecord record;
     record.reporterUserId = userId;
     record.targetType = fields.text("target_type", 32);
-    if (record.targetType != QLatin1String("chat_group"))
+    const bool message = record.targetType == QLatin1String("im_message");
+    if (!message && !targetsById().contains(record.targetType))
         throw ApiError::invalidParameter(QStringLiteral("暂不支持举报该类型的内容"));
     const auto targetId = body.find("target_id");
-    if (targetId == body.end() || !targetId->is_number_integer() || targetId->get<qint64>() <= 0)
-        throw fields.invalid("target_id");
-    record.targetId = targetId->get<qint64>();
+    if (message) {
+        // A message is named by its description alone.
+        if (targetId != body.end())
+            throw fields.invalid("target_id");
+        if (!fields.has("im_message_ref"))
+            throw fields.invalid("im_message_ref");
+        record.imMessageRef =
+            checkedReportedMessage(m.im, body.at("im_message_ref"), m.currentUser(route).imUserId);
+    } else {
+        if (targetId == body.end() || !targetId->is_number_integer() ||
+            targetId->get<qint64>() <= 0)
+            throw fields.invalid("target_id");
+        if (fields.has("im_message_ref"))
+            throw fields.invalid("im_message_ref");
+        record.targetId = targetId->get<qint64>();
+    }
     record.reasonCode = fields.text("reason_code", 32);
     if (!reasonCodes().contains(record.reasonCode))
         throw fields.invalid("reason_code");
-    if (const auto note = fields.optionalText("reason_note", kMaxReasonNote * 2)) {
+    if (const auto note = fields.optionalText("reason_note", kMaxReasonNote * 8)) {
         const QString trimmed = note->trimmed();
-        if (trimmed.size() > kMaxReasonNote)
+        if (characterCount(trimmed) > kMaxReasonNote)
             throw fields.invalid("reason_note");
         if (!trimmed.isEmpty())
             record.reasonNote = trimmed;
@@ -54,10 +94,8 @@ Reply report(EndpointContext &m, const RouteContext &route)
             record.evidenceAssetIds.append(assetId);
         }
     }
-    IdempotentRequest write(m.world, route);
-    if (auto replay = write.replay())
-        return *replay;
-    visibleGroup(m.world, record.targetId, userId);
+    if (record.targetType == QLatin1String("chat_group"))
+        visibleGroup(m.world, record.targetId, userId);
 
     Database::Transaction transaction(m.world.db());
     OrderedJson data = OrderedJson::object();

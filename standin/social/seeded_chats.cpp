@@ -1,6 +1,8 @@
 #include "seeded_chats.h"
 
 #include "imsdk/sim/im_sim_service.h"
+#include "seeded_voices.h"
+#include "seeded_links.h"
 #include "social_seed.h"
 #include "store/world.h"
 
@@ -91,6 +93,10 @@ void replayLongChat(ImSimService &im, const UserRecord &self, const UserRecord &
     const SimBlob document =
         im.storeBlob(QByteArray("周六徒步路线：地铁站 - 北坡 - 观景台 - 南门\n"),
                      QStringLiteral("徒步路线.txt"));
+    // Two voice messages among the newest: one sent from a phone as MP3, the
+    // peer's as AAC.
+    const SimBlob mp3Voice = im.storeBlob(seededMp3Voice(2), QStringLiteral("voice.mp3"));
+    const SimBlob aacVoice = im.storeBlob(seededAacVoice(5), QStringLiteral("voice.aac"));
     // Gaps from a second to a few hours, runs of up to four in one second,
     // walked back from a minute before now.
     std::vector<qint64> times(kSeededLongChatMessages);
@@ -106,7 +112,11 @@ void replayLongChat(ImSimService &im, const UserRecord &self, const UserRecord &
         message.sender = mine ? self.imUserId : peer.imUserId;
         message.receiver = mine ? peer.imUserId : self.imUserId;
         message.serverTimeMs = times[size_t(n)];
-        if (n % 97 == 50)
+        if (n == kSeededLongChatMessages - 8)
+            message.elements = Json::array({simSoundElement(mp3Voice, 2)});
+        else if (n == kSeededLongChatMessages - 6)
+            message.elements = Json::array({simSoundElement(aacVoice, 5)});
+        else if (n % 97 == 50)
             message.elements = Json::array({simImageElement(picture, 320, 200)});
         else if (n % 211 == 100)
             message.elements = Json::array({simFileElement(document, document.name)});
@@ -150,7 +160,10 @@ void replaySeededChats(World &world, ImSimService &im, qint64 now)
     if (!self || !peer || !stranger)
         return;
     replayLongChat(im, *self, *peer, now);
+    replaySeededLinks(im, *self, *peer, now);
+    im.markC2cReadAs(self->imUserId, peer->imUserId);
     replayStrangerChat(im, *self, *stranger, now);
+    replaySeededVoiceChat(world, im, now);
 }
 
 } // namespace orvat::standin

@@ -19,7 +19,12 @@ qint64 Reports::add(const ReportRecord &report, qint64 now)
         .bindAll(report.reporterUserId, report.targetType, report.targetId, report.reasonCode,
                  report.reasonNote, QString::fromUtf8(toJsonBytes(evidence)), now)
         .run();
-    return m_db.lastInsertId();
+    const qint64 id = m_db.lastInsertId();
+    if (report.imMessageRef)
+        m_db.prepare("INSERT INTO reported_messages (report_id, im_message_ref) VALUES (?1, ?2)")
+            .bindAll(id, *report.imMessageRef)
+            .run();
+    return id;
 }
 
 std::optional<ReportRecord> Reports::find(qint64 id) const
@@ -35,6 +40,11 @@ std::optional<ReportRecord> Reports::find(qint64 id) const
         for (const Json &id : *evidence)
             if (id.is_string())
                 report.evidenceAssetIds.append(toQString(id.get<std::string>()));
+    auto message =
+        m_db.prepare("SELECT im_message_ref FROM reported_messages WHERE report_id = ?1");
+    message.bind(1, id);
+    if (message.next())
+        report.imMessageRef = message.text(0);
     return report;
 }
 

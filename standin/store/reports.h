@@ -18,6 +18,9 @@ struct ReportRecord
     QString reasonCode;
     std::optional<QString> reasonNote;
     QStringList evidenceAssetIds;
+    // A chat message's report names no target id (0) but carries the
+    // message's description, as JSON text.
+    std::optional<QString> imMessageRef;
 };
 
 class Reports

@@ -113,6 +113,10 @@ CREATE TABLE IF NOT EXISTS reports (
     evidence_asset_ids TEXT NOT NULL,
     created_at INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS reported_messages (
+    report_id INTEGER PRIMARY KEY REFERENCES reports(id) ON DELETE CASCADE,
+    im_message_ref TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS system_notices (
     id INTEGER PRIMARY KEY,
     user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,

@@ -4,6 +4,7 @@
 #include "imsdk/model/model_keys.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "social/seeded_chats.h"
+#include "social/seeded_links.h"
 #include "social/social_seed.h"
 #include "standin_fixture.h"
 #include "standin_im_device.h"
@@ -73,8 +74,16 @@ TEST_F(StandinSeededChats, TheLongChatHoldsTenThousandMessagesInSendOrder)
     StandinImDevice self(server->imService(), imIdOf(kCompletePhone));
     ASSERT_TRUE(self.loggedIn());
     const QString friendId = imIdOf(standin::kDemoMaplePhone);
-    const std::vector<Json> all = history(self, friendId);
-    ASSERT_EQ(all.size(), size_t(standin::kSeededLongChatMessages));
+    std::vector<Json> all = history(self, friendId);
+    ASSERT_EQ(all.size(), size_t(standin::kSeededLongChatMessages + standin::kSeededLinkMessages));
+    // Newest first: a web page the previewer knows, then the demo's share link.
+    EXPECT_NE(QString::fromStdString(all[0][mk::elements][0][ek::text].get<std::string>())
+                  .indexOf(QStringLiteral("https://news.example.com/articles/city-walk")),
+              -1);
+    EXPECT_NE(QString::fromStdString(all[1][mk::elements][0][ek::text].get<std::string>())
+                  .indexOf(standin::demoShareLink()),
+              -1);
+    all.erase(all.begin(), all.begin() + standin::kSeededLinkMessages);
 
     std::set<int> kinds;
     std::set<QString> senders;
@@ -98,8 +107,8 @@ TEST_F(StandinSeededChats, TheLongChatHoldsTenThousandMessagesInSendOrder)
             longest = std::max(longest, length);
         }
     }
-    EXPECT_EQ(kinds,
-              (std::set<int>{V2TIM_ELEM_TYPE_TEXT, V2TIM_ELEM_TYPE_IMAGE, V2TIM_ELEM_TYPE_FILE}));
+    EXPECT_EQ(kinds, (std::set<int>{V2TIM_ELEM_TYPE_TEXT, V2TIM_ELEM_TYPE_IMAGE,
+                                    V2TIM_ELEM_TYPE_FILE, V2TIM_ELEM_TYPE_SOUND}));
     EXPECT_EQ(senders.size(), 2u);
     EXPECT_GT(sharedSeconds, 1000) << "runs within one second";
     EXPECT_LE(shortest, 2);

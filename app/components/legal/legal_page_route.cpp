@@ -10,17 +10,27 @@ namespace orvat {
 
 namespace {
 
-QCoro::Task<> awaitClosed(QPointer<OverlayEntry> entry)
+QCoro::Task<std::any> awaitResult(QPointer<OverlayEntry> entry)
 {
     if (!entry)
-        co_return;
+        co_return std::any();
     auto closing = entry->result();
-    co_await std::move(closing);
+    co_return co_await std::move(closing);
+}
+
+QCoro::Task<> awaitClosed(QCoro::Task<std::any> result)
+{
+    co_await std::move(result);
 }
 
 } // namespace
 
 QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page, LegalPageBack back)
+{
+    return awaitClosed(pushPageForResult(context, page, back));
+}
+
+QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page, LegalPageBack back)
 {
     OverlayLayer *layer = rootOverlayLayer(context);
     // Opened from the window itself (a menu, a shortcut): its application's layer.
@@ -28,7 +38,7 @@ QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page, LegalPageBack back)
         layer = context->window()->findChild<OverlayLayer *>();
     if (!layer) {
         delete page;
-        return awaitClosed(nullptr);
+        return awaitResult(nullptr);
     }
     OverlayOptions options;
     options.barrier = OverlayBarrier::Modal;
@@ -38,10 +48,10 @@ QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page, LegalPageBack back)
     if (back == LegalPageBack::Allowed)
         options.dismissOn = DismissTrigger::BackAction;
     QPointer<OverlayEntry> entry = layer->insert(page, options);
-    return awaitClosed(entry);
+    return awaitResult(entry);
 }
 
-bool closeLegalPage(QWidget *widget)
+bool closeLegalPage(QWidget *widget, std::any result)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         OverlayLayer *layer = OverlayLayer::of(w);
@@ -50,7 +60,7 @@ bool closeLegalPage(QWidget *widget)
         for (OverlayEntry *entry : layer->entries()) {
             QWidget *content = entry->content();
             if (content && (content == widget || content->isAncestorOf(widget))) {
-                entry->dismiss();
+                entry->dismiss(std::move(result));
                 return true;
             }
         }

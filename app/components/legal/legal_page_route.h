@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -18,7 +19,14 @@ enum class LegalPageBack { Allowed, Refused };
 QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page,
                             LegalPageBack back = LegalPageBack::Allowed);
 
-// Closes the legal page route that holds `widget`; false when none does.
-bool closeLegalPage(QWidget *widget);
+// pushLegalPage for a page that answers: completes with the value the page
+// is closed with (closeLegalPage's `result`), empty when it is closed by the
+// back action, its own back button or its layer going away.
+QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page,
+                                        LegalPageBack back = LegalPageBack::Allowed);
+
+// Closes the legal page route that holds `widget` with `result`; false when
+// none does.
+bool closeLegalPage(QWidget *widget, std::any result = {});
 
 } // namespace orvat

@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/conversation/actions/conversation_message_action_overlay.h"
 #include "app/components/conversation/composer/conversation_composer.h"
 #include "app/components/conversation/read/group_read_members_dialog.h"
 #include "app/components/conversation/read/group_read_members_source.h"
@@ -27,10 +28,14 @@
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "app/viewmodels/conversation/mention_controller.h"
+#include "conversation_image_viewer.h"
+#include "conversation_links.h"
+#include "conversation_message_menu.h"
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
+#include "message_report_launch.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,10 +71,12 @@ QCoro::Task<> showDialog(QPointer<ConversationPage> page, OrvatAlertDialog *dial
         state->failureDialogClosed();
 }
 
-QCoro::Task<> showReadMembers(QPointer<ConversationPage> page, GroupReadMembersDialog *dialog)
+QCoro::Task<> showReadMembers(QPointer<ConversationPage> page, GroupReadMembersDialog *dialog,
+                              std::function<void()> closed)
 {
     auto showing = showOrvatDialog(page, dialog);
     co_await std::move(showing);
+    closed();
 }
 
 QLabel *noticeLabel(QWidget *parent, const QString &name)
@@ -173,6 +180,11 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
             &ConversationMessageTimeline::refreshFooters);
     connect(&m_state->groupReadState(), &GroupReadState::changed, m_timeline,
             &ConversationMessageTimeline::refreshFooters);
+    // Voice playback.
+    connect(m_timeline, &ConversationMessageTimeline::playVoiceRequested, this,
+            [this](const ImMessagePtr &message) { m_state->toggleVoicePlayback(message); });
+    connect(m_state.get(), &ConversationPageState::voicePlaybackChanged, m_timeline,
+            &ConversationMessageTimeline::setVoicePlayback);
 
     if (AppLifecycle *lifecycle = container.read(appLifecycleProvider)) {
         m_state->setLifecycleState(lifecycle->state());
@@ -180,8 +192,29 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
                 [this](AppLifecycleState state) { m_state->setLifecycleState(state); });
     }
     m_timeline->setClock(container.read(clockProvider).get());
+    // Links, cards and images.
+    m_timeline->setProviderContainer(&container);
+    m_links = new ConversationLinks(container, this);
+    connect(m_links, &ConversationLinks::toast, this,
+            [this](const QString &text) { OrvatToast::show(this, text); });
+    connect(m_timeline, &ConversationMessageTimeline::linkOpenRequested, m_links,
+            &ConversationLinks::open);
+    connect(m_timeline, &ConversationMessageTimeline::linkCardOpenRequested, m_links,
+            &ConversationLinks::openFrom);
+    m_images = makeConversationImageViewer(container, this);
+    connect(m_timeline, &ConversationMessageTimeline::showMessageRequested, this,
+            [this](const ImMessagePtr &message) {
+                openConversationImage(m_images, this, *m_state, message);
+            });
     if (const auto loader = container.read(networkImageLoaderProvider))
         m_timeline->setImageLoader(loader.get());
+    // The menu's link and report entries.
+    m_links->setCloseMenu([menu = m_messageMenu] { menu->overlay()->dismiss(); });
+    m_messageMenu->openLink = [this](const QUrl &url) { m_links->open(url); };
+    m_messageMenu->copyLink = [this](const QUrl &url) { m_links->copy(url); };
+    m_messageMenu->reportMessage = [this](const ImMessagePtr &message) {
+        launchMessageReport(this, *m_state, message);
+    };
     refresh();
 }
 
@@ -267,10 +300,13 @@ void ConversationPage::buildBody()
     connect(m_timeline, &ConversationMessageTimeline::sendFailureRequested, this,
             [this](const ImMessagePtr &message) { m_state->showMessageFailure(message); });
     connect(m_timeline, &ConversationMessageTimeline::footerLabelTapped, this,
-            [this](const ImMessagePtr &message, const QString &) {
-                if (message)
-                    openReadMembers(message->providerMessageId);
-            });
+            [this](const ImMessagePtr &message, const QString &) { openReadMembers(message); });
+
+    // Message actions.
+    m_messageMenu = new ConversationMessageMenu(this, m_state.get(), m_timeline);
+    m_messageMenu->showReadMembers = [this](const ImMessagePtr &message) {
+        openReadMembers(message);
+    };
 }
 
 void ConversationPage::rebuild()
@@ -388,6 +424,7 @@ void ConversationPage::refreshTimeline()
     context.viewerImUserId = m_viewerImUserId;
     context.isGroup = s.isGroup();
     context.recalledMessageIds = s.recalledIds();
+    context.voicePlayback = s.voicePlayback();
     for (const ImMessagePtr &message : s.messages()) {
         if (s.recallsInProgress().contains(message->providerMessageId))
             context.recallingIdentities.insert(imMessageIdentity(*message));
@@ -496,16 +533,20 @@ void ConversationPage::goBack()
     m_leaving = false;
 }
 
-void ConversationPage::openReadMembers(const QString &messageId)
+void ConversationPage::openReadMembers(const ImMessagePtr &tapped)
 {
+    if (!tapped || m_readMembersShown)
+        return;
+    const QString messageId = tapped->providerMessageId;
     ImMessagePtr message;
     for (const ImMessagePtr &listed : m_state->messages()) {
         if (listed->providerMessageId == messageId)
             message = listed;
     }
     const auto client = container().read(imChatClientProvider);
-    if (!message || !client)
+    if (!message || !client || !m_state->canShowGroupReadMembers(message))
         return;
+    m_readMembersShown = true;
     QPointer<ConversationPageState> state = m_state.get();
     GroupReadState *readState = &m_state->groupReadState();
     auto *dialog = new GroupReadMembersDialog(
@@ -513,7 +554,13 @@ void ConversationPage::openReadMembers(const QString &messageId)
         imGroupReadMembersSource(client, message, readState,
                                  [state] { return state && state->canReportGroupRead(); }),
         container().read(clockProvider));
-    spawn(showReadMembers(this, dialog), QStringLiteral("conversation.read_members"));
+    QPointer<ConversationPage> self = this;
+    std::function<void()> closed = [self] {
+        if (self)
+            self->m_readMembersShown = false;
+    };
+    spawn(showReadMembers(this, dialog, std::move(closed)),
+          QStringLiteral("conversation.read_members"));
 }
 
 void ConversationPage::showFailureDialog(const QString &title, const QString &body,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/im/im_message.h"
 #include "app/viewmodels/conversation/conversation_page_args.h"
 #include "conversation_title.h"
 #include "framework/widgets/consumer_widget.h"
@@ -15,7 +16,10 @@ namespace orvat {
 
 class ConversationComposer;
 class ConversationComposerDismissSignal;
+class ConversationLinks;
+class MessageImagePreview;
 class ConversationMentionController;
+class ConversationMessageMenu;
 class ConversationMessageTimeline;
 class ConversationPageState;
 class OrvatSecondaryAppBar;
@@ -41,6 +45,11 @@ public:
     OrvatSecondaryAppBar *appBar() const { return m_bar; }
     QPushButton *newMessagesButton() const { return m_newMessages; }
     QPushButton *historyButton() const { return m_history; }
+    // The message actions: menu, file dialog and the rest.
+    ConversationMessageMenu *messageMenu() const { return m_messageMenu; }
+    // Links and cards: the timeline's taps and the menu's "打开链接" / "复制链接".
+    ConversationLinks *links() const { return m_links; }
+    MessageImagePreview *imageViewer() const { return m_images; }
 
 protected:
     void rebuild() override;
@@ -58,7 +67,7 @@ private:
     void scrollToEnd(bool onOpen);
     void reportScroll();
     void goBack();
-    void openReadMembers(const QString &messageId);
+    void openReadMembers(const ImMessagePtr &message);
     void showFailureDialog(const QString &title, const QString &body, const QString &button);
 
     std::unique_ptr<ConversationPageState> m_state;
@@ -81,6 +90,10 @@ private:
     ConversationMentionController *m_text = nullptr;
     ConversationComposerDismissSignal *m_dismiss = nullptr;
     ConversationComposer *m_composer = nullptr;
+    ConversationMessageMenu *m_messageMenu = nullptr;
+    bool m_readMembersShown = false;
+    ConversationLinks *m_links = nullptr;
+    MessageImagePreview *m_images = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
 };

@@ -61,6 +61,15 @@ Prepared tryPrepare(const QByteArray &bytes, const QString &fileName,
     }
 }
 
+// The type a reader's format name stands for ("jpeg" and "jpg" alike).
+QString declaredMimeType(const QByteArray &format)
+{
+    const QByteArray name = format.toLower();
+    if (name.isEmpty())
+        return {};
+    return QStringLiteral("image/") + QString::fromLatin1(name == "jpg" ? "jpeg" : name);
+}
+
 QString renamed(const QString &fileName, const QString &extension)
 {
     QString base = QFileInfo(fileName).completeBaseName();
@@ -103,7 +112,8 @@ PickedImage FileSelectorImagePicker::prepare(const QByteArray &bytes, const QStr
     writer.setQuality(std::clamp(request.quality, 0, 100));
     if (!writer.write(image))
         throw ImagePickException(QStringLiteral("cannot encode image: ") + writer.errorString());
-    return {out, renamed(fileName, encoding.extension), encoding.mimeType};
+    return {out, renamed(fileName, encoding.extension), encoding.mimeType, fileName,
+            declaredMimeType(sourceFormat)};
 }
 
 namespace {

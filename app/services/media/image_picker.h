@@ -19,6 +19,12 @@ struct PickedImage
     QByteArray bytes;
     QString name;     // the file's name, its extension matching the bytes
     QString mimeType; // "image/jpeg", "image/png" or "image/webp"
+    // The file as the user picked it, before it was prepared: the last
+    // segment of its path, and the type its content declares ("image/gif"
+    // for a GIF whose bytes became a JPEG; empty when unknown). Screens that
+    // take only some types judge these, not the prepared ones.
+    QString pickedName;
+    QString pickedMimeType;
 };
 
 // How a picked image is prepared: scaled down (never up) to fit the bounds,

@@ -19,6 +19,7 @@
 #include "app/stores/messages/c2c_guard_state.h"
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/share/in_app_share_sent_messages.h"
+#include "conversation_voice_playback.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/async_errors.h"
 #include "framework/async/clock.h"
@@ -69,6 +70,7 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
     , m_container(container)
     , m_args(std::move(args))
 {
+    createVoicePlayback();
     createReadState();
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_title = nonBlank(m_args.title);
@@ -91,6 +93,7 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
 ConversationPageState::~ConversationPageState()
 {
     *m_alive = false;
+    m_voice.reset();
     m_readReporter->dispose();
     m_groupReadReporter->dispose();
     m_peerReadState->dispose();

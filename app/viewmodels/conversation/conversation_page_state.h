@@ -6,7 +6,11 @@
 #include "app/models/im/im_mention_entity.h"
 #include "app/models/im/im_message.h"
 #include "app/models/im/im_message_list.h"
+#include "app/services/media/attachment_saver.h"
+#include "app/services/media/chat_file_opener.h"
+#include "app/services/voice/im_voice_playback.h"
 #include "app/session/session_state.h"
+#include "conversation_message_menu.h"
 #include "conversation_page_args.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/stream.h"
@@ -19,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -32,6 +37,7 @@ namespace orvat {
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class ConversationVoicePlayback;
 class GroupReadState;
 enum class ImConnectionState;
 
@@ -64,6 +70,19 @@ enum class ConversationHistoryHeader { hidden, loading, retry, more };
 
 // An action the page offers on one of its own local echoes.
 enum class ConversationEchoAction { retry, removeLocal, copy };
+
+// What the message actions reach outside the state. Empty parts take the
+// app's own: the system clipboard, the save dialog with the attachment
+// download, the desktop's default application.
+struct ConversationActionPorts
+{
+    // False when the clipboard did not take the text.
+    std::function<bool(const QString &)> copyText;
+    std::function<QCoro::Task<bool>(QString name, AttachmentKind kind, QString url,
+                                    SaveAttachmentOptions options)>
+        saveAttachment;
+    ChatFileOpener::Launcher launcher;
+};
 
 // The state and logic of one open conversation: it proves the account may
 // still see it, fills the list (local cache first, then the IM service),
@@ -176,6 +195,31 @@ public:
     // Runs one echo action ("复制" is the widget's).
     void runEchoAction(const ImMessagePtr &message, ConversationEchoAction action);
 
+    // Message actions.
+    void setActionPorts(ConversationActionPorts ports) { m_actionPorts = std::move(ports); }
+    // The menu of a message (empty: none opens); `link` is the link pressed.
+    QList<ConversationMenuEntry> messageActions(const ImMessagePtr &message,
+                                                std::optional<QUrl> link = std::nullopt) const;
+    bool canDeleteMessage(const ImMessage &message) const;
+    bool canReportMessage(const ImMessage &message) const;
+    bool viewerCanManageMessagePins() const;
+    bool canPinMessage(const ImMessage &message) const;
+    const QSet<QString> &deletesInProgress() const { return m_deletesInProgress; }
+    bool saving() const { return m_saving; }
+    void copyMessage(const ImMessagePtr &message);
+    void replyToMessage(const ImMessagePtr &message);
+    // Asks the page to bring the replied message's row into view.
+    void locateReply(const QString &providerMessageId);
+    QCoro::Task<> revokeMessage(ImMessagePtr message);
+    QCoro::Task<> deleteMessage(ImMessagePtr message);
+    void hideMessageForCurrentPage(const ImMessagePtr &message);
+    QCoro::Task<> saveAttachment(ImMessagePtr message, bool image);
+    QCoro::Task<> openReceivedFile(ImMessagePtr message);
+    // Whether the read-members dialog may open for the message.
+    bool canShowGroupReadMembers(const ImMessagePtr &message) const;
+    QCoro::Task<> openMessageProfile(ImMessagePtr message);
+    void openUserProfile(qint64 userId);
+
     // Building blocks other parts of the page call.
     QList<ImMessagePtr> mergeMessages(const QList<ImMessagePtr> &incoming);
     QCoro::Task<std::optional<QString>> recheckRelationshipAfterFailure();
@@ -183,6 +227,11 @@ public:
     QCoro::Task<bool> sendConversationRead();
     QCoro::Task<bool> syncGroupReadReceipts();
     void markConversationRead();
+
+    // Voice playback: a tap on a voice bubble plays, pauses or resumes it.
+    const ImVoicePlaybackState &voicePlayback() const;
+    void toggleVoicePlayback(const ImMessagePtr &message);
+    ConversationVoicePlayback &voice() { return *m_voice; }
 
 signals:
     // Anything readable above changed (coalesced to one per turn).
@@ -194,6 +243,12 @@ signals:
     void inputDismissed();
     // A reply target was chosen: the field takes the focus.
     void replyTargetChosen();
+    // Message actions: the open action menu closes; the row of the list
+    // comes into view; a route is pushed.
+    void actionMenuClosed();
+    void revealRow(int row);
+    void routeRequested(const QString &path);
+    void voicePlaybackChanged(const ImVoicePlaybackState &state);
 
 private:
     struct Scope
@@ -239,6 +294,12 @@ private:
     void onTerminatedPeersChanged(bool wasTerminated);
     void onConnectionState(ImConnectionState previous, ImConnectionState next);
 
+    // Message actions.
+    QCoro::Task<bool> reconcileUnknownRecall(QString providerMessageId, Scope scope);
+    QCoro::Task<bool> saveThroughPorts(QString name, AttachmentKind kind, QString url,
+                                       SaveAttachmentOptions options);
+    ChatFileOpener fileOpener() const;
+
     // Sending.
     ImMessagePtr textEcho(const QString &localId, const QString &text,
                           std::optional<ImReplyReference> reply, QList<ImMentionEntity> mentions,
@@ -265,7 +326,8 @@ private:
     void resetCaptureContextRetries() {}
     void clearCaptureRehydrationMark() {}
     void removePinOf(const QString &) {}
-    void stopVoicePlayback() {}
+    void createVoicePlayback();
+    void stopVoicePlayback();
     void wakeReadReporters();
     void requestGroupReport();
     void invalidateGroupReadQueries();
@@ -275,6 +337,8 @@ private:
     Alive m_alive = std::make_shared<bool>(true);
     SessionIdentity m_pageIdentity;
     ConversationComposerPort m_composer;
+    ProviderSubscription m_voiceController;
+    std::unique_ptr<ConversationVoicePlayback> m_voice;
     std::unique_ptr<C2cReadState> m_peerReadState;
     std::unique_ptr<GroupReadState> m_groupReadState;
     std::unique_ptr<C2cReadReporter> m_groupReadReporter;
@@ -328,6 +392,12 @@ private:
     QList<ImMessagePtr> m_queuedMediaEchoes;
     QHash<QString, std::optional<int>> m_failureCodes;
     bool m_failureDialogShown = false;
+
+    // Message actions.
+    ConversationActionPorts m_actionPorts;
+    QSet<QString> m_deletesInProgress;
+    bool m_saving = false;
+    bool m_openingProfile = false;
 };
 
 } // namespace orvat

@@ -61,7 +61,8 @@ QAbstractButton *ImagePreviewOverlay::closeButton() const
 
 void ImagePreviewOverlay::updateSaveButton(bool saving)
 {
-    m_saveButton->setText(saving ? QStringLiteral("保存中…") : QStringLiteral("保存"));
+    m_saveButton->setText(saving ? QStringLiteral("保存中…")
+                                 : (m_preview ? m_preview->saveLabel() : QStringLiteral("保存")));
 }
 
 void ImagePreviewOverlay::tapped(QPointF contentPoint)

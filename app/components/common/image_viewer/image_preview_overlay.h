@@ -15,7 +15,7 @@ class OrvatZoomableView;
 
 // The full-screen side of OrvatImagePreview: black, the image (or the
 // full-size widget) in a zoomable viewer, and a top bar with "关闭" and,
-// when the preview can save, "保存" ("保存中…" while saving). A click
+// when the preview can save, its save label ("保存中…" while saving). A click
 // beside the image closes it.
 class ImagePreviewOverlay : public OrvatOverlaySurface
 {

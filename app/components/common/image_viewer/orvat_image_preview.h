@@ -11,8 +11,8 @@ class ImagePreviewOverlay;
 
 // Wraps a thumbnail so that clicking it (or Enter/Space on it) shows the
 // image full screen on black, zoomable, with a close button and, given a
-// save callback, "保存". The back action (Escape) closes the preview before it
-// would leave the page.
+// save callback, a save button ("保存" unless told otherwise). The back action (Escape) closes the
+// preview before it would leave the page.
 class OrvatImagePreview : public QWidget
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
     void setFullSizeBuilder(FullSizeBuilder builder) { m_fullSize = std::move(builder); }
     void setSaveCallback(SaveCallback save);
     bool canSave() const { return static_cast<bool>(m_save); }
+    // What the save button reads; "保存" by default.
+    void setSaveLabel(const QString &label) { m_saveLabel = label; }
+    QString saveLabel() const { return m_saveLabel; }
 
     // Opens the full-screen preview, as a click does. False when there is
     // nothing to show (a blank address and no full-size widget) or no
@@ -61,6 +64,7 @@ private:
     QPointer<QWidget> m_child;
     FullSizeBuilder m_fullSize;
     SaveCallback m_save;
+    QString m_saveLabel = QStringLiteral("保存");
     QPointer<ImagePreviewOverlay> m_overlay;
     bool m_saving = false;
     bool m_pressed = false;

@@ -6,6 +6,7 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/models/im/im_message_list.h"
 #include "conversation_timeline_model.h"
+#include "timeline_link_cards.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -106,11 +107,30 @@ struct TimelineRowGeometry
     QRect draftRect;
     std::optional<int> progress;
     QRect progressRect;
+    std::optional<ChatLinkCard> card;
+    QRect cardRect;
+    bool cardOnly = false; // the text was nothing but the card's link
 };
 
 // ---- accessibility: the list and one interface per row asked for ----
 
 namespace {
+
+// Only the voice message in playback says how it plays.
+QString voiceStatusText(ImVoicePlaybackStatus status)
+{
+    switch (status) {
+    case ImVoicePlaybackStatus::loading:
+    case ImVoicePlaybackStatus::playing:
+        return QStringLiteral("正在播放");
+    case ImVoicePlaybackStatus::paused:
+        return QStringLiteral("已暂停");
+    case ImVoicePlaybackStatus::idle:
+    case ImVoicePlaybackStatus::failed:
+        break;
+    }
+    return {};
+}
 
 class TimelineRowAccessible final : public QAccessibleInterface
 {
@@ -236,6 +256,7 @@ void forgetAccessibleRows(ConversationMessageTimeline *view)
 ConversationMessageTimeline::ConversationMessageTimeline(QWidget *parent)
     : QAbstractItemView(parent)
     , m_model(new ConversationTimelineModel(this))
+    , m_cards(new TimelineLinkCards(this))
     , m_zone(QTimeZone::systemTimeZone())
     , m_localImages(16 * 1024)
     , m_texts(400)
@@ -259,6 +280,12 @@ ConversationMessageTimeline::ConversationMessageTimeline(QWidget *parent)
                     onRowsChanged(from.row(), to.row());
             });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { onReset(); });
+    // Previews arrive while rows are painted: act on them after the paint.
+    connect(
+        m_cards, &TimelineLinkCards::repaintWanted, this, [this] { viewport()->update(); },
+        Qt::QueuedConnection);
+    connect(m_cards, &TimelineLinkCards::webPreviewArrived, this,
+            &ConversationMessageTimeline::webPreviewArrived, Qt::QueuedConnection);
     // Connected before the view's own slots, so heights follow the rows first.
     setModel(m_model);
     setSelectionMode(NoSelection);
@@ -331,7 +358,60 @@ void ConversationMessageTimeline::setImageLoader(NetworkImageLoader *loader)
 {
     m_loads.clear();
     m_loader = loader;
+    m_cards->setImageLoader(loader);
     viewport()->update();
+}
+
+void ConversationMessageTimeline::setProviderContainer(ProviderContainer *container)
+{
+    ensureLayout();
+    const Anchor anchor = captureAnchor();
+    m_cards->setContainer(container);
+    m_texts.clear();
+    m_dirty.assign(m_dirty.size(), 1);
+    m_layoutDirty = true;
+    restoreAnchor(anchor, anchor.row);
+    viewport()->update();
+}
+
+// A web card takes room once its preview is there: its rows grow, once,
+// and what is on screen stays where it was (or at the end).
+void ConversationMessageTimeline::webPreviewArrived(const QString &link)
+{
+    ensureLayout();
+    const Anchor anchor = captureAnchor();
+    bool grew = false;
+    for (int row = 0; row < count(); ++row) {
+        const auto &entry = m_cards->entry(m_model->identityAt(row), m_model->messageAt(row));
+        if (entry.card && entry.card->kind == ChatLinkCard::Kind::web &&
+            entry.card->link.text == link) {
+            markDirty(row);
+            grew = true;
+        }
+    }
+    if (!grew)
+        return;
+    if (anchor.atEnd)
+        pinToEnd();
+    else
+        restoreAnchor(anchor, anchor.row);
+    m_model->refreshAll();
+    viewport()->update();
+}
+
+void ConversationMessageTimeline::watchCardsInView()
+{
+    QList<ChatLinkCard> cards;
+    const int first = rowAt(scrollOffset());
+    int last = rowAt(scrollOffset() + viewport()->height() - 1);
+    if (last < 0)
+        last = count() - 1;
+    for (int row = std::max(0, first); row >= 0 && row <= last && row < count(); ++row) {
+        const auto &entry = m_cards->entry(m_model->identityAt(row), m_model->messageAt(row));
+        if (entry.card)
+            cards.append(*entry.card);
+    }
+    m_cards->watchOnly(cards);
 }
 
 void ConversationMessageTimeline::requestImage(const ImageRequest &request)
@@ -382,6 +462,15 @@ void ConversationMessageTimeline::setContext(ConversationTimelineContext context
     m_dirty.assign(m_dirty.size(), 1);
     m_layoutDirty = true;
     restoreAnchor(anchor, anchor.row);
+    m_model->refreshAll();
+    viewport()->update();
+}
+
+void ConversationMessageTimeline::setVoicePlayback(const ImVoicePlaybackState &state)
+{
+    const ImVoicePlaybackState was = std::exchange(m_context.voicePlayback, state);
+    if (was.messageKey == state.messageKey && was.status == state.status)
+        return;
     m_model->refreshAll();
     viewport()->update();
 }
@@ -632,6 +721,31 @@ void ConversationMessageTimeline::scrollToEnd(bool animated, bool metricsChanged
                             });
 }
 
+void ConversationMessageTimeline::scrollRowIntoView(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QString identity = m_model->identityAt(row);
+    auto targetOf = [this, identity]() -> int {
+        const int at = m_model->rowOf(identity);
+        if (at < 0)
+            return scrollOffset();
+        ensureLayout();
+        const int top = m_tops[size_t(at)];
+        const int height = m_tops[size_t(at) + 1] - top;
+        const int view = viewport()->height();
+        const int offset = height >= view ? top : top - (view - height) / 2;
+        return std::clamp(offset, 0, verticalScrollBar()->maximum());
+    };
+    m_follow = 0;
+    const int from = scrollOffset();
+    m_scrollAnimation.start(m_clock.get(), 0.0, 1.0, std::chrono::milliseconds(240),
+                            orvatEaseOutCubic(), [this, from, targetOf](qreal progress) {
+                                const int to = targetOf();
+                                setOffset(int(std::lround(from + (to - from) * progress)));
+                            });
+}
+
 void ConversationMessageTimeline::jumpToEndAfterLayout()
 {
     m_scrollAnimation.stop();
@@ -806,7 +920,17 @@ TimelineRowGeometry ConversationMessageTimeline::geometryOf(int row) const
     } else {
         g.content = TimelineRowGeometry::Content::text;
         const int inner = maxWidth - 2 * kPadX;
-        g.text = textBlock(m, identity, inner);
+        const auto &entry = m_cards->entry(identity, m_model->messageAt(row));
+        g.text = textBlock(*entry.shown, identity, inner);
+        if (entry.card) {
+            const int cardWidth = std::min(maxWidth, int(TimelineLinkCards::maxWidth));
+            const int cardHeight = m_cards->height(*entry.card, cardWidth);
+            if (cardHeight > 0) {
+                g.card = entry.card;
+                g.cardOnly = entry.cardOnly;
+                g.cardRect = QRect(0, 0, cardWidth, cardHeight);
+            }
+        }
         int w = int(g.text->size.width());
         int h = int(g.text->size.height());
         int quoteTop = kPadY;
@@ -835,6 +959,18 @@ TimelineRowGeometry ConversationMessageTimeline::geometryOf(int row) const
     if (g.text)
         g.textOrigin = QPoint(x + kPadX, y + kPadY + (g.quote ? kQuoteHeight + kQuoteGap : 0));
     y += size.height();
+    if (g.card) {
+        const int cardX = m.mine ? width - kSide - g.cardRect.width() : kContentLeft;
+        if (g.cardOnly) {
+            g.bubble = QRect(QPoint(cardX, g.bubble.top()), g.cardRect.size());
+            g.cardRect = g.bubble;
+            y = g.bubble.bottom() + 1;
+        } else {
+            y += TimelineLinkCards::gap;
+            g.cardRect.moveTo(cardX, y);
+            y += g.cardRect.height();
+        }
+    }
     if (!m.mine && y < g.avatar.bottom() + 1)
         y = g.avatar.bottom() + 1;
 
@@ -898,6 +1034,14 @@ void ConversationMessageTimeline::dueLabel(const QString &)
     m_model->refreshAll();
 }
 
+ImVoicePlaybackStatus ConversationMessageTimeline::voiceStatusOf(const ImMessage &message) const
+{
+    const ImVoicePlaybackState &voice = m_context.voicePlayback;
+    if (message.providerMessageId.isEmpty() || voice.messageKey != message.providerMessageId)
+        return ImVoicePlaybackStatus::idle;
+    return voice.status;
+}
+
 QString ConversationMessageTimeline::describe(const ImMessage &message) const
 {
     QStringList parts;
@@ -922,9 +1066,13 @@ QString ConversationMessageTimeline::describe(const ImMessage &message) const
         parts.append(
             QStringLiteral("[语音] ") +
             formatVoiceDuration(message.voice ? message.voice->durationSeconds * 1000 : 0));
+        if (const QString status = voiceStatusText(voiceStatusOf(message)); !status.isEmpty())
+            parts.append(status);
         break;
     default:
         parts.append(message.text);
+        if (const QString card = m_cards->describe(message); !card.isEmpty())
+            parts.append(card);
         break;
     }
     parts.append(formatMessageTime(message.sentAt, m_clock.get().nowUtc(), m_zone));
@@ -1013,6 +1161,7 @@ void ConversationMessageTimeline::paintEvent(QPaintEvent *event)
             break;
         paintRow(painter, row, top, clip);
     }
+    watchCardsInView();
     if (m_follow > 0) {
         --m_follow;
         if (distanceToEnd() > 0)
@@ -1119,9 +1268,9 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     }
     case TimelineRowGeometry::Content::voice: {
         painter.fillPath(bubble, fill);
-        const bool playing = m_context.voicePlayback.messageKey == identity &&
-                             (m_context.voicePlayback.status == ImVoicePlaybackStatus::playing ||
-                              m_context.voicePlayback.status == ImVoicePlaybackStatus::loading);
+        const ImVoicePlaybackStatus status = voiceStatusOf(m);
+        const bool playing =
+            status == ImVoicePlaybackStatus::playing || status == ImVoicePlaybackStatus::loading;
         const QRect icon(g.bubble.left() + 12, g.bubble.center().y() - 8, 16, 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
@@ -1174,6 +1323,8 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
         break;
     }
     case TimelineRowGeometry::Content::text: {
+        if (g.cardOnly)
+            break;
         painter.fillPath(bubble, fill);
         if (g.quote) {
             painter.setPen(Qt::NoPen);
@@ -1212,7 +1363,8 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
         }
         painter.setPen(ink);
         g.text->layout.draw(&painter, g.textOrigin, selections);
-        if (m_linkFocus.identity == identity && hasFocus()) {
+        if (m_linkFocus.identity == identity && hasFocus() &&
+            m_linkFocus.index < g.text->runs.links.size()) {
             const QRect box = linkRect(row, m_linkFocus.index).translated(0, -top);
             painter.setPen(QPen(m.mine ? OrvatColors::surface : OrvatColors::brand, 2));
             painter.setBrush(Qt::NoBrush);
@@ -1222,6 +1374,15 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     }
     default:
         break;
+    }
+    if (g.card) {
+        m_cards->paint(painter, *g.card, g.cardRect, m.mine);
+        if (g.text && m_linkFocus.identity == identity && hasFocus() &&
+            m_linkFocus.index == g.text->runs.links.size()) {
+            painter.setPen(QPen(OrvatColors::brand, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(g.cardRect).adjusted(-2, -2, 2, 2), 16, 16);
+        }
     }
     painter.setFont(smallFont());
     if (!g.draftText.isEmpty()) {
@@ -1301,6 +1462,9 @@ int ConversationMessageTimeline::linkAt(int row, int position) const
 QRect ConversationMessageTimeline::linkRect(int row, int link) const
 {
     const TimelineRowGeometry g = geometryOf(row);
+    // The card, when there is one, follows the text's links.
+    if (g.text && g.card && link == g.text->runs.links.size())
+        return g.cardRect.translated(0, rowTop(row) - scrollOffset());
     if (!g.text || link < 0 || link >= g.text->runs.links.size())
         return {};
     const ChatMessageLink &range = g.text->runs.links[link];
@@ -1325,7 +1489,10 @@ QString ConversationMessageTimeline::selectedText() const
         return {};
     const int from = std::min(m_selectAnchor->position, m_selectCursor->position);
     const int to = std::max(m_selectAnchor->position, m_selectCursor->position);
-    return m_model->messageAt(row)->text.mid(from, to - from);
+    // The text as shown: a collapsed share link is not part of it.
+    const TimelineRowGeometry g = geometryOf(row);
+    const QString text = g.text ? g.text->layout.text() : m_model->messageAt(row)->text;
+    return text.mid(from, to - from);
 }
 
 QUrl ConversationMessageTimeline::focusedLink() const
@@ -1336,6 +1503,8 @@ QUrl ConversationMessageTimeline::focusedLink() const
     if (row < 0)
         return {};
     const TimelineRowGeometry g = geometryOf(row);
+    if (g.text && g.card && m_linkFocus.index == g.text->runs.links.size())
+        return g.card->link.uri;
     if (!g.text || m_linkFocus.index < 0 || m_linkFocus.index >= g.text->runs.links.size())
         return {};
     return g.text->runs.links[m_linkFocus.index].uri;
@@ -1359,7 +1528,8 @@ bool ConversationMessageTimeline::moveLinkFocus(bool next)
         const TimelineRowGeometry g = geometryOf(row);
         if (!g.text)
             continue;
-        for (int i = 0; i < g.text->runs.links.size(); ++i) {
+        const int stops = int(g.text->runs.links.size()) + (g.card ? 1 : 0);
+        for (int i = 0; i < stops; ++i) {
             if (m_model->identityAt(row) == m_linkFocus.identity && i == m_linkFocus.index)
                 current = int(links.size());
             links.append({row, i});
@@ -1467,6 +1637,10 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
         emit footerLabelTapped(message, g.footerLabel->key);
         return;
     }
+    if (g.card && g.cardRect.contains(local)) {
+        emit linkCardOpenRequested(message, g.card->link.uri);
+        return;
+    }
     if (!g.bubble.contains(local))
         return;
     const int link = linkAt(row, textPositionAt(row, point, false));
@@ -1526,10 +1700,6 @@ void ConversationMessageTimeline::contextMenuEvent(QContextMenuEvent *event)
     const int link = linkAt(row, textPositionAt(row, point, false));
     if (link >= 0) {
         emit linkMenuRequested(g.text->runs.links[link].uri, event->globalPos());
-        return;
-    }
-    if (g.content == TimelineRowGeometry::Content::file) {
-        emit saveFileRequested(message);
         return;
     }
     if (g.content == TimelineRowGeometry::Content::label ||
@@ -1614,7 +1784,7 @@ bool ConversationMessageTimeline::viewportEvent(QEvent *event)
         const int row = indexAt(help->pos()).row();
         if (row >= 0 && m_model->messageAt(row)->kind == ImMessageKind::file &&
             bubbleRect(row).contains(help->pos())) {
-            setToolTip(QStringLiteral("单击打开，右键可另存为"));
+            setToolTip(QStringLiteral("单击查看文件，右键更多操作"));
         } else {
             setToolTip(QString());
         }

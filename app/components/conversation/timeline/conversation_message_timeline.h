@@ -17,6 +17,8 @@
 namespace orvat {
 
 class ConversationTimelineModel;
+class ProviderContainer;
+class TimelineLinkCards;
 class UserDisplayNameData;
 class MessageDeliveryIndicatorTimers;
 struct TimelineRowGeometry;
@@ -48,7 +50,12 @@ public:
     const ConversationTimelineContext &context() const { return m_context; }
     // Read state changed: the footer labels are asked again.
     void refreshFooters();
+    // Which voice message plays; repaints only when that or its status changed.
+    void setVoicePlayback(const ImVoicePlaybackState &state);
     void setImageLoader(NetworkImageLoader *loader);
+    // The account's link previews and policy, for the share and web cards.
+    void setProviderContainer(ProviderContainer *container);
+    TimelineLinkCards *linkCards() const { return m_cards; }
     // Drives the delivery labels' 500 ms and the scroll animation; the
     // system clock when not set.
     void setClock(Clock *clock);
@@ -67,6 +74,10 @@ public:
     // Jumps to the end and keeps there for the next 20 frames while late rows
     // (images) grow.
     void jumpToEndAfterLayout();
+    // Brings a row into view, centred when it fits, in 240 ms on the ease-out
+    // cubic curve. The row's own place is asked on every frame, so rows of
+    // any height, or heights that change on the way, still end on it.
+    void scrollRowIntoView(int row);
 
     // Where row `row` and its bubble are, in viewport coordinates.
     QRect rowRect(int row) const;
@@ -79,6 +90,8 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
     // The text a row reads as (the model's accessible text).
     QString describe(const ImMessage &message) const;
+    // The playback status of a voice message; idle unless it is the one playing.
+    ImVoicePlaybackStatus voiceStatusOf(const ImMessage &message) const;
     // The text selected in a bubble, if any.
     QString selectedText() const;
     // The URL of the focused link, if any.
@@ -90,6 +103,8 @@ signals:
     void locateReplyRequested(const QString &providerMessageId);
     void linkOpenRequested(const QUrl &url);
     void linkMenuRequested(const QUrl &url, const QPoint &globalPosition);
+    // A share or web card under a text was tapped.
+    void linkCardOpenRequested(const ImMessagePtr &message, const QUrl &url);
     void playVoiceRequested(const ImMessagePtr &message);
     void openFileRequested(const ImMessagePtr &message);
     void saveFileRequested(const ImMessagePtr &message);
@@ -176,8 +191,11 @@ private:
     bool moveLinkFocus(bool next);
     void updateDeliveryTimers();
     void dueLabel(const QString &identity);
+    void webPreviewArrived(const QString &link);
+    void watchCardsInView();
 
     ConversationTimelineModel *m_model;
+    TimelineLinkCards *m_cards;
     ConversationTimelineContext m_context;
     QTimeZone m_zone;
     mutable AnimationClock m_clock;

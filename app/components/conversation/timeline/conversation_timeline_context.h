@@ -33,7 +33,7 @@ struct ConversationTimelineContext
     QSet<QString> recalledMessageIds;             // provider ids
     QSet<QString> recallingIdentities;            // imMessageIdentity
     QHash<QString, ImMediaDraft> mediaDrafts;     // by provider message id
-    ImVoicePlaybackState voicePlayback;           // messageKey: imMessageIdentity
+    ImVoicePlaybackState voicePlayback;           // messageKey: provider message id
     // Whether a failed own message offers a retry on its indicator.
     bool canRetryFailed = true;
     std::function<std::optional<TimelineFooterLabel>(const ImMessage &)> footerLabel;

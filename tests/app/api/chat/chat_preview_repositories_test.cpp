@@ -1,5 +1,6 @@
 #include "app/api/chat/chat_share_preview_repository.h"
 #include "app/api/chat/web_page_preview_repository.h"
+#include "app/core/errors/api_exception.h"
 #include "app/core/errors/format_exception.h"
 #include "tests/app/api/im/rest_fixture.h"
 
@@ -56,6 +57,54 @@ TEST_F(ChatPreviewRepositoryTest, WebPreviewsPostTheUrlAndDecodeTheCard)
         WebPagePreview::decode({{"status", "available"}, {"site_name", "a"}, {"title", "b"}}),
         FormatException);
     EXPECT_FALSE(WebPagePreview::decode({{"status", nullptr}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatPreviewRepositoryTest, ResolvingATargetNeedsAnAvailableShareWithAnObjectTarget)
+{
+    const QString path = QStringLiteral("/api/public/v1/shares/") + QString(43, u'c');
+    NetworkChatSharePreviewRepository repository(client);
+    server.enqueue("GET", path,
+                   FakeReply::envelope(
+                       {{"status", "available"}, {"app_target", {{"type", "post"}, {"id", 12}}}}));
+    EXPECT_EQ(runTask(repository.resolveTarget(QString(43, u'c'))),
+              (ShareTarget{QStringLiteral("post"), 12}));
+
+    struct Case
+    {
+        const char *name;
+        Json data;
+        QString message;
+    };
+    const QString unavailable = QStringLiteral("share target unavailable");
+    const QString notObject = QStringLiteral("响应 data 必须是 JSON 对象");
+    const Case cases[] = {
+        {"expired", {{"status", "expired"}, {"app_target", {{"type", "post"}}}}, unavailable},
+        {"no status", {{"app_target", {{"type", "post"}, {"id", 1}}}}, unavailable},
+        {"null status", {{"status", nullptr}}, unavailable},
+        {"target missing", {{"status", "available"}}, notObject},
+        {"target a list", {{"status", "available"}, {"app_target", Json::array()}}, notObject},
+        {"data a list", Json::array(), notObject},
+    };
+    for (const Case &c : cases) {
+        server.enqueue("GET", path, FakeReply::envelope(c.data));
+        // The client reports a reply it cannot read as such, the format error as its cause.
+        const auto error = failureOf<ApiException>(repository.resolveTarget(QString(43, u'c')));
+        EXPECT_EQ(error.type(), ApiExceptionType::invalidResponse) << c.name;
+        const auto cause = error.causeAs<FormatException>();
+        ASSERT_TRUE(cause) << c.name;
+        EXPECT_EQ(cause->message(), c.message) << c.name;
+    }
+}
+
+TEST_F(ChatPreviewRepositoryTest, ATokenIsOnePathSegmentOfTheResolver)
+{
+    EXPECT_EQ(NetworkChatSharePreviewRepository::resolverUrl(
+                  QStringLiteral("http://127.0.0.1:48631/api/v1"), QStringLiteral("a/../b c?d#e")),
+              QStringLiteral("http://127.0.0.1:48631/api/public/v1/shares/a%2F..%2Fb%20c%3Fd%23e"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@ public:
     int terminations = 0;
     int commits = 0;
 
+    FakeSession(const FakeSession &) = delete;
+    FakeSession &operator=(const FakeSession &) = delete;
     explicit FakeSession(std::optional<AuthTokenSnapshot> initial = std::nullopt)
         : tokens(std::move(initial))
     {}
@@ -29,31 +31,42 @@ public:
         ++generation;
     }
 
+    // The store may outlive this session: a request of one test can end
+    // while the next runs. Its callbacks then see a signed-out session.
     std::shared_ptr<CallbackAuthTokenStore> store()
     {
+        const std::weak_ptr<bool> alive = m_alive;
         CallbackAuthTokenStore::Callbacks c;
-        c.sessionIdentity = [this] { return generation; };
-        c.read = [this] { return tokens; };
-        c.prepareRefresh = [this](AuthTokenSnapshot s) { return prepare(this, std::move(s)); };
-        c.commitRefresh = [this](AuthTokenSnapshot previous, AuthTokenSnapshot next) {
-            return commit(this, std::move(previous), std::move(next));
+        c.sessionIdentity = [this, alive] { return alive.expired() ? qint64(-1) : generation; };
+        c.read = [this, alive] {
+            return alive.expired() ? std::optional<AuthTokenSnapshot>() : tokens;
         };
-        c.save = [this](AuthTokenSnapshot s) { return save(this, std::move(s)); };
-        c.clear = [this] { return terminate(this); };
+        c.prepareRefresh = [this, alive](AuthTokenSnapshot s) {
+            return prepare(alive.expired() ? nullptr : this, std::move(s));
+        };
+        c.commitRefresh = [this, alive](AuthTokenSnapshot previous, AuthTokenSnapshot next) {
+            return commit(alive.expired() ? nullptr : this, std::move(previous), std::move(next));
+        };
+        c.save = [this, alive](AuthTokenSnapshot s) {
+            return save(alive.expired() ? nullptr : this, std::move(s));
+        };
+        c.clear = [this, alive] { return terminate(alive.expired() ? nullptr : this); };
         return std::make_shared<CallbackAuthTokenStore>(std::move(c));
     }
 
 private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
     static QCoro::Task<std::optional<QString>> prepare(FakeSession *self, AuthTokenSnapshot s)
     {
-        if (!sameTokens(self->tokens, s))
+        if (!self || !sameTokens(self->tokens, s))
             co_return std::nullopt;
         co_return self->refreshRequestId;
     }
     static QCoro::Task<bool> commit(FakeSession *self, AuthTokenSnapshot previous,
                                     AuthTokenSnapshot next)
     {
-        if (!sameTokens(self->tokens, previous))
+        if (!self || !sameTokens(self->tokens, previous))
             co_return false;
         ++self->commits;
         self->tokens = std::move(next);
@@ -61,12 +74,15 @@ private:
     }
     static QCoro::Task<> save(FakeSession *self, AuthTokenSnapshot s)
     {
-        self->tokens = std::move(s);
+        if (self)
+            self->tokens = std::move(s);
         co_return;
     }
     // The sign-out with the in-memory session cleared at once.
     static QCoro::Task<> terminate(FakeSession *self)
     {
+        if (!self)
+            co_return;
         ++self->terminations;
         self->tokens.reset();
         ++self->generation;

@@ -146,5 +146,53 @@ TEST(ImagePicker, PicksSeveralInOneMultipleChoicePanelUpToTheLimit)
     EXPECT_THROW(test::runTask(picker.pickImages(asTaken, 3)), ImagePickException);
 }
 
+TEST(ImagePicker, ReportsTheNameAndTypeOfTheFileAsPickedBesideWhatItPrepared)
+{
+    // The smallest GIF: Qt reads GIFs but cannot write them, so it is prepared as another type.
+    const QByteArray gif =
+        QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    ASSERT_FALSE(QImage::fromData(gif).isNull());
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QString name;
+        QString pickedType;
+        bool sameType; // the prepared type is the picked one
+    };
+    const Case cases[] = {
+        {"a GIF", gif, QStringLiteral("anim.gif"), QStringLiteral("image/gif"), false},
+        {"a JPEG named .JPG", encoded(photo, "jpeg"), QStringLiteral("IMG 2.JPG"),
+         QStringLiteral("image/jpeg"), true},
+        {"a PNG without an extension", test::pngBytes({8, 8}), QStringLiteral("screenshot"),
+         QStringLiteral("image/png"), true},
+        {"a PNG named .jpg", test::pngBytes({8, 8}), QStringLiteral("wrong.jpg"),
+         QStringLiteral("image/png"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PickedImage image = FileSelectorImagePicker::prepare(c.bytes, c.name, {});
+        EXPECT_EQ(image.pickedName, c.name);
+        EXPECT_EQ(image.pickedMimeType, c.pickedType);
+        EXPECT_EQ(image.mimeType == c.pickedType, c.sameType) << image.mimeType.toStdString();
+    }
+
+    test::TestEngine engine;
+    FileSelectorImagePicker picker{FileSelector(engine.messenger())};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("moving.gif"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gif);
+    file.close();
+    engine.fileSelector().choosePaths(QStringLiteral("openFiles"), {path});
+    const QList<PickedImage> picked = test::runTask(picker.pickImages({QSize(), 92}, 1));
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0].pickedName, QStringLiteral("moving.gif")) << "the name, not the path";
+    EXPECT_EQ(picked[0].pickedMimeType, QStringLiteral("image/gif"));
+}
+
 } // namespace
 } // namespace orvat

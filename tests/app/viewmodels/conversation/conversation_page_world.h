@@ -141,6 +141,8 @@ public:
     bool guardSyncSucceeds = true;
     int guardSyncs = 0;
     std::vector<std::unique_ptr<ConversationPageState>> pages;
+    // Added to the container's overrides when it is made.
+    std::vector<Override> extraOverrides;
 
     const ImConversationKey peer{ImConversationKind::c2c, QStringLiteral("peer")};
     const ImConversationKey group{ImConversationKind::group, QStringLiteral("@TGS#g1")};
@@ -203,6 +205,7 @@ public:
             if (displayCache)
                 overrides.push_back(
                     primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled));
+            overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
             m_container = std::make_unique<ProviderContainer>(std::move(overrides));
             m_keep = m_container->listen(imConnectionStateProvider, [](const auto &...) {});
         }

@@ -142,6 +142,23 @@ TEST_F(ImagePreviewTest, SavingShowsItsStateAndIgnoresASecondPress)
     EXPECT_EQ(save.calls, 2);
 }
 
+TEST_F(ImagePreviewTest, TheSaveButtonReadsItsLabelAndStillSaysSavingWhileItRuns)
+{
+    OrvatImagePreview *p = preview(url("/a.png"));
+    ManualSave save;
+    p->setSaveCallback(save.callback());
+    p->setSaveLabel(QStringLiteral("另存为图片"));
+    ImagePreviewOverlay *overlay = open(p);
+    ImageViewerTextButton *button = overlay->saveButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "另存为图片");
+    click(button);
+    EXPECT_EQ(button->text(), "保存中…");
+    save.finish();
+    test::drainEvents();
+    EXPECT_EQ(button->text(), "另存为图片");
+}
+
 TEST_F(ImagePreviewTest, ThePreviewGoesWithItsPage)
 {
     OrvatImagePreview *p = preview(url("/a.png"));

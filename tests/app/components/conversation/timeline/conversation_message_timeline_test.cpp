@@ -194,6 +194,31 @@ TEST_F(TimelineView, AnimatedScrollToTheEndTakesTheClocksTime)
     EXPECT_EQ(view.distanceToEnd(), 0);
 }
 
+TEST_F(TimelineView, ARowScrolledIntoViewEndsCentredWhateverTheHeightsAbove)
+{
+    // Heights of one to five lines, pictures and files: a row's place is not
+    // its index's share of the length.
+    view.setMessages(messages(0, 80));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    for (const int row : {12, 41, 27}) {
+        const int from = view.verticalScrollBar()->value();
+        view.scrollRowIntoView(row);
+        advance(120ms);
+        EXPECT_NE(view.verticalScrollBar()->value(), from) << row;
+        advance(130ms);
+        const QRect shown = view.rowRect(row);
+        const QRect viewport = view.viewport()->rect();
+        EXPECT_TRUE(viewport.contains(shown)) << row;
+        EXPECT_LE(std::abs(shown.center().y() - viewport.center().y()), 1) << row;
+    }
+
+    // The newest row cannot be centred: the list stops at its end.
+    view.scrollRowIntoView(79);
+    advance(250ms);
+    EXPECT_EQ(view.distanceToEnd(), 0);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.rowRect(79)));
+}
+
 TEST_F(TimelineView, RowsReadAsTheirMessageAndTheEmptyListInvites)
 {
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
@@ -332,7 +357,7 @@ TEST_F(TimelineView, AvatarFileAndFailureTapsReachThePage)
     view.setMessages(list);
     QSignalSpy profile(&view, &ConversationMessageTimeline::profileRequested);
     QSignalSpy openFile(&view, &ConversationMessageTimeline::openFileRequested);
-    QSignalSpy saveFile(&view, &ConversationMessageTimeline::saveFileRequested);
+    QSignalSpy menu(&view, &ConversationMessageTimeline::messageActionsRequested);
     QSignalSpy failure(&view, &ConversationMessageTimeline::sendFailureRequested);
 
     const QRect fileBubble = view.bubbleRect(0);
@@ -343,7 +368,8 @@ TEST_F(TimelineView, AvatarFileAndFailureTapsReachThePage)
     QContextMenuEvent right(QContextMenuEvent::Mouse, fileBubble.center(),
                             view.viewport()->mapToGlobal(fileBubble.center()));
     QApplication::sendEvent(view.viewport(), &right);
-    EXPECT_EQ(saveFile.count(), 1);
+    // Its menu offers saving among the rest.
+    EXPECT_EQ(menu.count(), 1);
 
     // "发送失败" sits under the failed bubble, at its right.
     const QRect failedBubble = view.bubbleRect(1);

@@ -1,0 +1,32 @@
+#include "seeded_links.h"
+
+#include "imsdk/sim/im_sim_service.h"
+#include "store/seed.h"
+#include "store/world.h"
+
+namespace orvat::standin {
+
+QString demoShareLink()
+{
+    return QString::fromLatin1(kDemoShareOrigin) + QStringLiteral("/s/") + demoPublicShareToken();
+}
+
+void replaySeededLinks(ImSimService &im, const UserRecord &self, const UserRecord &peer, qint64 now)
+{
+    const QString lines[] = {
+        QStringLiteral("上次说的路线帖子在这里 ") + demoShareLink(),
+        QStringLiteral("还有这篇 https://news.example.com/articles/city-walk 挺有意思"),
+    };
+    SimOutgoingMessage message;
+    message.sender = peer.imUserId;
+    message.receiver = self.imUserId;
+    qint64 at = now - 40'000;
+    for (const QString &line : lines) {
+        message.serverTimeMs = at;
+        message.elements = Json::array({simTextElement(line)});
+        im.sendMessageAs(message);
+        at += 10'000;
+    }
+}
+
+} // namespace orvat::standin
