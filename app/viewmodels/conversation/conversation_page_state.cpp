@@ -880,6 +880,9 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
             touch();
             if (isGroup())
                 loadGroupMessageContext(history);
+            // At the end from the first frame that shows them: the cache probe
+            // below only settles the history header.
+            scrollToBottom(true);
 
             bool stale = false;
             if (usesReadCache() && !m_sdkExhausted) {
@@ -907,7 +910,6 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
             if (!stale) {
                 scheduleMuteExpiryRefresh();
                 markConversationRead();
-                scrollToBottom(true);
             }
         }
     } catch (...) {

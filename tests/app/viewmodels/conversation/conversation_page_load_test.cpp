@@ -277,6 +277,35 @@ TEST_F(ConversationPageOfflineFirstTest, ATransientFailureKeepsTheSnapshotAndOth
     }
 }
 
+TEST_F(ConversationPageLoadTest, TheImServicesPageIsShownAtItsEndBeforeTheCacheProbeAnswers)
+{
+    useReadCache();
+    world.readCache->clock = world.clock.get();
+    world.readCache->readDelay = 1s;
+    world.client->pages.push_back({{chatMessage(world.peer, QStringLiteral("m1"), 1),
+                                    chatMessage(world.peer, QStringLiteral("m2"), 2)},
+                                   QStringLiteral("cur-1")});
+    ConversationPageState &page = world.openPeer();
+    QList<bool> scrolls;
+    QObject::connect(&page, &ConversationPageState::scrollToEnd,
+                     [&scrolls](bool onOpen) { scrolls.append(onOpen); });
+
+    // The empty snapshot answers; the IM service's page comes at once.
+    world.advance(1s);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return page.messages().size() == 2;
+    }));
+    // The probe below m1 only decides the history header; the rows do not wait for it.
+    EXPECT_TRUE(page.loading());
+    EXPECT_EQ(scrolls, QList<bool>{true});
+
+    world.advance(1s);
+    ASSERT_TRUE(world.settle(page));
+    EXPECT_EQ(page.historyHeader(), ConversationHistoryHeader::more);
+    EXPECT_EQ(scrolls, QList<bool>{true}) << "one jump to the end per open";
+}
+
 TEST_F(ConversationPageLoadTest,
        OlderHistoryComesFromTheCacheThenTheImServiceAndStopsOnARepeatedCursor)
 {

@@ -11,6 +11,7 @@
 #include "app/stores/messages/c2c_guard_state.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "engine/app_lifecycle.h"
+#include "framework/async/clock.h"
 #include "framework/async/spawn.h"
 #include "scripted_chat_client.h"
 #include "tests/app/api/client/fake_session.h"
@@ -32,6 +33,9 @@ public:
     QList<ImGroupReadReceipt> storedReceipts;
     bool available = true;
     QList<QString> reads; // "<key>#<before id>#<limit>"
+    // Every read answers after this much of `clock`'s time.
+    Clock *clock = nullptr;
+    std::chrono::milliseconds readDelay{0};
 
     qint64 generation() const override { return 1; }
     void put(const QList<ImMessagePtr> &messages) override { stored += messages; }
@@ -46,6 +50,8 @@ public:
         reads.append(key.value() + QLatin1Char('#') +
                      (before ? before->providerMessageId : QString()) + QLatin1Char('#') +
                      QString::number(limit));
+        if (clock && readDelay.count() > 0)
+            co_await clock->sleep(readDelay);
         QList<ImMessagePtr> older;
         for (const ImMessagePtr &m : std::as_const(stored)) {
             if (m->conversationKey.value() != key.value())
