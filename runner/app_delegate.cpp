@@ -8,14 +8,6 @@
 
 namespace orvat {
 
-void settleAfterWindowClosed()
-{
-    for (int round = 0; round < 8; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 int runApplication(QApplication &app)
 {
     // Closing the only window quits the app.
@@ -25,18 +17,13 @@ int runApplication(QApplication &app)
     // Qt's own texts (dialogs, text fields' menus) in the app's language.
     installQtChineseTranslations();
 
-    int code = 0;
-    {
-        MainWindow window;
-        EngineHost *engine = window.attachEngine();
-        if (const auto failure = engine->runModule(QCoreApplication::applicationDirPath()))
-            engine->log()->log(QStringLiteral("orvat.runner"),
-                               QStringLiteral("module_load_failed reason=") + *failure);
-        window.show();
-        code = app.exec();
-    }
-    settleAfterWindowClosed();
-    return code;
+    MainWindow window;
+    EngineHost *engine = window.attachEngine();
+    if (const auto failure = engine->runModule(QCoreApplication::applicationDirPath()))
+        engine->log()->log(QStringLiteral("orvat.runner"),
+                           QStringLiteral("module_load_failed reason=") + *failure);
+    window.show();
+    return app.exec();
 }
 
 } // namespace orvat

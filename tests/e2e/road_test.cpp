@@ -1,7 +1,6 @@
 #include "road_test.h"
 
 #include "engine/engine_host.h"
-#include "runner/app_delegate.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -30,7 +29,6 @@ void RoadTest::TearDown()
 {
     driver.reset();
     window.reset();
-    settleAfterWindowClosed();
     standin.reset();
 }
 
