@@ -108,6 +108,11 @@ TEST_F(ConversationMessageActionsPageTest, ABubbleOpensItsGridAndAnEntryActsOnTh
     ASSERT_TRUE(page->messageMenu()->overlay()->isShown());
     const QList<QToolButton *> grid = cells(page);
     EXPECT_EQ(names(grid), (QStringList{"复制", "删除", "回复", "举报"}));
+    // A picture to look at (at QT_SCALE_FACTOR=2 too) when the run asks for one.
+    if (const QString pictures = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR");
+        !pictures.isEmpty()) {
+        window->grab().save(pictures + QStringLiteral("/conversation_message_menu.png"));
+    }
 
     grid[2]->click();
     drainEvents();
