@@ -111,7 +111,9 @@ TEST_F(ConversationMessageActionsPageTest, ABubbleOpensItsGridAndAnEntryActsOnTh
     // A picture to look at (at QT_SCALE_FACTOR=2 too) when the run asks for one.
     if (const QString pictures = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR");
         !pictures.isEmpty()) {
-        window->grab().save(pictures + QStringLiteral("/conversation_message_menu.png"));
+        window->grab().save(pictures + QStringLiteral("/conversation_message_menu_page.png"));
+        page->messageMenu()->overlay()->barrier()->grab().save(
+            pictures + QStringLiteral("/conversation_message_menu.png"));
     }
 
     grid[2]->click();
