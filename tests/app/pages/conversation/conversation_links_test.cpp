@@ -341,7 +341,7 @@ TEST_F(ConversationLinksTest, AShareLinkAloneIsOnlyItsCardWhichReadsThePreviewAn
     EXPECT_EQ(card.height(), loadingHeight);
     QTest::mouseClick(timeline->viewport(), Qt::LeftButton, {}, card.center());
     waitUntil([&] {
-        settle();
+        drainEvents();
         return !navigations.isEmpty();
     });
     EXPECT_EQ(navigations, QStringList{AppRoutes::postDetailPath(7)});
@@ -354,7 +354,7 @@ TEST_F(ConversationLinksTest, AShareLinkAloneIsOnlyItsCardWhichReadsThePreviewAn
     EXPECT_EQ(timeline->focusedLink(), QUrl(shareLink('a')));
     QTest::keyClick(timeline, Qt::Key_Return);
     waitUntil([&] {
-        settle();
+        drainEvents();
         return !navigations.isEmpty();
     });
     EXPECT_EQ(navigations, QStringList{AppRoutes::postDetailPath(7)});
@@ -378,8 +378,10 @@ TEST_F(ConversationLinksTest, AWebLinkBeforeAShareLinkGivesAWebCardAndTheBubbleK
     ConversationMessageTimeline *timeline = page->timeline();
     const int row = timeline->count() - 1;
     const int before = timeline->rowRect(row).height();
+    // Real time only: moving the clock while the reply is on its way would
+    // let the preview's time limit pass on a busy machine.
     ASSERT_TRUE(waitUntil([&] {
-        settle();
+        drainEvents();
         return timeline->rowRect(row).height() > before;
     }));
     // The view that was at the end stays there, with the card in it.
