@@ -1,6 +1,6 @@
 #include "report_evidence_thumbnail.h"
 
-#include "app/components/common/buttons/focus_ring_button.h"
+#include "app/components/common/buttons/thumbnail_remove_button.h"
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/constants/orvat_colors.h"
@@ -22,7 +22,6 @@ namespace orvat {
 namespace {
 
 constexpr qreal cornerRadius = 10;
-constexpr int removeSide = 24;
 // Sharp on any screen, and no picture of huge dimensions decoded whole.
 constexpr int fullSizeDecodeSide = 4096;
 
@@ -49,48 +48,6 @@ QCoro::Task<> decodeInto(QPointer<ReportEvidenceImage> target, QByteArray bytes,
     target->update();
     emit target->decoded();
 }
-
-class RemoveButton final : public FocusRingButton
-{
-public:
-    explicit RemoveButton(QWidget *parent)
-        : FocusRingButton(parent)
-    {
-        setObjectName(QStringLiteral("report-evidence-remove"));
-        setToolTip(QStringLiteral("移除截图"));
-        setAccessibleName(QStringLiteral("移除截图"));
-        setFixedSize(removeSide, removeSide);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-        const QRectF round = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.85 : 0.65));
-        painter.drawEllipse(round);
-        const QRectF cross = round.adjusted(7, 7, -7, -7);
-        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(cross.topLeft(), cross.bottomRight());
-        painter.drawLine(cross.topRight(), cross.bottomLeft());
-        if (focusRingShown()) {
-            painter.setPen(QPen(OrvatColors::brand, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(round);
-        }
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!clicksOnEnter(this, event))
-            FocusRingButton::keyPressEvent(event);
-    }
-};
 
 } // namespace
 
@@ -134,7 +91,7 @@ ReportEvidenceThumbnail::ReportEvidenceThumbnail(const QByteArray &bytes, int nu
     , m_bytes(bytes)
     , m_image(new ReportEvidenceImage(bytes, decodeSide, ReportEvidenceImage::Fit::Cover))
     , m_preview(new OrvatImagePreview(QString(), m_image, this))
-    , m_remove(new RemoveButton(this))
+    , m_remove(new ThumbnailRemoveButton(QStringLiteral("移除截图"), this))
 {
     setObjectName(QStringLiteral("report-evidence"));
     setFixedSize(side, side);
@@ -145,7 +102,8 @@ ReportEvidenceThumbnail::ReportEvidenceThumbnail(const QByteArray &bytes, int nu
         return new ReportEvidenceImage(bytes, fullSizeDecodeSide,
                                        ReportEvidenceImage::Fit::Contain);
     });
-    m_remove->move(side - removeSide - 4, 4);
+    m_remove->setObjectName(QStringLiteral("report-evidence-remove"));
+    m_remove->move(side - ThumbnailRemoveButton::side - 4, 4);
     m_remove->raise();
     connect(m_remove, &QAbstractButton::clicked, this, &ReportEvidenceThumbnail::removeRequested);
 }

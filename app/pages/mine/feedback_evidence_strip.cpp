@@ -1,6 +1,7 @@
 #include "feedback_evidence_strip.h"
 
 #include "app/components/common/buttons/focus_ring_button.h"
+#include "app/components/common/buttons/thumbnail_remove_button.h"
 #include "app/constants/orvat_colors.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "feedback_form.h"
@@ -22,7 +23,6 @@ namespace orvat {
 namespace {
 
 constexpr qreal tileRadius = 12;
-constexpr int removeSide = 24;
 constexpr int tileGap = 10;
 
 // A thumbnail at twice the tile's size, so it is sharp at a pixel ratio of 2.
@@ -53,46 +53,6 @@ void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
     painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
 }
 
-// The small round button on a thumbnail.
-class RemoveButton final : public FocusRingButton
-{
-public:
-    explicit RemoveButton(QWidget *parent)
-        : FocusRingButton(parent)
-    {
-        setObjectName(QStringLiteral("help-feedback-evidence-remove"));
-        setToolTip(QStringLiteral("删除截图"));
-        setAccessibleName(QStringLiteral("删除截图"));
-        setFixedSize(removeSide, removeSide);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.85 : 0.65));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        paintHelpFeedbackGlyph(painter, HelpFeedbackGlyph::Close,
-                               QRectF(rect()).adjusted(4, 4, -4, -4), Qt::white, 1.8);
-        if (focusRingShown()) {
-            painter.setPen(QPen(OrvatColors::brand, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        }
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!clicksOnEnter(this, event))
-            FocusRingButton::keyPressEvent(event);
-    }
-};
-
 } // namespace
 
 class FeedbackEvidenceStrip::Tile final : public QWidget
@@ -100,16 +60,17 @@ class FeedbackEvidenceStrip::Tile final : public QWidget
 public:
     Tile(const QByteArray &bytes, QWidget *parent)
         : QWidget(parent)
-        , m_remove(new RemoveButton(this))
+        , m_remove(new ThumbnailRemoveButton(QStringLiteral("删除截图"), this))
     {
         setObjectName(QStringLiteral("help-feedback-evidence"));
         setAccessibleName(QStringLiteral("截图"));
         setFixedSize(tileSide, tileSide);
-        m_remove->move(tileSide - removeSide - 4, 4);
+        m_remove->setObjectName(QStringLiteral("help-feedback-evidence-remove"));
+        m_remove->move(tileSide - ThumbnailRemoveButton::side - 4, 4);
         spawn(load(QPointer<Tile>(this), bytes), QStringLiteral("feedback.thumbnail"));
     }
 
-    RemoveButton *removeButton() const { return m_remove; }
+    ThumbnailRemoveButton *removeButton() const { return m_remove; }
     const QImage &thumbnail() const { return m_thumbnail; }
 
 protected:
@@ -150,7 +111,7 @@ private:
         self->update();
     }
 
-    RemoveButton *m_remove;
+    ThumbnailRemoveButton *m_remove;
     QImage m_thumbnail;
 };
 
