@@ -377,3 +377,30 @@ TEST_F(RecentMessageSearchPageTest, SigningOutEmptiesThePage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MessageSearchResultPreview, ALongPreviewKeepsTwoLinesAndOnlyTheMatchesItStillShows)
+{
+    MessageSearchResultRow row;
+    row.preview =
+        QStringLiteral("hello ") + QString(400, QLatin1Char('x')) + QStringLiteral(" hello");
+    row.matches = messageSearchMatches(row.preview, QStringLiteral("HELLO"));
+    ASSERT_EQ(row.matches.size(), 2);
+    const MessageSearchResultList::Preview fitted = MessageSearchResultList::fitPreview(row, 200);
+    EXPECT_EQ(fitted.lines, 2);
+    EXPECT_TRUE(fitted.text.endsWith(QChar(0x2026))) << fitted.text.toStdString();
+    EXPECT_LT(fitted.text.size(), row.preview.size());
+    ASSERT_EQ(fitted.matches.size(), 1) << "the cut-off occurrence is not drawn";
+    EXPECT_EQ(fitted.text.mid(fitted.matches[0].start, fitted.matches[0].length),
+              QStringLiteral("hello"));
+
+    row.preview = QStringLiteral("第一行\nhello");
+    row.matches = messageSearchMatches(row.preview, QStringLiteral("hello"));
+    const MessageSearchResultList::Preview lines = MessageSearchResultList::fitPreview(row, 200);
+    EXPECT_EQ(lines.lines, 2) << "a line break starts the second line";
+    EXPECT_EQ(lines.text.mid(lines.matches[0].start, lines.matches[0].length),
+              QStringLiteral("hello"));
+}
+
+} // namespace
