@@ -357,3 +357,26 @@ TEST_F(RecentMessageSearchStateTest, SigningOutEmptiesTheListAndDropsALoadUnderW
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecentMessageSearchStateTest, ASignOutUnderWayStopsTheSearchBeforeTheSessionChanges)
+{
+    page({chatMessage(world.peer, QStringLiteral("m2"), 2, false, QStringLiteral("hi"))},
+         QStringLiteral("m2"));
+    RecentMessageSearchState &search = openPeer();
+    ASSERT_TRUE(settle());
+    search.setQuery(QStringLiteral("hi"));
+    ASSERT_EQ(resultIds().size(), 1);
+
+    world.container().read(sessionTerminationBarrierProvider.notifier()).setState(true);
+    EXPECT_FALSE(search.isCurrent());
+    EXPECT_TRUE(search.messages().isEmpty());
+    EXPECT_FALSE(search.hasMore());
+    search.requestLoad();
+    drainEvents();
+    EXPECT_EQ(world.fake->count(QStringLiteral("loadHistoryPage")), 1);
+    world.container().read(sessionTerminationBarrierProvider.notifier()).setState(false);
+}
+
+} // namespace
