@@ -41,7 +41,7 @@ QString bindingIdOf(const ChatGroupRecord &group)
 
 QString isoNow(const EndpointContext &m)
 {
-    return IsoDateTime::formatUtc(QDateTime::fromMSecsSinceEpoch(m.now(), QTimeZone::UTC));
+    return IsoDateTime::formatUtc(QDateTime::fromMSecsSinceEpoch(m.now(), Qt::UTC));
 }
 
 // Posts the notice every member's client shows for a capture by `actor`.
