@@ -263,7 +263,7 @@ SimReply SimWorld::deliver(SimMessage m, quint64 senderConnection)
         const SimGroup *g = group(m.groupId);
         if (!g || g->dismissed)
             return simError(ERR_SVR_GROUP_NOT_FOUND, QStringLiteral("group not found"));
-        if (!g->member(m.sender))
+        if (!g->member(m.sender) && !m.byAdministration)
             return simError(ERR_SVR_GROUP_NOT_MEMBER, QStringLiteral("not a group member"));
         m.scope = SimScope::group;
         m.receiver.clear();
