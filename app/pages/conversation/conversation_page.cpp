@@ -9,10 +9,10 @@
 #include "app/components/conversation/composer/conversation_composer.h"
 #include "app/components/conversation/pins/group_pinned_message_banner.h"
 #include "app/components/conversation/pins/group_pinned_message_list_sheet.h"
-#include "app/components/friend/user_display_name_scope.h"
 #include "app/components/conversation/read/group_read_members_dialog.h"
 #include "app/components/conversation/read/group_read_members_source.h"
 #include "app/components/conversation/timeline/conversation_message_timeline.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -176,7 +176,8 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     // Pinned messages.
     m_pinBanner = new GroupPinnedMessageBanner(this);
     m_pinBanner->hide();
-    connect(m_pinBanner, &QAbstractButton::clicked, this, [this] { m_state->cyclePinnedMessage(); });
+    connect(m_pinBanner, &QAbstractButton::clicked, this,
+            [this] { m_state->cyclePinnedMessage(); });
     connect(m_pinBanner, &GroupPinnedMessageBanner::listRequested, this,
             &ConversationPage::openPinnedMessageList);
     layout->addWidget(m_pinBanner);
@@ -656,9 +657,9 @@ void ConversationPage::confirmAndUnpinAll()
     const std::optional<GroupMessagePinState> pins = m_state->beginUnpinAllConfirmation();
     if (!pins)
         return;
-    auto *dialog = new OrvatAlertDialog(
-        QStringLiteral("取消全部置顶？"),
-        QStringLiteral("将取消当前 %1 条置顶消息。").arg(pins->items.size()));
+    auto *dialog =
+        new OrvatAlertDialog(QStringLiteral("取消全部置顶？"),
+                             QStringLiteral("将取消当前 %1 条置顶消息。").arg(pins->items.size()));
     dialog->setObjectName(QStringLiteral("im_group_message_pin_unpin_all_dialog"));
     dialog->addAction(QStringLiteral("取消"), false);
     dialog->addAction(QStringLiteral("确认取消"), true);

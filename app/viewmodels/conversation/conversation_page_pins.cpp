@@ -69,8 +69,11 @@ ConversationPageState::refreshGroupMessagePin(std::optional<qint64> expectedSess
         if (!now || now->generation != *generation)
             co_return std::nullopt;
         GroupMessagePinState accepted = withoutRecalledPins(fetched, m_recalledIdSet);
-        if (m_pins.state && m_pins.state->pinVersion > accepted.pinVersion)
-            co_return m_pins.state;
+        if (m_pins.state && m_pins.state->pinVersion > accepted.pinVersion) {
+            // A copy: the task's promise moves from what it is given.
+            const std::optional<GroupMessagePinState> held = m_pins.state;
+            co_return held;
+        }
         m_pins.displayIndex = pinIndexAfterReplacement(m_pins, accepted);
         m_pins.state = accepted;
         touch();
@@ -345,8 +348,7 @@ QCoro::Task<> ConversationPageState::locatePinnedMessage(GroupPinnedMessage pin)
     m_pins.locating.insert(id);
     std::exception_ptr failure;
     try {
-        ImConnectionController &connection =
-            m_container.read(imConnectionStateProvider.notifier());
+        ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         const ImConversationKey key = m_args.conversation;
         const QList<qint64> sequences{*pin.providerMessageSequence};

@@ -103,10 +103,7 @@ public:
     }
     const QString &preview() const { return m_preview; }
 
-    QSize sizeHint() const override
-    {
-        return {80, QFontMetrics(previewFont()).height() + 2};
-    }
+    QSize sizeHint() const override { return {80, QFontMetrics(previewFont()).height() + 2}; }
     QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
 
 protected:
@@ -117,8 +114,7 @@ protected:
         const QFont bold = orvatFont(14, 700);
         painter.setFont(bold);
         const QFontMetrics boldMetrics(bold);
-        const QString prefix =
-            boldMetrics.elidedText(kPrefix, Qt::ElideRight, width());
+        const QString prefix = boldMetrics.elidedText(kPrefix, Qt::ElideRight, width());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, prefix);
         const int used = boldMetrics.horizontalAdvance(prefix);
         const QRect rest(used, 0, width() - used, height());

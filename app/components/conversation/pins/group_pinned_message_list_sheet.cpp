@@ -52,15 +52,18 @@ public:
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        setText(entry.subtitle.isEmpty() ? entry.title : entry.title + QLatin1Char('\n') + entry.subtitle);
-        setAccessibleName(entry.subtitle.isEmpty() ? entry.title
-                                                   : entry.title + QStringLiteral("，") + entry.subtitle);
+        setText(entry.subtitle.isEmpty() ? entry.title
+                                         : entry.title + QLatin1Char('\n') + entry.subtitle);
+        setAccessibleName(entry.subtitle.isEmpty()
+                              ? entry.title
+                              : entry.title + QStringLiteral("，") + entry.subtitle);
     }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int lines = int(elidedLines(m_entry.title, titleFont(), textWidth(width), kTitleLines).size());
+        const int lines =
+            int(elidedLines(m_entry.title, titleFont(), textWidth(width), kTitleLines).size());
         int height = 2 * kTileInset + std::max(lines, 1) * QFontMetrics(titleFont()).lineSpacing();
         if (!m_entry.subtitle.isEmpty())
             height += 4 + QFontMetrics(subtitleFont()).lineSpacing();
@@ -198,16 +201,17 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     m_header->setText(QStringLiteral("置顶消息 (%1)").arg(entries.size()));
     m_header->setAccessibleName(m_header->text());
     m_header->setFont(orvatFont(17, 700));
-    m_header->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                .arg(OrvatColors::text.name()));
+    m_header->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(OrvatColors::text.name()));
     head->addWidget(m_header, 1);
     if (canManage) {
         m_unpinAll = new QPushButton(QStringLiteral("取消全部置顶"), this);
         m_unpinAll->setObjectName(QStringLiteral("im_group_message_pin_unpin_all"));
         m_unpinAll->setAccessibleName(m_unpinAll->text());
         OrvatTheme::applyButtonVariant(m_unpinAll, OrvatButtonVariant::Text);
-        connect(m_unpinAll, &QPushButton::clicked, this,
-                [this] { choose({GroupPinnedMessageListChoice::Kind::unpinAll, QString()}); });
+        connect(m_unpinAll, &QPushButton::clicked, this, [this] {
+            choose({GroupPinnedMessageListChoice::Kind::unpinAll, QString()});
+        });
         head->addWidget(m_unpinAll);
     }
     column->addLayout(head);
@@ -223,8 +227,9 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
             rows->addWidget(new Divider(list));
         auto *tile = new PinTile(entry, list);
         const QString pinId = entry.pinId;
-        connect(tile, &QAbstractButton::clicked, this,
-                [this, pinId] { choose({GroupPinnedMessageListChoice::Kind::locate, pinId}); });
+        connect(tile, &QAbstractButton::clicked, this, [this, pinId] {
+            choose({GroupPinnedMessageListChoice::Kind::locate, pinId});
+        });
         auto *trailing = new QHBoxLayout(tile);
         trailing->setContentsMargins(0, 0, 12, 0);
         trailing->addStretch(1);
@@ -237,8 +242,9 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
             unpin->setIconSize(QSize(20, 20));
             unpin->setAutoRaise(true);
             unpin->setCursor(Qt::PointingHandCursor);
-            connect(unpin, &QToolButton::clicked, this,
-                    [this, pinId] { choose({GroupPinnedMessageListChoice::Kind::unpin, pinId}); });
+            connect(unpin, &QToolButton::clicked, this, [this, pinId] {
+                choose({GroupPinnedMessageListChoice::Kind::unpin, pinId});
+            });
             trailing->addWidget(unpin, 0, Qt::AlignVCenter);
         } else {
             auto *glyph = new QLabel(tile);

@@ -148,7 +148,8 @@ TEST_F(ConversationPinsPageTest, TheBannerShowsThePinAndATapGoesToTheNextPinsRow
     {
         int row;
         QString count;
-    } steps[] = {{21, QStringLiteral("2/3")}, {30, QStringLiteral("3/3")}, {6, QStringLiteral("1/3")}};
+    } steps[] = {
+        {21, QStringLiteral("2/3")}, {30, QStringLiteral("3/3")}, {6, QStringLiteral("1/3")}};
     for (const auto &step : steps) {
         QTest::mouseClick(banner, Qt::LeftButton, {}, QPoint(40, banner->height() / 2 + 6));
         EXPECT_TRUE(until([&] { return centred(page, step.row); })) << step.row;
@@ -159,8 +160,8 @@ TEST_F(ConversationPinsPageTest, TheBannerShowsThePinAndATapGoesToTheNextPinsRow
 
     // One pin: no position and no list button; a tap jumps to it.
     world.server.on("GET", kPins,
-                    FakeReply::envelope({{"items", {pinJson("p2", "m21", 121, "第21条")}},
-                                         {"pin_version", 5}}));
+                    FakeReply::envelope(
+                        {{"items", {pinJson("p2", "m21", 121, "第21条")}}, {"pin_version", 5}}));
     runTask(page->state()->refreshGroupMessagePin());
     drainEvents();
     EXPECT_FALSE(banner->countLabel()->isVisible());
@@ -206,7 +207,8 @@ TEST_F(ConversationPinsPageTest, TheListSheetUnpinsOneForManagersAndOnlyListsFor
     EXPECT_EQ(sheet()->findChild<QToolButton *>(QStringLiteral("im_group_message_pin_unpin_p1")),
               nullptr);
     // A tile jumps to its message and the sheet closes.
-    auto *tile = sheet()->findChild<QAbstractButton *>(QStringLiteral("im_group_message_pin_list_item_p2"));
+    auto *tile =
+        sheet()->findChild<QAbstractButton *>(QStringLiteral("im_group_message_pin_list_item_p2"));
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->accessibleName(), QStringLiteral("第21条，小林"));
     tile->click();
@@ -229,10 +231,11 @@ TEST_F(ConversationPinsPageTest, TheListSheetUnpinsOneForManagersAndOnlyListsFor
     EXPECT_EQ(window->findChildren<GroupPinnedMessageListSheet *>().size(), 1);
 
     world.server.on("DELETE", kPins + QStringLiteral("/p2"),
-                    FakeReply::envelope({{"items",
-                                          {pinJson("p1", "m6", 106, ""), pinJson("p3", "m30", 130, "")}},
-                                         {"pin_version", 5}}));
-    auto *unpin = sheet()->findChild<QToolButton *>(QStringLiteral("im_group_message_pin_unpin_p2"));
+                    FakeReply::envelope(
+                        {{"items", {pinJson("p1", "m6", 106, ""), pinJson("p3", "m30", 130, "")}},
+                         {"pin_version", 5}}));
+    auto *unpin =
+        sheet()->findChild<QToolButton *>(QStringLiteral("im_group_message_pin_unpin_p2"));
     ASSERT_TRUE(unpin);
     EXPECT_EQ(unpin->toolTip(), QStringLiteral("取消置顶"));
     unpin->click();
@@ -288,17 +291,20 @@ TEST_F(ConversationPinsPageTest, UnpinningAllAsksFirstAndOnlyTheConfirmationSend
 TEST_F(ConversationPinsPageTest, TheMenuOffersPinningToManagersAndTheEntryPinsTheMessage)
 {
     ConversationPage *page = show("owner", threePins());
-    world.server.on("POST", kPins,
-                    FakeReply::envelope({{"items",
-                                          {pinJson("p9", "m39", 139, ""), pinJson("p1", "m6", 106, "第6条")}},
-                                         {"pin_version", 5}}));
+    world.server.on(
+        "POST", kPins,
+        FakeReply::envelope(
+            {{"items", {pinJson("p9", "m39", 139, ""), pinJson("p1", "m6", 106, "第6条")}},
+             {"pin_version", 5}}));
     ConversationMessageTimeline *timeline = page->timeline();
     const int last = timeline->count() - 1;
-    QTest::mouseClick(timeline->viewport(), Qt::LeftButton, {}, timeline->bubbleRect(last).center());
+    QTest::mouseClick(timeline->viewport(), Qt::LeftButton, {},
+                      timeline->bubbleRect(last).center());
     drainEvents();
     ASSERT_TRUE(page->messageMenu()->overlay()->isShown());
     QToolButton *pin = nullptr;
-    for (QToolButton *cell : page->messageMenu()->overlay()->barrier()->findChildren<QToolButton *>()) {
+    for (QToolButton *cell :
+         page->messageMenu()->overlay()->barrier()->findChildren<QToolButton *>()) {
         if (cell->accessibleName() == QStringLiteral("置顶"))
             pin = cell;
     }

@@ -109,17 +109,17 @@ protected:
 
 TEST_F(ConversationPagePinsTest, ARefreshKeepsTheShownPinAndAnOlderAnswerNeverWins)
 {
-    ConversationPageState &page =
-        openGroup("member", pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2),
-                                      pinJson("p3", "m3", 3)},
-                                     5));
+    ConversationPageState &page = openGroup(
+        "member",
+        pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2), pinJson("p3", "m3", 3)}, 5));
     page.cyclePinnedMessage();
     ASSERT_EQ(page.pins().displayed()->id, QStringLiteral("p2"));
 
     // The same pins in another order: still p2.
-    world.server.on("GET", kPins,
-                    FakeReply::envelope(pinsJson(
-                        {pinJson("p3", "m3", 3), pinJson("p2", "m2", 2), pinJson("p1", "m1", 1)}, 5)));
+    world.server.on(
+        "GET", kPins,
+        FakeReply::envelope(
+            pinsJson({pinJson("p3", "m3", 3), pinJson("p2", "m2", 2), pinJson("p1", "m1", 1)}, 5)));
     ASSERT_TRUE(runTask(page.refreshGroupMessagePin()).has_value());
     EXPECT_EQ(pinIds(page), (QStringList{"p3", "p2", "p1"}));
     EXPECT_EQ(page.pins().displayed()->id, QStringLiteral("p2"));
@@ -152,7 +152,7 @@ TEST_F(ConversationPagePinsTest, OnlyOwnersAndAdministratorsAreOfferedThePinEntr
         const char *message;
         const char *entry; // nullptr: neither pin entry
     } cases[] = {
-        {"owner", "m1", "取消置顶"}, {"owner", "m2", "置顶"}, {"admin", "m2", "置顶"},
+        {"owner", "m1", "取消置顶"}, {"owner", "m2", "置顶"},  {"admin", "m2", "置顶"},
         {"member", "m1", nullptr},   {" owner", "m2", "置顶"}, {"Owner", "m2", nullptr},
     };
     for (const Case &c : cases) {
@@ -166,8 +166,8 @@ TEST_F(ConversationPagePinsTest, OnlyOwnersAndAdministratorsAreOfferedThePinEntr
         ASSERT_TRUE(message) << c.role << c.message;
         const QStringList labels = labelsFor(page, message);
         ASSERT_FALSE(labels.isEmpty()) << c.role << c.message;
-        const bool pinEntry = labels.contains(QStringLiteral("置顶")) ||
-                              labels.contains(QStringLiteral("取消置顶"));
+        const bool pinEntry =
+            labels.contains(QStringLiteral("置顶")) || labels.contains(QStringLiteral("取消置顶"));
         if (c.entry) {
             EXPECT_EQ(labels.last(), QString::fromUtf8(c.entry)) << c.role << c.message;
         } else {
@@ -176,7 +176,8 @@ TEST_F(ConversationPagePinsTest, OnlyOwnersAndAdministratorsAreOfferedThePinEntr
     }
 }
 
-TEST_F(ConversationPagePinsTest, PinningSendsTheVersionAFreshKeyAndA120UnitPreviewAndShowsTheFirstPin)
+TEST_F(ConversationPagePinsTest,
+       PinningSendsTheVersionAFreshKeyAndA120UnitPreviewAndShowsTheFirstPin)
 {
     ConversationPageState &page = openGroup("owner", manyPins(2, 8));
     page.cyclePinnedMessage();
@@ -186,14 +187,14 @@ TEST_F(ConversationPagePinsTest, PinningSendsTheVersionAFreshKeyAndA120UnitPrevi
     ImMessage long_ = *groupMessage(QStringLiteral("m3"), 3, 3, text);
     long_.random = 77;
     const ImMessagePtr message = makeImMessage(long_);
-    world.server.on("POST", kPins,
-                    FakeReply::envelope(pinsJson({pinJson("p3", "m3", 3), pinJson("p1", "m1", 1),
-                                                  pinJson("p2", "m2", 2)},
-                                                 9)));
-    world.server.on("GET", kPins,
-                    FakeReply::envelope(pinsJson({pinJson("p3", "m3", 3, "x"), pinJson("p1", "m1", 1),
-                                                  pinJson("p2", "m2", 2)},
-                                                 9)));
+    world.server.on(
+        "POST", kPins,
+        FakeReply::envelope(
+            pinsJson({pinJson("p3", "m3", 3), pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 9)));
+    world.server.on(
+        "GET", kPins,
+        FakeReply::envelope(pinsJson(
+            {pinJson("p3", "m3", 3, "x"), pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 9)));
 
     const int loads = world.server.count("GET", kPins);
     runTask(page.toggleMessagePin(message));
@@ -222,8 +223,7 @@ TEST_F(ConversationPagePinsTest, PinningSendsTheVersionAFreshKeyAndA120UnitPrevi
     EXPECT_TRUE(until([&] { return world.server.count("GET", kPins) == loads + 1; }));
 
     // Unpinning the same message from the menu is another key.
-    world.server.on("DELETE", kPins + QStringLiteral("/p3"),
-                    FakeReply::envelope(manyPins(2, 10)));
+    world.server.on("DELETE", kPins + QStringLiteral("/p3"), FakeReply::envelope(manyPins(2, 10)));
     runTask(page.toggleMessagePin(message));
     const QList<RecordedRequest> deletes = world.server.requestsTo("DELETE", kPins + "/p3");
     ASSERT_EQ(deletes.size(), 1);
@@ -251,13 +251,14 @@ TEST_F(ConversationPagePinsTest, AnEleventhPinIsRefusedWithoutARequestWhileUnpin
 
 TEST_F(ConversationPagePinsTest, ARecalledPinnedMessageLeavesBannerAndListAtOnce)
 {
-    ConversationPageState &page = openGroup(
-        "member", pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 5));
+    ConversationPageState &page =
+        openGroup("member", pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 5));
     page.cyclePinnedMessage();
     ASSERT_EQ(page.pins().displayed()->id, QStringLiteral("p2"));
     // The service still lists the pin for a while.
-    world.server.on("GET", kPins,
-                    FakeReply::envelope(pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 5)));
+    world.server.on(
+        "GET", kPins,
+        FakeReply::envelope(pinsJson({pinJson("p1", "m1", 1), pinJson("p2", "m2", 2)}, 5)));
 
     const int loads = world.server.count("GET", kPins);
     world.fake->emitEvent(ImMessageRecalled{QStringLiteral("m2"), world.group});

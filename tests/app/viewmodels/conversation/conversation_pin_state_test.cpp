@@ -60,7 +60,8 @@ TEST(PinPreview, KeepsAtMost120UnitsAndNeverSplitsASurrogatePair)
         {"exactly 120", QString(120, QLatin1Char('x')), QString(120, QLatin1Char('x'))},
         {"121 characters", QString(121, QLatin1Char('x')), QString(120, QLatin1Char('x'))},
         {"an emoji across 120 is left out whole", a119 + emoji + QStringLiteral("b"), a119},
-        {"an emoji ending at 120 stays", QString(118, QLatin1Char('a')) + emoji + QStringLiteral("b"),
+        {"an emoji ending at 120 stays",
+         QString(118, QLatin1Char('a')) + emoji + QStringLiteral("b"),
          QString(118, QLatin1Char('a')) + emoji},
         {"blanks around a long text do not count",
          QStringLiteral("   ") + QString(120, QLatin1Char('y')) + QStringLiteral("   "),
@@ -77,7 +78,8 @@ TEST(PinPreview, KeepsAtMost120UnitsAndNeverSplitsASurrogatePair)
 
 TEST(PinPreview, OnlyTextMessagesSendOne)
 {
-    for (const ImMessageKind kind : {ImMessageKind::image, ImMessageKind::voice, ImMessageKind::file}) {
+    for (const ImMessageKind kind :
+         {ImMessageKind::image, ImMessageKind::voice, ImMessageKind::file}) {
         ImMessage m = textMessage(QStringLiteral("[图片]"));
         m.kind = kind;
         EXPECT_FALSE(pinPreviewOf(m)) << imMessageKindName(kind).toStdString();
@@ -97,7 +99,8 @@ TEST(PinnedMessagePreview, ShowsThePreviewElseALabelForTheKind)
         {"", "", QStringLiteral("[消息]")},      {"image", "看这张", QStringLiteral("看这张")},
     };
     for (const auto &c : cases) {
-        GroupPinnedMessage p = pin(QStringLiteral("p"), QStringLiteral("m"), QString::fromUtf8(c.preview));
+        GroupPinnedMessage p =
+            pin(QStringLiteral("p"), QStringLiteral("m"), QString::fromUtf8(c.preview));
         p.messageKind = QString::fromUtf8(c.kind);
         EXPECT_EQ(pinnedMessagePreview(p), c.shown) << c.kind;
     }
@@ -120,8 +123,9 @@ TEST(PinIndexAfterReplacement, StaysOnTheShownPinByIdElseTheFirst)
     held.displayIndex = 1; // p2
 
     // The same pins in another order keep p2.
-    EXPECT_EQ(pinIndexAfterReplacement(held, pins({pin("p3", "m3"), pin("p1", "m1"), pin("p2", "m2")})),
-              2);
+    EXPECT_EQ(
+        pinIndexAfterReplacement(held, pins({pin("p3", "m3"), pin("p1", "m1"), pin("p2", "m2")})),
+        2);
     // p2 is gone: the first.
     EXPECT_EQ(pinIndexAfterReplacement(held, pins({pin("p3", "m3"), pin("p1", "m1")})), 0);
     // No pins now.
@@ -136,8 +140,8 @@ TEST(PinIndexAfterReplacement, StaysOnTheShownPinByIdElseTheFirst)
 
 TEST(PinPreviewsAfterAChange, KeepWhatThePageKnewAndTakeTheLocalOneForTheNewPin)
 {
-    const GroupMessagePinState working =
-        pins({pin("p1", "m1", QStringLiteral("第一条")), pin("p2", "m2", QStringLiteral("第二条"))}, 3);
+    const GroupMessagePinState working = pins(
+        {pin("p1", "m1", QStringLiteral("第一条")), pin("p2", "m2", QStringLiteral("第二条"))}, 3);
     const GroupMessagePinState answer =
         pins({pin("p3", "m3"), pin("p1", "m1"), pin("p2", "m2", QStringLiteral("服务端"))}, 4);
 

@@ -179,12 +179,12 @@ private:
         self->pages.pop_front();
         co_return page;
     }
-    static QCoro::Task<QList<ImMessagePtr>> bySequence(ScriptedChatClient *self,
-                                                       ImConversationKey key,
-                                                       QList<qint64> sequences)
+    static QCoro::Task<QList<ImMessagePtr>>
+    bySequence(ScriptedChatClient *self, ImConversationKey key, QList<qint64> sequences)
     {
         self->sequenceLookups.append(sequences);
-        QList<ImMessagePtr> fake = co_await self->inner->loadGroupMessagesBySequence(key, sequences);
+        QList<ImMessagePtr> fake =
+            co_await self->inner->loadGroupMessagesBySequence(key, sequences);
         if (!self->sequenced)
             co_return fake;
         QList<ImMessagePtr> found;
