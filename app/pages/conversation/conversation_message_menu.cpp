@@ -267,7 +267,7 @@ void ConversationMessageMenu::run(ConversationMessageActionId action, const ImMe
         break;
     case Id::pin:
     case Id::unpin:
-        // Pins come with the group context; the entry is never offered before.
+        spawn(state->toggleMessagePin(message), QStringLiteral("conversation.pin"));
         break;
     case Id::retryEcho:
         state->runEchoAction(message, ConversationEchoAction::retry);

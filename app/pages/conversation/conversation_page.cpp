@@ -7,9 +7,12 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/conversation/actions/conversation_message_action_overlay.h"
 #include "app/components/conversation/composer/conversation_composer.h"
+#include "app/components/conversation/pins/group_pinned_message_banner.h"
+#include "app/components/conversation/pins/group_pinned_message_list_sheet.h"
 #include "app/components/conversation/read/group_read_members_dialog.h"
 #include "app/components/conversation/read/group_read_members_source.h"
 #include "app/components/conversation/timeline/conversation_message_timeline.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -34,6 +37,7 @@
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
+#include "framework/routing/pending_result.h"
 #include "framework/routing/router.h"
 #include "message_report_launch.h"
 
@@ -77,6 +81,43 @@ QCoro::Task<> showReadMembers(QPointer<ConversationPage> page, GroupReadMembersD
     auto showing = showOrvatDialog(page, dialog);
     co_await std::move(showing);
     closed();
+}
+
+QCoro::Task<> pinListFlow(QPointer<ConversationPage> page, QPointer<ConversationPageState> state,
+                          GroupPinnedMessageListSheet *sheet, QList<GroupPinnedMessage> shown)
+{
+    auto showing = showGroupPinnedMessageList(page, sheet);
+    const std::optional<GroupPinnedMessageListChoice> choice = co_await std::move(showing);
+    if (state)
+        state->pinListClosed();
+    if (!page || !state || !choice)
+        co_return;
+    using Kind = GroupPinnedMessageListChoice::Kind;
+    if (choice->kind == Kind::unpinAll) {
+        page->confirmAndUnpinAll();
+        co_return;
+    }
+    for (const GroupPinnedMessage &pin : shown) {
+        if (pin.id != choice->pinId)
+            continue;
+        if (choice->kind == Kind::locate)
+            spawn(state->locatePinnedMessage(pin), QStringLiteral("conversation.pins.locate"));
+        else
+            spawn(state->unpinPinnedEntry(pin), QStringLiteral("conversation.pins.unpin"));
+        break;
+    }
+}
+
+QCoro::Task<> unpinAllFlow(QPointer<ConversationPage> page, QPointer<ConversationPageState> state,
+                           OrvatAlertDialog *dialog, GroupMessagePinState pins)
+{
+    auto showing = showOrvatDialog(page, dialog);
+    const std::any chosen = co_await std::move(showing);
+    if (state)
+        state->unpinAllConfirmationClosed();
+    if (!page || !state || resultAs<bool>(chosen) != true)
+        co_return;
+    co_await state->unpinAll(std::move(pins));
 }
 
 QLabel *noticeLabel(QWidget *parent, const QString &name)
@@ -131,6 +172,15 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_subtitle->setFont(OrvatTextStyles::labelSmall.font());
     m_subtitle->hide();
     layout->addWidget(m_subtitle);
+
+    // Pinned messages.
+    m_pinBanner = new GroupPinnedMessageBanner(this);
+    m_pinBanner->hide();
+    connect(m_pinBanner, &QAbstractButton::clicked, this,
+            [this] { m_state->cyclePinnedMessage(); });
+    connect(m_pinBanner, &GroupPinnedMessageBanner::listRequested, this,
+            &ConversationPage::openPinnedMessageList);
+    layout->addWidget(m_pinBanner);
 
     buildBody();
     layout->addWidget(m_body, 1);
@@ -403,6 +453,7 @@ void ConversationPage::refresh()
     m_sendWait->setVisible(s.sendWaitNotice());
 
     refreshComposer();
+    refreshPins();
     showTitle();
     m_refreshing = false;
 }
@@ -569,6 +620,51 @@ void ConversationPage::showFailureDialog(const QString &title, const QString &bo
     auto *dialog = new OrvatAlertDialog(title, body);
     dialog->addAction(button);
     spawn(showDialog(this, dialog, m_state.get()), QStringLiteral("conversation.failure"));
+}
+
+// ---- pinned messages ---------------------------------------------------------------
+
+void ConversationPage::refreshPins()
+{
+    const ConversationPins &pins = m_state->pins();
+    const std::optional<GroupPinnedMessage> shown = pins.displayed();
+    const bool visible = shown && !m_state->errorText();
+    if (visible) {
+        m_pinBanner->setContent({pinnedMessagePreview(*shown), shown->providerMessageSequence,
+                                 pins.displayedIndex(), pins.count()});
+    }
+    m_pinBanner->setVisible(visible);
+}
+
+void ConversationPage::openPinnedMessageList()
+{
+    if (!m_state->beginPinListOpen())
+        return;
+    const QList<GroupPinnedMessage> shown = m_state->pins().state->items;
+    QList<GroupPinnedMessageListEntry> entries;
+    for (const GroupPinnedMessage &pin : shown) {
+        UserNameQuery query;
+        query.imUserId = pin.senderImUserId;
+        entries.append({pin.id, pinnedMessagePreview(pin),
+                        userName(this, pin.senderDisplayName, query).trimmed()});
+    }
+    auto *sheet = new GroupPinnedMessageListSheet(entries, m_state->viewerCanManageMessagePins());
+    spawn(pinListFlow(this, m_state.get(), sheet, shown), QStringLiteral("conversation.pins.list"));
+}
+
+void ConversationPage::confirmAndUnpinAll()
+{
+    const std::optional<GroupMessagePinState> pins = m_state->beginUnpinAllConfirmation();
+    if (!pins)
+        return;
+    auto *dialog =
+        new OrvatAlertDialog(QStringLiteral("取消全部置顶？"),
+                             QStringLiteral("将取消当前 %1 条置顶消息。").arg(pins->items.size()));
+    dialog->setObjectName(QStringLiteral("im_group_message_pin_unpin_all_dialog"));
+    dialog->addAction(QStringLiteral("取消"), false);
+    dialog->addAction(QStringLiteral("确认取消"), true);
+    spawn(unpinAllFlow(this, m_state.get(), dialog, *pins),
+          QStringLiteral("conversation.pins.unpin_all"));
 }
 
 } // namespace orvat

@@ -22,6 +22,7 @@ class ConversationMentionController;
 class ConversationMessageMenu;
 class ConversationMessageTimeline;
 class ConversationPageState;
+class GroupPinnedMessageBanner;
 class OrvatSecondaryAppBar;
 class ProviderContainer;
 
@@ -51,6 +52,11 @@ public:
     ConversationLinks *links() const { return m_links; }
     MessageImagePreview *imageViewer() const { return m_images; }
 
+    // Pinned messages of a group: the banner, the list sheet and unpinning all.
+    GroupPinnedMessageBanner *pinBanner() const { return m_pinBanner; }
+    void openPinnedMessageList();
+    void confirmAndUnpinAll();
+
 protected:
     void rebuild() override;
     void showEvent(QShowEvent *event) override;
@@ -69,6 +75,7 @@ private:
     void goBack();
     void openReadMembers(const ImMessagePtr &message);
     void showFailureDialog(const QString &title, const QString &body, const QString &button);
+    void refreshPins();
 
     std::unique_ptr<ConversationPageState> m_state;
     QString m_viewerImUserId;
@@ -96,6 +103,9 @@ private:
     MessageImagePreview *m_images = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
+
+    // Pinned messages.
+    GroupPinnedMessageBanner *m_pinBanner = nullptr;
 };
 
 } // namespace orvat

@@ -76,7 +76,9 @@ QList<ConversationMenuEntry> ConversationPageState::messageActions(const ImMessa
     facts.echoActions = echoActions(message);
     facts.now = clock()->nowUtc();
     facts.link = std::move(link);
+    facts.pinChangeRunning = m_pins.mutationRunning;
     facts.viewerCanManagePins = viewerCanManageMessagePins();
+    facts.isCurrentPinned = isCurrentPinnedMessage(*message);
     return conversationMessageMenu(*message, facts);
 }
 
@@ -92,14 +94,14 @@ bool ConversationPageState::canReportMessage(const ImMessage &message) const
 
 bool ConversationPageState::viewerCanManageMessagePins() const
 {
-    // The viewer's group role arrives with the group context.
-    return orvat::viewerCanManageMessagePins(isGroup(), m_groupDetail, std::nullopt);
+    return orvat::viewerCanManageMessagePins(isGroup(), m_groupDetail, pinViewerRole());
 }
 
 bool ConversationPageState::canPinMessage(const ImMessage &message) const
 {
     ConversationMenuFacts facts;
     facts.recalledIds = m_recalledIdSet;
+    facts.pinChangeRunning = m_pins.mutationRunning;
     facts.viewerCanManagePins = viewerCanManageMessagePins();
     return canPinConversationMessage(message, facts);
 }

@@ -82,8 +82,8 @@ bool canDeleteConversationMessage(const ImMessage &message, const QSet<QString> 
 bool canReportConversationMessage(const ImMessage &message, bool isGroup);
 
 // Managing pins: never while the known group or the viewer's membership is not
-// active; otherwise only a group's owner or administrators. The role is not
-// known on this page yet, so nobody is offered pins.
+// active; otherwise only a group's owner or administrators (the role matched
+// exactly; none known: no pins).
 bool viewerCanManageMessagePins(bool isGroup, const std::optional<ChatGroupDetail> &detail,
                                 const std::optional<QString> &viewerRole);
 

@@ -12,6 +12,7 @@
 #include "app/session/session_state.h"
 #include "conversation_message_menu.h"
 #include "conversation_page_args.h"
+#include "conversation_pin_state.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/stream.h"
 #include "framework/async/timer_handle.h"
@@ -233,6 +234,32 @@ public:
     void toggleVoicePlayback(const ImMessagePtr &message);
     ConversationVoicePlayback &voice() { return *m_voice; }
 
+    // Pinned messages of a group (conversation_page_pins.cpp).
+    const ConversationPins &pins() const { return m_pins; }
+    bool isCurrentPinnedMessage(const ImMessage &message) const;
+    // Reloads the pins; an answer older than the held pins loses. Nothing
+    // when the page or the session generation moved on, or on failure.
+    QCoro::Task<std::optional<GroupMessagePinState>>
+    refreshGroupMessagePin(std::optional<qint64> expectedSessionGeneration = std::nullopt);
+    // The menu's "置顶" / "取消置顶".
+    QCoro::Task<> toggleMessagePin(ImMessagePtr message);
+    // The list sheet's "取消置顶".
+    QCoro::Task<> unpinPinnedEntry(GroupPinnedMessage pin);
+    // "取消全部置顶": the pins the confirmation dialog is about, when it may
+    // open now (it is then marked open until unpinAllConfirmationClosed).
+    std::optional<GroupMessagePinState> beginUnpinAllConfirmation();
+    void unpinAllConfirmationClosed();
+    QCoro::Task<> unpinAll(GroupMessagePinState state);
+    // A tap on the banner: the next pin, and a jump to it.
+    void cyclePinnedMessage();
+    // Brings the pinned message into view, fetching it when it is not listed.
+    QCoro::Task<> locatePinnedMessage(GroupPinnedMessage pin);
+    // Asks for the listed message's row; false when it is not listed.
+    bool scrollToLoadedMessage(const QString &providerMessageId);
+    // Whether the pin list may open now (it is then marked open until pinListClosed).
+    bool beginPinListOpen();
+    void pinListClosed();
+
 signals:
     // Anything readable above changed (coalesced to one per turn).
     void changed();
@@ -325,7 +352,13 @@ private:
     void prepareCaptureContext(bool) {}
     void resetCaptureContextRetries() {}
     void clearCaptureRehydrationMark() {}
-    void removePinOf(const QString &) {}
+
+    // Pinned messages.
+    void removePinOf(const QString &providerMessageId);
+    std::optional<QString> pinViewerRole() const;
+    QCoro::Task<> refreshPinsInBackground(qint64 generation);
+    QCoro::Task<> showPinFailure(std::exception_ptr failure, Scope scope, QString otherwise);
+    void finishPinMutation(const Scope &scope);
     void createVoicePlayback();
     void stopVoicePlayback();
     void wakeReadReporters();
@@ -398,6 +431,9 @@ private:
     QSet<QString> m_deletesInProgress;
     bool m_saving = false;
     bool m_openingProfile = false;
+
+    // Pinned messages.
+    ConversationPins m_pins;
 };
 
 } // namespace orvat

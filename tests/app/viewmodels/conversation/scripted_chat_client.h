@@ -3,6 +3,7 @@
 #include "tests/app/services/im/fake_im_chat_client.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@ public:
     QDateTime sentAt = QDateTime::fromSecsSinceEpoch(1717236000 + 3600, Qt::UTC);
     // The sends report their id before they finish (the IM client took them).
     bool reportsAcceptance = true;
+    // What a lookup by sequence finds, by sequence (unset: the fake's own
+    // answer); and the sequences each lookup asked for.
+    std::optional<QHash<qint64, ImMessagePtr>> sequenced;
+    QList<QList<qint64>> sequenceLookups;
 
     QCoro::Task<ImHistoryPage> loadHistoryPage(ImConversationKey key,
                                                std::optional<QString> beforeMessageId,
@@ -66,7 +71,7 @@ public:
     QCoro::Task<QList<ImMessagePtr>> loadGroupMessagesBySequence(ImConversationKey key,
                                                                  QList<qint64> sequences) override
     {
-        return inner->loadGroupMessagesBySequence(key, sequences);
+        return bySequence(this, key, sequences);
     }
     QCoro::Task<> markConversationRead(ImConversationKey key) override
     {
@@ -173,6 +178,21 @@ private:
         ImHistoryPage page = self->pages.front();
         self->pages.pop_front();
         co_return page;
+    }
+    static QCoro::Task<QList<ImMessagePtr>>
+    bySequence(ScriptedChatClient *self, ImConversationKey key, QList<qint64> sequences)
+    {
+        self->sequenceLookups.append(sequences);
+        QList<ImMessagePtr> fake =
+            co_await self->inner->loadGroupMessagesBySequence(key, sequences);
+        if (!self->sequenced)
+            co_return fake;
+        QList<ImMessagePtr> found;
+        for (const qint64 sequence : sequences) {
+            if (const ImMessagePtr m = self->sequenced->value(sequence))
+                found.append(m);
+        }
+        co_return found;
     }
     static QCoro::Task<ImMessagePtr> sendText(ScriptedChatClient *self, ImConversationKey key,
                                               QString text, UpdateCallback onUpdate,
