@@ -22,6 +22,7 @@ class ConversationMentionController;
 class ConversationMessageMenu;
 class ConversationMessageTimeline;
 class ConversationPageState;
+class ConversationSettingsLauncher;
 class OrvatSecondaryAppBar;
 class ProviderContainer;
 
@@ -50,6 +51,8 @@ public:
     // Links and cards: the timeline's taps and the menu's "打开链接" / "复制链接".
     ConversationLinks *links() const { return m_links; }
     MessageImagePreview *imageViewer() const { return m_images; }
+    // The header's settings action.
+    ConversationSettingsLauncher *settingsLauncher() const { return m_settings; }
 
 protected:
     void rebuild() override;
@@ -94,6 +97,7 @@ private:
     bool m_readMembersShown = false;
     ConversationLinks *m_links = nullptr;
     MessageImagePreview *m_images = nullptr;
+    ConversationSettingsLauncher *m_settings = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
 };
