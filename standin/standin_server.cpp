@@ -60,6 +60,7 @@ struct StandinServer::Private
         addFeedbackRoutes(router, context);
         addMessageCenterRoutes(router, context);
         addReportRoutes(router, context);
+        addUserBlockRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

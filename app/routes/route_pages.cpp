@@ -12,6 +12,7 @@
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/conversation/conversation_page.h"
+#include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
@@ -531,9 +532,19 @@ QWidget *conversation(const RoutePageContext &context, const RouteState &state)
             receipt ? std::optional(*receipt) : std::nullopt));
 }
 
-QWidget *c2cChatSettings(const RoutePageContext &, const RouteState &)
+QWidget *c2cChatSettings(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("聊天设置");
+    C2cChatSettingsArgs args;
+    args.conversationId =
+        state.pathParameter(QStringLiteral("conversation_id")).value_or(QString()).trimmed();
+    const QString friendUserId =
+        state.queryParameter(QStringLiteral("friend_user_id")).value_or(QString()).trimmed();
+    bool ok = false;
+    const qint64 id = friendUserId.toLongLong(&ok);
+    args.friendUserId = ok && id > 0 ? id : 0;
+    args.title = state.queryParameter(QStringLiteral("title")).value_or(QString());
+    args.avatarUrl = state.queryParameter(QStringLiteral("avatar_url")).value_or(QString());
+    return new C2cChatSettingsPage(*context.container, std::move(args));
 }
 
 QWidget *newFriends(const RoutePageContext &, const RouteState &)

@@ -49,6 +49,7 @@ void addChatGroupRoutes(Router &router, EndpointContext &context);
 void addFeedbackRoutes(Router &router, EndpointContext &context);
 void addMessageCenterRoutes(Router &router, EndpointContext &context);
 void addReportRoutes(Router &router, EndpointContext &context);
+void addUserBlockRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.
 void addFriendRequestRoutes(Router &router, EndpointContext &context);
 void addChatGroupMemberRoutes(Router &router, EndpointContext &context);

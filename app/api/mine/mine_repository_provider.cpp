@@ -1,6 +1,7 @@
 #include "mine_repository_provider.h"
 
 #include "app/api/client/network_client_provider.h"
+#include "network_mine_account_repository.h"
 #include "network_mine_repository.h"
 
 namespace orvat {
@@ -8,6 +9,11 @@ namespace orvat {
 std::shared_ptr<MineRepository> makeMineRepository(Ref &ref)
 {
     return std::make_shared<NetworkMineRepository>(ref.watch(networkClientProvider));
+}
+
+std::shared_ptr<MineAccountRepository> makeMineAccountRepository(Ref &ref)
+{
+    return std::make_shared<NetworkMineAccountRepository>(ref.watch(networkClientProvider));
 }
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/state/provider.h"
+#include "mine_account_repository.h"
 #include "mine_repository.h"
 
 #include <memory>
@@ -9,5 +10,9 @@ namespace orvat {
 
 std::shared_ptr<MineRepository> makeMineRepository(Ref &ref);
 inline const Provider<std::shared_ptr<MineRepository>> mineRepositoryProvider(makeMineRepository);
+
+std::shared_ptr<MineAccountRepository> makeMineAccountRepository(Ref &ref);
+inline const Provider<std::shared_ptr<MineAccountRepository>>
+    mineAccountRepositoryProvider(makeMineAccountRepository);
 
 } // namespace orvat

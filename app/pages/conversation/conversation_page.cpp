@@ -34,6 +34,7 @@
 #include "conversation_image_viewer.h"
 #include "conversation_links.h"
 #include "conversation_message_menu.h"
+#include "conversation_settings_launch.h"
 #include "conversation_title.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
@@ -164,6 +165,9 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_bar = new OrvatSecondaryAppBar(m_state->title(), this);
     m_bar->backButton()->setToolTip(QStringLiteral("返回"));
     connect(m_bar, &OrvatSecondaryAppBar::backRequested, this, &ConversationPage::goBack);
+    // The conversation's settings.
+    m_settings = new ConversationSettingsLauncher(this, container, m_state.get());
+    m_bar->addTrailingWidget(makeConversationSettingsButton(m_settings, m_state->isGroup()));
     layout->addWidget(m_bar);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("conversation-subtitle"));

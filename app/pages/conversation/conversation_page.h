@@ -23,6 +23,7 @@ class ConversationMessageMenu;
 class ConversationMessageTimeline;
 class ConversationPageState;
 class GroupPinnedMessageBanner;
+class ConversationSettingsLauncher;
 class OrvatSecondaryAppBar;
 class ProviderContainer;
 
@@ -51,6 +52,8 @@ public:
     // Links and cards: the timeline's taps and the menu's "打开链接" / "复制链接".
     ConversationLinks *links() const { return m_links; }
     MessageImagePreview *imageViewer() const { return m_images; }
+    // The header's settings action.
+    ConversationSettingsLauncher *settingsLauncher() const { return m_settings; }
 
     // Pinned messages of a group: the banner, the list sheet and unpinning all.
     GroupPinnedMessageBanner *pinBanner() const { return m_pinBanner; }
@@ -101,6 +104,7 @@ private:
     bool m_readMembersShown = false;
     ConversationLinks *m_links = nullptr;
     MessageImagePreview *m_images = nullptr;
+    ConversationSettingsLauncher *m_settings = nullptr;
     bool m_leaving = false;
     bool m_refreshing = false;
 

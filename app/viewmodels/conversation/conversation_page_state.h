@@ -225,6 +225,11 @@ public:
     QList<ImMessagePtr> mergeMessages(const QList<ImMessagePtr> &incoming);
     QCoro::Task<std::optional<QString>> recheckRelationshipAfterFailure();
     void synchronizeC2cGuardInBackground();
+
+    // Back from the group settings: the group context is read again and its
+    // detail and title taken. False when the page or its session moved on or
+    // no detail came back; a failed read reaches the caller.
+    QCoro::Task<bool> refreshGroupContextAfterSettings();
     QCoro::Task<bool> sendConversationRead();
     QCoro::Task<bool> syncGroupReadReceipts();
     void markConversationRead();

@@ -14,6 +14,8 @@
 #include "app/components/common/pickers/orvat_picker_parts.h"
 #include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "app/components/interests/interest_chip.h"
+#include "app/components/mine/mine_setting_row.h"
+#include "app/components/mine/mine_setting_switch_row.h"
 #include "framework/routing/overlay_layer.h"
 #include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/support/task_probe.h"
@@ -247,6 +249,27 @@ const Case cases[] = {
                      [agreement] { return QStringLiteral("value %1").arg(agreement->value()); }};
      },
      QAccessible::CheckBox, QStringLiteral("同意用户协议和隐私协议"), true},
+    {"settings row",
+     [](QWidget *parent, Stage &) {
+         auto taps = std::make_shared<int>(0);
+         MineSettingRowOptions options;
+         options.value = QStringLiteral("未设置");
+         options.onTap = [taps] { ++*taps; };
+         auto *row = new MineSettingRow(QStringLiteral("好友备注"), options, parent);
+         row->resize(300, 44);
+         return Made{row, [taps] { return QStringLiteral("tapped %1").arg(*taps); }};
+     },
+     QAccessible::Button, QStringLiteral("好友备注"), false,
+     [](QWidget *w) { static_cast<MineSettingRow *>(w)->setTitle(QStringLiteral("备注")); },
+     QStringLiteral("备注")},
+    {"settings switch row: asks, the owner decides",
+     [](QWidget *parent, Stage &) {
+         auto *row = new MineSettingSwitchRow(QStringLiteral("消息免打扰"), false, {}, parent);
+         row->setOnChanged([row](bool next) { row->setValue(next); });
+         row->resize(300, 44);
+         return Made{row, [row] { return QStringLiteral("value %1").arg(row->value()); }};
+     },
+     QAccessible::CheckBox, QStringLiteral("消息免打扰"), true},
     {"interest tag: asks, the owner decides",
      [](QWidget *parent, Stage &) {
          auto *chip = new InterestChip(QStringLiteral("7"), QStringLiteral("摄影"),

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/services/im/im_notification_preference_sync.h"
+#include "tests/app/viewmodels/conversation/conversation_page_world.h"
+
+#include <QStringList>
+
+namespace orvat::test {
+
+// The IM preference synchroniser as a journal: each hook notes its call and
+// fails while told to.
+class RecordingPreferenceSync final : public ImNotificationPreferenceSync
+{
+public:
+    QStringList calls;
+    bool failPins = false;
+    bool failMutes = false;
+
+    QCoro::Task<> syncLatest(std::shared_ptr<ImChatClient>, ImPreferenceSyncTrigger,
+                             std::function<bool()>) override
+    {
+        co_return;
+    }
+    QCoro::Task<> submitConversationPin(std::shared_ptr<ImChatClient>, ImConversationKey key,
+                                        bool pinned, qint64 version) override
+    {
+        calls.append(QStringLiteral("pin %1 %2 v%3")
+                         .arg(key.value(), pinned ? QStringLiteral("on") : QStringLiteral("off"))
+                         .arg(version));
+        if (failPins)
+            throw std::runtime_error("sdk offline");
+        co_return;
+    }
+    QCoro::Task<> whenSdkWritesSettled() override { co_return; }
+    QCoro::Task<> submitFriendNotification(std::shared_ptr<ImChatClient>, QString imUserId) override
+    {
+        calls.append(QStringLiteral("mute ") + imUserId);
+        if (failMutes)
+            throw std::runtime_error("sdk offline");
+        co_return;
+    }
+};
+
+inline nlohmann::json preferenceJson(qint64 version, bool mute = false, bool pinned = false,
+                                     std::optional<QString> remark = std::nullopt)
+{
+    return {
+        {"friend_user_id", 9},
+        {"mute_notifications", mute},
+        {"pinned", pinned},
+        {"conversation_remark", remark ? nlohmann::json(remark->toStdString()) : nlohmann::json()},
+        {"version", version}};
+}
+
+// A chat settings world: the conversation page's (virtual clock, loopback
+// REST service, fake IM client) with the friend 9, IM user "peer", and a
+// recording preference synchroniser.
+class ChatSettingsWorld : public ConversationPageWorld
+{
+public:
+    static inline const QString kPreferencePath =
+        QStringLiteral("/api/v1/me/friends/9/conversation_preferences");
+
+    std::shared_ptr<RecordingPreferenceSync> sync = std::make_shared<RecordingPreferenceSync>();
+
+    ChatSettingsWorld()
+    {
+        extraOverrides.push_back(
+            imNotificationPreferenceSynchronizerProvider.overrideWith([this](Ref &) {
+                return std::static_pointer_cast<ImNotificationPreferenceSync>(sync);
+            }));
+    }
+
+    // The service keeps one preference: reads answer it, writes check the
+    // version in "If-Match" (40904 when stale) and change what they send.
+    void serveStoredPreference(nlohmann::json stored)
+    {
+        m_stored = std::move(stored);
+        server.on("GET", kPreferencePath,
+                  [this](const RecordedRequest &) { return FakeReply::envelope(m_stored); });
+        server.on("PUT", kPreferencePath, [this](const RecordedRequest &request) {
+            const QString expected =
+                QStringLiteral("\"%1\"").arg(m_stored["version"].get<qint64>());
+            if (QString::fromUtf8(request.header("if-match").value_or(QByteArray())) != expected)
+                return FakeReply::envelope(
+                    nullptr, 40904, QStringLiteral("会话设置已在其他设备修改，请刷新后重试"), 409);
+            const nlohmann::json body = request.jsonBody();
+            for (const char *key : {"mute_notifications", "pinned"}) {
+                if (body.contains(key))
+                    m_stored[key] = body[key];
+            }
+            if (body.contains("conversation_remark")) {
+                const std::string text = body["conversation_remark"].get<std::string>();
+                m_stored["conversation_remark"] =
+                    text.empty() ? nlohmann::json() : nlohmann::json(text);
+            }
+            m_stored["version"] = m_stored["version"].get<qint64>() + 1;
+            return FakeReply::envelope(m_stored);
+        });
+    }
+    nlohmann::json &stored() { return m_stored; }
+
+    void signOut() { container().read(sessionStoreProvider.notifier()).clear(); }
+
+private:
+    nlohmann::json m_stored;
+};
+
+} // namespace orvat::test
