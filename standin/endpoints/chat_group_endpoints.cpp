@@ -236,6 +236,7 @@ void addChatGroupRoutes(Router &router, EndpointContext &context)
     // Before "/chat-groups/{id}", which the same path would match.
     router.add("GET", QStringLiteral("/api/v1/chat-groups/recommendations"), Access::SignedIn,
                [m](const RouteContext &r) { return recommendations(*m, r); });
+    addChatGroupSearchRoute(router, context);
     router.add("GET", QStringLiteral("/api/v1/chat-groups/{id}"), Access::SignedIn,
                [m](const RouteContext &r) { return detail(*m, r); });
     router.add("PATCH", QStringLiteral("/api/v1/chat-groups/{id}"), Access::SignedIn,
@@ -251,6 +252,8 @@ void addChatGroupRoutes(Router &router, EndpointContext &context)
     addChatGroupCaptureRoutes(router, context);
     addChatGroupJoiningRoutes(router, context);
     addChatGroupManagementChangeRoutes(router, context);
+    addChatGroupMessageContextRoutes(router, context);
+    addChatGroupSwitchRoutes(router, context);
     addChatGroupInvitationRoutes(router, context);
     addChatGroupCreationRoutes(router, context);
 }

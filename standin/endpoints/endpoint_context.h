@@ -60,6 +60,10 @@ void addChatGroupJoiningRoutes(Router &router, EndpointContext &context);
 void addChatGroupInvitationRoutes(Router &router, EndpointContext &context);
 void addChatGroupCreationRoutes(Router &router, EndpointContext &context);
 void addChatGroupManagementChangeRoutes(Router &router, EndpointContext &context);
+void addChatGroupMessageContextRoutes(Router &router, EndpointContext &context);
+// The search by group number goes before "/chat-groups/{id}", which its path would match.
+void addChatGroupSearchRoute(Router &router, EndpointContext &context);
+void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

@@ -8,6 +8,7 @@
 #include "friend_requests.h"
 #include "idempotent_writes.h"
 #include "management_changes.h"
+#include "message_pins.h"
 #include "reports.h"
 #include "social_profiles.h"
 #include "system_notices.h"
@@ -19,7 +20,7 @@ class Database;
 // The stores of the social world: who the accounts are to friend lists, the
 // friend requests, the chat groups with everything that leads into them, the
 // message centre's notices and announcements, reports, the answers of writes
-// that may be retried, and the groups' management changes.
+// that may be retried, the groups' management changes and their pinned messages.
 struct SocialWorld
 {
     explicit SocialWorld(Database &db)
@@ -34,6 +35,7 @@ struct SocialWorld
         , notices(db)
         , announcements(db)
         , managementChanges(db)
+        , messagePins(db)
     {}
 
     SocialProfiles profiles;
@@ -47,6 +49,7 @@ struct SocialWorld
     SystemNotices notices;
     Announcements announcements;
     ManagementChanges managementChanges;
+    MessagePins messagePins;
 };
 
 } // namespace orvat::standin
