@@ -127,8 +127,8 @@ AddFriendPage::AddFriendPage(ProviderContainer &container, QString keyword, QWid
     searchLayout->setContentsMargins(16, 12, 16, 8);
     searchLayout->setSpacing(8);
     searchLayout->addWidget(m_field, 1);
-    searchLayout->addWidget(m_clear, 0, Qt::AlignTop);
-    searchLayout->addWidget(m_submit, 0, Qt::AlignTop);
+    searchLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
+    searchLayout->addWidget(m_submit, 0, Qt::AlignVCenter);
     column->addWidget(searchRow);
 
     auto *scroll = new QScrollArea(body);

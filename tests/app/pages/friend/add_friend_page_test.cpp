@@ -174,6 +174,7 @@ TEST_F(AddFriendPageTest, TheButtonFollowsTheRelationship)
         EXPECT_EQ(tiles[i]->button()->isEnabled(), cases[i].enabled);
         EXPECT_EQ(tiles[i]->button()->accessibleName(), QString::fromUtf8(cases[i].label));
     }
+    screen->settle();
     saveSnapshots(screen->window(), QStringLiteral("add_friend_results"));
     // Under the name: "Sorv号 " and the public number when nothing else is given.
     EXPECT_EQ(tiles[0]->subtitleText(), QStringLiteral("Sorv号 sv100"));
