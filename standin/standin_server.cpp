@@ -1,5 +1,6 @@
 #include "standin_server.h"
 
+#include "control/friend_request_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"
@@ -64,6 +65,7 @@ struct StandinServer::Private
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
+            addFriendRequestControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every

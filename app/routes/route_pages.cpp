@@ -9,9 +9,11 @@
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/conversation/conversation_page.h"
+#include "app/pages/friend/add_friend_page.h"
+#include "app/pages/friend/new_friends_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
-#include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
@@ -547,14 +549,17 @@ QWidget *c2cChatSettings(const RoutePageContext &context, const RouteState &stat
     return new C2cChatSettingsPage(*context.container, std::move(args));
 }
 
-QWidget *newFriends(const RoutePageContext &, const RouteState &)
+QWidget *newFriends(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("新的朋友");
+    const bool outgoing = state.queryParameter(QStringLiteral("tab")) == QStringLiteral("outgoing");
+    return new NewFriendsPage(*context.container, outgoing ? FriendRequestDirection::outgoing
+                                                           : FriendRequestDirection::incoming);
 }
 
-QWidget *addFriend(const RoutePageContext &, const RouteState &)
+QWidget *addFriend(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("添加好友");
+    return new AddFriendPage(*context.container,
+                             state.queryParameter(QStringLiteral("keyword")).value_or(QString()));
 }
 
 QWidget *hallOfFame(const RoutePageContext &, const RouteState &)

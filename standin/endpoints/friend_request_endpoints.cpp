@@ -6,6 +6,7 @@
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace orvat::standin {
@@ -119,15 +120,8 @@ Reply decideRequest(EndpointContext &m, const RouteContext &route)
         throw stateConflict(QStringLiteral("申请已取消或已失效"));
 
     Database::Transaction transaction(m.world.db());
-    const bool accept = decision == QLatin1String("accept");
-    m.world.social.friendRequests.setStatus(
-        id, accept ? QStringLiteral("accepted") : QStringLiteral("rejected"), m.now());
-    if (accept) {
-        makeFriends(m.world, userId, request->requesterUserId, m.now());
-        m.world.socialEvents.add(request->requesterUserId, QStringLiteral("friend.accepted"),
-                                 QStringLiteral("friend_requests_outgoing"), std::nullopt, true,
-                                 m.now());
-    }
+    settleFriendRequest(m.world, id, request->requesterUserId, userId,
+                        decision == QLatin1String("accept"), m.now());
     request = m.world.social.friendRequests.find(id);
     Reply reply = write.answer(requestJsonFor(m.world, *request, userId, m.now()), m.now());
     transaction.commit();
@@ -165,6 +159,20 @@ CandidateRelation relationTo(const EndpointContext &m, qint64 userId, qint64 oth
     return {QStringLiteral("none"), std::nullopt};
 }
 
+// A mainland mobile number in any form people type or paste it in: eleven
+// digits, with "+86", "86" or "0086" before them, with spaces or hyphens
+// between the groups. Nothing for any other text.
+std::optional<QString> mobileNumberIn(const QString &keyword)
+{
+    QString digits = keyword;
+    digits.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    static const QRegularExpression form(QStringLiteral("^(?:\\+86|0086|86)?(1[3-9][0-9]{9})$"));
+    const QRegularExpressionMatch match = form.match(digits);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 OrderedJson candidatePage(const OrderedJson &items)
 {
     OrderedJson data = OrderedJson::object();
@@ -184,6 +192,7 @@ Reply searchCandidates(const EndpointContext &m, const RouteContext &route)
         throw ApiError::invalidParameter(QStringLiteral("查询参数 keyword 无效"));
     const int limit = queryLimit(route.request, kCandidatePage);
     const qint64 userId = route.auth().userId;
+    const std::optional<QString> phone = mobileNumberIn(keyword);
     OrderedJson items = OrderedJson::array();
     for (const UserRecord &user : m.world.users.all()) {
         if (static_cast<int>(items.size()) == limit)
@@ -191,7 +200,7 @@ Reply searchCandidates(const EndpointContext &m, const RouteContext &route)
         if (user.id == userId || user.isRestricted())
             continue;
         const SocialProfile profile = m.world.social.profiles.profileOf(user);
-        const bool exact = user.sorvHandle == keyword || user.phone == keyword ||
+        const bool exact = user.sorvHandle == keyword || (phone && user.phone == *phone) ||
                            profile.publicUserCode.compare(keyword, Qt::CaseInsensitive) == 0;
         if (!exact && !user.nickname.value_or(QString()).contains(keyword, Qt::CaseInsensitive))
             continue;

@@ -15,6 +15,18 @@ void makeFriends(World &world, qint64 userId, qint64 otherUserId, qint64 now)
     }
 }
 
+void settleFriendRequest(World &world, qint64 requestId, qint64 requesterUserId,
+                         qint64 receiverUserId, bool accept, qint64 now)
+{
+    world.social.friendRequests.setStatus(
+        requestId, accept ? QStringLiteral("accepted") : QStringLiteral("rejected"), now);
+    if (!accept)
+        return;
+    makeFriends(world, receiverUserId, requesterUserId, now);
+    world.socialEvents.add(requesterUserId, QStringLiteral("friend.accepted"),
+                           QStringLiteral("friend_requests_outgoing"), std::nullopt, true, now);
+}
+
 bool endFriendship(World &world, qint64 userId, qint64 otherUserId, qint64 now)
 {
     if (!world.friendships.unfriend(userId, otherUserId))

@@ -210,4 +210,38 @@ TEST_F(StandinFriendRequests, CandidatesCarryTheViewersRelationToThem)
     EXPECT_EQ(recommended.data()["items"][0]["recommendation_label"], "1 位共同好友");
 }
 
+TEST_F(StandinFriendRequests, APhoneNumberIsFoundInEveryFormItIsTyped)
+{
+    const QString qing = kQingPhone; // eleven digits
+    const QString spaced = qing.left(3) + " " + qing.mid(3, 4) + " " + qing.mid(7);
+    const QString hyphened = qing.left(3) + "-" + qing.mid(3, 4) + "-" + qing.mid(7);
+    for (const QString &typed :
+         {qing, "+86" + qing, "86" + qing, "0086" + qing, "+86 " + spaced, spaced, hyphened}) {
+        const HttpResult found =
+            get(kStarPhone, "/api/v1/friend_candidates?limit=20&keyword=" + encoded(typed));
+        ASSERT_EQ(found.status, 200) << typed.toStdString();
+        ASSERT_EQ(found.data()["items"].size(), 1u) << typed.toStdString();
+        EXPECT_EQ(found.data()["items"][0]["id"], idOf(kQingPhone)) << typed.toStdString();
+    }
+    // Part of a number, or a number with a wrong prefix, finds nobody.
+    for (const QString &typed : {qing.left(7), "+1" + qing, "+86" + qing + "0"})
+        EXPECT_EQ(get(kStarPhone, "/api/v1/friend_candidates?limit=20&keyword=" + encoded(typed))
+                      .data()["items"]
+                      .size(),
+                  0u)
+            << typed.toStdString();
+}
+
+TEST_F(StandinFriendRequests, ANewRequestTellsItsReceiverOnce)
+{
+    const qint64 qing = idOf(kQingPhone);
+    const qint64 before = world().socialEvents.latest(qing);
+    ASSERT_EQ(send(kMomoPhone, {{"user_id", qing}}).status, 200);
+    ASSERT_EQ(send(kMomoPhone, {{"user_id", qing}, {"request_message", "again"}}).status, 200);
+    const auto events = world().socialEvents.after(qing, before, 10);
+    ASSERT_EQ(events.items.size(), 1);
+    EXPECT_EQ(events.items[0].eventType, QStringLiteral("friend.request"));
+    EXPECT_EQ(events.items[0].destination, QStringLiteral("friend_requests"));
+}
+
 } // namespace

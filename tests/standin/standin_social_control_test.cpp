@@ -79,6 +79,31 @@ TEST_F(StandinSocialControl, AnotherAccountSendsAFriendRequest)
             << c.body.dump();
 }
 
+TEST_F(StandinSocialControl, AnotherAccountAnswersAFriendRequest)
+{
+    // 星河旅人 asked 阿青, who accepts through the control.
+    const json body = {{"phone", kQingPhone.toStdString()},
+                       {"from_phone", kStarPhone.toStdString()},
+                       {"decision", "accept"}};
+    const qint64 eventsBefore = world().socialEvents.latest(idOf(kStarPhone));
+    const HttpResult accepted = control("POST", "/control/friend-requests/decisions", body);
+    ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
+    EXPECT_EQ(accepted.data()["status"], "accepted");
+    EXPECT_TRUE(world().friendships.areFriends(idOf(kStarPhone), idOf(kQingPhone)));
+    const auto events = world().socialEvents.after(idOf(kStarPhone), eventsBefore, 10);
+    ASSERT_EQ(events.items.size(), 1);
+    EXPECT_EQ(events.items[0].eventType, QStringLiteral("friend.accepted"));
+    EXPECT_EQ(
+        get(kStarPhone, "/api/v1/friend_requests?direction=outgoing").data()["items"][0]["status"],
+        "accepted");
+
+    // Nothing pending any more, and a decision must be one of the two.
+    EXPECT_EQ(control("POST", "/control/friend-requests/decisions", body).status, 404);
+    json odd = body;
+    odd["decision"] = "maybe";
+    EXPECT_EQ(control("POST", "/control/friend-requests/decisions", odd).status, 400);
+}
+
 TEST_F(StandinSocialControl, AGroupsNoticeChangesAndAMemberIsMuted)
 {
     const HttpResult changed =
