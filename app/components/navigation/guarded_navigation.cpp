@@ -66,7 +66,10 @@ using Result = std::shared_ptr<std::optional<std::any>>;
 
 QCoro::Task<> runInto(GuardedNavigation::Action action, Result result)
 {
-    *result = co_await action();
+    // GCC 12 can destroy a temporary task twice when it completes at once inside an
+    // assignment from co_await: hold it in a named variable.
+    QCoro::Task<std::any> running = action();
+    *result = co_await std::move(running);
 }
 
 QCoro::Task<std::optional<std::any>> resultAfter(QCoro::Task<> run, Result result)
@@ -85,7 +88,8 @@ QCoro::Task<std::optional<std::any>> guarded(ActionGuard &guard, GuardedNavigati
 
 QCoro::Task<std::optional<std::any>> unguarded(GuardedNavigation::Action action)
 {
-    std::optional<std::any> result = co_await action();
+    QCoro::Task<std::any> running = action();
+    std::optional<std::any> result = co_await std::move(running);
     co_return result;
 }
 
