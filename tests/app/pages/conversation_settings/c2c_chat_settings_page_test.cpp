@@ -4,6 +4,8 @@
 // while they run.
 
 #include "app/api/friend/friend_providers.h"
+#include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
 #include "app/constants/routes/app_routes.h"
