@@ -62,6 +62,8 @@ std::optional<QString> resolvePeerImUserId(ProviderContainer &container, qint64 
 void cleanUpEndedFriendRelationship(ProviderContainer &container, qint64 userId,
                                     const std::optional<QString> &imUserId)
 {
+    // The cursor as the relationship ended, before anything here moves it.
+    const qint64 guardCursor = container.read(c2cGuardSnapshotProvider).afterId;
     if (const std::optional<QString> peer = resolvePeerImUserId(container, userId, imUserId)) {
         const ImConversationKey key{ImConversationKind::c2c, *peer};
         container.read(imConversationsProvider.notifier()).markC2cTerminatedLocally(key);
@@ -73,7 +75,7 @@ void cleanUpEndedFriendRelationship(ProviderContainer &container, qint64 userId,
         }
     }
     LocallyRemovedFriends removed = container.read(locallyRemovedFriendsProvider);
-    removed.insert(userId, container.read(c2cGuardSnapshotProvider).afterId);
+    removed.insert(userId, guardCursor);
     container.read(locallyRemovedFriendsProvider.notifier()).setState(removed);
 
     container.invalidate(friendsProvider);

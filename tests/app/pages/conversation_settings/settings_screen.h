@@ -104,7 +104,11 @@ public:
 
     QString toast() const
     {
-        OrvatToastPresenter *presenter = OrvatToastPresenter::of(window.get());
+        // The presenter of the pages' overlay, found from a page inside it.
+        QWidget *from = settings ? static_cast<QWidget *>(settings.data())
+                        : chat   ? static_cast<QWidget *>(chat.data())
+                                 : static_cast<QWidget *>(view);
+        OrvatToastPresenter *presenter = OrvatToastPresenter::of(from);
         OrvatToastMessage *shown = presenter ? presenter->currentToast() : nullptr;
         return shown ? shown->message() : QString();
     }

@@ -145,6 +145,9 @@ public:
     bool guardSyncSucceeds = true;
     int guardSyncs = 0;
     std::vector<std::unique_ptr<ConversationPageState>> pages;
+    // The IM preference synchroniser the container hands out.
+    std::shared_ptr<ImNotificationPreferenceSync> preferenceSync =
+        std::make_shared<NoImNotificationPreferenceSync>();
     // Added to the container's overrides when it is made.
     std::vector<Override> extraOverrides;
 
@@ -169,9 +172,7 @@ public:
                 imChatClientProvider.overrideWith(
                     [this](Ref &) -> std::shared_ptr<ImChatClient> { return client; }),
                 imNotificationPreferenceSynchronizerProvider.overrideWith(
-                    [](Ref &) -> std::shared_ptr<ImNotificationPreferenceSync> {
-                        return std::make_shared<NoImNotificationPreferenceSync>();
-                    }),
+                    [this](Ref &) { return preferenceSync; }),
                 networkClientProvider.overrideWith([this](Ref &) {
                     AppClientOptions options;
                     options.clock = clock;

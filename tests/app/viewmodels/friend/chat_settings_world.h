@@ -63,13 +63,7 @@ public:
 
     std::shared_ptr<RecordingPreferenceSync> sync = std::make_shared<RecordingPreferenceSync>();
 
-    ChatSettingsWorld()
-    {
-        extraOverrides.push_back(
-            imNotificationPreferenceSynchronizerProvider.overrideWith([this](Ref &) {
-                return std::static_pointer_cast<ImNotificationPreferenceSync>(sync);
-            }));
-    }
+    ChatSettingsWorld() { preferenceSync = sync; }
 
     // The service keeps one preference: reads answer it, writes check the
     // version in "If-Match" (40904 when stale) and change what they send.
