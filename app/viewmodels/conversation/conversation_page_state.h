@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/chat_group/chat_group_detail.h"
+#include "app/models/chat_group/group_message_user_profile.h"
 #include "app/models/im/im_event.h"
 #include "app/models/im/im_media.h"
 #include "app/models/im/im_mention_entity.h"
@@ -37,6 +38,7 @@ namespace orvat {
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class ConversationGroupContext;
 class ConversationVoicePlayback;
 class GroupReadState;
 enum class ImConnectionState;
@@ -233,6 +235,12 @@ public:
     void toggleVoicePlayback(const ImMessagePtr &message);
     ConversationVoicePlayback &voice() { return *m_voice; }
 
+    // The group context: member profiles, the viewer's role, the restriction
+    // and the mention search (conversation_group_context.cpp).
+    ConversationGroupContext &groupContext() { return *m_group; }
+    const ConversationGroupContext &groupContext() const { return *m_group; }
+    std::optional<GroupMessageRole> viewerGroupRole() const;
+
 signals:
     // Anything readable above changed (coalesced to one per turn).
     void changed();
@@ -315,10 +323,14 @@ private:
     void releaseMedia(const std::shared_ptr<ImMediaDraft> &draft);
     void releaseIdleMediaSources();
 
-    // Steps the group context fills in later; they do nothing yet.
-    void loadGroupMessageContext(const QList<ImMessagePtr> &) {}
-    void resolveMemberProfiles(const ImMessagePtr &) {}
-    void scheduleMuteExpiryRefresh() {}
+    // Group context.
+    friend class ConversationGroupContext;
+    // Profiles and pins of what a load brought, without waiting.
+    void loadGroupMessageContext(const QList<ImMessagePtr> &messages);
+    QCoro::Task<> refreshPinsForGroupContext(qint64 generation);
+    void resolveMemberProfiles(const ImMessagePtr &message);
+    void scheduleMuteExpiryRefresh();
+    // Steps the capture side fills in later; they do nothing yet.
     void captureSurfaceVisibilityChanged() {}
     void startCaptureRehydration() {}
     void cancelCaptureRetry() {}
@@ -398,6 +410,9 @@ private:
     QSet<QString> m_deletesInProgress;
     bool m_saving = false;
     bool m_openingProfile = false;
+
+    // Group context.
+    std::unique_ptr<ConversationGroupContext> m_group;
 };
 
 } // namespace orvat
