@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/chat_group/group_message_user_profile.h"
 #include "app/models/im/im_message.h"
 #include "app/utils/chat_message_links.h"
 
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace orvat {
-
-enum class GroupMessageRole { owner, admin, member };
 
 // "群主", "管理员" or "成员".
 QString groupMessageRoleLabel(GroupMessageRole role);
