@@ -3,6 +3,7 @@
 #include "app/api/chat_group/group_summary_cache.h"
 #include "app/api/friend/friend_list_cache_store.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
+#include "app/services/capture/group_capture_coordinator.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
 #include "app/services/im/guards/c2c_guard_lifecycle.h"
 #include "app/services/im/im_connection_controller.h"
@@ -34,7 +35,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     keep(imMessageSoundCoordinatorProvider);
     // keep(timPushBootstrapProvider);                 // notification centre and push
     keep(messageCenterForegroundRefreshProvider);
-    // keep(groupCaptureCoordinatorProvider);          // chat page
+    keep(groupCaptureCoordinatorProvider);
     return held;
 }
 

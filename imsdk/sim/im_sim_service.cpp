@@ -145,6 +145,7 @@ SimReply ImSimService::sendMessageAs(const SimOutgoingMessage &message)
     m.atUserList = message.atUserList;
     m.needReadReceipt = !message.groupId.isEmpty() && message.needReadReceipt;
     m.serverTimeMs = message.serverTimeMs.value_or(0);
+    m.byAdministration = message.byAdministration;
     return m_world->deliver(std::move(m), 0);
 }
 

@@ -60,6 +60,9 @@ struct SimOutgoingMessage
     bool needReadReceipt = false;
     // When set, the message is dated then instead of now (seeded history).
     std::optional<qint64> serverTimeMs;
+    // Posted through the app's administration, which may write into any
+    // group without being a member of it (the service's notice accounts).
+    bool byAdministration = false;
 };
 
 struct SimBlob

@@ -40,7 +40,8 @@ struct SimMessage
     QString senderFaceUrl;
     QString senderNameCard;
     Json offlinePush;
-    QSet<QString> readBy; // group members who sent a read receipt
+    QSet<QString> readBy;          // group members who sent a read receipt
+    bool byAdministration = false; // may post into a group it is not in
 };
 
 struct SimAtInfo

@@ -264,9 +264,9 @@ SimReply SimWorld::deliver(SimMessage m, quint64 senderConnection)
         if (!g || g->dismissed)
             return simError(ERR_SVR_GROUP_NOT_FOUND, QStringLiteral("group not found"));
         const SimGroupMember *member = g->member(m.sender);
-        if (!member)
+        if (!member && !m.byAdministration)
             return simError(ERR_SVR_GROUP_NOT_MEMBER, QStringLiteral("not a group member"));
-        if (member->muteUntilMs > nowMs())
+        if (member && member->muteUntilMs > nowMs())
             return simError(ERR_SVR_GROUP_SHUTUP_DENY, QStringLiteral("member is muted"));
         m.scope = SimScope::group;
         m.receiver.clear();

@@ -248,6 +248,7 @@ void addChatGroupRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return updateConversationPreference(*m, r); });
     addChatGroupMemberRoutes(router, context);
     addChatGroupMentionRoutes(router, context);
+    addChatGroupCaptureRoutes(router, context);
     addChatGroupJoiningRoutes(router, context);
     addChatGroupManagementChangeRoutes(router, context);
     addChatGroupInvitationRoutes(router, context);

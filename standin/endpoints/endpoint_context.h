@@ -53,6 +53,8 @@ void addReportRoutes(Router &router, EndpointContext &context);
 void addFriendRequestRoutes(Router &router, EndpointContext &context);
 void addChatGroupMemberRoutes(Router &router, EndpointContext &context);
 void addChatGroupMentionRoutes(Router &router, EndpointContext &context);
+// Screen-capture context and reports, with their control when it is served.
+void addChatGroupCaptureRoutes(Router &router, EndpointContext &context);
 void addChatGroupJoiningRoutes(Router &router, EndpointContext &context);
 void addChatGroupInvitationRoutes(Router &router, EndpointContext &context);
 void addChatGroupCreationRoutes(Router &router, EndpointContext &context);
