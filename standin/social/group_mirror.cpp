@@ -38,8 +38,8 @@ void GroupMirror::restoreAll()
         snapshot.notification = group.pinnedNotice;
         snapshot.faceUrl = group.avatarUrl.value_or(QString());
         for (const ChatGroupMember &member : m_world.social.groups.activeMembers(group.id))
-            snapshot.members.append({imUserIdOf(member.userId), imRole(member.role),
-                                     member.muteUntil.value_or(0)});
+            snapshot.members.append(
+                {imUserIdOf(member.userId), imRole(member.role), member.muteUntil.value_or(0)});
         m_im.restoreGroup(snapshot);
     }
 }

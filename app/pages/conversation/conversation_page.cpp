@@ -484,7 +484,8 @@ void ConversationPage::refreshTimeline()
         for (auto it = profiles.cbegin(); it != profiles.cend(); ++it) {
             if (it->role)
                 context.memberRoles.insert(it.key(), *it->role);
-            context.memberLooks.insert(it.key(), TimelineMemberLook{it->displayName, it->avatarUrl});
+            context.memberLooks.insert(it.key(),
+                                       TimelineMemberLook{it->displayName, it->avatarUrl});
         }
     } else {
         context.showMemberNicknames = false;

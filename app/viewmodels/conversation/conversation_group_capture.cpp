@@ -61,7 +61,8 @@ QCoro::Task<> ConversationGroupContext::prepareCaptureContext(bool refresh)
     m_captureRetryTimer.cancel();
     std::optional<GroupCaptureContext> context;
     try {
-        context = co_await coordinator->prepareContext(chatGroupId(), m_page.conversation().targetId);
+        context =
+            co_await coordinator->prepareContext(chatGroupId(), m_page.conversation().targetId);
     } catch (...) {
         if (*alive)
             m_capturePreparing = false;
@@ -122,8 +123,7 @@ QCoro::Task<> ConversationGroupContext::rehydrateCaptureMessages()
     m_captureRehydrating = true;
     std::exception_ptr failure;
     try {
-        ImConnectionController &connection =
-            m_container.read(imConnectionStateProvider.notifier());
+        ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         const ImConversationKey key = m_page.conversation();
         std::function<QCoro::Task<QList<ImMessagePtr>>()> read = [client, key] {

@@ -98,8 +98,7 @@ QStringList recentSpeakers(const QList<ImMessagePtr> &messages, int window)
     return speakers;
 }
 
-QList<ChatGroupMember> sortMentionCandidates(QList<ChatGroupMember> members,
-                                             const QString &keyword,
+QList<ChatGroupMember> sortMentionCandidates(QList<ChatGroupMember> members, const QString &keyword,
                                              const QStringList &recentSpeakers)
 {
     QHash<QString, qsizetype> rank;
@@ -142,7 +141,9 @@ ConversationGroupContext::ConversationGroupContext(ProviderContainer &container,
                                                    ConversationPageState &page)
     : m_container(container)
     , m_page(page)
-{}
+{
+    takeCaptureCoordinator();
+}
 
 ConversationGroupContext::~ConversationGroupContext()
 {
@@ -151,7 +152,10 @@ ConversationGroupContext::~ConversationGroupContext()
 
 void ConversationGroupContext::dispose()
 {
+    if (!*m_alive)
+        return;
     *m_alive = false;
+    releaseCaptureSurface();
     m_muteTimer.cancel();
     m_mentionTimer.cancel();
     if (m_mentionConnection)
@@ -266,9 +270,8 @@ QCoro::Task<> ConversationGroupContext::resolveProfiles(QList<ImMessagePtr> mess
                     continue;
                 }
                 const auto held = profiles.constFind(id);
-                profiles.insert(id, held == profiles.cend()
-                                        ? *found
-                                        : mergeGroupMessageProfile(*held, *found));
+                profiles.insert(
+                    id, held == profiles.cend() ? *found : mergeGroupMessageProfile(*held, *found));
                 m_settled.insert(id);
                 m_failures.remove(id);
             }
@@ -302,8 +305,7 @@ std::optional<GroupMessageRole> ConversationGroupContext::viewerGroupRole() cons
             return role;
     }
     const auto &receipt = m_page.args().createdGroupReceipt;
-    if (receipt && chatGroupId() > 0 &&
-        m_container.read(sessionStoreProvider).isAuthenticated() &&
+    if (receipt && chatGroupId() > 0 && m_container.read(sessionStoreProvider).isAuthenticated() &&
         receipt->matches(m_container.read(sessionIdentityProvider), chatGroupId(),
                          m_page.conversation().targetId, m_page.clock()->nowUtc()))
         return GroupMessageRole::owner;
@@ -415,12 +417,12 @@ void ConversationGroupContext::scheduleMentionSearch()
         return;
     }
     const Alive alive = m_alive;
-    m_mentionTimer = m_page.clock()->singleShot(kMentionDebounce, [this, alive, groupId, keyword,
-                                                                   number] {
-        if (*alive)
-            spawn(loadMentionCandidates(groupId, keyword, number),
-                  QStringLiteral("conversation.mentions"));
-    });
+    m_mentionTimer =
+        m_page.clock()->singleShot(kMentionDebounce, [this, alive, groupId, keyword, number] {
+            if (*alive)
+                spawn(loadMentionCandidates(groupId, keyword, number),
+                      QStringLiteral("conversation.mentions"));
+        });
 }
 
 QCoro::Task<> ConversationGroupContext::loadMentionCandidates(qint64 chatGroupId, QString keyword,
@@ -504,6 +506,36 @@ void ConversationPageState::resolveMemberProfiles(const ImMessagePtr &message)
 void ConversationPageState::scheduleMuteExpiryRefresh()
 {
     m_group->scheduleMuteExpiry(m_groupDetail);
+}
+
+void ConversationPageState::captureSurfaceVisibilityChanged()
+{
+    m_group->captureSurfaceVisibilityChanged();
+}
+
+void ConversationPageState::startCaptureRehydration()
+{
+    m_group->startCaptureRehydration();
+}
+
+void ConversationPageState::cancelCaptureRetry()
+{
+    m_group->cancelCaptureRetry();
+}
+
+void ConversationPageState::prepareCaptureContext(bool refresh)
+{
+    spawn(m_group->prepareCaptureContext(refresh), QStringLiteral("conversation.capture"));
+}
+
+void ConversationPageState::resetCaptureContextRetries()
+{
+    m_group->resetCaptureRetries();
+}
+
+void ConversationPageState::clearCaptureRehydrationMark()
+{
+    m_group->clearCaptureRehydrationMark();
 }
 
 } // namespace orvat

@@ -48,8 +48,7 @@ GroupMessageUserProfile mergeGroupMessageProfile(const GroupMessageUserProfile &
 // The mention candidates in the order the panel lists them: members who
 // spoke recently first (the most recent first), then nicknames that start
 // with the keyword, then by sort key. `recentSpeakers` is newest first.
-QList<ChatGroupMember> sortMentionCandidates(QList<ChatGroupMember> members,
-                                             const QString &keyword,
+QList<ChatGroupMember> sortMentionCandidates(QList<ChatGroupMember> members, const QString &keyword,
                                              const QStringList &recentSpeakers);
 
 // The distinct trimmed sender ids of the newest `window` messages, newest first.
@@ -92,10 +91,7 @@ public:
 
     // Member profiles by IM user id.
     const QHash<QString, GroupMessageUserProfile> &memberProfiles() const { return m_profiles; }
-    bool isProfileSettled(const QString &imUserId) const
-    {
-        return m_settled.contains(imUserId);
-    }
+    bool isProfileSettled(const QString &imUserId) const { return m_settled.contains(imUserId); }
     int profileFailures(const QString &imUserId) const { return m_failures.value(imUserId); }
     // Asks the service for the senders of `messages` not known yet (all of
     // them when `force`), for the session generation given or the current one.

@@ -330,13 +330,13 @@ private:
     QCoro::Task<> refreshPinsForGroupContext(qint64 generation);
     void resolveMemberProfiles(const ImMessagePtr &message);
     void scheduleMuteExpiryRefresh();
-    // Steps the capture side fills in later; they do nothing yet.
-    void captureSurfaceVisibilityChanged() {}
-    void startCaptureRehydration() {}
-    void cancelCaptureRetry() {}
-    void prepareCaptureContext(bool) {}
-    void resetCaptureContextRetries() {}
-    void clearCaptureRehydrationMark() {}
+    // The capture side of the group context.
+    void captureSurfaceVisibilityChanged();
+    void startCaptureRehydration();
+    void cancelCaptureRetry();
+    void prepareCaptureContext(bool refresh);
+    void resetCaptureContextRetries();
+    void clearCaptureRehydrationMark();
     void removePinOf(const QString &) {}
     void createVoicePlayback();
     void stopVoicePlayback();

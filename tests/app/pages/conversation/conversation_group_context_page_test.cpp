@@ -78,25 +78,23 @@ protected:
     }
     void serveProfiles()
     {
-        world.server.on(
-            "POST", kResolvePath,
-            FakeReply::envelope(
-                {{"profiles",
-                  {{{"im_user_id", "im-star"},
-                    {"display_name", "星星"},
-                    {"role", "owner"},
-                    {"profile_version", 1},
-                    {"membership_version", 1}},
-                   {{"im_user_id", "im-bo"},
-                    {"display_name", "博"},
-                    {"role", "admin"},
-                    {"profile_version", 1},
-                    {"membership_version", 1}},
-                   {{"im_user_id", "im-cy"},
-                    {"display_name", "晨阳"},
-                    {"role", "member"},
-                    {"profile_version", 1},
-                    {"membership_version", 1}}}}}));
+        world.server.on("POST", kResolvePath,
+                        FakeReply::envelope({{"profiles",
+                                              {{{"im_user_id", "im-star"},
+                                                {"display_name", "星星"},
+                                                {"role", "owner"},
+                                                {"profile_version", 1},
+                                                {"membership_version", 1}},
+                                               {{"im_user_id", "im-bo"},
+                                                {"display_name", "博"},
+                                                {"role", "admin"},
+                                                {"profile_version", 1},
+                                                {"membership_version", 1}},
+                                               {{"im_user_id", "im-cy"},
+                                                {"display_name", "晨阳"},
+                                                {"role", "member"},
+                                                {"profile_version", 1},
+                                                {"membership_version", 1}}}}}));
     }
 
     ConversationPageWorld world;
@@ -163,7 +161,8 @@ TEST_F(ConversationGroupPageTest, ALongNoticeShowsOnTwoLinesEndingInAnEllipsis)
     }
 }
 
-TEST_F(ConversationGroupPageTest, TypingTheAtSignListsMembersWithTheLastSpeakerFirstAndAPickInsertsIt)
+TEST_F(ConversationGroupPageTest,
+       TypingTheAtSignListsMembersWithTheLastSpeakerFirstAndAPickInsertsIt)
 {
     world.fake->messages = {spoken(world.group, "m1", 1, "im-bo", QStringLiteral("早")),
                             spoken(world.group, "m2", 2, "im-cy", QStringLiteral("出发了吗"))};

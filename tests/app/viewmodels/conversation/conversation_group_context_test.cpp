@@ -3,6 +3,7 @@
 // the member search behind "@", on the fake IM client, a loopback REST
 // service and the virtual clock.
 
+#include "app/services/messages/group_access_store.h"
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/viewmodels/conversation/conversation_group_context.h"
 #include "app/viewmodels/conversation/mention_controller.h"
@@ -49,7 +50,8 @@ nlohmann::json profileJson(const QString &id, const QString &name, const QString
 QStringList askedIds(const RecordedRequest &request)
 {
     QStringList ids;
-    for (const auto &id : request.jsonBody()["im_user_ids"])
+    const nlohmann::json body = request.jsonBody();
+    for (const auto &id : body["im_user_ids"])
         ids.append(QString::fromStdString(id.get<std::string>()));
     return ids;
 }
@@ -128,7 +130,8 @@ TEST(ConversationGroupRules, TheRestrictionNamesTheFirstReasonThatApplies)
         {detail("dissolved", "active", later), QStringLiteral("群聊已解散，无法发送消息")},
         {detail("disabled", "active"), QStringLiteral("群聊已停用，无法发送消息")},
         {detail("active", "none", later), QStringLiteral("你已不在该群聊，无法发送消息")},
-        {detail("active", "active", later), QStringLiteral("你已被禁言至 ") + formatMuteUntil(later)},
+        {detail("active", "active", later),
+         QStringLiteral("你已被禁言至 ") + formatMuteUntil(later)},
         {detail("active", "active", now), std::nullopt}, // ends now: over
         {detail("active", "active", now.addSecs(-60)), std::nullopt},
         {detail("active", "active"), std::nullopt},
@@ -175,8 +178,12 @@ TEST(ConversationGroupRules, TheNoticeGetsItsPrefixOnlyWhenItLacksIt)
 
 TEST(ConversationGroupRules, NameAndAvatarFollowTheProfileVersionAndTheRoleTheMembershipVersion)
 {
-    GroupMessageUserProfile held{QStringLiteral("u1"),      QStringLiteral("新名字"),
-                                 QStringLiteral("https://a/new"), GroupMessageRole::member, 5, 2};
+    GroupMessageUserProfile held{QStringLiteral("u1"),
+                                 QStringLiteral("新名字"),
+                                 QStringLiteral("https://a/new"),
+                                 GroupMessageRole::member,
+                                 5,
+                                 2};
     const struct
     {
         const char *what;
@@ -219,9 +226,8 @@ TEST(ConversationGroupRules, RecentSpeakersComeFirstThenNamesStartingWithTheKeyw
         member(QStringLiteral("Bob"), QStringLiteral("bob")),
     };
     QStringList names;
-    for (const ChatGroupMember &m :
-         sortMentionCandidates(members, QStringLiteral("A"), {QStringLiteral("bob"),
-                                                              QStringLiteral("z")}))
+    for (const ChatGroupMember &m : sortMentionCandidates(
+             members, QStringLiteral("A"), {QStringLiteral("bob"), QStringLiteral("z")}))
         names.append(m.nickname);
     EXPECT_EQ(names, (QStringList{"Bob", "Zed", "Abby", "amy", "阿北", "小安"}));
 
@@ -253,7 +259,9 @@ TEST_F(ConversationGroupContextTest, ManyNewSendersAreResolvedInBatchesOfFifty)
     ASSERT_TRUE(waitUntil([&] {
         drainEvents();
         return page.groupContext().memberProfiles().size() == 120;
-    }));
+    })) << page.groupContext().memberProfiles().size()
+        << " profiles, " << world.server.count("POST", kResolvePath) << " asked, "
+        << page.messages().size() << " listed";
 
     const QList<RecordedRequest> asked = world.server.requestsTo("POST", kResolvePath);
     ASSERT_EQ(asked.size(), 3);
@@ -340,8 +348,9 @@ TEST_F(ConversationGroupContextTest, TheNewestRequestForAnIdWinsOverAnOlderAnswe
     // Pending: an ordinary lookup does not ask again, a forced one does.
     runTask(context.resolveProfiles(lin));
     EXPECT_EQ(world.server.count("POST", kResolvePath), 1);
-    world.server.enqueue("POST", kResolvePath,
-                         FakeReply::envelope({{"profiles", {profileJson("lin", "林二", "admin", 2, 2)}}}));
+    world.server.enqueue(
+        "POST", kResolvePath,
+        FakeReply::envelope({{"profiles", {profileJson("lin", "林二", "admin", 2, 2)}}}));
     runTask(context.resolveProfiles(lin, std::nullopt, true));
     EXPECT_EQ(context.memberProfiles().value("lin").displayName, QStringLiteral("林二"));
 
@@ -361,10 +370,12 @@ TEST_F(ConversationGroupContextTest, AnOlderProfileKeepsTheNameButANewerMembersh
     ConversationPageState &page = openLoaded();
     ConversationGroupContext &context = page.groupContext();
     const QList<ImMessagePtr> lin = {spoken(world.group, "l1", 1, "lin")};
-    world.server.enqueue("POST", kResolvePath,
-                         FakeReply::envelope({{"profiles", {profileJson("lin", "林", "member", 5, 1)}}}));
-    world.server.enqueue("POST", kResolvePath,
-                         FakeReply::envelope({{"profiles", {profileJson("lin", "旧林", "admin", 4, 2)}}}));
+    world.server.enqueue(
+        "POST", kResolvePath,
+        FakeReply::envelope({{"profiles", {profileJson("lin", "林", "member", 5, 1)}}}));
+    world.server.enqueue(
+        "POST", kResolvePath,
+        FakeReply::envelope({{"profiles", {profileJson("lin", "旧林", "admin", 4, 2)}}}));
     runTask(context.resolveProfiles(lin));
     runTask(context.resolveProfiles(lin, std::nullopt, true));
     const GroupMessageUserProfile held = context.memberProfiles().value("lin");
@@ -411,9 +422,9 @@ TEST_F(ConversationGroupContextTest, TheViewerRoleComesFromTheDetailOrAFreshCrea
     args.conversation = world.group;
     args.chatGroupId = 7;
     const SessionIdentity identity = world.container().read(sessionIdentityProvider);
-    args.createdGroupReceipt = CreatedGroupConversationReceipt{
-        identity.userId.value_or(QString()), identity.generation, 7, world.group.targetId,
-        world.clock->nowUtc()};
+    args.createdGroupReceipt =
+        CreatedGroupConversationReceipt{identity.userId.value_or(QString()), identity.generation, 7,
+                                        world.group.targetId, world.clock->nowUtc()};
     ConversationPageState &created = world.open(args);
     ASSERT_TRUE(world.settle(created));
     EXPECT_EQ(world.server.count("GET", kGroupPath), asked);
@@ -472,9 +483,13 @@ TEST_F(ConversationGroupContextTest, LongMutesAreWaitedOutInStepsATimerCanTakeAn
         const auto rest = std::chrono::milliseconds(now().msecsTo(until)) + 100ms;
         EXPECT_EQ(context.muteTimerStep(), rest);
 
-        world.advance(rest - 1ms);
+        world.advance(rest - 101ms);
         drainEvents();
         EXPECT_TRUE(page.disabledReason().has_value());
+        // The page learns of the end from this timer alone, 100 ms after it.
+        world.advance(100ms);
+        drainEvents();
+        EXPECT_TRUE(context.muteExpiryPending());
         world.advance(1ms);
         drainEvents();
         EXPECT_EQ(page.disabledReason(), std::nullopt);
@@ -510,7 +525,7 @@ TEST_F(ConversationGroupContextTest, TheNoticeIsTheLocalOverrideFirstAndHiddenWi
 {
     world.server.on("GET", kGroupPath, FakeReply::held());
     ConversationPageState &page = world.openGroup();
-    drainEvents();
+    ASSERT_TRUE(waitForRequests("GET", kGroupPath, 1));
     EXPECT_EQ(page.groupContext().noticeText(), std::nullopt);
     nlohmann::json detail = groupDetailJson(7, world.group.targetId);
     detail["pinned_notice"] = "周六八点集合";
@@ -579,7 +594,8 @@ TEST_F(ConversationMentionSearchTest, TheAtSignAloneSearchesAtOnceAndTheLastSpea
     EXPECT_EQ(names, (QStringList{"晨阳", "博", "阿安"}));
 }
 
-TEST_F(ConversationMentionSearchTest, QuickTypingSearchesOnceAfterTheLastChangeAndNotAgainForTheSameKeyword)
+TEST_F(ConversationMentionSearchTest,
+       QuickTypingSearchesOnceAfterTheLastChangeAndNotAgainForTheSameKeyword)
 {
     type(QStringLiteral("@a"));
     world.advance(100ms);
@@ -669,6 +685,116 @@ TEST_F(ConversationMentionSearchTest, APrivateChatNeverSearches)
     drainEvents();
     EXPECT_TRUE(peer.groupContext().mentionSearch().isIdle());
     EXPECT_EQ(searches(), 0);
+}
+
+} // namespace
+
+// ---- screen-capture reporting -----------------------------------------------------------
+
+namespace {
+
+const QString kCapturePath = QStringLiteral("/api/v1/chat-groups/7/capture-context");
+
+class ConversationGroupCaptureTest : public ConversationGroupContextTest
+{
+protected:
+    nlohmann::json captureContext() const
+    {
+        return {{"enabled", true},
+                {"chat_group_id", "7"},
+                {"provider_group_id", world.group.targetId.toStdString()},
+                {"membership_id", "membership-1"},
+                {"im_group_binding_id", "binding-1"},
+                {"trusted_sender_accounts", {"svc_capture"}}};
+    }
+    int contextRequests() const { return world.server.count("GET", kCapturePath); }
+    int historyLoads() const { return world.fake->count(QStringLiteral("loadMessages")); }
+    bool settleCapture(ConversationPageState &page, int requests)
+    {
+        return waitUntil([&] {
+            drainEvents();
+            return contextRequests() >= requests && !page.groupContext().capturePreparing();
+        });
+    }
+};
+
+TEST_F(ConversationGroupCaptureTest, APreparationWithoutAContextIsRetriedAfterOneTwoAndFourSeconds)
+{
+    serveGroup();
+    world.server.on("GET", kCapturePath, FakeReply::envelope(nullptr, 40301, "未开启", 403));
+    ConversationPageState &page = openLoaded();
+    page.setRouteCurrent(true);
+    ASSERT_TRUE(settleCapture(page, 1));
+    const ConversationGroupContext &capture = page.groupContext();
+    EXPECT_FALSE(capture.captureContextPrepared());
+    EXPECT_EQ(capture.captureRetries(), 1);
+
+    const std::chrono::milliseconds delays[] = {1s, 2s, 4s};
+    int expected = 1;
+    for (const auto delay : delays) {
+        world.advance(delay - 1ms);
+        drainEvents();
+        EXPECT_EQ(contextRequests(), expected) << delay.count();
+        world.advance(1ms);
+        ++expected;
+        ASSERT_TRUE(settleCapture(page, expected)) << delay.count();
+    }
+    EXPECT_EQ(capture.captureRetries(), 3);
+    EXPECT_FALSE(capture.captureRetryPending());
+    world.advance(60s);
+    drainEvents();
+    EXPECT_EQ(contextRequests(), 4);
+
+    // Recovery starts the count afresh and asks again.
+    world.server.on("GET", kCapturePath, FakeReply::envelope(captureContext()));
+    runTask(page.refreshAfterRecovery());
+    ASSERT_TRUE(settleCapture(page, 5));
+    EXPECT_TRUE(capture.captureContextPrepared());
+    EXPECT_EQ(capture.captureRetries(), 0);
+}
+
+TEST_F(ConversationGroupCaptureTest, AFirstContextReadsTheHistoryAgainAndIsNotAskedForTwice)
+{
+    serveGroup();
+    world.server.on("GET", kCapturePath, FakeReply::envelope(captureContext()));
+    ConversationPageState &page = openLoaded();
+    const int loadsBefore = historyLoads();
+    page.setRouteCurrent(true);
+    ASSERT_TRUE(settleCapture(page, 1));
+    EXPECT_TRUE(page.groupContext().captureContextPrepared());
+    EXPECT_FALSE(page.groupContext().captureSurfaceId().isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return historyLoads() == loadsBefore + 1;
+    }));
+    EXPECT_EQ(world.client->loadLimits.last(), 100);
+
+    // Covered and shown again: prepared already, nothing asked.
+    page.setRouteCurrent(false);
+    page.setRouteCurrent(true);
+    drainEvents();
+    EXPECT_EQ(contextRequests(), 1);
+}
+
+TEST_F(ConversationGroupCaptureTest, NothingIsPreparedWhileTheChatIsCoveredOrThePageHasGone)
+{
+    serveGroup();
+    world.server.on("GET", kCapturePath, FakeReply::envelope(nullptr, 40301, "未开启", 403));
+    ConversationPageState &page = openLoaded();
+    page.setRouteCurrent(true);
+    ASSERT_TRUE(settleCapture(page, 1));
+    // A retry that falls due while another route covers the chat does nothing.
+    page.setRouteCurrent(false);
+    world.advance(1s);
+    drainEvents();
+    EXPECT_EQ(contextRequests(), 1);
+
+    page.setRouteCurrent(true);
+    ASSERT_TRUE(settleCapture(page, 2));
+    world.pages.clear();
+    world.advance(10s);
+    drainEvents();
+    EXPECT_EQ(contextRequests(), 2);
 }
 
 } // namespace
