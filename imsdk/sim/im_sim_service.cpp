@@ -272,6 +272,19 @@ std::optional<int> ImSimService::groupMemberRole(const QString &groupId,
     return member->role;
 }
 
+SimReply ImSimService::setGroupMemberMuteUntil(const QString &groupId, const QString &userId,
+                                               qint64 untilMs)
+{
+    SimGroup *g = m_world->group(groupId);
+    if (!g || g->dismissed)
+        return simError(ERR_SVR_GROUP_NOT_FOUND, QStringLiteral("group not found"));
+    SimGroupMember *member = g->member(userId);
+    if (!member)
+        return simError(ERR_SVR_GROUP_NOT_MEMBER, QStringLiteral("not a group member"));
+    member->muteUntilMs = std::max<qint64>(0, untilMs);
+    return simOk();
+}
+
 QString SimGroupSnapshot::owner() const
 {
     for (const Member &member : members) {

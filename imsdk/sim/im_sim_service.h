@@ -102,7 +102,8 @@ struct SimGroupSnapshot
     struct Member
     {
         QString userId;
-        int role = 0; // V2TIM_GROUP_MEMBER_ROLE_*
+        int role = 0;           // V2TIM_GROUP_MEMBER_ROLE_*
+        qint64 muteUntilMs = 0; // epoch ms; 0: not muted
     };
     QString id;
     QString type;
@@ -189,6 +190,9 @@ public:
     SimReply sendGroupTips(const QString &groupId, const QString &operatorId, int tipsType,
                            const QStringList &memberIds);
     std::optional<int> groupMemberRole(const QString &groupId, const QString &userId) const;
+    // Until `untilMs` (epoch ms; 0 lifts it) the member's messages to the
+    // group are refused with ERR_SVR_GROUP_SHUTUP_DENY.
+    SimReply setGroupMemberMuteUntil(const QString &groupId, const QString &userId, qint64 untilMs);
     std::optional<SimGroupSnapshot> groupSnapshot(const QString &groupId) const;
     // Puts back a group the service forgot (it keeps nothing across restarts)
     // as the REST side knows it: no notices, no reports, no events. Members

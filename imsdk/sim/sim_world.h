@@ -92,6 +92,8 @@ struct SimGroupMember
     qint64 joinSeq = 0; // the member sees messages after this sequence
     qint64 joinTimeSec = 0;
     QString nameCard;
+    // Until then (epoch ms) the member may not write in the group; 0: never.
+    qint64 muteUntilMs = 0;
 };
 
 struct SimGroup

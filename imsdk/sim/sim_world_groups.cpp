@@ -234,7 +234,8 @@ SimReply SimWorld::restoreGroup(const SimGroupSnapshot &snapshot)
     for (const SimGroupSnapshot::Member &member : snapshot.members) {
         if (!account(member.userId) || g.member(member.userId))
             continue;
-        g.members.push_back(SimGroupMember{member.userId, member.role, 0, nowSec(), {}});
+        g.members.push_back(
+            SimGroupMember{member.userId, member.role, 0, nowSec(), {}, member.muteUntilMs});
     }
     if (g.owner().isEmpty())
         return simError(ERR_INVALID_PARAMETERS, QStringLiteral("a group needs its owner"));

@@ -263,8 +263,11 @@ SimReply SimWorld::deliver(SimMessage m, quint64 senderConnection)
         const SimGroup *g = group(m.groupId);
         if (!g || g->dismissed)
             return simError(ERR_SVR_GROUP_NOT_FOUND, QStringLiteral("group not found"));
-        if (!g->member(m.sender) && !m.byAdministration)
+        const SimGroupMember *member = g->member(m.sender);
+        if (!member && !m.byAdministration)
             return simError(ERR_SVR_GROUP_NOT_MEMBER, QStringLiteral("not a group member"));
+        if (member && member->muteUntilMs > nowMs())
+            return simError(ERR_SVR_GROUP_SHUTUP_DENY, QStringLiteral("member is muted"));
         m.scope = SimScope::group;
         m.receiver.clear();
     } else {

@@ -100,6 +100,29 @@ Reply changeGroup(EndpointContext &m, const RouteContext &route)
     return Reply::data(chatGroupDetailJson(m.world, changed, changed.ownerUserId, m.now()));
 }
 
+// `minutes` from now (0 lifts the mute, at most 30 days), or `until`: an
+// ISO-8601 time with its offset, in the future, however far (a mute until
+// 2099 is how a lasting one looks).
+std::optional<qint64> controlMuteUntil(const Json &body, qint64 now)
+{
+    if (const auto until = body.find("until"); until != body.end()) {
+        const QDateTime time =
+            until->is_string()
+                ? QDateTime::fromString(toQString(until->get<std::string>()), Qt::ISODateWithMs)
+                : QDateTime();
+        if (!time.isValid() || time.timeSpec() == Qt::LocalTime ||
+            time.toMSecsSinceEpoch() <= now || body.contains("minutes"))
+            throw Fields(body).invalid("until");
+        return time.toMSecsSinceEpoch();
+    }
+    const auto minutes = body.find("minutes");
+    if (minutes == body.end() || !minutes->is_number_integer() || minutes->get<qint64>() < 0 ||
+        minutes->get<qint64>() > 30 * 24 * 60)
+        throw Fields(body).invalid("minutes");
+    const qint64 span = minutes->get<qint64>() * kMinute;
+    return span > 0 ? std::optional<qint64>(now + span) : std::nullopt;
+}
+
 Reply muteMember(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
@@ -109,14 +132,10 @@ Reply muteMember(EndpointContext &m, const RouteContext &route)
         user ? m.world.social.groups.member(target.id, user->id) : std::optional<ChatGroupMember>();
     if (!member || !member->isActive() || member->isOwner())
         throw ApiError::notFound(QStringLiteral("该账号不是可禁言的群成员"));
-    const auto minutes = body.find("minutes");
-    if (minutes == body.end() || !minutes->is_number_integer() || minutes->get<qint64>() < 0 ||
-        minutes->get<qint64>() > 30 * 24 * 60)
-        throw Fields(body).invalid("minutes");
-    const qint64 span = minutes->get<qint64>() * kMinute;
-    member->muteUntil = span > 0 ? std::optional<qint64>(m.now() + span) : std::nullopt;
+    member->muteUntil = controlMuteUntil(body, m.now());
     member->version += 1;
     m.world.social.groups.saveMember(*member);
+    GroupMirror(m.world, m.im).setMute(target, member->userId, member->muteUntil);
     return Reply::data(chatGroupMemberJson(m.world, *member, m.now()));
 }
 

@@ -13,7 +13,9 @@ struct EndpointContext;
 //   POST  /control/friend-requests                 {from_phone, to_phone, message?}
 //   POST  /control/friendships/end                 {phone, other_phone}
 //   PATCH /control/chat-groups/{id}                {name?, pinned_notice?, join_policy?} as its
-//   owner PUT   /control/chat-groups/{id}/mutes/{phone}  {minutes} (0 lifts the mute) as its owner
+//   owner PUT   /control/chat-groups/{id}/mutes/{phone}  {minutes} (0 lifts the mute) or
+//         {until} (an ISO-8601 time with offset) as its owner; the IM service refuses
+//         the member's group messages until then
 //   POST  /control/chat-groups/{id}/join-applications {phone, message?}
 //   POST  /control/chat-groups/{id}/member-removals {phone, how?} ("removed" by the
 //         owner, the default, or "left")

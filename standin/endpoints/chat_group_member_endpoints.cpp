@@ -140,6 +140,8 @@ Reply updateMember(EndpointContext &m, const RouteContext &route)
     m.world.social.groups.saveMember(member);
     if (roleChanged)
         GroupMirror(m.world, m.im).setRole(group, member.userId, member.role, userId);
+    if (mute)
+        GroupMirror(m.world, m.im).setMute(group, member.userId, member.muteUntil);
     return Reply::data(chatGroupMemberJson(m.world, member, m.now()));
 }
 

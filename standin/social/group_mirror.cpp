@@ -38,9 +38,20 @@ void GroupMirror::restoreAll()
         snapshot.notification = group.pinnedNotice;
         snapshot.faceUrl = group.avatarUrl.value_or(QString());
         for (const ChatGroupMember &member : m_world.social.groups.activeMembers(group.id))
-            snapshot.members.append({imUserIdOf(member.userId), imRole(member.role)});
+            snapshot.members.append(
+                {imUserIdOf(member.userId), imRole(member.role), member.muteUntil.value_or(0)});
         m_im.restoreGroup(snapshot);
     }
+}
+
+bool GroupMirror::setMute(const ChatGroupRecord &group, qint64 userId,
+                          std::optional<qint64> untilMs)
+{
+    if (!group.providerConfirmed)
+        return true;
+    return m_im.setGroupMemberMuteUntil(group.providerGroupId, imUserIdOf(userId),
+                                        untilMs.value_or(0))
+               .code == 0;
 }
 
 bool GroupMirror::addMember(const ChatGroupRecord &group, qint64 userId, qint64 operatorUserId)

@@ -32,6 +32,8 @@ public:
     bool changeInfo(const ChatGroupRecord &group, const SimGroupInfoChange &change,
                     qint64 operatorUserId);
     bool dissolve(const ChatGroupRecord &group, qint64 operatorUserId);
+    // The member's mute (epoch ms; none lifts it), which the IM service enforces.
+    bool setMute(const ChatGroupRecord &group, qint64 userId, std::optional<qint64> untilMs);
 
     // The IM group with this id, as the IM service holds it.
     std::optional<SimGroupSnapshot> imGroup(const QString &providerGroupId) const;

@@ -1,3 +1,4 @@
+#include "imsdk/sdk/v2tim_error_codes.h"
 #include "model/user_json.h"
 #include "standin_social_fixture.h"
 
@@ -151,6 +152,52 @@ TEST_F(StandinSocialControl, AGroupsNoticeChangesAndAMemberIsMuted)
                       {{"join_policy", "closed"}})
                   .status,
               400);
+}
+
+TEST_F(StandinSocialControl, AMutedMemberCannotWriteInTheGroupUntilTheMuteEnds)
+{
+    const auto write = [&] {
+        SimOutgoingMessage m;
+        m.sender = imIdOf(kMomoPhone);
+        m.groupId = standin::kDemoHikeGroupId;
+        m.elements.push_back(simTextElement(QStringLiteral("我还能说话吗")));
+        return server->imService().sendMessageAs(m).code;
+    };
+    const QString mute =
+        QStringLiteral("/control/chat-groups/%1/mutes/%2").arg(hike()).arg(kMomoPhone);
+    ASSERT_EQ(write(), 0);
+
+    // Far beyond what a timer can wait in one go.
+    const QDateTime until = QDateTime::fromMSecsSinceEpoch(clock->epochMillis(), Qt::UTC)
+                                .addDays(40)
+                                .toOffsetFromUtc(8 * 3600);
+    const HttpResult muted =
+        control("PUT", mute, {{"until", until.toString(Qt::ISODate).toStdString()}});
+    ASSERT_EQ(muted.status, 200) << muted.body.toStdString();
+    EXPECT_EQ(muted.data()["mute_until"], standin::isoUtc(until.toMSecsSinceEpoch()));
+    EXPECT_EQ(write(), ERR_SVR_GROUP_SHUTUP_DENY);
+    advance(std::chrono::hours(24 * 40) - std::chrono::seconds(1));
+    EXPECT_EQ(write(), ERR_SVR_GROUP_SHUTUP_DENY);
+    advance(std::chrono::seconds(1));
+    EXPECT_EQ(write(), 0);
+
+    // Lifted early through the control, the IM side follows at once.
+    ASSERT_EQ(control("PUT", mute, {{"minutes", 30}}).status, 200);
+    EXPECT_EQ(write(), ERR_SVR_GROUP_SHUTUP_DENY);
+    ASSERT_EQ(control("PUT", mute, {{"minutes", 0}}).status, 200);
+    EXPECT_EQ(write(), 0);
+
+    const struct
+    {
+        json body;
+    } refused[] = {
+        {{{"until", "2020-01-01T00:00:00+08:00"}}}, // in the past
+        {{{"until", "2099-01-01T00:00:00"}}},       // no offset
+        {{{"until", "明天"}}},
+        {{{"until", "2099-01-01T00:00:00Z"}, {"minutes", 5}}},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(control("PUT", mute, c.body).status, 400) << c.body.dump();
 }
 
 TEST_F(StandinSocialControl, NoticesAndApplicationsArriveInTheCounters)

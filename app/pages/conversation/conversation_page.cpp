@@ -9,6 +9,9 @@
 #include "app/components/conversation/composer/conversation_composer.h"
 #include "app/components/conversation/pins/group_pinned_message_banner.h"
 #include "app/components/conversation/pins/group_pinned_message_list_sheet.h"
+#include "app/components/conversation/composer/conversation_mention_panel.h"
+#include "app/components/conversation/group/group_input_restriction_banner.h"
+#include "app/components/conversation/group/group_notice_banner.h"
 #include "app/components/conversation/read/group_read_members_dialog.h"
 #include "app/components/conversation/read/group_read_members_source.h"
 #include "app/components/conversation/timeline/conversation_message_timeline.h"
@@ -29,6 +32,8 @@
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "app/stores/messages/chat_group_conversation_remarks.h"
 #include "app/stores/messages/chat_group_overrides.h"
+#include "app/stores/messages/group_member_nickname_preference.h"
+#include "app/viewmodels/conversation/conversation_group_context.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "app/viewmodels/conversation/mention_controller.h"
 #include "conversation_image_viewer.h"
@@ -149,6 +154,7 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_text = new ConversationMentionController(this);
     m_dismiss = new ConversationComposerDismissSignal(this);
     m_state = std::make_unique<ConversationPageState>(container, std::move(args));
+    m_state->groupContext().setMentionController(m_text);
     m_state->setComposer({
         [this] {
             const ConversationMentionPayload payload = m_text->payload();
@@ -177,6 +183,16 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_subtitle->hide();
     layout->addWidget(m_subtitle);
 
+    // Group context: the notice under the bar.
+    m_noticeBox = new QWidget(this);
+    {
+        auto *box = new QVBoxLayout(m_noticeBox);
+        box->setContentsMargins(12, 8, 12, 0);
+        m_notice = new GroupNoticeBanner(m_noticeBox);
+        box->addWidget(m_notice);
+    }
+    m_noticeBox->hide();
+    layout->addWidget(m_noticeBox);
     // Pinned messages.
     m_pinBanner = new GroupPinnedMessageBanner(this);
     m_pinBanner->hide();
@@ -207,7 +223,7 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     }
     m_readOnlyNotice->hide();
     layout->addWidget(m_readOnlyNotice);
-    m_restriction = noticeLabel(this, QStringLiteral("conversation-input-restriction"));
+    m_restriction = new GroupInputRestrictionBanner(this);
     layout->addWidget(m_restriction);
     m_sendWait = noticeLabel(this, QStringLiteral("conversation-send-wait"));
     m_sendWait->setText(ConversationPageState::sendWaitText());
@@ -374,6 +390,15 @@ void ConversationPage::rebuild()
     if (group) {
         sources.groupRemarks = watch(chatGroupConversationRemarksProvider).remarks;
         sources.groupTitleOverrides = watch(chatGroupTitleOverridesProvider);
+        // Group context: the notice and whether member nicknames show.
+        watch(chatGroupNoticeOverridesProvider);
+        m_showMemberNicknames = true;
+        if (const std::optional<qint64> id = m_state->args().chatGroupId; id && *id > 0) {
+            const auto show = watch(groupShowMemberNicknameProvider(*id));
+            if (const bool *known = show.valueOrNull())
+                m_showMemberNicknames = *known;
+        }
+        refreshGroupContext();
     } else {
         sources.friendRemarks = watch(friendConversationRemarksProvider).remarks;
     }
@@ -451,15 +476,42 @@ void ConversationPage::refresh()
     m_readOnlyNotice->setVisible(s.snapshotShown());
     m_readOnlyRetry->setEnabled(!s.loading());
     const bool restricted = reason && !s.snapshotShown() && !error;
-    m_restriction->setText(restricted ? *reason : QString());
-    m_restriction->setAccessibleName(m_restriction->text());
-    m_restriction->setVisible(restricted);
+    m_restriction->setReason(restricted ? reason : std::nullopt);
+    refreshGroupContext();
     m_sendWait->setVisible(s.sendWaitNotice());
 
     refreshComposer();
     refreshPins();
     showTitle();
     m_refreshing = false;
+}
+
+// ---- group context ----------------------------------------------------------------
+
+void ConversationPage::refreshGroupContext()
+{
+    if (!m_notice || !m_composer)
+        return;
+    ConversationPageState *state = m_state.get();
+    const ConversationGroupContext &group = state->groupContext();
+    const std::optional<QString> notice = group.noticeText();
+    m_notice->setNotice(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    m_noticeBox->setVisible(notice.has_value());
+    // The pin banner sits closer under a notice.
+    m_pinBanner->setTopSpacing(notice ? 8 : 16);
+
+    const ConversationMentionSearch &search = group.mentionSearch();
+    ConversationMentionPanelInputs inputs;
+    inputs.visible = search.keyword.has_value();
+    inputs.loading = search.loading;
+    inputs.candidates = group.mentionCandidates();
+    inputs.error = search.error;
+    inputs.onSelected = [state](const ConversationMentionCandidate &candidate) {
+        state->groupContext().selectMention(candidate);
+    };
+    inputs.onRetry = [state] { state->groupContext().scheduleMentionSearch(); };
+    m_composer->mentionPanel()->setInputs(std::move(inputs));
 }
 
 void ConversationPage::showTitle()
@@ -480,6 +532,20 @@ void ConversationPage::refreshTimeline()
     context.isGroup = s.isGroup();
     context.recalledMessageIds = s.recalledIds();
     context.voicePlayback = s.voicePlayback();
+    // Group context: who the senders are inside the group.
+    if (s.isGroup()) {
+        context.showMemberNicknames = m_showMemberNicknames;
+        context.viewerRole = s.viewerGroupRole();
+        const auto &profiles = s.groupContext().memberProfiles();
+        for (auto it = profiles.cbegin(); it != profiles.cend(); ++it) {
+            if (it->role)
+                context.memberRoles.insert(it.key(), *it->role);
+            context.memberLooks.insert(it.key(),
+                                       TimelineMemberLook{it->displayName, it->avatarUrl});
+        }
+    } else {
+        context.showMemberNicknames = false;
+    }
     for (const ImMessagePtr &message : s.messages()) {
         if (s.recallsInProgress().contains(message->providerMessageId))
             context.recallingIdentities.insert(imMessageIdentity(*message));

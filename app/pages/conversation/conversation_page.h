@@ -15,6 +15,8 @@ class QStackedWidget;
 namespace orvat {
 
 class ConversationComposer;
+class GroupInputRestrictionBanner;
+class GroupNoticeBanner;
 class ConversationComposerDismissSignal;
 class ConversationLinks;
 class MessageImagePreview;
@@ -59,6 +61,9 @@ public:
     GroupPinnedMessageBanner *pinBanner() const { return m_pinBanner; }
     void openPinnedMessageList();
     void confirmAndUnpinAll();
+    // Group context: the notice under the bar, the reason nothing can be sent.
+    GroupNoticeBanner *noticeBanner() const { return m_notice; }
+    GroupInputRestrictionBanner *restrictionBanner() const { return m_restriction; }
 
 protected:
     void rebuild() override;
@@ -95,7 +100,13 @@ private:
     QPushButton *m_newMessages = nullptr;
     QWidget *m_readOnlyNotice = nullptr;
     QPushButton *m_readOnlyRetry = nullptr;
-    QLabel *m_restriction = nullptr;
+    // Group context.
+    QWidget *m_noticeBox = nullptr;
+    GroupNoticeBanner *m_notice = nullptr;
+    GroupInputRestrictionBanner *m_restriction = nullptr;
+    std::optional<QString> m_noticeOverride;
+    bool m_showMemberNicknames = true;
+    void refreshGroupContext();
     QLabel *m_sendWait = nullptr;
     ConversationMentionController *m_text = nullptr;
     ConversationComposerDismissSignal *m_dismiss = nullptr;

@@ -34,9 +34,10 @@ QString newPinWriteKey()
 
 std::optional<QString> ConversationPageState::pinViewerRole() const
 {
-    if (!m_groupDetail)
+    const std::optional<GroupMessageRole> role = viewerGroupRole();
+    if (!role)
         return std::nullopt;
-    return m_groupDetail->viewerRole.trimmed();
+    return groupMessageRoleApiValue(*role);
 }
 
 bool ConversationPageState::isCurrentPinnedMessage(const ImMessage &message) const

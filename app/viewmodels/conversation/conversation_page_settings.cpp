@@ -1,5 +1,7 @@
 #include "app/stores/messages/chat_group_overrides.h"
+#include "conversation_group_context.h"
 #include "conversation_page_state.h"
+#include "framework/async/spawn.h"
 
 namespace orvat {
 
@@ -19,6 +21,11 @@ QCoro::Task<bool> ConversationPageState::refreshGroupContextAfterSettings()
     if (!name.isEmpty())
         m_title = name;
     touch();
+    // The settings may have changed the mute, roles and pins.
+    scheduleMuteExpiryRefresh();
+    spawn(m_group->resolveProfiles(m_messages, scope->generation, true),
+          QStringLiteral("conversation.profiles"));
+    spawn(refreshPinsForGroupContext(scope->generation), QStringLiteral("conversation.pins"));
     co_return true;
 }
 

@@ -19,6 +19,7 @@
 #include "app/stores/messages/c2c_guard_state.h"
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/share/in_app_share_sent_messages.h"
+#include "conversation_group_context.h"
 #include "conversation_voice_playback.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/async_errors.h"
@@ -72,6 +73,8 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
 {
     createVoicePlayback();
     createReadState();
+    // Group context.
+    m_group = std::make_unique<ConversationGroupContext>(m_container, *this);
     m_pageIdentity = m_container.read(sessionIdentityProvider);
     m_title = nonBlank(m_args.title);
     m_avatar = nonBlank(m_args.avatarUrl);
@@ -93,6 +96,8 @@ ConversationPageState::ConversationPageState(ProviderContainer &container,
 ConversationPageState::~ConversationPageState()
 {
     *m_alive = false;
+    // Group context: its timers stop with the page.
+    m_group->dispose();
     m_voice.reset();
     m_readReporter->dispose();
     m_groupReadReporter->dispose();
@@ -334,7 +339,8 @@ std::optional<QString> ConversationPageState::disabledReason() const
         return QStringLiteral("聊天暂未连接，仅展示本地记录，联网后可发送");
     if (isC2cTerminated())
         return QStringLiteral("该私聊已结束，无法继续发送消息");
-    return std::nullopt;
+    // Group context.
+    return m_group->inputDisabledReason();
 }
 
 bool ConversationPageState::composerEnabled() const

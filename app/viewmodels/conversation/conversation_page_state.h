@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/chat_group/chat_group_detail.h"
+#include "app/models/chat_group/group_message_user_profile.h"
 #include "app/models/im/im_event.h"
 #include "app/models/im/im_media.h"
 #include "app/models/im/im_mention_entity.h"
@@ -38,6 +39,7 @@ namespace orvat {
 class C2cReadReporter;
 class C2cReadState;
 class Clock;
+class ConversationGroupContext;
 class ConversationVoicePlayback;
 class GroupReadState;
 enum class ImConnectionState;
@@ -264,6 +266,11 @@ public:
     // Whether the pin list may open now (it is then marked open until pinListClosed).
     bool beginPinListOpen();
     void pinListClosed();
+    // The group context: member profiles, the viewer's role, the restriction
+    // and the mention search (conversation_group_context.cpp).
+    ConversationGroupContext &groupContext() { return *m_group; }
+    const ConversationGroupContext &groupContext() const { return *m_group; }
+    std::optional<GroupMessageRole> viewerGroupRole() const;
 
 signals:
     // Anything readable above changed (coalesced to one per turn).
@@ -347,23 +354,26 @@ private:
     void releaseMedia(const std::shared_ptr<ImMediaDraft> &draft);
     void releaseIdleMediaSources();
 
-    // Steps the group context fills in later; they do nothing yet.
-    void loadGroupMessageContext(const QList<ImMessagePtr> &) {}
-    void resolveMemberProfiles(const ImMessagePtr &) {}
-    void scheduleMuteExpiryRefresh() {}
-    void captureSurfaceVisibilityChanged() {}
-    void startCaptureRehydration() {}
-    void cancelCaptureRetry() {}
-    void prepareCaptureContext(bool) {}
-    void resetCaptureContextRetries() {}
-    void clearCaptureRehydrationMark() {}
-
     // Pinned messages.
     void removePinOf(const QString &providerMessageId);
     std::optional<QString> pinViewerRole() const;
     QCoro::Task<> refreshPinsInBackground(qint64 generation);
     QCoro::Task<> showPinFailure(std::exception_ptr failure, Scope scope, QString otherwise);
     void finishPinMutation(const Scope &scope);
+    // Group context.
+    friend class ConversationGroupContext;
+    // Profiles and pins of what a load brought, without waiting.
+    void loadGroupMessageContext(const QList<ImMessagePtr> &messages);
+    QCoro::Task<> refreshPinsForGroupContext(qint64 generation);
+    void resolveMemberProfiles(const ImMessagePtr &message);
+    void scheduleMuteExpiryRefresh();
+    // The capture side of the group context.
+    void captureSurfaceVisibilityChanged();
+    void startCaptureRehydration();
+    void cancelCaptureRetry();
+    void prepareCaptureContext(bool refresh);
+    void resetCaptureContextRetries();
+    void clearCaptureRehydrationMark();
     void createVoicePlayback();
     void stopVoicePlayback();
     void wakeReadReporters();
@@ -439,6 +449,8 @@ private:
 
     // Pinned messages.
     ConversationPins m_pins;
+    // Group context.
+    std::unique_ptr<ConversationGroupContext> m_group;
 };
 
 } // namespace orvat

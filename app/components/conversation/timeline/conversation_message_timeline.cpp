@@ -782,12 +782,32 @@ void ConversationMessageTimeline::scrollContentsBy(int, int)
 
 QString ConversationMessageTimeline::senderName(const ImMessage &message) const
 {
-    const QString given = message.senderName ? message.senderName->trimmed() : QString();
+    QString given = message.senderName ? message.senderName->trimmed() : QString();
+    // Inside a group its own name for the member comes before the message's.
+    if (const TimelineMemberLook *look = memberLook(message.senderImUserId);
+        look && !look->displayName.trimmed().isEmpty())
+        given = look->displayName.trimmed();
     const QString fallback = given.isEmpty() ? QStringLiteral("对方") : given;
     UserNameQuery query;
     if (!message.senderImUserId.trimmed().isEmpty())
         query.imUserId = message.senderImUserId.trimmed();
     return userName(this, fallback, query);
+}
+
+const TimelineMemberLook *ConversationMessageTimeline::memberLook(const QString &imUserId) const
+{
+    if (!m_context.isGroup)
+        return nullptr;
+    const auto it = m_context.memberLooks.constFind(imUserId.trimmed());
+    return it == m_context.memberLooks.cend() ? nullptr : &*it;
+}
+
+QString ConversationMessageTimeline::senderAvatarUrl(const ImMessage &message) const
+{
+    if (const TimelineMemberLook *look = memberLook(message.senderImUserId);
+        look && !look->avatarUrl.trimmed().isEmpty())
+        return look->avatarUrl.trimmed();
+    return message.senderAvatarUrl.value_or(QString());
 }
 
 std::optional<GroupMessageRole> ConversationMessageTimeline::roleOf(const QString &imUserId) const
@@ -892,7 +912,7 @@ TimelineRowGeometry ConversationMessageTimeline::geometryOf(int row) const
     const bool last = !next || !isContinuationMessage(&m, *next, m_zone);
     if (!m.mine) {
         g.avatar = QRect(kSide, y, kAvatar, kAvatar);
-        if (m_context.isGroup && first) {
+        if (m_context.isGroup && m_context.showMemberNicknames && first) {
             g.nameText = senderName(m);
             g.badge = roleOf(m.senderImUserId);
             if (g.badge == GroupMessageRole::member)
@@ -1052,6 +1072,10 @@ QString ConversationMessageTimeline::describe(const ImMessage &message) const
     if (message.kind == ImMessageKind::system)
         return message.text;
     parts.append(message.mine ? QStringLiteral("我") : senderName(message));
+    // The badge drawn beside a manager's name is read out too.
+    if (const auto role = message.mine ? std::nullopt : roleOf(message.senderImUserId);
+        role && *role != GroupMessageRole::member)
+        parts.append(groupMessageRoleLabel(*role));
     switch (message.kind) {
     case ImMessageKind::image:
         parts.append(QStringLiteral("[图片]"));
@@ -1201,7 +1225,7 @@ void ConversationMessageTimeline::paintRow(QPainter &painter, int row, int top, 
     if (!g.avatar.isNull()) {
         QPainterPath circle;
         circle.addEllipse(QRectF(g.avatar));
-        const QImage avatar = avatarImage(m.senderAvatarUrl.value_or(QString()), ratio);
+        const QImage avatar = avatarImage(senderAvatarUrl(m), ratio);
         if (!avatar.isNull()) {
             painter.save();
             painter.setClipPath(circle);

@@ -184,6 +184,8 @@ private:
     void requestImage(const ImageRequest &request);
     QString senderName(const ImMessage &message) const;
     std::optional<GroupMessageRole> roleOf(const QString &imUserId) const;
+    const TimelineMemberLook *memberLook(const QString &imUserId) const;
+    QString senderAvatarUrl(const ImMessage &message) const;
     // Hit-testing in viewport coordinates.
     int textPositionAt(int row, const QPoint &point, bool clamp) const;
     int linkAt(int row, int position) const;

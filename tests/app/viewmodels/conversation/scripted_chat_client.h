@@ -64,8 +64,11 @@ public:
     QCoro::Task<ImSdkLoginStatus> getLoginStatus() override { return inner->getLoginStatus(); }
     QCoro::Task<> logout() override { return inner->logout(); }
     QCoro::Task<> dispose() override { return inner->dispose(); }
+    // The limit of every loadMessages, in order.
+    QList<int> loadLimits;
     QCoro::Task<QList<ImMessagePtr>> loadMessages(ImConversationKey key, int limit) override
     {
+        loadLimits.append(limit);
         return inner->loadMessages(key, limit);
     }
     QCoro::Task<QList<ImMessagePtr>> loadGroupMessagesBySequence(ImConversationKey key,
