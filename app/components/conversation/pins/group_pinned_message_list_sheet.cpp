@@ -132,12 +132,7 @@ public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override
     {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        const int width = std::max(viewport()->width(), 320);
-        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width)
-                                                         : widget()->sizeHint().height();
-        return {width, height};
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
@@ -265,6 +260,9 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);
     list->setAutoFillBackground(false);
+    // The sheet sizes itself by height for width, where a scroll area asks for
+    // nothing: room for the list, up to what the sheet's cap leaves anyway.
+    scroll->setMinimumHeight(std::min(list->sizeHint().height(), 480));
     column->addWidget(scroll, 1);
 }
 
