@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QToolButton>
@@ -37,7 +38,8 @@ QFont subtitleFont()
 }
 
 // One pin: a tap jumps to its message. The trailing button (managers) or
-// glyph sits on top of the tile's right end.
+// glyph sits on top of the tile's right end, placed by hand: a layout on the
+// tile would answer for its height in the list instead of heightForWidth.
 class PinTile : public FocusRingButton
 {
 public:
@@ -71,7 +73,26 @@ public:
     }
     QSize sizeHint() const override { return {280, heightForWidth(280)}; }
 
+    void setTrailing(QWidget *trailing)
+    {
+        m_trailing = trailing;
+        placeTrailing();
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        FocusRingButton::resizeEvent(event);
+        placeTrailing();
+    }
+    // The trailing widget's size settles when it is polished.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            placeTrailing();
+        return FocusRingButton::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -104,7 +125,17 @@ protected:
 private:
     static int textWidth(int width) { return std::max(40, width - kSideInset - kTrailing - 16); }
 
+    void placeTrailing()
+    {
+        if (!m_trailing)
+            return;
+        const QSize size = m_trailing->sizeHint();
+        m_trailing->setGeometry(width() - 12 - size.width(), (height() - size.height()) / 2,
+                                size.width(), size.height());
+    }
+
     GroupPinnedMessageListEntry m_entry;
+    QWidget *m_trailing = nullptr;
 };
 
 class Divider : public QWidget
@@ -124,22 +155,24 @@ protected:
     }
 };
 
-// As tall as its list would like: the sheet asks for the whole list and
-// scrolls only when the window limits it.
+// As tall as its list would like at the width it gets (tiles wrap their
+// previews): the sheet asks for the whole list and scrolls only when the
+// window limits it.
 class ListScroll : public QScrollArea
 {
 public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override
     {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        const int width = std::max(viewport()->width(), 320);
-        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width)
-                                                         : widget()->sizeHint().height();
-        return {width, height};
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return hasHeightForWidth() ? widget()->heightForWidth(width)
+                                   : QScrollArea::heightForWidth(width);
+    }
 };
 
 class PinListSheet : public OrvatBottomSheet
@@ -230,9 +263,6 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
         connect(tile, &QAbstractButton::clicked, this, [this, pinId] {
             choose({GroupPinnedMessageListChoice::Kind::locate, pinId});
         });
-        auto *trailing = new QHBoxLayout(tile);
-        trailing->setContentsMargins(0, 0, 12, 0);
-        trailing->addStretch(1);
         if (canManage) {
             auto *unpin = new QToolButton(tile);
             unpin->setObjectName(QStringLiteral("im_group_message_pin_unpin_") + pinId);
@@ -245,13 +275,13 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
             connect(unpin, &QToolButton::clicked, this, [this, pinId] {
                 choose({GroupPinnedMessageListChoice::Kind::unpin, pinId});
             });
-            trailing->addWidget(unpin, 0, Qt::AlignVCenter);
+            tile->setTrailing(unpin);
         } else {
             auto *glyph = new QLabel(tile);
             glyph->setPixmap(pinGlyphIcon(OrvatColors::secondaryText)
                                  .pixmap(QSize(18, 18), devicePixelRatioF()));
             glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-            trailing->addWidget(glyph, 0, Qt::AlignVCenter);
+            tile->setTrailing(glyph);
         }
         rows->addWidget(tile);
     }

@@ -16,6 +16,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -99,6 +100,8 @@ protected:
     {
         for (int frame = 0; frame < 300; ++frame) {
             drainEvents();
+            // Closed sheets and dialogs go with deleteLater.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (done())
                 return true;
             world.advance(16ms);
@@ -223,8 +226,9 @@ TEST_F(ConversationPinsPageTest, TheListSheetUnpinsOneForManagersAndOnlyListsFor
     EXPECT_EQ(sheet()->unpinAllButton()->text(), QStringLiteral("取消全部置顶"));
     auto *sheetSurface = window->findChild<OrvatBottomSheet *>();
     ASSERT_TRUE(sheetSurface);
+    ASSERT_TRUE(until([&] { return sheetSurface->progress() >= 1.0; }));
     EXPECT_LE(sheetSurface->visibleRect().height(), int(window->height() * 0.72) + 1);
-    picture(QStringLiteral("conversation_pin_list"), window.get());
+    picture(QStringLiteral("conversation_pin_list"), sheetSurface);
     // Opening it again while it is open does nothing.
     owner->openPinnedMessageList();
     drainEvents();
@@ -240,7 +244,7 @@ TEST_F(ConversationPinsPageTest, TheListSheetUnpinsOneForManagersAndOnlyListsFor
     EXPECT_EQ(unpin->toolTip(), QStringLiteral("取消置顶"));
     unpin->click();
     ASSERT_TRUE(until([&] { return toasts->texts.contains(QStringLiteral("已取消置顶")); }));
-    EXPECT_FALSE(sheet());
+    EXPECT_TRUE(until([&] { return !sheet(); }));
     const QList<RecordedRequest> sent = world.server.requestsTo("DELETE", kPins + "/p2");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].header("if-match"), QByteArray("\"4\""));
@@ -275,7 +279,7 @@ TEST_F(ConversationPinsPageTest, UnpinningAllAsksFirstAndOnlyTheConfirmationSend
         ASSERT_TRUE(content);
         EXPECT_TRUE(content->text().contains(QStringLiteral("将取消当前 3 条置顶消息。")));
         if (confirm)
-            picture(QStringLiteral("conversation_pin_unpin_all"), window.get());
+            picture(QStringLiteral("conversation_pin_unpin_all"), dialog());
         // While it is open, another request for it does nothing.
         page->confirmAndUnpinAll();
         drainEvents();
