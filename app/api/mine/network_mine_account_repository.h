@@ -14,7 +14,7 @@ public:
 
     // PUT "/users/{id}/block" with an empty object; the reply's data is not read.
     QCoro::Task<> blockUser(QString userId, QString key,
-                            std::optional<CancellationToken> cancel) override;
+                            std::optional<CancellationToken> cancel = std::nullopt) override;
 
 private:
     static QCoro::Task<> put(std::shared_ptr<NetworkClient> client, QString path, QString key,
