@@ -696,7 +696,7 @@ void ConversationPage::showFailureDialog(const QString &title, const QString &bo
 
 void ConversationPage::refreshPins()
 {
-    const ConversationPins &pins = m_state->pins();
+    const GroupPinBoard &pins = m_state->pins();
     const std::optional<GroupPinnedMessage> shown = pins.displayed();
     const bool visible = shown && !m_state->errorText();
     if (visible) {

@@ -242,7 +242,7 @@ public:
     ConversationVoicePlayback &voice() { return *m_voice; }
 
     // Pinned messages of a group (conversation_page_pins.cpp).
-    const ConversationPins &pins() const { return m_pins; }
+    const GroupPinBoard &pins() const { return m_pins; }
     bool isCurrentPinnedMessage(const ImMessage &message) const;
     // Reloads the pins; an answer older than the held pins loses. Nothing
     // when the page or the session generation moved on, or on failure.
@@ -448,7 +448,7 @@ private:
     bool m_openingProfile = false;
 
     // Pinned messages.
-    ConversationPins m_pins;
+    GroupPinBoard m_pins;
     // Group context.
     std::unique_ptr<ConversationGroupContext> m_group;
 };

@@ -5,13 +5,13 @@
 
 namespace orvat {
 
-int ConversationPins::displayedIndex() const
+int GroupPinBoard::displayedIndex() const
 {
     const int n = count();
     return n == 0 ? 0 : std::clamp(displayIndex, 0, n - 1);
 }
 
-std::optional<GroupPinnedMessage> ConversationPins::displayed() const
+std::optional<GroupPinnedMessage> GroupPinBoard::displayed() const
 {
     if (count() == 0)
         return std::nullopt;
@@ -57,7 +57,7 @@ GroupMessagePinState withoutRecalledPins(const GroupMessagePinState &state,
     return kept;
 }
 
-int pinIndexAfterReplacement(const ConversationPins &held, const GroupMessagePinState &next)
+int pinIndexAfterReplacement(const GroupPinBoard &held, const GroupMessagePinState &next)
 {
     const std::optional<GroupPinnedMessage> shown = held.displayed();
     if (next.items.isEmpty() || !shown)

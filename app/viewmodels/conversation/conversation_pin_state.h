@@ -10,7 +10,7 @@
 namespace orvat {
 
 // What the chat page of a group holds of its pinned messages.
-struct ConversationPins
+struct GroupPinBoard
 {
     // The pins as last accepted; recalled ones already left out.
     std::optional<GroupMessagePinState> state;
@@ -46,7 +46,7 @@ GroupMessagePinState withoutRecalledPins(const GroupMessagePinState &state,
 
 // Where the banner stays when `next` replaces the held pins: on the pin it
 // showed (matched by pin id), else on the first.
-int pinIndexAfterReplacement(const ConversationPins &held, const GroupMessagePinState &next);
+int pinIndexAfterReplacement(const GroupPinBoard &held, const GroupMessagePinState &next);
 
 // The service's answer may lack previews the page knows: each pin of `next`
 // takes the preview of the pin with its id in `previous` when there is one.

@@ -118,7 +118,7 @@ TEST(RecalledPins, AreLeftOutByTheirTrimmedMessageIdAndTheVersionStays)
 
 TEST(PinIndexAfterReplacement, StaysOnTheShownPinByIdElseTheFirst)
 {
-    ConversationPins held;
+    GroupPinBoard held;
     held.state = pins({pin("p1", "m1"), pin("p2", "m2"), pin("p3", "m3")});
     held.displayIndex = 1; // p2
 
@@ -131,7 +131,7 @@ TEST(PinIndexAfterReplacement, StaysOnTheShownPinByIdElseTheFirst)
     // No pins now.
     EXPECT_EQ(pinIndexAfterReplacement(held, pins({})), 0);
     // Nothing held before.
-    EXPECT_EQ(pinIndexAfterReplacement(ConversationPins{}, pins({pin("p1", "m1")})), 0);
+    EXPECT_EQ(pinIndexAfterReplacement(GroupPinBoard{}, pins({pin("p1", "m1")})), 0);
     // An index beyond the pins reads as the last one.
     held.displayIndex = 9;
     EXPECT_EQ(pinIndexAfterReplacement(held, pins({pin("p3", "m3"), pin("p1", "m1")})), 0);
