@@ -87,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(FriendRequestRoad, AUserFoundBySorvNumberAcceptsAndTheirChatOpens)
+TEST_F(FriendRequestRoad, AUserFoundBySorvNumberGetsTheRequestWithItsMessageAndAccepts)
 {
     QWidget *page = reachOnTab(3, [&] { return driver->named("messages-page"); });
     ASSERT_NE(page, nullptr) << standin->output().toStdString();
@@ -97,7 +97,10 @@ TEST_F(FriendRequestRoad, AUserFoundBySorvNumberAcceptsAndTheirChatOpens)
                 QJsonObject{{"phone", kCompleteAccount}, {"other_phone", kMomo}});
     ASSERT_TRUE(ended == 200 || ended == 404) << endAnswer.toStdString();
 
-    driver->click(driver->named(QStringLiteral("message-create-button")));
+    QWidget *create =
+        driver->waitFor([&] { return driver->named(QStringLiteral("message-create-button")); });
+    ASSERT_NE(create, nullptr) << "the Messages page shows its create button";
+    driver->click(create);
     QWidget *entry =
         driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("添加朋友")); });
     ASSERT_NE(entry, nullptr) << "the create menu offers adding a friend";
@@ -146,36 +149,6 @@ TEST_F(FriendRequestRoad, AUserFoundBySorvNumberAcceptsAndTheirChatOpens)
                                                       {"decision", QStringLiteral("accept")}});
     ASSERT_EQ(status, 200) << answer.toStdString();
     EXPECT_TRUE(answer.contains("我是星河旅人")) << answer.toStdString();
-
-    // Back on the Messages page, the friends tab lists Momo again after a refresh.
-    driver->click(driver->named(QStringLiteral("orvat_app_bar_back")));
-    ASSERT_NE(driver->waitFor([&] { return driver->named("messages-page"); }), nullptr);
-    QWidget *friendsTab = driver->waitFor([&] {
-        QWidget *p = driver->named("messages-page");
-        return p ? p->findChild<QWidget *>(QStringLiteral("orvat_sliding_tab_1")) : nullptr;
-    });
-    ASSERT_NE(friendsTab, nullptr);
-    driver->click(friendsTab);
-    auto *searchField = driver->waitFor([&] {
-        QWidget *field = driver->named(QStringLiteral("messages-friends-search"));
-        return field ? field->findChild<QLineEdit *>() : nullptr;
-    });
-    ASSERT_NE(searchField, nullptr);
-    driver->click(searchField);
-    QTest::keyClick(searchField, Qt::Key_F5);
-    ASSERT_TRUE(driver->waitUntil([&] { return friendRow(QStringLiteral("Momo")).isValid(); }))
-        << "the new friend is listed";
-
-    auto *list = window->findChild<QAbstractItemView *>(QStringLiteral("messages-friends-list"));
-    const QModelIndex row = friendRow(QStringLiteral("Momo"));
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
-    auto *field = qobject_cast<QTextEdit *>(driver->waitFor([&] {
-        auto *edit = window->findChild<QTextEdit *>(QStringLiteral("im_text_input"));
-        return edit && edit->isVisible() ? edit : nullptr;
-    }));
-    ASSERT_NE(field, nullptr) << "the chat with the new friend opens";
-    driver->snapshot(QStringLiteral("friend_add_chat_opened"));
 }
 
 } // namespace

@@ -56,7 +56,7 @@ QCoro::Task<bool> runFlow(QPointer<QWidget> context, ProviderContainer *containe
     bool done = false;
     std::optional<QString> failure;
     try {
-        auto ending = endFriendRelationship(*container, action, target.userId, target.imUserId);
+        auto ending = endFriendRelationship(container, action, target.userId, target.imUserId);
         done = co_await std::move(ending);
         if (done && context)
             OrvatToast::show(context, texts.doneToast, OrvatToastType::Success);

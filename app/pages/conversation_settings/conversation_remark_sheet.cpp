@@ -72,11 +72,9 @@ QWidget *remarkEditor(QWidget *sheet, OrvatTextController *controller, const QSt
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> showConversationRemarkSheet(const QWidget *context,
-                                                                const QString &initialText,
-                                                                const QString &description,
-                                                                const QString &noun,
-                                                                const QString &fieldKey)
+QCoro::Task<std::optional<QString>>
+showConversationRemarkSheet(const QWidget *context, QString initialText, QString description,
+                            QString noun, QString fieldKey)
 {
     TextInputSheetOptions options;
     options.initialText = initialText.left(kConversationRemarkMaxLength);

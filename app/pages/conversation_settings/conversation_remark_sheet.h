@@ -17,9 +17,8 @@ inline constexpr int kConversationRemarkMaxLength = 64;
 // text (empty clears the remark), or nothing when cancelled. `fieldKey`
 // names the field.
 QCoro::Task<std::optional<QString>> showConversationRemarkSheet(const QWidget *context,
-                                                                const QString &initialText,
-                                                                const QString &description,
-                                                                const QString &noun,
-                                                                const QString &fieldKey);
+                                                                QString initialText,
+                                                                QString description, QString noun,
+                                                                QString fieldKey);
 
 } // namespace orvat

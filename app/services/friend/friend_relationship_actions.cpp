@@ -92,24 +92,24 @@ void cleanUpEndedFriendRelationship(ProviderContainer &container, qint64 userId,
               QStringLiteral("friend.relationship.sync"));
 }
 
-QCoro::Task<bool> endFriendRelationship(ProviderContainer &container,
+QCoro::Task<bool> endFriendRelationship(ProviderContainer *container,
                                         FriendRelationshipAction action, qint64 userId,
                                         std::optional<QString> imUserId)
 {
-    const SessionIdentity identity = container.read(sessionIdentityProvider);
+    const SessionIdentity identity = container->read(sessionIdentityProvider);
     if (action == FriendRelationshipAction::block) {
         const std::shared_ptr<MineAccountRepository> repository =
-            container.read(mineAccountRepositoryProvider);
+            container->read(mineAccountRepositoryProvider);
         co_await repository->blockUser(QString::number(userId), freshKey());
     } else {
         const std::shared_ptr<FriendRepository> repository =
-            container.read(friendRepositoryProvider);
+            container->read(friendRepositoryProvider);
         co_await repository->removeFriend(userId, freshKey());
     }
-    if (!(container.read(sessionIdentityProvider) == identity) ||
-        container.read(sessionTerminationBarrierProvider))
+    if (!(container->read(sessionIdentityProvider) == identity) ||
+        container->read(sessionTerminationBarrierProvider))
         co_return false;
-    cleanUpEndedFriendRelationship(container, userId, imUserId);
+    cleanUpEndedFriendRelationship(*container, userId, imUserId);
     co_return true;
 }
 

@@ -18,7 +18,7 @@ enum class FriendRelationshipAction {
 // false, with nothing touched, when the session moved on during the call.
 // A failed call reaches the caller (ApiException or another error) and
 // leaves everything as it was.
-QCoro::Task<bool> endFriendRelationship(ProviderContainer &container,
+QCoro::Task<bool> endFriendRelationship(ProviderContainer *container,
                                         FriendRelationshipAction action, qint64 userId,
                                         std::optional<QString> imUserId);
 

@@ -33,7 +33,7 @@ protected:
     int revision() { return world.container().read(friendRelationshipRevisionProvider); }
     bool end(FriendRelationshipAction action, std::optional<QString> imUserId)
     {
-        return runTask(endFriendRelationship(world.container(), action, 9, std::move(imUserId)));
+        return runTask(endFriendRelationship(&world.container(), action, 9, std::move(imUserId)));
     }
 };
 
@@ -111,7 +111,7 @@ TEST_F(FriendRelationshipActionsTest, SigningOutDuringTheCallLeavesNoCleanUp)
     world.server.enqueue("PUT", kBlockPath, FakeReply::held());
 
     TaskProbe<bool> blocking(endFriendRelationship(
-        world.container(), FriendRelationshipAction::block, 9, QStringLiteral("peer")));
+        &world.container(), FriendRelationshipAction::block, 9, QStringLiteral("peer")));
     ASSERT_TRUE(waitUntil([&] { return world.server.heldCount() == 1; }));
     world.signOut();
     world.server.release(FakeReply::envelope(nlohmann::json::object()));
