@@ -4,6 +4,15 @@
 
 namespace orvat::chatgroupwire {
 
+namespace {
+
+ChatGroupDetail groupDetail(const Json &data)
+{
+    return ChatGroupDetail::fromJson(ApiDecoders::object(data));
+}
+
+} // namespace
+
 void setIdempotencyKey(RequestArgs &args, const QString &key)
 {
     args.options.headers.set("Idempotency-Key", key.toUtf8());
@@ -38,6 +47,17 @@ Json dataObject(const Json &data)
 bool ignoreData(const Json &)
 {
     return true;
+}
+
+QCoro::Task<ChatGroupDetail> putGroupSwitch(std::shared_ptr<NetworkClient> client, QString path,
+                                            QString field, bool enabled, qint64 groupVersion)
+{
+    RequestArgs args;
+    setIfMatch(args, groupVersion);
+    OrderedJson body = OrderedJson::object();
+    body[field.toStdString()] = enabled;
+    args.data = std::move(body);
+    co_return co_await client->put(path, &groupDetail, std::move(args));
 }
 
 } // namespace orvat::chatgroupwire

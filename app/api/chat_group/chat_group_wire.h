@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "app/models/chat_group/chat_group_detail.h"
 #include "framework/json/json.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace orvat::chatgroupwire {
 
@@ -23,5 +26,10 @@ std::optional<QString> nonBlank(const std::optional<QString> &value);
 Json dataObject(const Json &data);
 // Accepts any data: only the envelope's success counts.
 bool ignoreData(const Json &data);
+
+// PUT of one of a group's switches: {`field`: enabled} with the group version
+// in "If-Match"; answers the updated group.
+QCoro::Task<ChatGroupDetail> putGroupSwitch(std::shared_ptr<NetworkClient> client, QString path,
+                                            QString field, bool enabled, qint64 groupVersion);
 
 } // namespace orvat::chatgroupwire

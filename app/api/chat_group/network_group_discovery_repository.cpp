@@ -20,11 +20,6 @@ std::optional<ChatGroupSummary> decodeFirst(const Json &data)
     return ChatGroupSummary::fromJson(ApiDecoders::object(items->front()));
 }
 
-ChatGroupDetail decodeDetail(const Json &data)
-{
-    return ChatGroupDetail::fromJson(ApiDecoders::object(data));
-}
-
 QCoro::Task<std::optional<ChatGroupSummary>> getSearch(std::shared_ptr<NetworkClient> client,
                                                        QString groupCode)
 {
@@ -33,18 +28,6 @@ QCoro::Task<std::optional<ChatGroupSummary>> getSearch(std::shared_ptr<NetworkCl
     args.queryParameters["group_code"] = groupCode.toStdString();
     co_return co_await client->get(QStringLiteral("/chat-groups/search"), &decodeFirst,
                                    std::move(args));
-}
-
-QCoro::Task<ChatGroupDetail> putDiscovery(std::shared_ptr<NetworkClient> client, qint64 groupId,
-                                          bool enabled, qint64 groupVersion)
-{
-    RequestArgs args;
-    setIfMatch(args, groupVersion);
-    OrderedJson body = OrderedJson::object();
-    body["search_by_code_enabled"] = enabled;
-    args.data = std::move(body);
-    const QString path = QStringLiteral("/chat-groups/%1/discovery").arg(groupId);
-    co_return co_await client->put(path, &decodeDetail, std::move(args));
 }
 
 } // namespace
@@ -63,7 +46,8 @@ NetworkGroupDiscoveryRepository::search(QString groupCode)
 QCoro::Task<ChatGroupDetail> NetworkGroupDiscoveryRepository::update(qint64 groupId, bool enabled,
                                                                      qint64 groupVersion)
 {
-    return putDiscovery(m_client, groupId, enabled, groupVersion);
+    return putGroupSwitch(m_client, QStringLiteral("/chat-groups/%1/discovery").arg(groupId),
+                          QStringLiteral("search_by_code_enabled"), enabled, groupVersion);
 }
 
 std::shared_ptr<GroupDiscoveryRepository> makeGroupDiscoveryRepository(Ref &ref)

@@ -9,27 +9,6 @@ namespace orvat {
 
 using namespace chatgroupwire;
 
-namespace {
-
-ChatGroupDetail decodeDetail(const Json &data)
-{
-    return ChatGroupDetail::fromJson(ApiDecoders::object(data));
-}
-
-QCoro::Task<ChatGroupDetail> putReadReceipts(std::shared_ptr<NetworkClient> client, qint64 groupId,
-                                             bool enabled, qint64 groupVersion)
-{
-    RequestArgs args;
-    setIfMatch(args, groupVersion);
-    OrderedJson body = OrderedJson::object();
-    body["read_receipts_enabled"] = enabled;
-    args.data = std::move(body);
-    const QString path = QStringLiteral("/chat-groups/%1/read-receipts").arg(groupId);
-    co_return co_await client->put(path, &decodeDetail, std::move(args));
-}
-
-} // namespace
-
 NetworkGroupReadReceiptRepository::NetworkGroupReadReceiptRepository(
     std::shared_ptr<NetworkClient> client)
     : m_client(std::move(client))
@@ -38,7 +17,8 @@ NetworkGroupReadReceiptRepository::NetworkGroupReadReceiptRepository(
 QCoro::Task<ChatGroupDetail> NetworkGroupReadReceiptRepository::update(qint64 groupId, bool enabled,
                                                                        qint64 groupVersion)
 {
-    return putReadReceipts(m_client, groupId, enabled, groupVersion);
+    return putGroupSwitch(m_client, QStringLiteral("/chat-groups/%1/read-receipts").arg(groupId),
+                          QStringLiteral("read_receipts_enabled"), enabled, groupVersion);
 }
 
 std::shared_ptr<GroupReadReceiptRepository> makeGroupReadReceiptRepository(Ref &ref)
