@@ -142,6 +142,11 @@ TEST_F(ChatRoad, AFriendsLongChatOpensAtItsNewestMessageAndCarriesTextsBothWays)
         << "the sent text is the newest row\n"
         << rows().mid(rows().size() - 3).join('\n').toStdString();
     EXPECT_TRUE(field->toPlainText().isEmpty()) << "the field is cleared once the text is sent";
+    // The service has it once its read state shows; a reply sent before that
+    // would rightly be listed above it.
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return lastRowContains(hello) && lastRowContains(QStringLiteral("未读"));
+    })) << rows().mid(rows().size() - 3).join('\n').toStdString();
 
     // The friend answers through the stand-in; the open chat shows it.
     const auto [status, answer] =

@@ -988,11 +988,12 @@ QCoro::Task<std::optional<QString>> ConversationPageState::recheckRelationshipAf
     co_return std::nullopt;
 }
 
-QCoro::Task<> ConversationPageState::synchronizeC2cGuard()
+QCoro::Task<> ConversationPageState::synchronizeC2cGuard(bool withdraw)
 {
     const Alive alive = m_alive;
     const std::optional<Scope> scope = currentScope();
-    m_guardConfirmed = false;
+    if (withdraw)
+        m_guardConfirmed = false;
     const C2cGuardSynchronize synchronize = m_container.read(c2cGuardSynchronizeProvider);
     co_await synchronize();
     if (*alive && scope && isCurrentScope(*scope)) {
@@ -1003,7 +1004,9 @@ QCoro::Task<> ConversationPageState::synchronizeC2cGuard()
 
 void ConversationPageState::synchronizeC2cGuardInBackground()
 {
-    spawn(synchronizeC2cGuard(), QStringLiteral("conversation.guards"));
+    // A confirmed chat stays usable meanwhile: what the run ends reaches the
+    // page through the guard snapshot and the ended peers.
+    spawn(synchronizeC2cGuard(false), QStringLiteral("conversation.guards"));
 }
 
 // ---- merging ------------------------------------------------------------------
@@ -1304,7 +1307,7 @@ QCoro::Task<> ConversationPageState::refreshAfterRecovery()
     std::exception_ptr failure;
     try {
         if (!isGroup()) {
-            co_await synchronizeC2cGuard();
+            co_await synchronizeC2cGuard(true);
         } else {
             const std::optional<ChatGroupDetail> detail = co_await loadGroupContext();
             if (*alive && detail)

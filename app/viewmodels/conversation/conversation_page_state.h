@@ -317,7 +317,10 @@ private:
     QCoro::Task<std::optional<ChatGroupDetail>> loadGroupContext(bool forceVerify = false);
     QCoro::Task<QList<ImMessagePtr>> readCache(ImMessagePtr before, int limit);
     QCoro::Task<std::optional<QString>> metadataTitle(std::optional<QString> *avatar);
-    QCoro::Task<> synchronizeC2cGuard();
+    // `withdraw`: the chat counts as unconfirmed until the run ends; only for
+    // callers that read the history again afterwards, as events meanwhile are
+    // not shown.
+    QCoro::Task<> synchronizeC2cGuard(bool withdraw);
     QCoro::Task<> spawnedSendConversationRead();
     void finishLoad();
     void applyGroupReceipts(const QList<ImGroupReadReceipt> &receipts);

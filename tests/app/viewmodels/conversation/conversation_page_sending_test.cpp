@@ -108,6 +108,27 @@ TEST_F(ConversationPageSendingTest, TheServersCopyArrivingDuringTheSendNeverShow
     EXPECT_EQ(idsOf(page.messages()).count(QStringLiteral("sent-1")), 1);
 }
 
+// Every send checks the guards again in the background; the chat stays
+// usable meanwhile, so the reply that beats that check is shown.
+TEST_F(ConversationPageSendingTest, AReplyArrivingWhileTheGuardsAreCheckedAfterASendIsShown)
+{
+    ConversationPageState &page = openPeer();
+    world.holdGuardSyncs = true;
+    const int syncsBefore = world.guardSyncs;
+    startSend(page);
+    ASSERT_TRUE(until([&] { return !page.sending() && world.guardSyncs > syncsBefore; }));
+    EXPECT_TRUE(page.composerEnabled());
+
+    world.fake->emitEvent(ImMessageReceived{chatMessage(world.peer, QStringLiteral("r1"), 3)});
+    drainEvents();
+    EXPECT_TRUE(idsOf(page.messages()).contains(QStringLiteral("r1")));
+
+    world.releaseGuardSyncs();
+    drainEvents();
+    EXPECT_TRUE(page.composerEnabled());
+    EXPECT_TRUE(idsOf(page.messages()).contains(QStringLiteral("r1")));
+}
+
 TEST_F(ConversationPageSendingTest, ARefusedPeerGetsOneNoticePerAttemptAndARetryableEcho)
 {
     world.server.on("GET", kPeerAuthorization, FakeReply::envelope({{"can_send", false}}));

@@ -12,6 +12,7 @@
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/clock.h"
+#include "framework/async/shared_task.h"
 #include "framework/async/spawn.h"
 #include "scripted_chat_client.h"
 #include "tests/app/api/client/fake_session.h"
@@ -120,6 +121,7 @@ public:
     }
     ~ConversationPageWorld()
     {
+        releaseGuardSyncs();
         fake->releaseHung();
         pages.clear();
         drainEvents();
@@ -144,6 +146,9 @@ public:
     // Whether the guard synchronisation ends by marking the guards ready.
     bool guardSyncSucceeds = true;
     int guardSyncs = 0;
+    // Whether a guard synchronisation waits for releaseGuardSyncs().
+    bool holdGuardSyncs = false;
+    void releaseGuardSyncs() { std::exchange(m_guardRelease, SharedTaskSource<>()).setDone(); }
     std::vector<std::unique_ptr<ConversationPageState>> pages;
     // The IM preference synchroniser the container hands out.
     std::shared_ptr<ImNotificationPreferenceSync> preferenceSync =
@@ -266,6 +271,10 @@ private:
     static QCoro::Task<> synchronizeGuards(ConversationPageWorld *self)
     {
         ++self->guardSyncs;
+        if (self->holdGuardSyncs) {
+            SharedTask<> release = self->m_guardRelease.task();
+            co_await release;
+        }
         if (self->guardSyncSucceeds)
             self->setGuardsReady(true);
         co_return;
@@ -273,6 +282,7 @@ private:
 
     std::unique_ptr<ProviderContainer> m_container;
     ProviderSubscription m_keep;
+    SharedTaskSource<> m_guardRelease;
 };
 
 // The texts a page sent as toasts, in order.
