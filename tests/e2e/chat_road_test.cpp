@@ -3,7 +3,7 @@
 // newest messages at once, sends a text with Enter, and a reply the friend
 // sends through the stand-in's control arrives while the chat is open. Runs
 // after the Messages road, in its home and world.
-#include "app/components/messages/conversation_list_model.h"
+#include "chat_screen.h"
 #include "road_test.h"
 
 #include <QAbstractItemView>
@@ -37,55 +37,15 @@ protected:
         startClient();
     }
 
-    QAbstractItemView *visibleList(const char *name) const
-    {
-        auto *list = window->findChild<QAbstractItemView *>(QString::fromLatin1(name));
-        return list && list->isVisible() ? list : nullptr;
-    }
-
-    // The chats list's row whose spoken text starts with `title`.
-    QModelIndex chatRow(const QString &title) const
-    {
-        QAbstractItemView *list = visibleList("messages-chats-list");
-        if (!list || !list->model())
-            return {};
-        QAbstractItemModel *model = list->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, 0);
-            if (index.data(ConversationListModel::KindRole).toInt() ==
-                    int(ConversationListItem::Kind::conversation) &&
-                index.data(Qt::AccessibleTextRole).toString().startsWith(title))
-                return index;
-        }
-        return {};
-    }
-
-    // The application module is loaded at run time: its widgets are reached
-    // through Qt's own classes.
-    QAbstractItemView *timeline() const { return visibleList("conversation-timeline"); }
+    QAbstractItemView *timeline() const { return screen().timeline(); }
+    QStringList rows() const { return screen().rows(); }
+    bool lastRowContains(const QString &text) const { return screen().lastRowContains(text); }
+    ChatScreen screen() const { return ChatScreen(window.get()); }
 
     bool atNewestEnd() const
     {
         const QScrollBar *bar = timeline()->verticalScrollBar();
         return bar->maximum() - bar->value() <= 48;
-    }
-
-    // The spoken text of the timeline's rows, oldest first.
-    QStringList rows() const
-    {
-        QStringList out;
-        if (QAbstractItemView *view = timeline()) {
-            QAbstractItemModel *model = view->model();
-            for (int row = 0; row < model->rowCount(); ++row)
-                out << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
-        }
-        return out;
-    }
-
-    bool lastRowContains(const QString &text) const
-    {
-        const QStringList shown = rows();
-        return !shown.isEmpty() && shown.last().contains(text);
     }
 
     void settleAndSnapshot(const QString &name)
@@ -101,13 +61,10 @@ TEST_F(ChatRoad, AFriendsLongChatOpensAtItsNewestMessageAndCarriesTextsBothWays)
 {
     QWidget *page = reachOnTab(3, [&] { return driver->named("messages-page"); });
     ASSERT_NE(page, nullptr) << standin->output().toStdString();
-    ASSERT_TRUE(driver->waitUntil([&] { return chatRow(QStringLiteral("林间晚风")).isValid(); }))
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return screen().chatRow(QStringLiteral("林间晚风")).isValid();
+    }) && screen().openChat(QStringLiteral("林间晚风")))
         << "the friend's chat is listed";
-
-    QAbstractItemView *list = visibleList("messages-chats-list");
-    const QModelIndex row = chatRow(QStringLiteral("林间晚风"));
-    list->scrollTo(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
 
     const bool opened = driver->waitUntil([&] { return timeline() && !rows().isEmpty(); });
     driver->snapshot(QStringLiteral("chat_opening"));
@@ -140,13 +97,13 @@ TEST_F(ChatRoad, AFriendsLongChatOpensAtItsNewestMessageAndCarriesTextsBothWays)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(driver->waitUntil([&] { return lastRowContains(hello); }))
         << "the sent text is the newest row\n"
-        << rows().mid(rows().size() - 3).join('\n').toStdString();
+        << screen().tail();
     EXPECT_TRUE(field->toPlainText().isEmpty()) << "the field is cleared once the text is sent";
     // The service has it once its read state shows; a reply sent before that
     // would rightly be listed above it.
     ASSERT_TRUE(driver->waitUntil([&] {
         return lastRowContains(hello) && lastRowContains(QStringLiteral("未读"));
-    })) << rows().mid(rows().size() - 3).join('\n').toStdString();
+    })) << screen().tail();
 
     // The friend answers through the stand-in; the open chat shows it.
     const auto [status, answer] =
@@ -157,7 +114,7 @@ TEST_F(ChatRoad, AFriendsLongChatOpensAtItsNewestMessageAndCarriesTextsBothWays)
     ASSERT_EQ(status, 200) << answer.toStdString();
     EXPECT_TRUE(driver->waitUntil([&] {
         return lastRowContains(QStringLiteral("好的，八点地铁站"));
-    })) << rows().mid(rows().size() - 3).join('\n').toStdString();
+    })) << screen().tail();
     settleAndSnapshot(QStringLiteral("chat_exchanged"));
 }
 

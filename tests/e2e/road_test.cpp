@@ -54,12 +54,13 @@ void RoadTest::startClient()
     driver = std::make_unique<WindowDriver>(window.get());
 }
 
-std::pair<int, QByteArray> RoadTest::control(const QString &path, const QJsonObject &body)
+std::pair<int, QByteArray> RoadTest::control(const QString &path, const QJsonObject &body,
+                                             const QByteArray &method)
 {
     QNetworkRequest request(QUrl(standin->origin() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(
-        network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(
+        request, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     driver->waitUntil([&] { return reply->isFinished(); });
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }

@@ -34,8 +34,10 @@ protected:
     void startStandin(bool reset = false);
     void startClient();
 
-    // Posts to the stand-in's control: the answer's status and body.
-    std::pair<int, QByteArray> control(const QString &path, const QJsonObject &body);
+    // Posts (or sends with `method`) to the stand-in's control: the answer's
+    // status and body.
+    std::pair<int, QByteArray> control(const QString &path, const QJsonObject &body,
+                                       const QByteArray &method = "POST");
     // Signs `phone` in with an SMS code from the login page; `snapshot`
     // names a picture of the filled-in page.
     void signInWithSmsCode(const QString &phone,

@@ -150,6 +150,30 @@ QCoro::Task<std::any> GuardedNavigation::pushGuarded(QPointer<QWidget> context, 
     co_return value;
 }
 
+QCoro::Task<std::any> GuardedNavigation::pushWithinGuard(QPointer<QWidget> context,
+                                                         QString location, std::any extra)
+{
+    if (!context)
+        co_return std::any{};
+    QPointer<Router> router = Router::of(context);
+    if (!router)
+        co_return std::any{};
+    QPointer<QObject> guards = guardsOf(context);
+    QCoro::Task<std::any> pushing = router->push(location, std::move(extra));
+    std::any value;
+    std::exception_ptr failure;
+    try {
+        value = co_await std::move(pushing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
+        held->navigation.clearLastRun();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return value;
+}
+
 QCoro::Task<std::optional<std::any>> GuardedNavigation::runGuardedModal(QPointer<QWidget> context,
                                                                         Action action)
 {

@@ -28,6 +28,11 @@ public:
     // is accepted at once.
     static QCoro::Task<std::any> pushGuarded(QPointer<QWidget> context, QString location,
                                              std::any extra = {});
+    // The push of an action that runGuardedNavigation() runs (a look-up
+    // first, then the page): the guard is held already, so a second
+    // pushGuarded() would be swallowed by it.
+    static QCoro::Task<std::any> pushWithinGuard(QPointer<QWidget> context, QString location,
+                                                 std::any extra = {});
     // Shows a dialog or sheet (the action) unless one is open already; the
     // next one opens at once after it closes.
     static QCoro::Task<std::optional<std::any>> runGuardedModal(QPointer<QWidget> context,

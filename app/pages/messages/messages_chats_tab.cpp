@@ -341,7 +341,7 @@ QCoro::Task<std::any> findAndOpenGroup(QPointer<MessagesChatsTab> self,
     const QString location = AppRoutes::groupConversationPath(
         row.key.targetId.trimmed(), group->id, firstNonEmpty({row.remark, group->name}),
         row.routeAvatarUrl);
-    co_return co_await GuardedNavigation::pushGuarded(QPointer<QWidget>(self.data()), location);
+    co_return co_await GuardedNavigation::pushWithinGuard(QPointer<QWidget>(self.data()), location);
 }
 
 } // namespace
@@ -402,8 +402,8 @@ QCoro::Task<std::any> findAndOpenProfile(QPointer<MessagesChatsTab> self,
     if (!self)
         co_return std::any();
     if (person && person->friendUserId > 0)
-        co_return co_await GuardedNavigation::pushGuarded(QPointer<QWidget>(self.data()),
-                                                          profileLocation(*person));
+        co_return co_await GuardedNavigation::pushWithinGuard(QPointer<QWidget>(self.data()),
+                                                              profileLocation(*person));
     if (!synchronised)
         OrvatToast::show(self, QStringLiteral("网络异常，请稍后重试"));
     else if (container->read(c2cTerminatedPeersProvider).contains(row.key.targetId.trimmed()))

@@ -106,6 +106,40 @@ TEST_F(GuardedNavigationTest, ASecondModalWaitsForNothingAndTheNextOpensAtOnce)
     EXPECT_TRUE(third.done());
 }
 
+// A tap that looks something up first (a group, a profile) and then pushes:
+// the push runs under the guard the tap already holds.
+TEST_F(GuardedNavigationTest, ALookUpThenPushUnderTheGuardOpensThePageAndSwallowsASecondTap)
+{
+    QPointer<QWidget> from = list();
+    VirtualClock *virtualClock = &clock;
+    auto lookUpThenPush = [from, virtualClock]() -> QCoro::Task<std::any> {
+        return [](QPointer<QWidget> context, VirtualClock *c) -> QCoro::Task<std::any> {
+            co_await c->sleep(200ms); // the look-up's answer
+            co_return co_await GuardedNavigation::pushWithinGuard(context, "/detail");
+        }(from, virtualClock);
+    };
+    TaskProbe<std::optional<std::any>> first(
+        GuardedNavigation::runGuardedNavigation(from, lookUpThenPush));
+    TaskProbe<std::optional<std::any>> second(
+        GuardedNavigation::runGuardedNavigation(from, lookUpThenPush));
+    ASSERT_TRUE(second.done());
+    EXPECT_EQ(second.value(), std::nullopt) << "swallowed while the first looks up";
+
+    advance(200ms);
+    settle();
+    EXPECT_EQ(depth(), 2) << "the looked-up page opens";
+    EXPECT_FALSE(first.done()) << "waits for the page to be popped";
+
+    runTask(router->pop(std::any(QStringLiteral("back"))));
+    settle();
+    ASSERT_TRUE(first.done());
+    ASSERT_TRUE(first.value().has_value());
+    EXPECT_EQ(std::any_cast<QString>(*first.value()), "back");
+    auto again = tap();
+    settle();
+    EXPECT_EQ(depth(), 2) << "the list is free at once after the pop";
+}
+
 TEST_F(GuardedNavigationTest, AGoneContextNavigatesNowhere)
 {
     QPointer<QWidget> gone = new QWidget;

@@ -377,17 +377,24 @@ TEST_F(ConversationLinksTest, AWebLinkBeforeAShareLinkGivesAWebCardAndTheBubbleK
     show(history);
     ConversationMessageTimeline *timeline = page->timeline();
     const int row = timeline->count() - 1;
-    const int before = timeline->rowRect(row).height();
+    const auto entryOf = [&]() -> decltype(auto) {
+        return timeline->linkCards()->entry(timeline->timelineModel()->identityAt(row),
+                                            timeline->timelineModel()->messageAt(row));
+    };
     // Real time only: moving the clock while the reply is on its way would
-    // let the preview's time limit pass on a busy machine.
+    // let the preview's time limit pass on a busy machine. The answer may
+    // already be in once the page shows, so the wait is for the card itself.
     ASSERT_TRUE(waitUntil([&] {
         drainEvents();
-        return timeline->rowRect(row).height() > before;
+        const auto &card = entryOf().card;
+        return card && !timeline->linkCards()->accessibleText(*card).isEmpty();
     }));
+    drainEvents();
+    EXPECT_GT(timeline->rowRect(row).height(), timeline->rowRect(row - 1).height())
+        << "the card is drawn under the text";
     // The view that was at the end stays there, with the card in it.
     EXPECT_EQ(timeline->distanceToEnd(), 0);
-    const auto &entry = timeline->linkCards()->entry(timeline->timelineModel()->identityAt(row),
-                                                     timeline->timelineModel()->messageAt(row));
+    const auto &entry = entryOf();
     ASSERT_TRUE(entry.card);
     EXPECT_EQ(entry.card->kind, ChatLinkCard::Kind::web);
     EXPECT_EQ(entry.shown->text, text);
