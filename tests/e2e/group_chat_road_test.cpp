@@ -1,6 +1,7 @@
 // A group chat through the real window and the real stand-in: the complete
 // account opens the group it owns and sees its notice, a manager's badge on
-// what an administrator says, and the members "@" offers; then, in a group
+// what an administrator says, pins two messages (the banner and the list
+// sheet show them) and sees the members "@" offers; then, in a group
 // where it is an ordinary member, it is muted through the stand-in's control
 // (the chat, opened again, gives the reason instead of the composer) and
 // unmuted, and a screen-capture
@@ -9,11 +10,14 @@
 #include "chat_screen.h"
 #include "road_test.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -82,6 +86,58 @@ protected:
         ASSERT_EQ(status, 200) << body.toStdString();
     }
 
+    QString accessibleNameOf(const char *name) const
+    {
+        QWidget *widget = driver->named(QString::fromLatin1(name));
+        return widget ? widget->accessibleName() : QString();
+    }
+
+    // A visible widget of that name in any of the app's windows: menus and
+    // sheets may be windows of their own.
+    static QWidget *anywhere(const char *name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            if (top->objectName() == QLatin1String(name))
+                return top;
+            for (QWidget *child : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
+                if (child->isVisible())
+                    return child;
+            }
+        }
+        return nullptr;
+    }
+
+    // Opens the menu of the newest row that says `text` and picks "置顶".
+    void pinRow(const QString &text)
+    {
+        QAbstractItemView *view = screen().timeline();
+        ASSERT_NE(view, nullptr);
+        const QStringList rows = screen().rows();
+        int row = int(rows.size()) - 1;
+        while (row >= 0 && !rows.at(row).contains(text))
+            --row;
+        ASSERT_GE(row, 0) << screen().tail();
+        QAbstractButton *pin = nullptr;
+        const auto menuOffersPin = [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                for (QAbstractButton *cell : top->findChildren<QAbstractButton *>()) {
+                    if (cell->isVisible() && cell->accessibleName() == QStringLiteral("置顶"))
+                        pin = cell;
+                }
+            }
+            return pin != nullptr;
+        };
+        // A friend's bubble starts after the avatar, at the row's bottom.
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + 90, rect.bottom() - 20));
+        ASSERT_TRUE(driver->waitUntil(menuOffersPin))
+            << "the message's menu offers pinning to the owner";
+        driver->click(pin);
+    }
+
     QTextEdit *field() const
     {
         return window->findChild<QTextEdit *>(QStringLiteral("im_text_input"));
@@ -107,6 +163,32 @@ TEST_F(GroupChatRoad, AGroupShowsItsNoticeRolesMentionsAndTheViewersMute)
     })) << "what is said while the chat is open shows at once\n"
         << screen().tail();
     driver->snapshot(QStringLiteral("group_chat_owned"));
+
+    // The owner pins two messages from their menus; the banner shows the
+    // newest pin and the sheet lists both.
+    pinRow(QStringLiteral("周六天气不错"));
+    EXPECT_TRUE(driver->waitUntil([&] {
+        return accessibleNameOf("im_group_message_pin").contains(QStringLiteral("周六天气不错"));
+    })) << "the banner shows the pin: "
+        << accessibleNameOf("im_group_message_pin").toStdString();
+    pinRow(QStringLiteral("我带了相机"));
+    EXPECT_TRUE(driver->waitUntil([&] {
+        return accessibleNameOf("im_group_message_pin").contains(QStringLiteral("我带了相机"));
+    })) << accessibleNameOf("im_group_message_pin").toStdString();
+    QWidget *list =
+        driver->waitFor([&] { return driver->named("im_group_message_pin_list_button"); });
+    ASSERT_NE(list, nullptr) << "two pins offer their list";
+    driver->click(list);
+    EXPECT_NE(driver->waitFor([&] { return anywhere("im_group_message_pin_list_header"); }),
+              nullptr);
+    if (auto *header = qobject_cast<QLabel *>(anywhere("im_group_message_pin_list_header"))) {
+        EXPECT_EQ(header->text(), QStringLiteral("置顶消息 (2)"));
+    }
+    driver->snapshot(QStringLiteral("group_chat_pins"));
+    if (QWidget *sheet = anywhere("im_group_message_pin_list"))
+        QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(driver->waitUntil([&] { return !anywhere("im_group_message_pin_list"); }))
+        << "Escape closes the sheet";
 
     // "@" offers the members, the latest speaker first.
     QTextEdit *input = field();
