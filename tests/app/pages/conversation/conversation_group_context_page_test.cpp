@@ -12,6 +12,7 @@
 #include "app/viewmodels/conversation/conversation_group_context.h"
 #include "app/viewmodels/conversation/mention_controller.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 
 #include <QAccessible>
@@ -70,12 +71,7 @@ protected:
         d["pinned_notice"] = notice.toStdString();
         return d;
     }
-    void picture(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR");
-        if (!dir.isEmpty())
-            window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void picture(const QString &name) { saveSnapshots(*window, name); }
     void serveProfiles()
     {
         world.server.on("POST", kResolvePath,

@@ -14,6 +14,7 @@
 #include "app/pages/conversation/conversation_page.h"
 #include "framework/routing/overlay_layer.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 
 #include <QCoreApplication>
@@ -121,9 +122,8 @@ protected:
     }
     void picture(const QString &name, QWidget *widget) const
     {
-        const QString pictures = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR");
-        if (!pictures.isEmpty() && widget)
-            widget->grab().save(pictures + QLatin1Char('/') + name + QStringLiteral(".png"));
+        if (widget)
+            saveSnapshots(*widget, name);
     }
 
     ConversationPageWorld world;
