@@ -23,20 +23,9 @@ namespace {
 
 const QString kMaple = QStringLiteral("13800000004"); // 林间晚风, a friend
 
-class ChatRoad : public RoadTest
+class ChatRoad : public ImRoadTest
 {
 protected:
-    void SetUp() override
-    {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (imPort == 0)
-            GTEST_SKIP() << "this build's client has no local IM service";
-        startStandin();
-        startClient();
-    }
-
     QAbstractItemView *timeline() const { return screen().timeline(); }
     QStringList rows() const { return screen().rows(); }
     bool lastRowContains(const QString &text) const { return screen().lastRowContains(text); }

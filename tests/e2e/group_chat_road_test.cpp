@@ -34,20 +34,9 @@ constexpr int kHikeId = 101;
 const QString kCoffee = QStringLiteral("城市咖啡地图");
 constexpr int kCoffeeId = 102;
 
-class GroupChatRoad : public RoadTest
+class GroupChatRoad : public ImRoadTest
 {
 protected:
-    void SetUp() override
-    {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (imPort == 0)
-            GTEST_SKIP() << "this build's client has no local IM service";
-        startStandin();
-        startClient();
-    }
-
     ChatScreen screen() const { return ChatScreen(window.get()); }
 
     // Back on the Messages page and into the chat titled `title`.

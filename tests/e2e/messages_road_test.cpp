@@ -40,20 +40,9 @@ struct ChatRow
     QString text;
 };
 
-class MessagesRoad : public RoadTest
+class MessagesRoad : public ImRoadTest
 {
 protected:
-    void SetUp() override
-    {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (imPort == 0)
-            GTEST_SKIP() << "this build's client has no local IM service";
-        startStandin();
-        startClient();
-    }
-
     void say(const QString &from, const QString &text, std::optional<int> group = {})
     {
         QJsonObject body{{"from_phone", from}, {"text", text}};

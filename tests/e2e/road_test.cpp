@@ -95,4 +95,15 @@ QWidget *RoadTest::reachOnTab(int tab, const std::function<QWidget *()> &find)
     return driver->reachOnTab(tab, find, [&] { signInWithSmsCode(kCompleteAccount); });
 }
 
+void ImRoadTest::SetUp()
+{
+    RoadTest::SetUp();
+    if (IsSkipped())
+        return;
+    if (imPort == 0)
+        GTEST_SKIP() << "this build's client has no local IM service";
+    startStandin();
+    startClient();
+}
+
 } // namespace orvat::e2e

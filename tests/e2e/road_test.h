@@ -55,4 +55,12 @@ protected:
     QNetworkAccessManager network;
 };
 
+// A road that chats: it needs the client built against the stand-in's IM
+// service, and starts the stand-in and the client before each test.
+class ImRoadTest : public RoadTest
+{
+protected:
+    void SetUp() override;
+};
+
 } // namespace orvat::e2e

@@ -103,6 +103,31 @@ QCoro::Task<std::any> startPush(QPointer<Router> router, QString location, std::
     co_return std::any{};
 }
 
+// The result of `running`; once it is in, `guard` takes the next call at
+// once (a page popped, a dialog closed).
+template <typename T>
+QCoro::Task<T> freeingAfter(QPointer<QObject> guards, ActionGuard NavigatorGuards::*guard,
+                            QCoro::Task<T> running)
+{
+    T value;
+    std::exception_ptr failure;
+    try {
+        value = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
+        (held->*guard).clearLastRun();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return value;
+}
+
+QCoro::Task<std::any> untilPopped(QPointer<QObject> guards, QCoro::Task<std::any> pushing)
+{
+    return freeingAfter(std::move(guards), &NavigatorGuards::navigation, std::move(pushing));
+}
+
 } // namespace
 
 QCoro::Task<std::optional<std::any>>
@@ -136,18 +161,8 @@ QCoro::Task<std::any> GuardedNavigation::pushGuarded(QPointer<QWidget> context, 
     co_await std::move(starting);
     if (!pending->has_value())
         co_return std::any{};
-    std::any value;
-    std::exception_ptr failure;
-    try {
-        value = co_await std::move(**pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
-        held->navigation.clearLastRun();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return value;
+    auto popped = untilPopped(std::move(guards), std::move(**pending));
+    co_return co_await std::move(popped);
 }
 
 QCoro::Task<std::any> GuardedNavigation::pushWithinGuard(QPointer<QWidget> context,
@@ -159,19 +174,8 @@ QCoro::Task<std::any> GuardedNavigation::pushWithinGuard(QPointer<QWidget> conte
     if (!router)
         co_return std::any{};
     QPointer<QObject> guards = guardsOf(context);
-    QCoro::Task<std::any> pushing = router->push(location, std::move(extra));
-    std::any value;
-    std::exception_ptr failure;
-    try {
-        value = co_await std::move(pushing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
-        held->navigation.clearLastRun();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return value;
+    auto popped = untilPopped(std::move(guards), router->push(location, std::move(extra)));
+    co_return co_await std::move(popped);
 }
 
 QCoro::Task<std::optional<std::any>> GuardedNavigation::runGuardedModal(QPointer<QWidget> context,
@@ -184,20 +188,9 @@ QCoro::Task<std::optional<std::any>> GuardedNavigation::runGuardedModal(QPointer
         auto running = unguarded(std::move(action));
         co_return co_await std::move(running);
     }
-    QPointer<QObject> guards = found;
-    std::optional<std::any> result;
-    std::exception_ptr failure;
-    try {
-        auto running = guarded(found->modal, std::move(action));
-        result = co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (auto *held = static_cast<NavigatorGuards *>(guards.data()))
-        held->modal.clearLastRun();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
+    auto closed = freeingAfter(QPointer<QObject>(found), &NavigatorGuards::modal,
+                               guarded(found->modal, std::move(action)));
+    co_return co_await std::move(closed);
 }
 
 } // namespace orvat
