@@ -5,17 +5,23 @@
 
 #include "app/api/friend/friend_providers.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/image/orvat_network_image.h"
+#include "app/components/friend/friend_avatar.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/services/im/im_notification_preference_synchronizer.h"
+#include "app/services/media/network_image_loader_provider.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "settings_screen.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/services/media/loopback_https_server.h"
+#include "tests/app/services/media/test_images.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -128,6 +134,51 @@ TEST_F(C2cChatSettingsPageTest, APendingSynchronisationShowsItsNoticeUnderTheSwi
     drainEvents();
     EXPECT_FALSE(pending->isVisible());
     EXPECT_EQ(top(screen.row(QStringLiteral("提醒"))), alertsTop);
+}
+
+TEST_F(C2cChatSettingsPageTest, TheCardShowsTheFriendsPictureAndItsInitialWhenThereIsNone)
+{
+    LoopbackHttpsServer images;
+    QTemporaryDir cache;
+    NetworkImageLoaderOptions options;
+    options.cacheDirectory = cache.filePath(QStringLiteral("images"));
+    options.tls = images.clientTls();
+    world.extraOverrides.push_back(networkImageLoaderProvider.overrideWithValue(
+        std::make_shared<NetworkImageLoader>(options)));
+    const QColor picture(0xD0, 0x30, 0x30);
+    images.serve(QStringLiteral("/avatars/9.png"),
+                 cacheableImageResponse(pngBytes(QSize(128, 128), picture)));
+    world.serveStoredPreference(preferenceJson(3));
+    world.setGuardsReady(true);
+    screen.open(AppRoutes::c2cChatSettingsPath(QStringLiteral("peer"), 9, QStringLiteral("王小明"),
+                                               images.url(QStringLiteral("/avatars/9.png"))));
+    auto *avatar = screen.find<FriendAvatar>(QStringLiteral("c2c_chat_settings_profile_avatar"));
+    ASSERT_NE(avatar, nullptr);
+    auto *image = avatar->findChild<OrvatNetworkImage *>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return image->state() == ImageLoadState::Loaded;
+    }));
+    drainEvents();
+    const QImage shot = test::renderWidget(*avatar, 2);
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), picture);
+    test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_avatar"));
+
+    // Without an address the card shows the first character of the shown name.
+    SettingsScreen plain;
+    plain.world.serveStoredPreference(preferenceJson(3, false, false, QStringLiteral("老王")));
+    plain.world.setGuardsReady(true);
+    plain.open(AppRoutes::c2cChatSettingsPath(QStringLiteral("peer"), 9, QStringLiteral("王小明"),
+                                              QString()));
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return plain.settings &&
+               plain.settings->state()->screen() == C2cChatSettingsState::Screen::content;
+    }));
+    auto *initial = plain.find<FriendAvatar>(QStringLiteral("c2c_chat_settings_profile_avatar"));
+    EXPECT_EQ(initial->imageUrl(), QString());
+    EXPECT_EQ(initial->letter(), QStringLiteral("老"));
 }
 
 TEST_F(C2cChatSettingsPageTest, TheRowsNotOpenYetSaySoAndDoNothingElse)

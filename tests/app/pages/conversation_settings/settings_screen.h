@@ -75,6 +75,8 @@ public:
                                             .value_or(QString())
                                             .toLongLong();
                     args.title = state.queryParameter(QStringLiteral("title")).value_or(QString());
+                    args.avatarUrl =
+                        state.queryParameter(QStringLiteral("avatar_url")).value_or(QString());
                     settings = new C2cChatSettingsPage(world.container(), args);
                     return settings.data();
                 }},
