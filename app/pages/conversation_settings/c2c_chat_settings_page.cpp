@@ -1,10 +1,13 @@
 #include "c2c_chat_settings_page.h"
 
+#include "app/components/common/detail/painted_icon.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/friend_relationship_confirm.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
+#include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
@@ -27,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvat {
 
@@ -34,51 +38,18 @@ namespace {
 
 constexpr int kAvatar = 64;
 
-// The friend's round avatar mark: the first character of the shown name.
-class AvatarMark : public QWidget
-{
-public:
-    explicit AvatarMark(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("c2c_chat_settings_profile_avatar"));
-        setFixedSize(kAvatar, kAvatar);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setName(const QString &name)
-    {
-        m_initial = name.left(1);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::brandTint);
-        painter.drawEllipse(rect());
-        painter.setPen(OrvatColors::brand);
-        painter.setFont(orvatFont(26, 600));
-        painter.drawText(rect(), Qt::AlignCenter, m_initial);
-    }
-
-private:
-    QString m_initial;
-};
-
 // The friend's card: the avatar with the shown name under it.
 class ProfileCard : public QAbstractButton
 {
 public:
     explicit ProfileCard(QWidget *parent)
         : QAbstractButton(parent)
-        , m_avatar(new AvatarMark(this))
+        , m_avatar(new FriendAvatar(kAvatar, this))
         , m_name(new QLabel(this))
     {
         installAccessibleButtons();
         setObjectName(QStringLiteral("c2c_chat_settings_profile"));
+        m_avatar->setObjectName(QStringLiteral("c2c_chat_settings_profile_avatar"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 20, 16, 16);
         column->setSpacing(10);
@@ -90,9 +61,9 @@ public:
         m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_name);
     }
-    void setName(const QString &name)
+    void setFriend(const QString &avatarUrl, const QString &name)
     {
-        m_avatar->setName(name);
+        m_avatar->set(avatarUrl, name);
         m_name->setText(name);
         setText(name);
         setAccessibleName(QStringLiteral("查看") + name + QStringLiteral("的个人主页"));
@@ -112,9 +83,82 @@ protected:
     }
 
 private:
-    AvatarMark *m_avatar;
+    FriendAvatar *m_avatar;
     QLabel *m_name;
 };
+
+// A pending synchronisation under the switches: the kit's notice, tapped to
+// try again.
+class SyncRetryNotice : public QPushButton
+{
+public:
+    SyncRetryNotice(const QString &text, const QString &name, QWidget *parent)
+        : QPushButton(text, parent)
+        , m_notice(new MineInlineNotice(text, pendingIcon(), OrvatColors::error, this))
+    {
+        setObjectName(name);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(m_notice);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return m_notice->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_notice->minimumSizeHint(); }
+
+protected:
+    // The notice draws the face; the button adds only its press and focus.
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!isDown() && !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(OrvatColors::withOpacity(OrvatColors::error, 0.08));
+            painter.drawRoundedRect(box, 12, 12);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(OrvatColors::brand, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box, 12, 12);
+        }
+    }
+
+private:
+    static QIcon pendingIcon()
+    {
+        // A circled exclamation mark in the notice's colour.
+        return paintedIcon(
+            [](QPainter &painter, const QRectF &box, const QColor &color) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                const qreal unit = box.width() / 18.0;
+                painter.setPen(QPen(color, 1.6 * unit));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(box.adjusted(2 * unit, 2 * unit, -2 * unit, -2 * unit));
+                painter.setPen(QPen(color, 1.8 * unit, Qt::SolidLine, Qt::RoundCap));
+                const qreal x = box.center().x();
+                painter.drawLine(QPointF(x, box.top() + 6 * unit),
+                                 QPointF(x, box.top() + 10 * unit));
+                painter.drawPoint(QPointF(x, box.top() + 12.6 * unit));
+            },
+            OrvatColors::error);
+    }
+
+    MineInlineNotice *m_notice;
+};
+
+MineSectionCardStyle flatCard()
+{
+    MineSectionCardStyle style;
+    style.padding = {};
+    return style;
+}
 
 MineSectionCard *section(QWidget *parent, const QList<QWidget *> &rows)
 {
@@ -124,16 +168,50 @@ MineSectionCard *section(QWidget *parent, const QList<QWidget *> &rows)
             children.append(new MineCardDivider);
         children.append(row);
     }
-    MineSectionCardStyle style;
-    style.padding = {};
-    return new MineSectionCard(children, style, parent);
+    return new MineSectionCard(children, flatCard(), parent);
 }
+
+// "删除好友": the kit's outlined button with its label in red, greyed with
+// the rest while the page is busy. Painted here: a style sheet of its own
+// would replace the kit's look in the states it names.
+class RemoveFriendButton : public QPushButton
+{
+public:
+    explicit RemoveFriendButton(QWidget *parent)
+        : QPushButton(QStringLiteral("删除好友"), parent)
+    {
+        setObjectName(QStringLiteral("c2c_remove_friend_button"));
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool keyboardFocus = property("orvatKeyboardFocus").toBool();
+        const qreal border = keyboardFocus ? 2 : 1;
+        const QRectF box =
+            QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+        QColor fill = Qt::transparent;
+        if (isEnabled() && isDown())
+            fill = OrvatColors::withOpacity(OrvatColors::text, 0.08);
+        else if (isEnabled() && underMouse())
+            fill = OrvatColors::withOpacity(OrvatColors::text, 0.04);
+        painter.setPen(QPen(keyboardFocus ? OrvatColors::brand : OrvatColors::outline, border));
+        painter.setBrush(fill);
+        const qreal radius = std::min<qreal>(24, box.height() / 2);
+        painter.drawRoundedRect(box, radius, radius);
+        painter.setPen(isEnabled() ? OrvatColors::error
+                                   : OrvatColors::withOpacity(OrvatColors::text, 0.38));
+        painter.setFont(orvatFont(17, 600));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
 
 QPushButton *pendingButton(QWidget *parent, const QString &text, const QString &name)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    OrvatTheme::applyButtonVariant(button, OrvatButtonVariant::Text);
+    auto *button = new SyncRetryNotice(text, name, parent);
     button->hide();
     return button;
 }
@@ -232,7 +310,20 @@ C2cChatSettingsPage::C2cChatSettingsPage(ProviderContainer &container, C2cChatSe
     MineSettingRowOptions inert;
     inert.onTap = [this] { notOpenYet(); };
     auto *alerts = new MineSettingRow(QStringLiteral("提醒"), inert);
-    column->addWidget(section(m_content, {m_mute, m_pin, m_pinRetry, m_muteRetry, alerts}));
+    // The notices sit under the switches without lines of their own, so a
+    // hidden one leaves no second divider behind.
+    m_pending = new QWidget;
+    m_pending->setObjectName(QStringLiteral("c2c_sync_pending"));
+    {
+        auto *box = new QVBoxLayout(m_pending);
+        box->setContentsMargins(16, 4, 16, 12);
+        box->setSpacing(8);
+        box->addWidget(m_pinRetry);
+        box->addWidget(m_muteRetry);
+    }
+    m_pending->hide();
+    column->addWidget(new MineSectionCard(
+        {m_mute, new MineCardDivider, m_pin, m_pending, new MineCardDivider, alerts}, flatCard()));
 
     column->addWidget(
         section(m_content, {new MineSettingRow(QStringLiteral("设置当前聊天背景"), inert)}));
@@ -248,10 +339,8 @@ C2cChatSettingsPage::C2cChatSettingsPage(ProviderContainer &container, C2cChatSe
     column->addWidget(
         section(m_content, {m_block, new MineSettingRow(QStringLiteral("投诉"), inert)}));
 
-    m_remove = new QPushButton(QStringLiteral("删除好友"), m_content);
-    m_remove->setObjectName(QStringLiteral("c2c_remove_friend_button"));
+    m_remove = new RemoveFriendButton(m_content);
     OrvatTheme::applyButtonVariant(m_remove, OrvatButtonVariant::Outlined);
-    m_remove->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; }"));
     connect(m_remove, &QPushButton::clicked, this, &C2cChatSettingsPage::removeFriend);
     column->addWidget(m_remove);
     column->addStretch(1);
@@ -298,7 +387,7 @@ void C2cChatSettingsPage::refresh()
         m_stack->setCurrentIndex(2);
         break;
     }
-    static_cast<ProfileCard *>(m_card)->setName(s.shownName());
+    static_cast<ProfileCard *>(m_card)->setFriend(s.args().avatarUrl, s.shownName());
     m_card->setEnabled(s.args().friendUserId > 0);
     const bool idle = !s.busy();
     m_remark->setValue(s.remarkText());
@@ -317,6 +406,7 @@ void C2cChatSettingsPage::refresh()
     m_pin->setOnChanged(idle ? toggle(false) : std::function<void(bool)>());
     m_pinRetry->setVisible(s.pinPending());
     m_muteRetry->setVisible(s.mutePending());
+    m_pending->setVisible(s.pinPending() || s.mutePending());
     m_block->setRowEnabled(idle);
     m_remove->setEnabled(idle);
 }

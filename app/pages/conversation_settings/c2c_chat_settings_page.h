@@ -63,6 +63,7 @@ private:
     MineSettingRow *m_remark = nullptr;
     MineSettingSwitchRow *m_mute = nullptr;
     MineSettingSwitchRow *m_pin = nullptr;
+    QWidget *m_pending = nullptr;
     QPushButton *m_pinRetry = nullptr;
     QPushButton *m_muteRetry = nullptr;
     MineSettingRow *m_clear = nullptr;

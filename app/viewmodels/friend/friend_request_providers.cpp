@@ -1,5 +1,6 @@
 #include "friend_request_providers.h"
 
+#include "app/api/friend/friend_relationship_revision.h"
 #include "app/session/session_store.h"
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "framework/async/spawn.h"
@@ -7,6 +8,15 @@
 namespace orvat {
 
 namespace {
+
+// The session a list is read for, and the friendships ended on this device:
+// a block or removal elsewhere changes what every list of requests and
+// candidates says about that user, so they read again.
+void watchScope(Ref &ref)
+{
+    ref.watch(sessionIdentityProvider);
+    ref.watch(friendRelationshipRevisionProvider);
+}
 
 // A token cancelled when this build ends, so a closed page stops its request.
 CancellationToken tokenOfBuild(Ref &ref)
@@ -18,7 +28,7 @@ CancellationToken tokenOfBuild(Ref &ref)
 
 QCoro::Task<CursorPage<FriendRequestSummary>> firstPage(Ref ref, FriendRequestDirection direction)
 {
-    ref.watch(sessionIdentityProvider);
+    watchScope(ref);
     const std::shared_ptr<FriendRepository> repository = ref.watch(friendRepositoryProvider);
     const CancellationToken token = tokenOfBuild(ref);
     co_return co_await repository->fetchFriendRequests(direction, std::nullopt, token);
@@ -57,7 +67,7 @@ QCoro::Task<CursorPage<FriendRequestSummary>> loadFriendRequestPage(Ref ref,
                                 : outgoingFriendRequestsProvider;
         co_return co_await ref.watch(first.future());
     }
-    ref.watch(sessionIdentityProvider);
+    watchScope(ref);
     const std::shared_ptr<FriendRepository> repository = ref.watch(friendRepositoryProvider);
     const CancellationToken token = tokenOfBuild(ref);
     co_return co_await repository->fetchFriendRequests(key.direction, cursor, token);
@@ -65,7 +75,7 @@ QCoro::Task<CursorPage<FriendRequestSummary>> loadFriendRequestPage(Ref ref,
 
 QCoro::Task<CursorPage<FriendCandidate>> loadFriendRecommendations(Ref ref)
 {
-    ref.watch(sessionIdentityProvider);
+    watchScope(ref);
     const std::shared_ptr<FriendRepository> repository = ref.watch(friendRepositoryProvider);
     const CancellationToken token = tokenOfBuild(ref);
     co_return co_await repository->fetchFriendRecommendations(token);
@@ -73,7 +83,7 @@ QCoro::Task<CursorPage<FriendCandidate>> loadFriendRecommendations(Ref ref)
 
 QCoro::Task<CursorPage<FriendCandidate>> searchFriendCandidates(Ref ref, QString keyword)
 {
-    ref.watch(sessionIdentityProvider);
+    watchScope(ref);
     const std::shared_ptr<FriendRepository> repository = ref.watch(friendRepositoryProvider);
     const CancellationToken token = tokenOfBuild(ref);
     co_return co_await repository->searchFriendCandidates(keyword, token);

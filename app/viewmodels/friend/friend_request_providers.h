@@ -6,7 +6,8 @@
 
 namespace orvat {
 
-// Every provider here loads for the session identity it was built under and
+// Every provider here loads for the session identity it was built under,
+// loads again when this device ends a friendship (a block or a removal), and
 // cancels its request when it is disposed (the page that listened closed).
 
 // The first page of received requests; a load also refreshes the message

@@ -5,16 +5,23 @@
 
 #include "app/api/friend/friend_providers.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/image/orvat_network_image.h"
+#include "app/components/friend/friend_avatar.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
 #include "app/constants/routes/app_routes.h"
+#include "app/services/im/im_notification_preference_synchronizer.h"
+#include "app/services/media/network_image_loader_provider.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "settings_screen.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/services/media/loopback_https_server.h"
+#include "tests/app/services/media/test_images.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -83,6 +90,97 @@ TEST_F(C2cChatSettingsPageTest, ThePageShowsTheFriendAndItsSettingsAtBothPixelRa
     test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_page"));
 }
 
+TEST_F(C2cChatSettingsPageTest, APendingSynchronisationShowsItsNoticeUnderTheSwitchesAndRetries)
+{
+    openLoaded(preferenceJson(3, true, true));
+    QWidget *pending = screen.find<QWidget>(QStringLiteral("c2c_sync_pending"));
+    auto *pinRetry = screen.find<QPushButton>(QStringLiteral("c2c_pin_sync_retry"));
+    auto *muteRetry = screen.find<QPushButton>(QStringLiteral("c2c_mute_sync_retry"));
+    QWidget *pin = screen.find<QWidget>(QStringLiteral("c2c_pin_switch"));
+    const int alertsTop =
+        screen.row(QStringLiteral("提醒"))->mapTo(screen.window.get(), QPoint()).y();
+    EXPECT_FALSE(pending->isVisible());
+
+    auto &markers = world.container().read(imNotificationPreferencePendingProvider.notifier());
+    markers.setState({QStringLiteral("pin:c2c:peer"), QStringLiteral("c2c:peer")});
+    drainEvents();
+    ASSERT_TRUE(pinRetry->isVisible());
+    ASSERT_TRUE(muteRetry->isVisible());
+    const auto top = [&](QWidget *w) { return w->mapTo(screen.window.get(), QPoint()).y(); };
+    EXPECT_GT(top(pinRetry), top(pin));
+    EXPECT_GT(top(muteRetry), top(pinRetry));
+    EXPECT_GT(top(screen.row(QStringLiteral("提醒"))), alertsTop) << "the row moved down for them";
+    EXPECT_EQ(pinRetry->text(), QStringLiteral("置顶设置待同步，点此重试"));
+    test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_sync_pending"));
+
+    screen.tap(pinRetry);
+    world.sync->failMutes = true;
+    screen.tap(muteRetry);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return world.sync->calls.size() == 2 && !screen.toast().isEmpty();
+    }));
+    EXPECT_EQ(world.sync->calls,
+              (QStringList{QStringLiteral("pin c2c:peer on v3"), QStringLiteral("mute peer")}));
+    EXPECT_EQ(screen.toast(), QStringLiteral("提醒设置待同步，请稍后重试"));
+    EXPECT_EQ(puts(), 0) << "a retry hands the saved state on, it saves nothing";
+
+    // Only the mute is still waiting; the pin's notice goes.
+    markers.setState({QStringLiteral("c2c:peer")});
+    drainEvents();
+    EXPECT_FALSE(pinRetry->isVisible());
+    EXPECT_TRUE(muteRetry->isVisible());
+    markers.setState({});
+    drainEvents();
+    EXPECT_FALSE(pending->isVisible());
+    EXPECT_EQ(top(screen.row(QStringLiteral("提醒"))), alertsTop);
+}
+
+TEST_F(C2cChatSettingsPageTest, TheCardShowsTheFriendsPictureAndItsInitialWhenThereIsNone)
+{
+    LoopbackHttpsServer images;
+    QTemporaryDir cache;
+    NetworkImageLoaderOptions options;
+    options.cacheDirectory = cache.filePath(QStringLiteral("images"));
+    options.tls = images.clientTls();
+    world.extraOverrides.push_back(networkImageLoaderProvider.overrideWithValue(
+        std::make_shared<NetworkImageLoader>(options)));
+    const QColor picture(0xD0, 0x30, 0x30);
+    images.serve(QStringLiteral("/avatars/9.png"),
+                 cacheableImageResponse(pngBytes(QSize(128, 128), picture)));
+    world.serveStoredPreference(preferenceJson(3));
+    world.setGuardsReady(true);
+    screen.open(AppRoutes::c2cChatSettingsPath(QStringLiteral("peer"), 9, QStringLiteral("王小明"),
+                                               images.url(QStringLiteral("/avatars/9.png"))));
+    auto *avatar = screen.find<FriendAvatar>(QStringLiteral("c2c_chat_settings_profile_avatar"));
+    ASSERT_NE(avatar, nullptr);
+    auto *image = avatar->findChild<OrvatNetworkImage *>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return image->state() == ImageLoadState::Loaded;
+    }));
+    drainEvents();
+    const QImage shot = test::renderWidget(*avatar, 2);
+    EXPECT_EQ(shot.pixelColor(shot.rect().center()), picture);
+    test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_avatar"));
+
+    // Without an address the card shows the first character of the shown name.
+    SettingsScreen plain;
+    plain.world.serveStoredPreference(preferenceJson(3, false, false, QStringLiteral("老王")));
+    plain.world.setGuardsReady(true);
+    plain.open(AppRoutes::c2cChatSettingsPath(QStringLiteral("peer"), 9, QStringLiteral("王小明"),
+                                              QString()));
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return plain.settings &&
+               plain.settings->state()->screen() == C2cChatSettingsState::Screen::content;
+    }));
+    auto *initial = plain.find<FriendAvatar>(QStringLiteral("c2c_chat_settings_profile_avatar"));
+    EXPECT_EQ(initial->imageUrl(), QString());
+    EXPECT_EQ(initial->letter(), QStringLiteral("老"));
+}
+
 TEST_F(C2cChatSettingsPageTest, TheRowsNotOpenYetSaySoAndDoNothingElse)
 {
     openLoaded();
@@ -98,7 +196,7 @@ TEST_F(C2cChatSettingsPageTest, TheRowsNotOpenYetSaySoAndDoNothingElse)
               QStringLiteral("/c2c-conversations/peer/settings"));
 }
 
-TEST_F(C2cChatSettingsPageTest, DISABLED_TheRemarkSheetSavesOnEnterAndEscapeCancels)
+TEST_F(C2cChatSettingsPageTest, TheRemarkSheetSavesOnEnterAndEscapeCancels)
 {
     openLoaded();
 
@@ -146,7 +244,7 @@ TEST_F(C2cChatSettingsPageTest, TheRemarkSheetLooksRightAtBothPixelRatios)
     test::saveSnapshots(*screen.window, QStringLiteral("conversation_remark_sheet"));
 }
 
-TEST_F(C2cChatSettingsPageTest, DISABLED_ClearingAsksThenSaysThisPlatformCannotClear)
+TEST_F(C2cChatSettingsPageTest, ClearingAsksThenSaysThisPlatformCannotClear)
 {
     openLoaded();
 
@@ -190,7 +288,7 @@ TEST_F(C2cChatSettingsPageTest, TwoQuickTapsOnTheFriendCardOpenOneProfile)
     EXPECT_EQ(screen.built.value(QStringLiteral("profile")), 1);
 }
 
-TEST_F(C2cChatSettingsPageTest, DISABLED_BlockingWaitsWithTheBusyRowsAndThenClosesThePageWithTrue)
+TEST_F(C2cChatSettingsPageTest, BlockingWaitsWithTheBusyRowsAndThenClosesThePageWithTrue)
 {
     openLoaded();
     world.server.enqueue("PUT", QStringLiteral("/api/v1/users/9/block"), FakeReply::held());
@@ -213,6 +311,7 @@ TEST_F(C2cChatSettingsPageTest, DISABLED_BlockingWaitsWithTheBusyRowsAndThenClos
     EXPECT_FALSE(screen.find<MineSettingSwitchRow>(QStringLiteral("c2c_pin_switch"))->isEnabled());
     EXPECT_FALSE(settingRow(QStringLiteral("加入黑名单"))->isEnabled());
     EXPECT_FALSE(screen.find<QPushButton>(QStringLiteral("c2c_remove_friend_button"))->isEnabled());
+    test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_busy"));
     screen.tap(screen.find<QPushButton>(QStringLiteral("c2c_remove_friend_button")));
     screen.advance(300ms);
     EXPECT_EQ(screen.dialog(), nullptr);
@@ -228,7 +327,7 @@ TEST_F(C2cChatSettingsPageTest, DISABLED_BlockingWaitsWithTheBusyRowsAndThenClos
         world.container().read(c2cTerminatedPeersProvider).contains(QStringLiteral("peer")));
 }
 
-TEST_F(C2cChatSettingsPageTest, DISABLED_ACancelledOrFailedRemovalKeepsThePageOpenAndUsable)
+TEST_F(C2cChatSettingsPageTest, ACancelledOrFailedRemovalKeepsThePageOpenAndUsable)
 {
     openLoaded();
     QPushButton *remove = screen.find<QPushButton>(QStringLiteral("c2c_remove_friend_button"));

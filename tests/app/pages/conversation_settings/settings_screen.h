@@ -75,6 +75,8 @@ public:
                                             .value_or(QString())
                                             .toLongLong();
                     args.title = state.queryParameter(QStringLiteral("title")).value_or(QString());
+                    args.avatarUrl =
+                        state.queryParameter(QStringLiteral("avatar_url")).value_or(QString());
                     settings = new C2cChatSettingsPage(world.container(), args);
                     return settings.data();
                 }},
@@ -141,7 +143,15 @@ public:
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
-    void advance(std::chrono::milliseconds by) { world.advance(by); }
+    // Moves the virtual clock, then lets the window catch up as the app's event
+    // loop would: a closed dialog or sheet goes, so the next one found is the
+    // one on screen rather than the closed one awaiting deletion.
+    void advance(std::chrono::milliseconds by)
+    {
+        world.advance(by);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainEvents();
+    }
 };
 
 } // namespace orvat::test

@@ -1,3 +1,4 @@
+#include "app/api/friend/friend_relationship_revision.h"
 #include "app/components/common/paged_list/orvat_paged_list_view.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
@@ -294,6 +295,40 @@ TEST_F(NewFriendsPageTest, AWithdrawnRequestReloadsTheSentTab)
                      .header("idempotency-key")
                      .value_or(QByteArray())
                      .isEmpty());
+}
+
+TEST_F(NewFriendsPageTest, AFriendshipEndedElsewhereReloadsBothTabs)
+{
+    requests.incoming.push_back(requestJson(16, 9, 42, "小九", "pending"));
+    requests.outgoing.push_back(requestJson(17, 42, 8, "小八", "pending"));
+    auto screen = open();
+    ASSERT_EQ(shownRows(*screen, FriendRequestDirection::incoming, 1).size(), 1);
+    page->tabs()->setCurrentIndex(1);
+    screen->advance(std::chrono::milliseconds(300));
+    ASSERT_EQ(shownRows(*screen, FriendRequestDirection::outgoing, 1).size(), 1);
+    screen->settle();
+    const int incomingBefore = listLoads(*screen, "incoming");
+    const int outgoingBefore = listLoads(*screen, "outgoing");
+
+    // Blocking 小九 (from a chat's settings, say) ended his request on the
+    // service and moved the revision of ended friendships.
+    requests.incoming[0]["status"] = "canceled";
+    screen->container().read(friendRelationshipRevisionProvider.notifier()).update([](int n) {
+        return n + 1;
+    });
+
+    ASSERT_TRUE(screen->waitFor([&] {
+        return listLoads(*screen, "incoming") == incomingBefore + 1 &&
+               listLoads(*screen, "outgoing") == outgoingBefore + 1;
+    }));
+    page->tabs()->setCurrentIndex(0);
+    screen->advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(screen->waitFor([&] {
+        const auto now = page->rows(FriendRequestDirection::incoming);
+        return now.size() == 1 && now[0]->statusLabel()->text() == QStringLiteral("对方已撤回");
+    }));
+    screen->settle();
+    EXPECT_EQ(listLoads(*screen, "incoming"), incomingBefore + 1) << "one load per change";
 }
 
 } // namespace
