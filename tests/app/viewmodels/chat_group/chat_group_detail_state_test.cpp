@@ -175,7 +175,8 @@ TEST_F(ChatGroupDetailStateTest, ACheckThatFindsAccessOpensTheChat)
     server.on("GET", kDetail, FakeReply::envelope(detailJson(kEnterable)));
     run(state->checkAgain());
     ASSERT_EQ(journal.size(), 1);
-    EXPECT_TRUE(journal[0].startsWith("chat:/conversations/group/%40tg7?chat_group_id=7")) << journal[0].toStdString();
+    EXPECT_TRUE(journal[0].startsWith("chat:/conversations/group/%40tg7?chat_group_id=7"))
+        << journal[0].toStdString();
     EXPECT_FALSE(state->checking());
 }
 
@@ -270,7 +271,8 @@ TEST(ChatGroupDetailLabels, LabelsFollowTheValues)
     EXPECT_EQ(ChatGroupDetailState::roleLabel("admin"), QStringLiteral("群管"));
     EXPECT_EQ(ChatGroupDetailState::roleLabel(""), QStringLiteral("未加入"));
     EXPECT_EQ(ChatGroupDetailState::policyLabel("approval"), QStringLiteral("申请审核"));
-    ChatGroupDetail outsider = ChatGroupDetail::fromJson(detailJson(Json::object(), {{"status", "none"}}));
+    ChatGroupDetail outsider =
+        ChatGroupDetail::fromJson(detailJson(Json::object(), {{"status", "none"}}));
     EXPECT_EQ(ChatGroupDetailState::syncLabel(outsider), QStringLiteral("已同步"));
     ChatGroupDetail member = ChatGroupDetail::fromJson(detailJson());
     EXPECT_EQ(ChatGroupDetailState::syncLabel(member), QStringLiteral("聊天绑定未就绪"));
