@@ -402,6 +402,7 @@ TEST(GroupsPage, TheNumberSheetFindsAGroupAndOpensIt)
     EXPECT_EQ(screen.server.requests().last().query.queryItemValue("group_code"), "group_a1b2c3d4");
     EXPECT_EQ(card->accessibleName(), QStringLiteral("读书会，200 人 · 已加入\n查看社群详情"));
     EXPECT_FALSE(error->isVisible());
+    screen.advance(std::chrono::milliseconds(500)); // the sheet has slid in
     saveSnapshots(screen.window(), QStringLiteral("groups-number-sheet"));
 
     click(card, card->rect().center());
