@@ -1,3 +1,4 @@
+#include "app/api/chat_group/group_summary_cache.h"
 #include "app/api/client/network_client_provider.h"
 #include "app/components/chat_group/chat_group_collection_body.h"
 #include "app/components/chat_group/chat_group_collection_card.h"
@@ -16,6 +17,7 @@
 #include "app/services/shell/remembered_primary_tab.h"
 #include "app/session/secure_session_persistence.h"
 #include "app/session/session_store.h"
+#include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/shell/primary_tab_swipe_controller.h"
 #include "app/stores/shell/primary_tabs.h"
 #include "app/viewmodels/chat_group/chat_group_collection_state.h"
@@ -84,7 +86,11 @@ QWidget *labelPage(const RouteState &state)
 class GroupsScreen
 {
 public:
-    explicit GroupsScreen(std::optional<QString> remembered = std::nullopt)
+    // Runs once the container is up, before the page is built.
+    using BeforePage = std::function<void(GroupsScreen &)>;
+
+    explicit GroupsScreen(std::optional<QString> remembered = std::nullopt,
+                          BeforePage beforePage = {})
         : clock(std::make_shared<VirtualClock>(
               QDateTime(QDate(2026, 12, 16), QTime(15, 30)).toMSecsSinceEpoch() * 1000))
         , server(clock)
@@ -119,6 +125,8 @@ public:
             primaryPageCacheProvider.overrideWithValue(cache),
         });
         runTask(m_container->read(preferencesProvider).open());
+        if (beforePage)
+            beforePage(*this);
 
         ProviderContainer &c = *m_container;
         RouterConfig config;
@@ -253,6 +261,43 @@ TEST(GroupsPage, TheJoinedTabListsTheGroupsAndARowOpensItsDetail)
     ChatGroupCollectionListView *list = screen.body(GroupsTabKind::joined)->listView();
     click(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
     QTRY_COMPARE(screen.location(), QStringLiteral("/chat-groups/102"));
+}
+
+TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
+{
+    const auto prepare = [](GroupsScreen &screen) {
+        ChatGroupSummary saved;
+        saved.id = 101;
+        saved.name = QStringLiteral("旧名字");
+        saved.memberCount = 5;
+        runTask(screen.container()
+                    .read(groupSummaryCacheProvider)
+                    ->write(QStringLiteral("42"), GroupSummaryTab::joined, {saved}));
+        screen.server.on("GET", kMine, FakeReply::held());
+    };
+    GroupsScreen screen(std::nullopt, prepare);
+    ChatGroupCollectionBody *joined = screen.body(GroupsTabKind::joined);
+    QTRY_COMPARE(joined->shown(), ChatGroupCollectionBody::Shown::list);
+    // A saved row is never taken as a membership: no role pill.
+    EXPECT_EQ(screen.rowTexts(GroupsTabKind::joined),
+              (QStringList{QStringLiteral("旧名字，成员：5")}));
+    EXPECT_FALSE(joined->refreshProgress()->isVisible()); // quiet: the display cache is on
+
+    auto fresh = summary(102, "城市咖啡地图", "member", "active");
+    fresh.erase("joined_at");
+    ASSERT_TRUE(screen.server.release(
+        FakeReply::envelope({{"items", nlohmann::json::array({fresh})}, {"has_more", false}})));
+    QTRY_COMPARE(screen.rowTexts(GroupsTabKind::joined),
+                 (QStringList{QStringLiteral("城市咖啡地图，成员，成员：12")}));
+
+    ChatGroupSummary refreshed = ChatGroupSummary::fromJson(fresh);
+    refreshed.name = QStringLiteral("咖啡地图 2.0");
+    refreshed.viewerRole = QStringLiteral("admin");
+    screen.container()
+        .read(chatGroupMembershipProfileRefreshesProvider.notifier())
+        .cache(std::make_shared<const ChatGroupSummary>(refreshed));
+    QTRY_COMPARE(screen.rowTexts(GroupsTabKind::joined),
+                 (QStringList{QStringLiteral("咖啡地图 2.0，管理员，成员：12")}));
 }
 
 TEST(GroupsPage, TheSearchFieldFiltersWhatIsLoadedAndSaysWhenNothingMatches)
