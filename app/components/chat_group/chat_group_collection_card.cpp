@@ -277,10 +277,19 @@ void ChatGroupCollectionListView::keyPressEvent(QKeyEvent *event)
         emit refreshRequested();
         return;
     }
+    const QModelIndex current = currentIndex();
+    // Space presses the row's join button, as it would a focused button;
+    // Enter opens the row.
+    const ChatGroupCollectionRow *row = current.isValid() ? m_model->rowAt(current.row()) : nullptr;
+    if (event->key() == Qt::Key_Space && row && row->joinLabel) {
+        if (!row->joining)
+            emit joinRequested(row->group);
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
          event->key() == Qt::Key_Space) &&
-        currentIndex().isValid()) {
-        activateRow(currentIndex().row());
+        current.isValid()) {
+        activateRow(current.row());
         return;
     }
     QListView::keyPressEvent(event);

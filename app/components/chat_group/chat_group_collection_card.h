@@ -53,7 +53,8 @@ private:
 };
 
 // The painted list of group rows: a flat column of tiles divided by hairlines.
-// A click on a row (or Enter on it) opens it; a click on a join button joins;
+// A click on a row (or Enter on it) opens it; a click on a join button (or
+// Space on its row) joins;
 // the footer loads more. A wheel turned up past the top, or F5, asks for a
 // refresh; a sideways wheel goes on to the page.
 class ChatGroupCollectionListView : public QListView

@@ -392,7 +392,7 @@ TEST(GroupsPage, ASwipePastTheLastInnerTabMovesTheShellOnAndOneFromTheFirstTurns
     EXPECT_EQ(screen.page()->currentTab(), GroupsTabKind::recommended);
 }
 
-TEST(GroupsPage, JoiningARecommendedApprovalGroupSubmitsAnApplicationAndDropsTheRow)
+TEST(GroupsPage, JoiningFromTheRecommendationsAppliesOrJoinsOnceAndDropsTheRow)
 {
     GroupsScreen screen;
     screen.server.on("PUT", QStringLiteral("/api/v1/chat-groups/201/membership"),
@@ -410,6 +410,15 @@ TEST(GroupsPage, JoiningARecommendedApprovalGroupSubmitsAnApplicationAndDropsThe
     EXPECT_EQ(screen.server.count("PUT", QStringLiteral("/api/v1/chat-groups/201/membership")), 1);
     EXPECT_EQ(screen.rowTexts(GroupsTabKind::recommended),
               (QStringList{QStringLiteral("读书会，成员：12，加入群聊")}));
+    EXPECT_EQ(screen.location(), QStringLiteral("/groups"));
+
+    // From the keyboard: Space on the row presses its button.
+    screen.server.on("PUT", QStringLiteral("/api/v1/chat-groups/202/membership"),
+                     FakeReply::envelope({{"membership_status", "active"}}));
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    QTRY_COMPARE(screen.toast(), QStringLiteral("已加入群聊"));
     EXPECT_EQ(screen.location(), QStringLiteral("/groups"));
 }
 
