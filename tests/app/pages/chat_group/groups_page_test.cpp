@@ -31,6 +31,7 @@
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -248,7 +249,10 @@ void click(QWidget *widget, const QPoint &pos)
 TEST(GroupsPage, TheJoinedTabListsTheGroupsAndARowOpensItsDetail)
 {
     GroupsScreen screen;
-    QTRY_COMPARE(screen.body(GroupsTabKind::joined)->shown(), ChatGroupCollectionBody::Shown::list);
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.body(GroupsTabKind::joined)->shown()) ==
+               (ChatGroupCollectionBody::Shown::list);
+    }));
     const QString joinedAt = QDateTime(QDate(2026, 3, 7), QTime(1, 5), Qt::UTC)
                                  .toLocalTime()
                                  .toString(QStringLiteral("MM-dd HH:mm"));
@@ -260,7 +264,8 @@ TEST(GroupsPage, TheJoinedTabListsTheGroupsAndARowOpensItsDetail)
 
     ChatGroupCollectionListView *list = screen.body(GroupsTabKind::joined)->listView();
     click(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
-    QTRY_COMPARE(screen.location(), QStringLiteral("/chat-groups/102"));
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen.location()) == (QStringLiteral("/chat-groups/102")); }));
 }
 
 TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
@@ -277,7 +282,8 @@ TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
     };
     GroupsScreen screen(std::nullopt, prepare);
     ChatGroupCollectionBody *joined = screen.body(GroupsTabKind::joined);
-    QTRY_COMPARE(joined->shown(), ChatGroupCollectionBody::Shown::list);
+    ASSERT_TRUE(
+        waitUntil([&] { return (joined->shown()) == (ChatGroupCollectionBody::Shown::list); }));
     // A saved row is never taken as a membership: no role pill.
     EXPECT_EQ(screen.rowTexts(GroupsTabKind::joined),
               (QStringList{QStringLiteral("旧名字，成员：5")}));
@@ -287,8 +293,10 @@ TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
     fresh.erase("joined_at");
     ASSERT_TRUE(screen.server.release(
         FakeReply::envelope({{"items", nlohmann::json::array({fresh})}, {"has_more", false}})));
-    QTRY_COMPARE(screen.rowTexts(GroupsTabKind::joined),
-                 (QStringList{QStringLiteral("城市咖啡地图，成员，成员：12")}));
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.rowTexts(GroupsTabKind::joined)) ==
+               ((QStringList{QStringLiteral("城市咖啡地图，成员，成员：12")}));
+    }));
 
     ChatGroupSummary refreshed = ChatGroupSummary::fromJson(fresh);
     refreshed.name = QStringLiteral("咖啡地图 2.0");
@@ -296,14 +304,86 @@ TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
     screen.container()
         .read(chatGroupMembershipProfileRefreshesProvider.notifier())
         .cache(std::make_shared<const ChatGroupSummary>(refreshed));
-    QTRY_COMPARE(screen.rowTexts(GroupsTabKind::joined),
-                 (QStringList{QStringLiteral("咖啡地图 2.0，管理员，成员：12")}));
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.rowTexts(GroupsTabKind::joined)) ==
+               ((QStringList{QStringLiteral("咖啡地图 2.0，管理员，成员：12")}));
+    }));
+}
+
+TEST(GroupsPage, EachEmptyTabSaysWhyAndAFailedFirstLoadOffersARetry)
+{
+    const auto prepare = [](GroupsScreen &screen) {
+        screen.managedGroups = nlohmann::json::array();
+        screen.recommended = nlohmann::json::array();
+        screen.server.enqueue("GET", kMine,
+                              FakeReply::envelope(nullptr, 40001, QStringLiteral("参数错误"), 400));
+    };
+    GroupsScreen screen(std::nullopt, prepare);
+    screen.page()->selectTab(GroupsTabKind::managed);
+    screen.advance(std::chrono::milliseconds(300));
+    screen.page()->selectTab(GroupsTabKind::recommended);
+    screen.advance(std::chrono::milliseconds(300));
+    const struct
+    {
+        GroupsTabKind tab;
+        const char *title;
+        const char *message;
+    } cases[] = {
+        {GroupsTabKind::managed, "还没有管理的社群", "加入社群后，可以在这里快速回到聊天入口。"},
+        {GroupsTabKind::recommended, "暂无热门社群推荐", "更多社群正在准备中。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ChatGroupCollectionBody *body = screen.body(c.tab);
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(
+            waitUntil([&] { return (body->shown()) == (ChatGroupCollectionBody::Shown::empty); }));
+        EXPECT_EQ(body->emptyTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(body->emptyMessage(), QString::fromUtf8(c.message));
+    }
+
+    // The joined tab's first load failed.
+    ChatGroupCollectionBody *joined = screen.body(GroupsTabKind::joined);
+    ASSERT_TRUE(
+        waitUntil([&] { return (joined->shown()) == (ChatGroupCollectionBody::Shown::error); }));
+    auto *retry = joined->findChild<QPushButton *>(QStringLiteral("chat-group-collection-retry"));
+    ASSERT_NE(retry, nullptr);
+    screen.page()->selectTab(GroupsTabKind::joined);
+    screen.advance(std::chrono::milliseconds(300));
+    click(retry, retry->rect().center());
+    ASSERT_TRUE(
+        waitUntil([&] { return (joined->shown()) == (ChatGroupCollectionBody::Shown::list); }));
+    EXPECT_EQ(screen.rowTexts(GroupsTabKind::joined).size(), 2);
+}
+
+TEST(GroupsPage, AnotherAccountGetsItsOwnLists)
+{
+    GroupsScreen screen;
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.body(GroupsTabKind::joined)->shown()) ==
+               (ChatGroupCollectionBody::Shown::list);
+    }));
+    screen.joinedGroups = nlohmann::json::array({summary(301, "跑步群", "admin", "active")});
+    screen.container()
+        .read(sessionStoreProvider.notifier())
+        .setSession(QStringLiteral("a2"), QStringLiteral("r2"), QStringLiteral("entry_home"),
+                    QStringLiteral("43"));
+    ASSERT_TRUE(waitUntil([&] { return (screen.server.count("GET", kMine)) == (2); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen.rowTexts(GroupsTabKind::joined)
+            .value(0)
+            .startsWith(QStringLiteral("跑步群，管理员"));
+    }));
+    EXPECT_EQ(screen.rowTexts(GroupsTabKind::joined).size(), 1);
 }
 
 TEST(GroupsPage, TheSearchFieldFiltersWhatIsLoadedAndSaysWhenNothingMatches)
 {
     GroupsScreen screen;
-    QTRY_COMPARE(screen.body(GroupsTabKind::joined)->shown(), ChatGroupCollectionBody::Shown::list);
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.body(GroupsTabKind::joined)->shown()) ==
+               (ChatGroupCollectionBody::Shown::list);
+    }));
     QTest::keyClicks(screen.page()->searchEdit(), QStringLiteral("COFFEE"));
     screen.settle();
     ChatGroupCollectionBody *joined = screen.body(GroupsTabKind::joined);
@@ -331,7 +411,7 @@ TEST(GroupsPage, TheRememberedTabOpensOnlyWhenItStillExists)
          {Case{"managed", GroupsTabKind::managed}, Case{"hot", GroupsTabKind::joined}}) {
         SCOPED_TRACE(c.stored);
         GroupsScreen screen(QString::fromUtf8(c.stored));
-        QTRY_COMPARE(screen.page()->currentTab(), c.shown);
+        ASSERT_TRUE(waitUntil([&] { return (screen.page()->currentTab()) == (c.shown); }));
         screen.settle();
         EXPECT_EQ(screen.page()->currentTab(), c.shown);
         EXPECT_EQ(screen.page()->tabBar()->selectedIndex(), int(c.shown));
@@ -352,8 +432,10 @@ TEST(GroupsPage, ATabTapSlidesThereIn220MillisecondsAndIsRemembered)
     EXPECT_EQ(screen.page()->currentTab(), GroupsTabKind::recommended);
     EXPECT_EQ(screen.page()->searchEdit()->placeholderText(), QStringLiteral("搜索推荐社群"));
     screen.settle();
-    QTRY_COMPARE(screen.body(GroupsTabKind::recommended)->shown(),
-                 ChatGroupCollectionBody::Shown::list);
+    ASSERT_TRUE(waitUntil([&] {
+        return (screen.body(GroupsTabKind::recommended)->shown()) ==
+               (ChatGroupCollectionBody::Shown::list);
+    }));
     EXPECT_EQ(screen.rowTexts(GroupsTabKind::recommended),
               (QStringList{QStringLiteral("桌游夜，成员：12，申请加入"),
                            QStringLiteral("读书会，成员：12，加入群聊")}));
@@ -400,13 +482,14 @@ TEST(GroupsPage, JoiningFromTheRecommendationsAppliesOrJoinsOnceAndDropsTheRow)
     screen.page()->selectTab(GroupsTabKind::recommended);
     screen.advance(std::chrono::milliseconds(300));
     ChatGroupCollectionBody *body = screen.body(GroupsTabKind::recommended);
-    QTRY_COMPARE(body->shown(), ChatGroupCollectionBody::Shown::list);
+    ASSERT_TRUE(
+        waitUntil([&] { return (body->shown()) == (ChatGroupCollectionBody::Shown::list); }));
     ChatGroupCollectionListView *list = body->listView();
     const QRectF row = list->visualRect(list->model()->index(0, 0));
     const QPoint button = ChatGroupCollectionListView::joinButtonRect(row).center().toPoint();
     click(list->viewport(), button);
     click(list->viewport(), button); // a second press while the first runs
-    QTRY_COMPARE(screen.toast(), QStringLiteral("申请已提交"));
+    ASSERT_TRUE(waitUntil([&] { return (screen.toast()) == (QStringLiteral("申请已提交")); }));
     EXPECT_EQ(screen.server.count("PUT", QStringLiteral("/api/v1/chat-groups/201/membership")), 1);
     EXPECT_EQ(screen.rowTexts(GroupsTabKind::recommended),
               (QStringList{QStringLiteral("读书会，成员：12，加入群聊")}));
@@ -418,7 +501,7 @@ TEST(GroupsPage, JoiningFromTheRecommendationsAppliesOrJoinsOnceAndDropsTheRow)
     list->setFocus();
     list->setCurrentIndex(list->model()->index(0, 0));
     QTest::keyClick(list, Qt::Key_Space);
-    QTRY_COMPARE(screen.toast(), QStringLiteral("已加入群聊"));
+    ASSERT_TRUE(waitUntil([&] { return (screen.toast()) == (QStringLiteral("已加入群聊")); }));
     EXPECT_EQ(screen.location(), QStringLiteral("/groups"));
 }
 
@@ -452,7 +535,7 @@ TEST(GroupsPage, TheNumberSheetFindsAGroupAndOpensIt)
     auto *card =
         screen.window().findChild<QPushButton *>(QStringLiteral("group-code-search-result"));
     ASSERT_NE(card, nullptr);
-    QTRY_VERIFY(card->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
     EXPECT_EQ(screen.server.requests().last().query.queryItemValue("group_code"), "group_a1b2c3d4");
     EXPECT_EQ(card->accessibleName(), QStringLiteral("读书会，200 人 · 已加入\n查看社群详情"));
     EXPECT_FALSE(error->isVisible());
@@ -460,7 +543,8 @@ TEST(GroupsPage, TheNumberSheetFindsAGroupAndOpensIt)
     saveSnapshots(screen.window(), QStringLiteral("groups-number-sheet"));
 
     click(card, card->rect().center());
-    QTRY_COMPARE(screen.location(), QStringLiteral("/chat-groups/21"));
+    ASSERT_TRUE(
+        waitUntil([&] { return (screen.location()) == (QStringLiteral("/chat-groups/21")); }));
 }
 
 TEST(GroupsPage, TheMenuEntriesLeadToCreationAndTheApplications)
@@ -478,7 +562,8 @@ TEST(GroupsPage, TheMenuEntriesLeadToCreationAndTheApplications)
         SCOPED_TRACE(c.location);
         GroupsScreen screen;
         screen.page()->runAction(c.action);
-        QTRY_COMPARE(screen.router().location(), QString::fromUtf8(c.location));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (screen.router().location()) == (QString::fromUtf8(c.location)); }));
     }
 }
 

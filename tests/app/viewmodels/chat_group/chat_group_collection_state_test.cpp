@@ -7,6 +7,7 @@
 #include "framework/state/provider_container.h"
 #include "tests/app/api/im/rest_fixture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F(ChatGroupCollectionStateTest, TheSavedPageShowsFirstThenTheFreshOneReplac
     pages.answers = {page({1, 2, 2, 3}, QStringLiteral("c1"))};
     pages.hold = true;
     auto loading = state->reload(first());
-    QTRY_COMPARE(pages.waiting, 1);
+    ASSERT_TRUE(waitUntil([&] { return (pages.waiting) == (1); }));
     EXPECT_EQ(idsOf(state->items()), (QList<qint64>{7, 8}));
     EXPECT_FALSE(state->isLoading());
     EXPECT_TRUE(state->isRefreshing());
@@ -183,7 +184,7 @@ TEST_F(ChatGroupCollectionStateTest, ANewTokenDuringAReloadRunsOneMoreReloadAPla
     ChatGroupReloadOptions keep;
     keep.preserveContent = true;
     auto reloading = state->reload(keep);
-    QTRY_COMPARE(pages.waiting, 1);
+    ASSERT_TRUE(waitUntil([&] { return (pages.waiting) == (1); }));
     EXPECT_TRUE(state->showsRefreshProgress()); // the user asked: shown
     runTask(state->reload(keep));               // ignored
     runTask(state->reloadForNewToken(true));    // queued
@@ -220,7 +221,7 @@ TEST_F(ChatGroupCollectionStateTest, FailuresKeepWhatIsShownAndALateAnswerOfAGon
     pages.hold = true;
     pages.answers = {page({9})};
     auto reloading = state->reload(keep);
-    QTRY_COMPARE(pages.waiting, 1);
+    ASSERT_TRUE(waitUntil([&] { return (pages.waiting) == (1); }));
     state.reset();
     pages.release();
     runTask(std::move(reloading));
@@ -348,7 +349,7 @@ TEST_F(ActiveGroupsTest, ASignOutOrANewerMarkerDuringTheLoadKeepsTheMarkers)
         server.on("GET", kMine, FakeReply::held());
         markers().cache(marker(2, "@g2"));
         auto loading = fetchActiveChatGroups(&container, std::nullopt, false);
-        QTRY_COMPARE(server.heldCount(), 1);
+        ASSERT_TRUE(waitUntil([&] { return (server.heldCount()) == (1); }));
         const ChatGroupSummaryRef newer = marker(2, "@g2");
         if (signOut)
             container.read(sessionTerminationBarrierProvider.notifier()).setState(true);

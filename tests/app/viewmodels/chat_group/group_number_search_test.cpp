@@ -56,7 +56,7 @@ TEST_F(GroupNumberSearchTest, EditingTheTextDropsTheAnswerOfTheSearchUnderWay)
 {
     server.on("GET", kSearch, FakeReply::held());
     auto first = search.search(QStringLiteral("group_a1b2c3d4"));
-    QTRY_COMPARE(server.heldCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return (server.heldCount()) == (1); }));
     EXPECT_TRUE(search.isSearching());
     // A second search while one runs sends nothing.
     runTask(search.search(QStringLiteral("group_a1b2c3d4")));
@@ -98,7 +98,7 @@ TEST_F(GroupNumberSearchTest, AnAnswerAfterTheSessionChangedIsNotShown)
 {
     server.on("GET", kSearch, FakeReply::held());
     auto running = search.search(QStringLiteral("group_a1b2c3d4"));
-    QTRY_COMPARE(server.heldCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return (server.heldCount()) == (1); }));
     current = false;
     server.release(FakeReply::envelope(found(21, "读书会")));
     runTask(std::move(running));
