@@ -3,12 +3,15 @@
 #include "app/api/auth/auth_route_args.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/routes/app_routes.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/find_password_page.h"
 #include "app/pages/auth/login_page.h"
 #include "app/pages/auth/password_setup_page.h"
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/chat_group/group_qr_scan_page.h"
+#include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -130,9 +133,9 @@ QWidget *discover(const RoutePageContext &, const RouteState &)
     return first("社区");
 }
 
-QWidget *groups(const RoutePageContext &, const RouteState &)
+QWidget *groups(const RoutePageContext &context, const RouteState &)
 {
-    return first("社群");
+    return new GroupsPage(*context.container);
 }
 
 QWidget *messages(const RoutePageContext &context, const RouteState &)
@@ -495,9 +498,9 @@ QWidget *createChatGroup(const RoutePageContext &, const RouteState &)
     return pushed("创建社群");
 }
 
-QWidget *groupQrScan(const RoutePageContext &, const RouteState &)
+QWidget *groupQrScan(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("扫一扫");
+    return new GroupQrScanPage(context.container->read(appLifecycleProvider));
 }
 
 QWidget *chatGroupInvitations(const RoutePageContext &, const RouteState &state)

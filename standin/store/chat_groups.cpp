@@ -17,7 +17,14 @@ constexpr const char *kMemberColumns = "m.group_id, m.user_id, m.role, m.status,
                                        "m.joined_at";
 
 // Group numbers start here, one per group id.
-constexpr qint64 kGroupCodeBase = 6'100'000;
+// The group number people search by: "group_" and eight lower-case hex
+// digits. Multiplying by an odd constant is one-to-one modulo 2^32, so
+// every id has its own number, and neighbouring groups do not look alike.
+QString groupCodeFor(qint64 id)
+{
+    const quint32 mixed = quint32(quint64(id) * 2654435761u);
+    return QStringLiteral("group_") + QStringLiteral("%1").arg(mixed, 8, 16, QLatin1Char('0'));
+}
 
 ChatGroupRecord readGroup(const Statement &row)
 {
@@ -82,7 +89,7 @@ ChatGroupRecord ChatGroups::create(ChatGroupRecord group)
     auto nextId = m_db.prepare("SELECT COALESCE(MAX(id), 100) + 1 FROM chat_groups");
     nextId.next();
     group.id = nextId.integer(0);
-    group.groupCode = QString::number(kGroupCodeBase + group.id);
+    group.groupCode = groupCodeFor(group.id);
     m_db.prepare("INSERT INTO chat_groups (id, owner_user_id, name, description, status, "
                  "join_policy, pinned_notice, avatar_url, member_limit, provider_group_id, "
                  "provider_group_type, provider_confirmed, sync_status, version, group_code, "

@@ -1,5 +1,7 @@
 #include "standin_social_fixture.h"
 
+#include <QRegularExpression>
+
 using namespace orvat;
 using namespace orvat::test;
 using nlohmann::json;
@@ -230,6 +232,8 @@ protected:
 TEST_F(StandinGroupDiscovery, FindsAGroupByNumberUntilItsManagersSwitchThatOff)
 {
     const QString code = codeOfHike();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^group_[a-z0-9]{8}$")).match(code).hasMatch())
+        << code.toStdString();
     const HttpResult found = search(QStringLiteral(" ") + code + QStringLiteral(" "));
     ASSERT_EQ(found.status, 200) << found.message();
     ASSERT_EQ(found.data()["items"].size(), 1u);
