@@ -115,7 +115,7 @@ struct InviteChatGroupFlows
             co_return;
         }
 
-        container->invalidate(chatGroupInviteBootstrapProvider(data.detail.id));
+        container->invalidate(chatGroupInviteBootstrapProvider({data.detail.id}));
         if (page) {
             spawn(container->read(chatGroupInviteExclusionsProvider(scope).notifier()).refresh(),
                   kTag);
@@ -164,7 +164,7 @@ struct InviteChatGroupFlows
     {
         ProviderContainer *container = &page->m_container;
         const qint64 groupId = page->m_groupId;
-        auto loading = container->refresh(chatGroupInviteBootstrapProvider(groupId));
+        auto loading = container->refresh(chatGroupInviteBootstrapProvider({groupId}));
         const ChatGroupInviteBootstrapData data = co_await std::move(loading);
         if (!page)
             co_return;
@@ -339,7 +339,7 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
         m_container.listen(chatGroupFriendCandidatesProvider,
                            [this](const ChatGroupFriendCandidatesState &) { render(); }));
     m_bootstrapSubscription = std::make_unique<ProviderSubscription>(m_container.listen(
-        chatGroupInviteBootstrapProvider(m_groupId),
+        chatGroupInviteBootstrapProvider({m_groupId}),
         [this](const AsyncValue<ChatGroupInviteBootstrapData> &) { bootstrapChanged(); }));
     bootstrapChanged();
 }
@@ -351,7 +351,7 @@ InviteChatGroupFriendsPage::~InviteChatGroupFriendsPage()
 
 const ChatGroupInviteBootstrapData *InviteChatGroupFriendsPage::bootstrap() const
 {
-    return m_container.read(chatGroupInviteBootstrapProvider(m_groupId)).valueOrNull();
+    return m_container.read(chatGroupInviteBootstrapProvider({m_groupId})).valueOrNull();
 }
 
 QSet<qint64> InviteChatGroupFriendsPage::excludedUserIds() const
@@ -509,7 +509,7 @@ void InviteChatGroupFriendsPage::nearEnd()
 void InviteChatGroupFriendsPage::render()
 {
     const AsyncValue<ChatGroupInviteBootstrapData> &value =
-        m_container.read(chatGroupInviteBootstrapProvider(m_groupId));
+        m_container.read(chatGroupInviteBootstrapProvider({m_groupId}));
     const ChatGroupInviteBootstrapData *data = value.valueOrNull();
 
     m_submit->setText(QStringLiteral("邀请(%1)").arg(m_selection.size()));

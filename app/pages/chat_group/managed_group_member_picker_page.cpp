@@ -154,7 +154,7 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
         connect(names, &UserDisplayNameData::changed, this, &ManagedGroupMemberPickerPage::render);
 
     m_subscription = std::make_unique<ProviderSubscription>(
-        m_container.listen(managedGroupMemberCandidatesProvider(m_request.group.id),
+        m_container.listen(managedGroupMemberCandidatesProvider({m_request.group.id}),
                            [this](const ManagedGroupMemberCandidatesState &) { render(); }));
     render();
 }
@@ -166,7 +166,7 @@ ManagedGroupMemberPickerPage::~ManagedGroupMemberPickerPage()
 
 ManagedGroupMemberCandidatesController &ManagedGroupMemberPickerPage::candidates() const
 {
-    return m_container.read(managedGroupMemberCandidatesProvider(m_request.group.id).notifier());
+    return m_container.read(managedGroupMemberCandidatesProvider({m_request.group.id}).notifier());
 }
 
 QList<ChatGroupInvitee> ManagedGroupMemberPickerPage::result() const
@@ -255,7 +255,7 @@ void ManagedGroupMemberPickerPage::render()
 {
     m_done->setText(QStringLiteral("完成(%1)").arg(m_selection.size()));
     const ManagedGroupMemberCandidatesState &state =
-        m_container.read(managedGroupMemberCandidatesProvider(m_request.group.id));
+        m_container.read(managedGroupMemberCandidatesProvider({m_request.group.id}));
 
     QList<ChatGroupMember> listed;
     for (const ChatGroupMember &m : state.members) {

@@ -28,10 +28,10 @@ ManagedGroupMemberCandidatesController::ManagedGroupMemberCandidatesController(
 {}
 
 std::shared_ptr<ManagedGroupMemberCandidatesController>
-makeManagedGroupMemberCandidates(Ref &ref, const qint64 &groupId)
+makeManagedGroupMemberCandidates(Ref &ref, const ChatGroupKey &key)
 {
     auto controller = std::make_shared<ManagedGroupMemberCandidatesController>(
-        ref.watch(chatGroupRepositoryProvider), groupId);
+        ref.watch(chatGroupRepositoryProvider), key.groupId);
     controller->start();
     return controller;
 }

@@ -3,6 +3,7 @@
 #include "app/api/chat_group/chat_group_repository.h"
 #include "app/models/chat_group/chat_group_member.h"
 #include "chat_group_candidate_list.h"
+#include "chat_group_key.h"
 
 #include <QList>
 #include <QString>
@@ -42,8 +43,8 @@ private:
 };
 
 std::shared_ptr<ManagedGroupMemberCandidatesController>
-makeManagedGroupMemberCandidates(Ref &ref, const qint64 &groupId);
-inline const StateNotifierProviderFamily<ManagedGroupMemberCandidatesController, qint64>
+makeManagedGroupMemberCandidates(Ref &ref, const ChatGroupKey &key);
+inline const StateNotifierProviderFamily<ManagedGroupMemberCandidatesController, ChatGroupKey>
     managedGroupMemberCandidatesProvider(makeManagedGroupMemberCandidates, AutoDispose);
 
 } // namespace orvat

@@ -74,8 +74,9 @@ int ChatGroupInviteBootstrapData::maxSelectionCount() const
     return int(std::max<qint64>(0, std::min({perCommand, bySize, byRoom})));
 }
 
-QCoro::Task<ChatGroupInviteBootstrapData> loadChatGroupInviteBootstrap(Ref ref, qint64 groupId)
+QCoro::Task<ChatGroupInviteBootstrapData> loadChatGroupInviteBootstrap(Ref ref, ChatGroupKey key)
 {
+    const qint64 groupId = key.groupId;
     const std::shared_ptr<ChatGroupRepository> repository = ref.read(chatGroupRepositoryProvider);
     const std::optional<OVUser> user = ref.watch(ovCurrentUserProvider);
 

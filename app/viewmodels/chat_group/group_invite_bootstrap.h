@@ -4,6 +4,7 @@
 #include "app/models/chat_group/chat_group_creation_policy.h"
 #include "app/models/chat_group/chat_group_detail.h"
 #include "app/models/chat_group/chat_group_summary.h"
+#include "chat_group_key.h"
 #include "framework/state/provider.h"
 
 #include <QHashFunctions>
@@ -30,12 +31,13 @@ struct ChatGroupInviteExclusionScope
 
     friend bool operator==(const ChatGroupInviteExclusionScope &,
                            const ChatGroupInviteExclusionScope &) = default;
+    // A hidden friend: a qHash in the namespace would hide Qt's for the
+    // integer keys of other families.
+    friend size_t qHash(const ChatGroupInviteExclusionScope &scope, size_t seed = 0)
+    {
+        return qHashMulti(seed, scope.groupId, scope.scanEnabled);
+    }
 };
-
-inline size_t qHash(const ChatGroupInviteExclusionScope &scope, size_t seed = 0)
-{
-    return qHashMulti(seed, scope.groupId, scope.scanEnabled);
-}
 
 // What the invite page needs before it shows anything.
 struct ChatGroupInviteBootstrapData
@@ -60,8 +62,8 @@ struct ChatGroupInviteBootstrapData
 // Reads the group; for a viewer who may invite, the creation limits and (for
 // a manager) the other managed groups. Fails with ChatGroupInviteStateError
 // "当前用户信息尚未恢复" when the signed-in user's id is unknown.
-QCoro::Task<ChatGroupInviteBootstrapData> loadChatGroupInviteBootstrap(Ref ref, qint64 groupId);
-inline const FutureProviderFamily<ChatGroupInviteBootstrapData, qint64>
+QCoro::Task<ChatGroupInviteBootstrapData> loadChatGroupInviteBootstrap(Ref ref, ChatGroupKey key);
+inline const FutureProviderFamily<ChatGroupInviteBootstrapData, ChatGroupKey>
     chatGroupInviteBootstrapProvider(loadChatGroupInviteBootstrap, AutoDispose);
 
 } // namespace orvat

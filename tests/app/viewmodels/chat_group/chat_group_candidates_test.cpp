@@ -154,16 +154,16 @@ protected:
     void watch()
     {
         subscription = std::make_unique<ProviderSubscription>(
-            container.listen(managedGroupMemberCandidatesProvider(5),
+            container.listen(managedGroupMemberCandidatesProvider({5}),
                              [](const ManagedGroupMemberCandidatesState &) {}));
     }
     const ManagedGroupMemberCandidatesState &state()
     {
-        return container.read(managedGroupMemberCandidatesProvider(5));
+        return container.read(managedGroupMemberCandidatesProvider({5}));
     }
     ManagedGroupMemberCandidatesController &controller()
     {
-        return container.read(managedGroupMemberCandidatesProvider(5).notifier());
+        return container.read(managedGroupMemberCandidatesProvider({5}).notifier());
     }
     std::unique_ptr<ProviderSubscription> subscription;
 };
