@@ -1,9 +1,8 @@
 #include "group_invite_bootstrap.h"
 
 #include "app/managers/ov_current_user_controller.h"
+#include "app/services/chat_group/group_readiness.h"
 
-#include <QMap>
-#include <QSet>
 #include <algorithm>
 
 namespace orvat {
@@ -19,33 +18,6 @@ bool isInvitingRole(const QString &role)
 bool isManagerRole(const QString &role)
 {
     return role == QStringLiteral("owner") || role == QStringLiteral("admin");
-}
-
-// Until the shared collection lands: the managed groups of the bootstrap's
-// page and the pages after it, once each, by group id.
-QCoro::Task<QList<ChatGroupSummary>>
-collectManagedChatGroups(std::shared_ptr<ChatGroupRepository> repository,
-                         ChatGroupCreationBootstrap bootstrap)
-{
-    QMap<qint64, ChatGroupSummary> byId;
-    QSet<QString> seen;
-    CursorPage<ChatGroupSummary> page = bootstrap.managedGroups;
-    for (;;) {
-        for (const ChatGroupSummary &g : page.items) {
-            if (g.id > 0 && g.status == QStringLiteral("active") &&
-                g.membershipStatus == QStringLiteral("active") && isManagerRole(g.viewerRole))
-                byId.insert(g.id, g);
-        }
-        const QString cursor = page.nextCursor.value_or(QString()).trimmed();
-        if (!page.hasMore || cursor.isEmpty() || seen.contains(cursor))
-            break;
-        seen.insert(cursor);
-        ChatGroupMineQuery query;
-        query.cursor = cursor;
-        query.scope = ChatGroupListScope::managed;
-        page = co_await repository->fetchMine(std::move(query));
-    }
-    co_return byId.values();
 }
 
 } // namespace
