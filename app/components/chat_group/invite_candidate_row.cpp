@@ -124,7 +124,7 @@ QString InviteCandidateRow::name() const
 
 QString InviteCandidateRow::note() const
 {
-    return m_note->isVisible() || !m_note->text().isEmpty() ? m_note->text() : QString();
+    return m_note->text();
 }
 
 void InviteCandidateRow::mouseReleaseEvent(QMouseEvent *event)

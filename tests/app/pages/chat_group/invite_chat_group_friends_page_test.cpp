@@ -2,6 +2,7 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
 #include "invite_screen.h"
+#include "tests/app/components/common/widget_snapshot.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -125,6 +126,9 @@ TEST_F(InvitePageTest, TheQuotaAndTheNoticeFollowTheViewersRole)
                       QStringLiteral("invite_source_group_8"));
         }
         EXPECT_EQ(screen->server.count("GET", kMembers), c.sources ? 1 : 0);
+        QTest::mouseClick(row(12), Qt::LeftButton);
+        saveSnapshots(screen->window(),
+                      QStringLiteral("invite-friends-") + QString::fromStdString(c.role));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "framework/async/spawn.h"
 #include "framework/routing/navigator_stack.h"
 #include "invite_screen.h"
+#include "tests/app/components/common/widget_snapshot.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -107,6 +108,7 @@ TEST_F(MemberPickerTest, TheLimitCountsTheWholeSelectionAndUntickingAFriendRemov
     QTest::mouseClick(row(21), Qt::LeftButton);
     QTest::mouseClick(row(22), Qt::LeftButton);
     EXPECT_EQ(row(22)->note(), QStringLiteral("已从该管理群选择"));
+    saveSnapshots(screen->window(), QStringLiteral("managed-member-picker"));
     EXPECT_EQ(page->doneButton()->text(), QStringLiteral("完成(2)"));
     page->doneButton()->click();
     ASSERT_TRUE(screen->waitFor([&] { return answer.has_value(); }));
