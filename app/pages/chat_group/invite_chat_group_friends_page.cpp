@@ -223,6 +223,7 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
 
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("chat_group_invite_list"));
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;

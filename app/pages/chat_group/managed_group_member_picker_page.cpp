@@ -82,6 +82,7 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
 
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("managed_group_member_list"));
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
