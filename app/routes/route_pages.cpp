@@ -12,12 +12,13 @@
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
+#include "app/pages/chat_group/invite_chat_group_friends_page.h"
 #include "app/pages/conversation/conversation_page.h"
+#include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
-#include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
@@ -521,9 +522,14 @@ QWidget *chatGroupDetail(const RoutePageContext &, const RouteState &)
     return pushed("社群详情");
 }
 
-QWidget *inviteChatGroupFriends(const RoutePageContext &, const RouteState &)
+QWidget *inviteChatGroupFriends(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("邀请好友");
+    bool ok = false;
+    const qint64 groupId = state.pathParameter(QStringLiteral("chat_group_id"))
+                               .value_or(QString())
+                               .trimmed()
+                               .toLongLong(&ok);
+    return new InviteChatGroupFriendsPage(*context.container, ok ? groupId : 0);
 }
 
 QWidget *conversation(const RoutePageContext &context, const RouteState &state)

@@ -16,10 +16,11 @@ namespace orvat::standin {
 namespace {
 constexpr int kInvitationPage = 50;
 
-// Invitees join at once where the group is open or a manager invites; in a
-// group that takes applications, a plain member's invitee waits for the
-// managers. Accounts already in the group or already waiting are left out
-// of the answer.
+// Invitees of an open group join at once (each told by a social event); in a
+// group that takes applications every invitee, whoever invited, becomes an
+// application the managers decide, and each application tells every other
+// manager. Accounts already in the group or already waiting are left out of
+// the answer.
 Reply createInvitations(EndpointContext &m, const RouteContext &route)
 {
     const qint64 groupId = pathId(route.params.value(0));
@@ -32,7 +33,7 @@ Reply createInvitations(EndpointContext &m, const RouteContext &route)
         return *replay;
     const ChatGroupRecord group = activeGroup(m.world, groupId, userId);
     const ChatGroupMember inviter = requireMember(m.world, group, userId);
-    const bool direct = group.joinPolicy == QLatin1String("open") || inviter.isManager();
+    const bool direct = group.joinPolicy == QLatin1String("open");
 
     QList<qint64> newcomers;
     for (const Invitee &invitee : invitees) {
@@ -63,11 +64,15 @@ Reply createInvitations(EndpointContext &m, const RouteContext &route)
         }
         items.push_back(invitationJson(m.world, invitation, InvitationDirection::outgoing));
     }
-    if (!direct && !newcomers.isEmpty()) {
-        for (const ChatGroupMember &member : m.world.social.groups.activeMembers(groupId)) {
-            if (member.isManager())
-                m.world.socialEvents.add(member.userId, QStringLiteral("group.join_application"),
-                                         QStringLiteral("group_notices"), groupId, true, m.now());
+    if (!direct) {
+        const QList<ChatGroupMember> members = m.world.social.groups.activeMembers(groupId);
+        for (qsizetype i = 0; i < newcomers.size(); ++i) {
+            for (const ChatGroupMember &member : members) {
+                if (member.isManager() && member.userId != userId)
+                    m.world.socialEvents.add(
+                        member.userId, QStringLiteral("group.join_application"),
+                        QStringLiteral("group_notices"), groupId, true, m.now());
+            }
         }
     }
     OrderedJson data = OrderedJson::object();

@@ -122,17 +122,34 @@ TEST_F(StandinChatGroupJoining, AFullGroupTakesNobodyMore)
 
 TEST_F(StandinChatGroupJoining, InviteesJoinAtOnceOrWaitForTheManagers)
 {
-    // A manager's invitation lets in at once, also into an approval group.
-    world().friendships.befriend(idOf(kStarPhone), idOf(kQingPhone), 0);
-    world().social.joinApplications.setStatus(
-        world().social.joinApplications.pendingOf(hike(), idOf(kQingPhone))->id, "canceled", 0);
+    // An open group lets invitees in at once, and each hears of it.
+    const qint64 letterEvents = world().socialEvents.latest(idOf(kLetterPhone));
     const HttpResult direct =
-        invite(kStarPhone, hike(), json::array({friendInvitee(idOf(kQingPhone))}));
+        invite(kMaplePhone, coffee(), json::array({friendInvitee(idOf(kLetterPhone))}));
     ASSERT_EQ(direct.status, 200) << direct.body.toStdString();
     ASSERT_EQ(direct.data()["items"].size(), 1u);
     EXPECT_EQ(direct.data()["items"][0]["status"], "active");
     EXPECT_TRUE(direct.data()["items"][0]["application_id"].is_null());
-    EXPECT_TRUE(inImGroup(standin::kDemoHikeGroupId, kQingPhone));
+    EXPECT_TRUE(inImGroup(standin::kDemoCoffeeGroupId, kLetterPhone));
+    EXPECT_EQ(world().socialEvents.latest(idOf(kLetterPhone)), letterEvents + 1);
+
+    // An approval group makes an application of a manager's invitee too; the
+    // other managers hear of it, the inviter does not.
+    world().friendships.befriend(idOf(kStarPhone), idOf(kQingPhone), 0);
+    world().social.joinApplications.setStatus(
+        world().social.joinApplications.pendingOf(hike(), idOf(kQingPhone))->id, "canceled", 0);
+    const qint64 starEvents = world().socialEvents.latest(idOf(kStarPhone));
+    const qint64 mapleEvents = world().socialEvents.latest(idOf(kMaplePhone));
+    const HttpResult managed =
+        invite(kStarPhone, hike(), json::array({friendInvitee(idOf(kQingPhone))}));
+    ASSERT_EQ(managed.status, 200) << managed.body.toStdString();
+    ASSERT_EQ(managed.data()["items"].size(), 1u);
+    EXPECT_EQ(managed.data()["items"][0]["status"], "pending");
+    EXPECT_FALSE(managed.data()["items"][0]["application_id"].is_null());
+    EXPECT_FALSE(inImGroup(standin::kDemoHikeGroupId, kQingPhone));
+    EXPECT_EQ(membership(kQingPhone, hike()), "pending");
+    EXPECT_EQ(world().socialEvents.latest(idOf(kStarPhone)), starEvents);
+    EXPECT_EQ(world().socialEvents.latest(idOf(kMaplePhone)), mapleEvents + 1);
 
     // A plain member's invitee waits for them; those already in are left out.
     world().friendships.befriend(idOf(kMomoPhone), idOf(kNewcomerPhone), 0);
