@@ -9,6 +9,7 @@
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -490,9 +491,9 @@ QWidget *treasureCreators(const RoutePageContext &, const RouteState &)
     return pushed("宝藏创作者");
 }
 
-QWidget *createChatGroup(const RoutePageContext &, const RouteState &)
+QWidget *createChatGroup(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("创建社群");
+    return new CreateChatGroupPage(*context.container);
 }
 
 QWidget *groupQrScan(const RoutePageContext &, const RouteState &)

@@ -36,9 +36,6 @@ inline constexpr int ERR_SVR_GROUP_NOT_MEMBER = 10007;
 inline constexpr int ERR_SVR_GROUP_NOT_FOUND = 10010;
 inline constexpr int ERR_SVR_GROUP_SHUTUP_DENY = 10017;
 inline constexpr int ERR_SVR_GROUP_ID_IN_USE = 10025;
-// The app's callback refused to let the group be made (a creation grant
-// missing, spent, expired or for another group).
-inline constexpr int ERR_SVR_GROUP_CREATION_REFUSED = 10004;
 inline constexpr int ERR_SVR_C2C_PEER_INVALID = 20003;
 inline constexpr int ERR_SVR_C2C_BLOCKED = 20007;
 inline constexpr int ERR_SVR_MSG_BODY_SIZE_LIMIT = 80002;

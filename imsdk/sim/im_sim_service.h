@@ -20,6 +20,9 @@ class SimWorld;
 // secret shorter than 16 bytes is refused.
 // What the service answers a text that content review refused.
 inline constexpr int kContentReviewRefusal = 80001;
+// What the service answers a group creation the app's callback refused (a
+// creation grant missing, spent, expired or for another group).
+inline constexpr int kGroupCreationRefusal = 10004;
 
 struct ImSimConfig
 {
@@ -130,8 +133,8 @@ public:
     using PushSink = std::function<void(const QString &event, const Json &data)>;
     // The app's say on a group a device asks to create, after the service's
     // own checks: code 0 lets it be made, any other code is the answer.
-    using GroupCreationGate = std::function<SimReply(
-        const QString &ownerId, const QString &groupId, const QString &introduction)>;
+    using GroupCreationGate = std::function<SimReply(const QString &ownerId, const QString &groupId,
+                                                     const QString &introduction)>;
 
     ImSimService(Clock &clock, ImSimConfig config);
     ~ImSimService();

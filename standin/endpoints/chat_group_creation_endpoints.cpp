@@ -2,7 +2,6 @@
 #include "framework/crypto/secure_random.h"
 #include "framework/crypto/sha256.h"
 #include "http/json_body.h"
-#include "imsdk/sdk/v2tim_error_codes.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "media_urls.h"
 #include "model/chat_group_json.h"
@@ -232,8 +231,8 @@ SimReply checkCreationGrant(EndpointContext &m, const QString &ownerImId, const 
                             const QString &introduction)
 {
     static const QString prefix = QStringLiteral("orvat:cg:");
-    const SimReply refused{ERR_SVR_GROUP_CREATION_REFUSED,
-                           QStringLiteral("group creation not authorised"), Json()};
+    const SimReply refused{kGroupCreationRefusal, QStringLiteral("group creation not authorised"),
+                           Json()};
     std::optional<ChatGroupRecord> group = m.world.social.groups.byProviderGroupId(groupId);
     if (!group || group->isDissolved() || group->providerConfirmed)
         return refused;

@@ -1,5 +1,5 @@
-#include "model/user_json.h"
 #include "imsdk/sdk/v2tim_error_codes.h"
+#include "model/user_json.h"
 #include "standin_im_device.h"
 #include "standin_social_fixture.h"
 
@@ -235,12 +235,10 @@ TEST_F(StandinChatGroupCreation, TheImServiceMakesAGroupOnlyOnceForItsOwnLiveGra
         QString grant;
         int code;
     } refusals[] = {
-        {"another group's grant", &star, first.data(), grantOf(second),
-         ERR_SVR_GROUP_CREATION_REFUSED},
-        {"a forged grant", &star, first.data(), QStringLiteral("forged"),
-         ERR_SVR_GROUP_CREATION_REFUSED},
+        {"another group's grant", &star, first.data(), grantOf(second), kGroupCreationRefusal},
+        {"a forged grant", &star, first.data(), QStringLiteral("forged"), kGroupCreationRefusal},
         {"the grant from a member's device", &maple, first.data(), grantOf(first),
-         ERR_SVR_GROUP_CREATION_REFUSED},
+         kGroupCreationRefusal},
     };
     for (const auto &c : refusals) {
         SCOPED_TRACE(c.what);
@@ -253,13 +251,11 @@ TEST_F(StandinChatGroupCreation, TheImServiceMakesAGroupOnlyOnceForItsOwnLiveGra
 
     // Spent, also after the IM group is gone again.
     ASSERT_EQ(server->imService().recycleGroup(QString::fromStdString(imId)).code, 0);
-    EXPECT_EQ(makeImGroupFromDevice(star, first.data(), grantOf(first)),
-              ERR_SVR_GROUP_CREATION_REFUSED);
+    EXPECT_EQ(makeImGroupFromDevice(star, first.data(), grantOf(first)), kGroupCreationRefusal);
 
     // A grant past its time makes nothing; a recovered one does.
     advance(std::chrono::minutes(11));
-    EXPECT_EQ(makeImGroupFromDevice(star, second.data(), grantOf(second)),
-              ERR_SVR_GROUP_CREATION_REFUSED);
+    EXPECT_EQ(makeImGroupFromDevice(star, second.data(), grantOf(second)), kGroupCreationRefusal);
     const HttpResult renewed = recover(kStarPhone, second.data()["id"]);
     EXPECT_EQ(makeImGroupFromDevice(star, renewed.data(), grantOf(renewed)), 0);
 }
@@ -268,11 +264,14 @@ TEST_F(StandinChatGroupCreation, ControlsMakeProvisioningAndLostRepliesHappen)
 {
     // An invitee's IM account still being set up: nothing is made, and the
     // same request with the same key goes through once it is ready.
-    const HttpResult status = call(kStarPhone, {"POST", "/control/im-session-status",
+    const HttpResult status = call(kStarPhone, {"POST",
+                                                "/control/im-session-status",
                                                 json{{"phone", kMaplePhone.toStdString()},
                                                      {"account_status", "provisioning"},
                                                      {"retry_after_seconds", 5}},
-                                                {}, {}, {}});
+                                                {},
+                                                {},
+                                                {}});
     ASSERT_EQ(status.status, 200) << status.body.toStdString();
     const QString key = newKey();
     const HttpResult waiting = create({{"initial_invitees", invitees()}}, key);
@@ -280,17 +279,24 @@ TEST_F(StandinChatGroupCreation, ControlsMakeProvisioningAndLostRepliesHappen)
     EXPECT_EQ(waiting.data()["creation_status"], "account_provisioning");
     EXPECT_EQ(waiting.data()["pending_account_count"], 1);
     EXPECT_EQ(world().social.groups.all().size(), 4);
-    call(kStarPhone, {"POST", "/control/im-session-status",
+    call(kStarPhone, {"POST",
+                      "/control/im-session-status",
                       json{{"phone", kMaplePhone.toStdString()}, {"account_status", "active"}},
-                      {}, {}, {}});
+                      {},
+                      {},
+                      {}});
     const HttpResult created = create({{"initial_invitees", invitees()}}, key);
     EXPECT_EQ(created.data()["creation_status"], "client_create_authorized");
 
     // The device hears a time-out although the group was made.
     StandinImDevice star(server->imService(), imIdOf(kStarPhone));
     const HttpResult control =
-        call(kStarPhone, {"POST", "/control/im/group-creation-outcome",
-                          json{{"phone", kStarPhone.toStdString()}, {"created", true}}, {}, {}, {}});
+        call(kStarPhone, {"POST",
+                          "/control/im/group-creation-outcome",
+                          json{{"phone", kStarPhone.toStdString()}, {"created", true}},
+                          {},
+                          {},
+                          {}});
     ASSERT_EQ(control.status, 200) << control.body.toStdString();
     EXPECT_EQ(makeImGroupFromDevice(star, created.data(), grantOf(created)), ERR_SDK_TIMEOUT);
     const qint64 id = created.data()["id"];

@@ -77,7 +77,8 @@ ChatGroupCreationDraft ChatGroupCreationDraft::fromJson(const Json &value)
     draft.name = plainText(value, "name");
     draft.description = plainText(value, "description");
     const Json *policy = groupjson::at(value, "join_policy");
-    draft.joinPolicy = policy ? chatGroupJoinPolicyFromWire(*policy) : ChatGroupJoinPolicy::approval;
+    draft.joinPolicy =
+        policy ? chatGroupJoinPolicyFromWire(*policy) : ChatGroupJoinPolicy::approval;
     draft.avatarAssetId = trimmedText(value, "avatar_asset_id");
     draft.avatarUrl = trimmedText(value, "avatar_url");
     draft.idempotencyKey = trimmedText(value, "idempotency_key");
@@ -92,7 +93,8 @@ ChatGroupCreationDraft ChatGroupCreationDraft::fromJson(const Json &value)
         draft.createdGroupId = groupId;
         const Json *invoked = groupjson::at(value, "client_create_sdk_invoked");
         // Unknown means possibly invoked: never a second IM creation on a guess.
-        draft.clientCreateSdkInvoked = invoked && invoked->is_boolean() ? invoked->get<bool>() : true;
+        draft.clientCreateSdkInvoked =
+            invoked && invoked->is_boolean() ? invoked->get<bool>() : true;
     }
     return draft;
 }

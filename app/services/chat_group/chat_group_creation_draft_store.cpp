@@ -85,8 +85,9 @@ SharedPreferencesChatGroupCreationDraftPersistence::read(Preferences preferences
     co_return draft;
 }
 
-QCoro::Task<> SharedPreferencesChatGroupCreationDraftPersistence::write(Preferences preferences,
-                                                                        ChatGroupCreationDraft draft)
+QCoro::Task<>
+SharedPreferencesChatGroupCreationDraftPersistence::write(Preferences preferences,
+                                                          ChatGroupCreationDraft draft)
 {
     const QString text = QString::fromUtf8(toJsonBytes(draft.toJson()));
     const bool stored = co_await preferences.setString(key(draft.ownerUserId), text);
@@ -196,8 +197,7 @@ ChatGroupCreationDraftController::toggleInviteeWithResult(ChatGroupInvitee invit
         byUser.insert(invitee.userId, invitee);
     }
     ChatGroupCreationDraftChange change;
-    change.selectedInvitees =
-        normalizeChatGroupInvitees(byUser.values(), InviteeOrder::ByUserId);
+    change.selectedInvitees = normalizeChatGroupInvitees(byUser.values(), InviteeOrder::ByUserId);
     // The key stays with the body it was made for: prepareSubmission() makes
     // a new one for another body, and picking the same people again after a
     // lost answer must repeat the request the service may already hold.
@@ -279,7 +279,8 @@ QCoro::Task<bool> ChatGroupCreationDraftController::markSdkCreateInvoked(qint64 
     co_return true;
 }
 
-QCoro::Task<bool> ChatGroupCreationDraftController::markSdkCreateDefinitelyNotCreated(qint64 groupId)
+QCoro::Task<bool>
+ChatGroupCreationDraftController::markSdkCreateDefinitelyNotCreated(qint64 groupId)
 {
     const std::optional<ChatGroupCreationDraft> draft = current();
     if (!draft || groupId <= 0 || draft->createdGroupId != groupId ||

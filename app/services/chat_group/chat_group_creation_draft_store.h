@@ -66,8 +66,7 @@ private:
     std::shared_ptr<Clock> m_clock;
 };
 
-std::shared_ptr<ChatGroupCreationDraftPersistence>
-makeChatGroupCreationDraftPersistence(Ref &ref);
+std::shared_ptr<ChatGroupCreationDraftPersistence> makeChatGroupCreationDraftPersistence(Ref &ref);
 inline const Provider<std::shared_ptr<ChatGroupCreationDraftPersistence>>
     chatGroupCreationDraftPersistenceProvider(makeChatGroupCreationDraftPersistence);
 
@@ -113,7 +112,6 @@ private:
     SerialQueue m_writes;
 };
 
-inline const AsyncNotifierProvider<ChatGroupCreationDraftController>
-    chatGroupCreationDraftProvider;
+inline const AsyncNotifierProvider<ChatGroupCreationDraftController> chatGroupCreationDraftProvider;
 
 } // namespace orvat

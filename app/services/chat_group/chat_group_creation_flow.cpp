@@ -237,8 +237,8 @@ QCoro::Task<> ChatGroupCreationFlow::run(Self self, ChatGroupCreationDraft draft
     }
     if (failure) {
         const bool api = isApiFailure(failure);
-        self->logFailure(failure, api ? QStringLiteral("authorization")
-                                      : QStringLiteral("create_flow"));
+        self->logFailure(failure,
+                         api ? QStringLiteral("authorization") : QStringLiteral("create_flow"));
         self->show(shownText(failure));
     }
     self->setSubmitting(false);
@@ -282,8 +282,9 @@ QCoro::Task<> ChatGroupCreationFlow::handleCreationAuthorization(
     }
 }
 
-QCoro::Task<> ChatGroupCreationFlow::createAuthorizedGroup(
-    Self self, ChatGroupCreateAuthorization authorization, qint64 generation)
+QCoro::Task<>
+ChatGroupCreationFlow::createAuthorizedGroup(Self self, ChatGroupCreateAuthorization authorization,
+                                             qint64 generation)
 {
     if (!authorization.canCreateWithSdk(self->now()))
         throw ChatGroupCreationStateError(kInvalidGrant);
@@ -321,13 +322,12 @@ QCoro::Task<> ChatGroupCreationFlow::createAuthorizedGroup(
         }
         const QString createdId = created.providerGroupId.trimmed();
         if (createdId != authorization.providerGroupId.trimmed())
-            throw ImGroupCreationException(
-                QStringLiteral("群聊创建结果异常，请稍后在消息列表查看"), 0,
-                ImGroupCreationFailureKind::unknown, QStringLiteral("group_id_validation"));
+            throw ImGroupCreationException(QStringLiteral("群聊创建结果异常，请稍后在消息列表查看"),
+                                           0, ImGroupCreationFailureKind::unknown,
+                                           QStringLiteral("group_id_validation"));
         self->cacheCreatedGroupConversationProfile(authorization);
         spawn(confirmWithoutBlocking(self, authorization.id, createdId),
-              QStringLiteral("chat_group.confirm_creation"),
-              self->m_logger);
+              QStringLiteral("chat_group.confirm_creation"), self->m_logger);
         self->m_pendingAuthorization.reset();
         co_await enterCreatedGroup(self, authorization.id, createdId, generation,
                                    authorization.providerGroupName, true);
@@ -350,7 +350,7 @@ QCoro::Task<> ChatGroupCreationFlow::afterCreationFailure(Self self, std::except
     }
     std::optional<ImGroupCreationException> holder;
     const ImGroupCreationException *creation = creationFailure(failure, holder);
-    self->logFailure(failure, creation            ? creation->stage()
+    self->logFailure(failure, creation           ? creation->stage()
                               : sdkCreateStarted ? QStringLiteral("sdk_create")
                                                  : QStringLiteral("im_connect"));
     if (!creation) {
@@ -471,9 +471,9 @@ QCoro::Task<> ChatGroupCreationFlow::continueCreatedGroup(Self self, qint64 grou
     self->back();
 }
 
-QCoro::Task<> ChatGroupCreationFlow::enterCreatedGroup(Self self, qint64 groupId,
-                                                       QString imGroupId, qint64 generation,
-                                                       QString title, bool withReceipt)
+QCoro::Task<> ChatGroupCreationFlow::enterCreatedGroup(Self self, qint64 groupId, QString imGroupId,
+                                                       qint64 generation, QString title,
+                                                       bool withReceipt)
 {
     self->requireCurrentSessionGeneration(generation);
     if (imGroupId.trimmed().isEmpty() || groupId <= 0)

@@ -90,9 +90,8 @@ private:
     static QCoro::Task<> handleCreationAuthorization(Self self,
                                                      ChatGroupCreateAuthorization authorization,
                                                      qint64 generation);
-    static QCoro::Task<> createAuthorizedGroup(Self self,
-                                               ChatGroupCreateAuthorization authorization,
-                                               qint64 generation);
+    static QCoro::Task<>
+    createAuthorizedGroup(Self self, ChatGroupCreateAuthorization authorization, qint64 generation);
     static QCoro::Task<> afterCreationFailure(Self self, std::exception_ptr failure,
                                               bool sdkCreateStarted, qint64 groupId,
                                               qint64 generation);

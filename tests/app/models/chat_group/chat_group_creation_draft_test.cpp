@@ -36,8 +36,8 @@ TEST(ChatGroupCreationDraft, SurvivesItsStoredFormWithEveryField)
     draft = changedDraft(draft, change, kNow.addSecs(5));
 
     EXPECT_EQ(draft.selectedUserIds(), (QList<qint64>{7, 9})) << "normalised, first seen first";
-    const ChatGroupCreationDraft back = ChatGroupCreationDraft::fromJson(
-        parseJson(toJsonBytes(draft.toJson())));
+    const ChatGroupCreationDraft back =
+        ChatGroupCreationDraft::fromJson(parseJson(toJsonBytes(draft.toJson())));
     EXPECT_EQ(back, draft);
     EXPECT_EQ(back.updatedAt, kNow.addSecs(5));
     EXPECT_EQ(draft.toJson()["selected_user_ids"], OrderedJson::array({7, 9}));
@@ -65,8 +65,8 @@ TEST(ChatGroupCreationDraft, ReadsStoredDraftsLenientlyAndNeverGuessesThatTheImS
         {"flag without group is dropped", R"({"client_create_sdk_invoked":false})", std::nullopt,
          std::nullopt, false},
         {"group without flag", R"({"created_group_id":5})", 5, true, true},
-        {"group with a text flag", R"({"created_group_id":"5","client_create_sdk_invoked":"false"})",
-         5, true, true},
+        {"group with a text flag",
+         R"({"created_group_id":"5","client_create_sdk_invoked":"false"})", 5, true, true},
         {"group certainly not invoked",
          R"({"created_group_id":5,"client_create_sdk_invoked":false})", 5, false, false},
         {"group invoked", R"({"created_group_id":5,"client_create_sdk_invoked":true})", 5, true,
@@ -113,17 +113,19 @@ TEST(ChatGroupCreationDraft, TheSignatureIsTheRequestBodyWhateverTheSelectionOrd
     ChatGroupCreationDraft b = a;
     b.selectedInvitees = {managed(4, 2), ChatGroupInvitee::fromFriend(9)};
     EXPECT_EQ(a.payloadSignature(), b.payloadSignature());
-    EXPECT_EQ(a.payloadSignature(),
-              QStringLiteral(R"({"avatar_asset_id":"asset","initial_invitees":[)"
-                             R"({"user_id":4,"source_type":"managed_group","source_chat_group_id":2},)"
-                             R"({"user_id":9,"source_type":"friend"}]})"));
+    EXPECT_EQ(
+        a.payloadSignature(),
+        QStringLiteral(R"({"avatar_asset_id":"asset","initial_invitees":[)"
+                       R"({"user_id":4,"source_type":"managed_group","source_chat_group_id":2},)"
+                       R"({"user_id":9,"source_type":"friend"}]})"));
     b.avatarAssetId = QStringLiteral("other");
     EXPECT_NE(a.payloadSignature(), b.payloadSignature());
     b.avatarAssetId = QStringLiteral("  ");
-    EXPECT_EQ(b.payloadSignature(),
-              QStringLiteral(R"({"initial_invitees":[)"
-                             R"({"user_id":4,"source_type":"managed_group","source_chat_group_id":2},)"
-                             R"({"user_id":9,"source_type":"friend"}]})"));
+    EXPECT_EQ(
+        b.payloadSignature(),
+        QStringLiteral(R"({"initial_invitees":[)"
+                       R"({"user_id":4,"source_type":"managed_group","source_chat_group_id":2},)"
+                       R"({"user_id":9,"source_type":"friend"}]})"));
 }
 
 TEST(ChatGroupCreationDraft, ExpiresAfterTwentyFourHoursAndEveryChangeRenewsIt)

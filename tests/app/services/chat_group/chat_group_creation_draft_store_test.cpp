@@ -23,7 +23,8 @@ OVUser userOf(const QString &id, bool mayCreate)
 {
     OVUser::Fields fields;
     fields.id = id;
-    fields.status = QStringLiteral("normal");
+    // Only a suspended account without the capability may not create groups.
+    fields.status = mayCreate ? QStringLiteral("normal") : QStringLiteral("suspended");
     OVUserCapabilities::Fields capabilities;
     capabilities.canCreateChatGroup = mayCreate;
     fields.capabilities = OVUserCapabilities(capabilities);
@@ -49,7 +50,7 @@ inline const FutureProvider<bool> signOutClearingsProvider(clearForAccount42);
 
 class ChatGroupCreationDraftStoreTest : public ::testing::Test
 {
-protected:
+public:
     ChatGroupCreationDraftStoreTest() { runTask(preferences.open()); }
 
     void start(const QString &userId = QStringLiteral("42"), bool mayCreate = true)
@@ -72,16 +73,17 @@ protected:
     ChatGroupCreationDraft draft() { return *drafts().current(); }
     void storeRaw(qint64 owner, const Json &json)
     {
-        runTask(preferences.setString(SharedPreferencesChatGroupCreationDraftPersistence::key(owner),
-                                      QString::fromUtf8(toJsonBytes(json))));
+        runTask(
+            preferences.setString(SharedPreferencesChatGroupCreationDraftPersistence::key(owner),
+                                  QString::fromUtf8(toJsonBytes(json))));
     }
     bool hasStored(qint64 owner)
     {
         return preferences.contains(SharedPreferencesChatGroupCreationDraftPersistence::key(owner));
     }
-    ChatGroupSelectionResult toggle(ChatGroupInvitee invitee,
-                                    ChatGroupCreationPolicy policy =
-                                        ChatGroupCreationPolicy::defaultPolicy())
+    ChatGroupSelectionResult
+    toggle(ChatGroupInvitee invitee,
+           ChatGroupCreationPolicy policy = ChatGroupCreationPolicy::defaultPolicy())
     {
         return runTask(drafts().toggleInviteeWithResult(invitee, policy));
     }
@@ -112,39 +114,51 @@ TEST_F(ChatGroupCreationDraftStoreTest, ALoadRemovesDraftsThatMayNotBeResumed)
     const Case cases[] = {
         {"a fresh draft of the account",
          [&](ChatGroupCreationDraftStoreTest &t) {
-             t.storeRaw(42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}},
-                             {"updated_at", fresh}});
+             t.storeRaw(
+                 42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}}, {"updated_at", fresh}});
          },
-         true, {7, 9}, true},
+         true,
+         {7, 9},
+         true},
         {"older than a day",
          [&](ChatGroupCreationDraftStoreTest &t) {
-             t.storeRaw(42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}},
-                             {"updated_at", old}});
+             t.storeRaw(
+                 42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}}, {"updated_at", old}});
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"written by another account under this key",
          [&](ChatGroupCreationDraftStoreTest &t) {
-             t.storeRaw(42, {{"owner_user_id", 43}, {"selected_user_ids", {7, 9}},
-                             {"updated_at", fresh}});
+             t.storeRaw(
+                 42, {{"owner_user_id", 43}, {"selected_user_ids", {7, 9}}, {"updated_at", fresh}});
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"not an object",
          [](ChatGroupCreationDraftStoreTest &t) {
              t.storeRaw(42, Json::array({1, 2}));
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"not JSON",
          [](ChatGroupCreationDraftStoreTest &t) {
              runTask(t.preferences.setString(
                  SharedPreferencesChatGroupCreationDraftPersistence::key(42), QStringLiteral("{")));
          },
-         true, {}, false},
+         true,
+         {},
+         false},
         {"an account that may not create groups",
          [&](ChatGroupCreationDraftStoreTest &t) {
-             t.storeRaw(42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}},
-                             {"updated_at", fresh}});
+             t.storeRaw(
+                 42, {{"owner_user_id", 42}, {"selected_user_ids", {7, 9}}, {"updated_at", fresh}});
          },
-         false, {}, false},
+         false,
+         {},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,16 +185,15 @@ TEST_F(ChatGroupCreationDraftStoreTest, SelectionRulesAndTheirOrder)
     EXPECT_EQ(draft().selectedInvitees.size(), 98);
 
     // The managed-group picker's whole selection: never the owner, never past the limit.
-    ChatGroupCreationPolicy small = ChatGroupCreationPolicy::fromJson(
-        Json{{"min_member_count", 3}, {"max_member_count", 5}});
+    ChatGroupCreationPolicy small =
+        ChatGroupCreationPolicy::fromJson(Json{{"min_member_count", 3}, {"max_member_count", 5}});
     runTask(drafts().replaceInvitees(
         {friendOf(42), ChatGroupInvitee{9, ChatGroupInvitationSourceType::managedGroup, 3},
          friendOf(8)},
         small));
     EXPECT_EQ(draft().selectedUserIds(), (QList<qint64>{8, 9}));
-    runTask(drafts().replaceInvitees({friendOf(1), friendOf(2), friendOf(3), friendOf(4),
-                                      friendOf(5)},
-                                     small));
+    runTask(drafts().replaceInvitees(
+        {friendOf(1), friendOf(2), friendOf(3), friendOf(4), friendOf(5)}, small));
     EXPECT_EQ(draft().selectedUserIds(), (QList<qint64>{8, 9})) << "five is past the limit of 4";
 
     // Once the service holds a group, the choices are locked.

@@ -18,12 +18,15 @@
 #include "tests/app/api/im/rest_fixture.h"
 #include "tests/app/services/im/fake_im_chat_client.h"
 #include "tests/support/run_task.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvat;
 using namespace orvat::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -103,7 +106,7 @@ OVUser creator()
 
 class ChatGroupCreationFlowTest : public ImRestTest
 {
-protected:
+public:
     ChatGroupCreationFlowTest()
     {
         runTask(preferences.open());
@@ -158,8 +161,8 @@ protected:
     ChatGroupCreationDraft draft() { return *drafts().current(); }
     std::optional<ChatGroupCreationDraft> stored()
     {
-        const auto text = preferences.getString(
-            SharedPreferencesChatGroupCreationDraftPersistence::key(42));
+        const auto text =
+            preferences.getString(SharedPreferencesChatGroupCreationDraftPersistence::key(42));
         if (!text)
             return std::nullopt;
         return ChatGroupCreationDraft::fromJson(parseJson(text->toUtf8()));
@@ -173,10 +176,7 @@ protected:
             ASSERT_EQ(result, ChatGroupSelectionResult::changed);
         }
     }
-    void complete()
-    {
-        runTask(flow->complete(draft(), ChatGroupCreationPolicy::defaultPolicy()));
-    }
+    void complete() { runTask(flow->complete(draft(), ChatGroupCreationPolicy::defaultPolicy())); }
     TaskProbe<void> completeInBackground()
     {
         return TaskProbe<void>(flow->complete(draft(), ChatGroupCreationPolicy::defaultPolicy()));
@@ -259,14 +259,15 @@ protected:
 };
 
 ImGroupCreationException creationFailure(ImGroupCreationFailureKind kind,
-                                          const QString &message = QStringLiteral("创建群聊失败"))
+                                         const QString &message = QStringLiteral("创建群聊失败"))
 {
     return ImGroupCreationException(message, 10007, kind, QStringLiteral("sdk_create"));
 }
 
 } // namespace
 
-TEST_F(ChatGroupCreationFlowTest, CreatesTheImGroupOnceAfterTheDraftSaysItMayHaveAndEntersWithAReceipt)
+TEST_F(ChatGroupCreationFlowTest,
+       CreatesTheImGroupOnceAfterTheDraftSaysItMayHaveAndEntersWithAReceipt)
 {
     select({9, 7});
     im->hangNext(QStringLiteral("createGroup"));
@@ -301,8 +302,8 @@ TEST_F(ChatGroupCreationFlowTest, CreatesTheImGroupOnceAfterTheDraftSaysItMayHav
     ASSERT_TRUE(waitUntil([&] { return server.count("PUT", kConfirm) == 1; }, 5000));
     EXPECT_EQ(server.requestsTo("PUT", kConfirm).first().jsonBody(),
               Json({{"provider_group_id", "@cg77"}}));
-    const ChatGroupSummary profile =
-        container->read(chatGroupConversationProfileOverridesProvider).value(QStringLiteral("@cg77"));
+    const ChatGroupSummary profile = container->read(chatGroupConversationProfileOverridesProvider)
+                                         .value(QStringLiteral("@cg77"));
     EXPECT_EQ(profile.id, 77);
     EXPECT_EQ(profile.memberCount, 3);
     EXPECT_EQ(profile.viewerRole, QStringLiteral("owner"));
@@ -357,11 +358,11 @@ TEST_F(ChatGroupCreationFlowTest, AStoredGroupWithoutTheFlagCountsAsPossiblyInvo
 {
     runTask(preferences.setString(
         SharedPreferencesChatGroupCreationDraftPersistence::key(42),
-        QString::fromUtf8(toJsonBytes(Json{
-            {"owner_user_id", 42},
-            {"selected_user_ids", Json::array({7, 9})},
-            {"updated_at", IsoDateTime::formatUtc(clock->nowUtc()).toStdString()},
-            {"created_group_id", 77}}))));
+        QString::fromUtf8(
+            toJsonBytes(Json{{"owner_user_id", 42},
+                             {"selected_user_ids", Json::array({7, 9})},
+                             {"updated_at", IsoDateTime::formatUtc(clock->nowUtc()).toStdString()},
+                             {"created_group_id", 77}}))));
     start();
     EXPECT_EQ(draft().createdGroupId, 77);
     complete();
@@ -404,7 +405,8 @@ TEST_F(ChatGroupCreationFlowTest, EachKindOfFailureLeavesTheDraftAndTheGrantAsIt
     const Case cases[] = {
         {"the connection fails with its own text",
          [](ChatGroupCreationFlowTest &t) {
-             t.connect.failNext = std::make_exception_ptr(ImClientException(QStringLiteral("未连接")));
+             t.connect.failNext =
+                 std::make_exception_ptr(ImClientException(QStringLiteral("未连接")));
          },
          QStringLiteral("未连接"), false, false, 0, Next::retriesSameGrant},
         {"the connection fails otherwise",
@@ -425,9 +427,9 @@ TEST_F(ChatGroupCreationFlowTest, EachKindOfFailureLeavesTheDraftAndTheGrantAsIt
          [](ChatGroupCreationFlowTest &t) {
              t.im->script(QStringLiteral("createGroup"),
                           FakeImOutcome{0ms, false,
-                                        std::make_exception_ptr(creationFailure(
-                                            ImGroupCreationFailureKind::notStarted,
-                                            QStringLiteral("聊天服务未就绪")))});
+                                        std::make_exception_ptr(
+                                            creationFailure(ImGroupCreationFailureKind::notStarted,
+                                                            QStringLiteral("聊天服务未就绪")))});
          },
          QStringLiteral("聊天服务未就绪"), false, false, 1, Next::retriesSameGrant},
         {"rejected after the mark",
@@ -449,7 +451,8 @@ TEST_F(ChatGroupCreationFlowTest, EachKindOfFailureLeavesTheDraftAndTheGrantAsIt
          kPending, true, true, 1, Next::refuses},
         {"another IM failure after the mark",
          [](ChatGroupCreationFlowTest &t) {
-             t.im->failNext(QStringLiteral("createGroup"), ImClientException(QStringLiteral("断开")));
+             t.im->failNext(QStringLiteral("createGroup"),
+                            ImClientException(QStringLiteral("断开")));
          },
          kPending, true, true, 1, Next::refuses},
     };
@@ -472,7 +475,13 @@ TEST_F(ChatGroupCreationFlowTest, EachKindOfFailureLeavesTheDraftAndTheGrantAsIt
         const int grantsBefore = group.grantsIssued;
 
         host = Host();
+        const int confirmations = server.count("PUT", kConfirm);
         complete();
+        if (c.next != Next::refuses) {
+            // The confirmation lands before the next case resets the service.
+            EXPECT_TRUE(waitUntil(
+                [&] { return server.count("PUT", kConfirm) == confirmations + 1; }, 5000));
+        }
         switch (c.next) {
         case Next::retriesSameGrant:
             EXPECT_EQ(imCreations().size(), creationsBefore + 1);
@@ -527,7 +536,8 @@ TEST_F(ChatGroupCreationFlowTest, RefusalsBeforeAnyRequest)
     EXPECT_EQ(host.texts, QStringList{QStringLiteral("通讯录聊天账号状态异常，请刷新后重试")});
     EXPECT_TRUE(imCreations().isEmpty());
     EXPECT_EQ(server.count("POST", kCreate), 1);
-    EXPECT_TRUE(logLines.last().contains(QStringLiteral("stage=authorization"))) << logLines.last().toStdString();
+    EXPECT_TRUE(logLines.last().contains(QStringLiteral("stage=authorization")))
+        << logLines.last().toStdString();
 
     container->read(sessionStoreProvider.notifier()).clear();
     host = Host();

@@ -511,12 +511,13 @@ TEST_F(SdkClientTest, AGroupCreationTellsRefusedFromUnknownAndCarriesTheGrant)
         }
         return QStringLiteral("created");
     };
-    const QString rejected = QStringLiteral("%1:sdk_create")
-                                 .arg(int(ImGroupCreationFailureKind::rejected));
-    const QString unknown = QStringLiteral("%1:sdk_create")
-                                .arg(int(ImGroupCreationFailureKind::unknown));
+    const QString rejected =
+        QStringLiteral("%1:sdk_create").arg(int(ImGroupCreationFailureKind::rejected));
+    const QString unknown =
+        QStringLiteral("%1:sdk_create").arg(int(ImGroupCreationFailureKind::unknown));
 
-    EXPECT_EQ(kindOf(client.createGroup(request(QStringLiteral("@cg1")))), QStringLiteral("created"));
+    EXPECT_EQ(kindOf(client.createGroup(request(QStringLiteral("@cg1")))),
+              QStringLiteral("created"));
     EXPECT_EQ(introductions, QStringList{QStringLiteral("orvat:cg:g-1")});
     ASSERT_TRUE(service.groupSnapshot(QStringLiteral("@cg1")));
     EXPECT_EQ(service.groupSnapshot(QStringLiteral("@cg1"))->members.size(), 3);
@@ -534,7 +535,7 @@ TEST_F(SdkClientTest, AGroupCreationTellsRefusedFromUnknownAndCarriesTheGrant)
         EXPECT_EQ(kindOf(client.createGroup(request(id))), unknown);
         EXPECT_EQ(service.groupSnapshot(id).has_value(), made);
     }
-    EXPECT_EQ(kindOf(client.createGroup(request(QString()))),
-              QStringLiteral("%1:request_validation")
-                  .arg(int(ImGroupCreationFailureKind::notStarted)));
+    EXPECT_EQ(
+        kindOf(client.createGroup(request(QString()))),
+        QStringLiteral("%1:request_validation").arg(int(ImGroupCreationFailureKind::notStarted)));
 }
