@@ -83,7 +83,8 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     , m_scaffold(nullptr)
 {
     setObjectName(QStringLiteral("create_chat_group_page"));
-    m_flow = std::make_shared<ChatGroupCreationFlow>(container, this);
+    m_flow = std::make_shared<ChatGroupCreationFlow>(container,
+                                                     static_cast<ChatGroupCreationHost *>(this));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

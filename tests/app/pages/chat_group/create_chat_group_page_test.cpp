@@ -8,6 +8,7 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
+#include "app/services/auth/session_startup.h"
 #include "app/services/chat_group/chat_group_creation_draft_store.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/media/image_picker.h"
@@ -44,7 +45,7 @@ namespace {
 
 class IdleImConnection : public ImConnectionController
 {
-protected:
+public:
     ImConnectionState build() override { return ImConnectionState::idle; }
 };
 
@@ -98,7 +99,7 @@ QCoro::Task<> open(QPointer<Router> router, QString location)
 
 class CreateChatGroupPageTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         applyAppTheme();
@@ -191,9 +192,9 @@ protected:
     }
     void storeDraft(const json &draft)
     {
-        runTask(container->read(preferencesProvider)
-                    .setString(SharedPreferencesChatGroupCreationDraftPersistence::key(42),
-                               QString::fromUtf8(toJsonBytes(draft))));
+        Preferences preferences = container->read(preferencesProvider);
+        runTask(preferences.setString(SharedPreferencesChatGroupCreationDraftPersistence::key(42),
+                                      QString::fromUtf8(toJsonBytes(draft))));
     }
     json draftWith(int invitees)
     {
@@ -302,7 +303,8 @@ TEST_F(CreateChatGroupPageTest, WhoMayNotCreateSeesWhy)
     };
     const Case cases[] = {
         {"the account may not", false, json::object(), QStringLiteral("当前账号暂时无法发起群聊")},
-        {"the service says no", true, json{{"can_create", false}},
+        {"the service says no", true,
+         json{{"min_member_count", 3}, {"max_member_count", 100}, {"can_create", false}},
          QStringLiteral("当前账号没有发起群聊权限")},
     };
     for (const Case &c : cases) {
@@ -321,7 +323,7 @@ TEST_F(CreateChatGroupPageTest, TheNextPageLoadsWithin320PixelsOfTheEnd)
     friendPages = 3;
     openPage();
     QScrollBar *bar = page()->friendList()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 400);
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 400; })) << bar->maximum();
     const int before = server.count("GET", QStringLiteral("/api/v1/friends"));
     bar->setValue(bar->maximum() - 321);
     drainEvents();
