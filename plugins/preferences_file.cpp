@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvat {
 
@@ -100,7 +103,32 @@ PreferencesLoad loadPreferencesFile(const QString &path)
     return {PreferencesDocument(), {}, damage};
 }
 
-bool savePreferencesFile(const QString &path, const QByteArray &bytes)
+DiskSync systemDiskSync()
+{
+    DiskSync sync;
+    sync.file = [](int descriptor) {
+        int result = 0;
+        do {
+            result = ::fsync(descriptor);
+        } while (result != 0 && errno == EINTR);
+        return result == 0;
+    };
+    sync.folder = [](const QString &folder) {
+        const QByteArray name = QFile::encodeName(folder);
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        int result = 0;
+        do {
+            result = ::fsync(descriptor);
+        } while (result != 0 && errno == EINTR);
+        ::close(descriptor);
+        return result == 0;
+    };
+    return sync;
+}
+
+bool savePreferencesFile(const QString &path, const QByteArray &bytes, const DiskSync &sync)
 {
     if (!makePrivateFolder(QFileInfo(path).absolutePath()))
         return false;
@@ -120,7 +148,16 @@ bool savePreferencesFile(const QString &path, const QByteArray &bytes)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    // The bytes must be on the disk before the rename publishes them, and the
+    // rename itself lives in the folder: without both a crash can bring back
+    // the old file, or an empty one, after "saved" was reported.
+    if (!sync.file || !sync.file(file.handle())) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    return sync.folder && sync.folder(QFileInfo(path).absolutePath());
 }
 
 } // namespace orvat

@@ -3,6 +3,7 @@
 #include "preferences_document.h"
 
 #include <QString>
+#include <functional>
 
 namespace orvat {
 
@@ -30,9 +31,25 @@ inline constexpr int kKeptDamagedPreferences = 3;
 // its own copy) and reads as empty.
 PreferencesLoad loadPreferencesFile(const QString &path);
 
+// How a written file and the folder that names it reach the disk. `file` gets
+// the open descriptor of the temporary file before the rename, `folder` the
+// folder's path after it; either answers false when the disk did not confirm.
+struct DiskSync
+{
+    std::function<bool(int descriptor)> file;
+    std::function<bool(const QString &folder)> folder;
+};
+
+// fsync(2) of the file, then of the folder.
+DiskSync systemDiskSync();
+
 // Replaces the file as a whole (temporary file, then rename): on failure the
-// old file stays as it was. The file is made readable by the user only, and
+// old file stays as it was. True only once the new bytes and the rename are
+// on the disk, so a caller told "saved" keeps the value across a power loss;
+// when only the folder could not be synced the new file may be in place, but
+// the answer is still false. The file is made readable by the user only, and
 // so is its folder, whatever the umask: it holds the device id.
-bool savePreferencesFile(const QString &path, const QByteArray &bytes);
+bool savePreferencesFile(const QString &path, const QByteArray &bytes,
+                         const DiskSync &sync = systemDiskSync());
 
 } // namespace orvat

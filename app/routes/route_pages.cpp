@@ -13,6 +13,7 @@
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
+#include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
@@ -494,9 +495,9 @@ QWidget *treasureCreators(const RoutePageContext &, const RouteState &)
     return pushed("宝藏创作者");
 }
 
-QWidget *createChatGroup(const RoutePageContext &, const RouteState &)
+QWidget *createChatGroup(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("创建社群");
+    return new CreateChatGroupPage(*context.container);
 }
 
 QWidget *groupQrScan(const RoutePageContext &context, const RouteState &)

@@ -186,6 +186,16 @@ std::optional<Json> ImSimService::storedMessage(const QString &msgId) const
     return out;
 }
 
+void ImSimService::setGroupCreationGate(GroupCreationGate gate)
+{
+    m_world->groupCreationGate = std::move(gate);
+}
+
+void ImSimService::leaveNextGroupCreationUnknown(const QString &userId, bool created)
+{
+    m_world->unknownCreations.insert(userId, created);
+}
+
 SimReply ImSimService::createGroupAs(const QString &ownerId, const QString &groupId,
                                      const QString &groupType, const QString &name,
                                      const QStringList &memberIds, const QString &introduction)

@@ -20,6 +20,9 @@ class SimWorld;
 // secret shorter than 16 bytes is refused.
 // What the service answers a text that content review refused.
 inline constexpr int kContentReviewRefusal = 80001;
+// What the service answers a group creation the app's callback refused (a
+// creation grant missing, spent, expired or for another group).
+inline constexpr int kGroupCreationRefusal = 10004;
 
 struct ImSimConfig
 {
@@ -128,6 +131,10 @@ class ImSimService
 public:
     // Receives what the service pushes to one connection (events of imwire::event).
     using PushSink = std::function<void(const QString &event, const Json &data)>;
+    // The app's say on a group a device asks to create, after the service's
+    // own checks: code 0 lets it be made, any other code is the answer.
+    using GroupCreationGate = std::function<SimReply(const QString &ownerId, const QString &groupId,
+                                                     const QString &introduction)>;
 
     ImSimService(Clock &clock, ImSimConfig config);
     ~ImSimService();
@@ -169,7 +176,12 @@ public:
     // A message as the service stores it, with the offline push info it was sent with.
     std::optional<Json> storedMessage(const QString &msgId) const;
 
-    // Groups.
+    // Groups. Creations from devices pass the gate; those made here do not.
+    void setGroupCreationGate(GroupCreationGate gate);
+    // The next group creation from a device of `userId` answers as a lost
+    // reply does (ERR_SDK_TIMEOUT); the group is made when `created` (the
+    // gate still decides), else not.
+    void leaveNextGroupCreationUnknown(const QString &userId, bool created);
     SimReply createGroupAs(const QString &ownerId, const QString &groupId, const QString &groupType,
                            const QString &name, const QStringList &memberIds,
                            const QString &introduction = {});

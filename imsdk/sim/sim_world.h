@@ -150,6 +150,10 @@ public:
     QStringList refusedWords{QStringLiteral("违禁词")};
     // Users whose next recall answers a time-out; true: the service recalled anyway.
     QHash<QString, bool> unknownRecalls;
+    // Users whose next group creation answers a time-out; true: the group was made.
+    QHash<QString, bool> unknownCreations;
+    // Asked before a device's group creation is carried out.
+    ImSimService::GroupCreationGate groupCreationGate;
 
     // Sessions, presence, dispatch (sim_world.cpp).
     quint64 openConnection(ImSimService::PushSink sink, const QString &label);
@@ -199,7 +203,8 @@ public:
     // Groups (sim_world_groups.cpp).
     SimGroup *group(const QString &groupId);
     const SimGroup *group(const QString &groupId) const;
-    SimReply createGroup(const QString &ownerId, const Json &params);
+    // `gated`: a device asks, so the app's creation gate has its say.
+    SimReply createGroup(const QString &ownerId, const Json &params, bool gated = false);
     SimReply restoreGroup(const SimGroupSnapshot &snapshot);
     SimReply addMembers(const QString &groupId, const QString &operatorId,
                         const QStringList &userIds);

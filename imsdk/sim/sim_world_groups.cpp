@@ -150,10 +150,20 @@ SimReply SimWorld::report(const QString &recipient, const QString &groupId, int 
 
 SimReply SimWorld::onCreateGroup(SimConnection &c, const Json &params)
 {
-    return createGroup(c.session->userId, params);
+    const QString user = c.session->userId;
+    const auto unknown = unknownCreations.constFind(user);
+    if (unknown != unknownCreations.cend()) {
+        // The reply is lost: the device cannot tell whether the group exists.
+        const bool made = unknown.value();
+        unknownCreations.erase(unknown);
+        if (made)
+            createGroup(user, params, true);
+        return simError(ERR_SDK_TIMEOUT, QStringLiteral("request timed out"));
+    }
+    return createGroup(user, params, true);
 }
 
-SimReply SimWorld::createGroup(const QString &ownerId, const Json &params)
+SimReply SimWorld::createGroup(const QString &ownerId, const Json &params, bool gated)
 {
     const SimParams p(params);
     QString groupId = p.optionalText("group_id", 48).value_or(QString());
@@ -178,6 +188,11 @@ SimReply SimWorld::createGroup(const QString &ownerId, const Json &params)
     }
     if (!account(ownerId))
         return simError(ERR_SDK_NOT_LOGGED_IN, QStringLiteral("unknown owner"));
+    if (gated && groupCreationGate) {
+        const SimReply verdict = groupCreationGate(ownerId, groupId, introduction);
+        if (verdict.code != 0)
+            return verdict;
+    }
     SimGroup g;
     g.id = groupId;
     g.type = type;

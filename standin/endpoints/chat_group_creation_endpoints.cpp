@@ -2,6 +2,7 @@
 #include "framework/crypto/secure_random.h"
 #include "framework/crypto/sha256.h"
 #include "http/json_body.h"
+#include "imsdk/sim/im_sim_service.h"
 #include "media_urls.h"
 #include "model/chat_group_json.h"
 #include "model/user_json.h"
@@ -12,6 +13,7 @@
 #include "social/invitees.h"
 #include "social/social_errors.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace orvat::standin {
@@ -132,6 +134,29 @@ Reply createGroup(EndpointContext &m, const RouteContext &route)
         return *replay;
     for (const Invitee &invitee : invitees)
         requireInvitable(m.world, userId, invitee, true);
+    // Nothing is made while an IM account of the group is still being set
+    // up; the same request (and key) is answered in full once it is.
+    int pendingAccounts = 0;
+    int retryAfter = 0;
+    QList<qint64> members{userId};
+    for (const Invitee &invitee : invitees)
+        members.append(invitee.userId);
+    for (const qint64 member : members) {
+        const ImAccountState state = m.world.imAccountStates.of(member);
+        if (!state.isActive()) {
+            ++pendingAccounts;
+            retryAfter = std::max(retryAfter, state.retryAfterSeconds);
+        }
+    }
+    if (pendingAccounts > 0) {
+        OrderedJson data = OrderedJson::object();
+        data["id"] = OrderedJson();
+        data["creation_status"] = "account_provisioning";
+        data["retry_after_seconds"] = std::max(retryAfter, 1);
+        data["pending_account_count"] = pendingAccounts;
+        data["pending_member_count"] = pendingAccounts;
+        return Reply::data(data);
+    }
 
     Database::Transaction transaction(m.world.db());
     ChatGroupRecord group =
@@ -198,6 +223,56 @@ Reply confirmCreation(EndpointContext &m, const RouteContext &route)
     data["provider_group_id"] = toStdString(group.providerGroupId);
     return Reply::data(data);
 }
+// The IM service makes a group a device asks for only with the grant last
+// handed out for it: the group's own, unspent, unexpired, presented by its
+// owner. The grant travels in the group's introduction, where every member
+// can read it, so once used it is spent.
+SimReply checkCreationGrant(EndpointContext &m, const QString &ownerImId, const QString &groupId,
+                            const QString &introduction)
+{
+    static const QString prefix = QStringLiteral("orvat:cg:");
+    const SimReply refused{kGroupCreationRefusal, QStringLiteral("group creation not authorised"),
+                           Json()};
+    std::optional<ChatGroupRecord> group = m.world.social.groups.byProviderGroupId(groupId);
+    if (!group || group->isDissolved() || group->providerConfirmed)
+        return refused;
+    const auto owner = m.world.users.byId(group->ownerUserId);
+    if (!owner || owner->imUserId != ownerImId)
+        return refused;
+    if (group->creationStatus != QLatin1String("client_create_authorized") ||
+        !group->creationGrantHash || !introduction.startsWith(prefix) ||
+        grantHash(introduction.mid(prefix.size())) != *group->creationGrantHash)
+        return refused;
+    if (!group->creationExpiresAt || *group->creationExpiresAt <= m.now())
+        return refused;
+    group->creationStatus = QStringLiteral("client_create_in_progress");
+    m.world.social.groups.update(*group);
+    return SimReply{};
+}
+
+// Leaves the outcome of an account's next IM group creation unknown to its
+// device: {"phone", "created"}. The device hears a time-out; the group is
+// made (if its grant is good) when "created" is true, else not.
+Reply leaveNextCreationUnknown(EndpointContext &m, const RouteContext &route)
+{
+    if (route.request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    const QString number = fields.text("phone", phone);
+    const auto created = body.find("created");
+    if (created == body.end() || !created->is_boolean())
+        throw fields.invalid("created");
+    const auto user = m.world.users.byPhone(number);
+    if (!user)
+        throw ApiError::notFound(QStringLiteral("账号不存在"));
+    m.im.leaveNextGroupCreationUnknown(user->imUserId, created->get<bool>());
+    OrderedJson data = OrderedJson::object();
+    data["im_user_id"] = toStdString(user->imUserId);
+    data["created"] = created->get<bool>();
+    return Reply::data(data);
+}
 } // namespace
 
 void addChatGroupCreationRoutes(Router &router, EndpointContext &context)
@@ -210,6 +285,14 @@ void addChatGroupCreationRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return recoverAuthorization(*m, r); });
     router.add("PUT", QStringLiteral("/api/v1/chat-groups/{id}/client-creation-confirmation"),
                Access::SignedIn, [m](const RouteContext &r) { return confirmCreation(*m, r); });
+    if (context.config.control) {
+        router.add("POST", QStringLiteral("/control/im/group-creation-outcome"), Access::Public,
+                   [m](const RouteContext &r) { return leaveNextCreationUnknown(*m, r); });
+    }
+    context.im.setGroupCreationGate(
+        [m](const QString &owner, const QString &groupId, const QString &introduction) {
+            return checkCreationGrant(*m, owner, groupId, introduction);
+        });
 }
 
 } // namespace orvat::standin

@@ -374,3 +374,59 @@ TEST_F(PreferencesPluginTest, WritesOfABigFileKeepTheUiThreadFreeAndTheirOrder)
     EXPECT_EQ(last.value(), OrderedJson(2));
     EXPECT_EQ((--last).key(), "first");
 }
+
+TEST_F(PreferencesPluginTest, ASaveReportsSuccessOnlyOnceTheBytesAndTheRenameAreOnTheDisk)
+{
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("prefs.json"));
+    ASSERT_TRUE(savePreferencesFile(path, QByteArrayLiteral("{\"a\":1}")));
+
+    auto readBack = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // What the file held when each sync ran shows the order: the temporary
+    // file's bytes before the rename, the folder after it.
+    QStringList journal;
+    DiskSync recording;
+    recording.file = [&](int descriptor) {
+        const off_t size = ::lseek(descriptor, 0, SEEK_END);
+        journal << QStringLiteral("file size=%1 target=%2")
+                       .arg(qint64(size))
+                       .arg(QString::fromUtf8(readBack()));
+        return true;
+    };
+    recording.folder = [&](const QString &folder) {
+        journal << QStringLiteral("folder %1 target=%2")
+                       .arg(folder == QFileInfo(path).absolutePath() ? "same" : "other",
+                            QString::fromUtf8(readBack()));
+        return true;
+    };
+    EXPECT_TRUE(savePreferencesFile(path, QByteArrayLiteral("{\"a\":2}"), recording));
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("file size=7 target={\"a\":1}"),
+                                    QStringLiteral("folder same target={\"a\":2}")}));
+
+    struct Case
+    {
+        const char *name;
+        bool fileSynced;
+        bool folderSynced;
+        QByteArray expectedAfter;
+    };
+    const Case cases[] = {
+        // Nothing is renamed over the old file that the disk did not take.
+        {"file sync fails", false, true, QByteArrayLiteral("{\"a\":2}")},
+        // The rename happened but may not survive a crash: not reported as saved.
+        {"folder sync fails", true, false, QByteArrayLiteral("{\"a\":3}")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskSync failing;
+        failing.file = [&c](int) { return c.fileSynced; };
+        failing.folder = [&c](const QString &) { return c.folderSynced; };
+        EXPECT_FALSE(savePreferencesFile(path, QByteArrayLiteral("{\"a\":3}"), failing));
+        EXPECT_EQ(readBack(), c.expectedAfter);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("prefs.json")});
+    }
+}

@@ -1,4 +1,6 @@
+#include "imsdk/sdk/v2tim_error_codes.h"
 #include "model/user_json.h"
+#include "standin_im_device.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;
@@ -55,6 +57,21 @@ protected:
                            QString::fromStdString(authorization["provider_group_name"]), members,
                            QStringLiteral("orvat:cg:") + grant)
             .code;
+    }
+    // The same, from the owner's own device, as the app does: the creation
+    // passes the service's grant check.
+    int makeImGroupFromDevice(StandinImDevice &device, const json &authorization,
+                              const QString &grant)
+    {
+        Json members = Json::array();
+        for (const json &id : authorization["initial_member_im_user_ids"])
+            members.push_back({{"user_id", id}, {"role", 200}});
+        const Json params = {{"group_id", authorization["provider_group_id"]},
+                             {"group_type", authorization["provider_group_type"]},
+                             {"group_name", authorization["provider_group_name"]},
+                             {"introduction", "orvat:cg:" + grant.toStdString()},
+                             {"member_list", members}};
+        return device.call(QStringLiteral("createGroup"), params).code;
     }
     static QString grantOf(const HttpResult &result)
     {
@@ -200,3 +217,88 @@ TEST_F(StandinChatGroupCreation, TheInviteesAreCheckedBeforeAnythingIsMade)
 }
 
 } // namespace
+
+TEST_F(StandinChatGroupCreation, TheImServiceMakesAGroupOnlyOnceForItsOwnLiveGrant)
+{
+    StandinImDevice star(server->imService(), imIdOf(kStarPhone));
+    StandinImDevice maple(server->imService(), imIdOf(kMaplePhone));
+    const HttpResult first = create({{"initial_invitees", invitees()}});
+    const HttpResult second = create({{"initial_invitees", invitees()}});
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(second.status, 200);
+    json crossed = second.data();
+    const struct
+    {
+        const char *what;
+        StandinImDevice *device;
+        json authorization;
+        QString grant;
+        int code;
+    } refusals[] = {
+        {"another group's grant", &star, first.data(), grantOf(second), kGroupCreationRefusal},
+        {"a forged grant", &star, first.data(), QStringLiteral("forged"), kGroupCreationRefusal},
+        {"the grant from a member's device", &maple, first.data(), grantOf(first),
+         kGroupCreationRefusal},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(makeImGroupFromDevice(*c.device, c.authorization, c.grant), c.code);
+    }
+    EXPECT_EQ(makeImGroupFromDevice(star, first.data(), grantOf(first)), 0);
+    const qint64 id = first.data()["id"];
+    const std::string imId = first.data()["provider_group_id"];
+    EXPECT_EQ(confirm(kStarPhone, id, imId).status, 200);
+
+    // Spent, also after the IM group is gone again.
+    ASSERT_EQ(server->imService().recycleGroup(QString::fromStdString(imId)).code, 0);
+    EXPECT_EQ(makeImGroupFromDevice(star, first.data(), grantOf(first)), kGroupCreationRefusal);
+
+    // A grant past its time makes nothing; a recovered one does.
+    advance(std::chrono::minutes(11));
+    EXPECT_EQ(makeImGroupFromDevice(star, second.data(), grantOf(second)), kGroupCreationRefusal);
+    const HttpResult renewed = recover(kStarPhone, second.data()["id"]);
+    EXPECT_EQ(makeImGroupFromDevice(star, renewed.data(), grantOf(renewed)), 0);
+}
+
+TEST_F(StandinChatGroupCreation, ControlsMakeProvisioningAndLostRepliesHappen)
+{
+    // An invitee's IM account still being set up: nothing is made, and the
+    // same request with the same key goes through once it is ready.
+    const HttpResult status = call(kStarPhone, {"POST",
+                                                "/control/im-session-status",
+                                                json{{"phone", kMaplePhone.toStdString()},
+                                                     {"account_status", "provisioning"},
+                                                     {"retry_after_seconds", 5}},
+                                                {},
+                                                {},
+                                                {}});
+    ASSERT_EQ(status.status, 200) << status.body.toStdString();
+    const QString key = newKey();
+    const HttpResult waiting = create({{"initial_invitees", invitees()}}, key);
+    ASSERT_EQ(waiting.status, 200) << waiting.body.toStdString();
+    EXPECT_EQ(waiting.data()["creation_status"], "account_provisioning");
+    EXPECT_EQ(waiting.data()["pending_account_count"], 1);
+    EXPECT_EQ(world().social.groups.all().size(), 4);
+    call(kStarPhone, {"POST",
+                      "/control/im-session-status",
+                      json{{"phone", kMaplePhone.toStdString()}, {"account_status", "active"}},
+                      {},
+                      {},
+                      {}});
+    const HttpResult created = create({{"initial_invitees", invitees()}}, key);
+    EXPECT_EQ(created.data()["creation_status"], "client_create_authorized");
+
+    // The device hears a time-out although the group was made.
+    StandinImDevice star(server->imService(), imIdOf(kStarPhone));
+    const HttpResult control =
+        call(kStarPhone, {"POST",
+                          "/control/im/group-creation-outcome",
+                          json{{"phone", kStarPhone.toStdString()}, {"created", true}},
+                          {},
+                          {},
+                          {}});
+    ASSERT_EQ(control.status, 200) << control.body.toStdString();
+    EXPECT_EQ(makeImGroupFromDevice(star, created.data(), grantOf(created)), ERR_SDK_TIMEOUT);
+    const qint64 id = created.data()["id"];
+    EXPECT_EQ(recover(kStarPhone, id).data()["creation_status"], "client_create_completed");
+}

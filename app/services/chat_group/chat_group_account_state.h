@@ -4,8 +4,9 @@ namespace orvat {
 
 class AccountStateRegistry;
 
-// The sign-out's steps for groups: the summary cache of the account that
-// leaves, and the membership refresh coordinator rebuilt empty.
+// The sign-out's steps for groups: the summary cache and the creation draft
+// of the account that leaves, the draft and the membership refresh
+// coordinator rebuilt for the next one.
 void registerChatGroupAccountState(AccountStateRegistry &registry);
 
 } // namespace orvat

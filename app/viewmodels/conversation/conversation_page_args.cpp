@@ -37,8 +37,9 @@ bool CreatedGroupConversationReceipt::matches(const SessionIdentity &identity,
     const QString group = imGroupId.trimmed();
     if (group.isEmpty() || group != expectedImGroupId.trimmed())
         return false;
-    const qint64 age = createdAt.secsTo(now);
-    return age >= 0 && age <= kFreshSeconds;
+    // To the millisecond: a receipt 120.5 s old is no longer fresh.
+    const qint64 ageMs = createdAt.msecsTo(now);
+    return ageMs >= 0 && ageMs <= kFreshSeconds * 1000;
 }
 
 ConversationPageArgs

@@ -1,6 +1,7 @@
 #include "app/core/json/api_decoders.h"
 #include "im_sdk_presence_transport.h"
 #include "imsdk/sdk/v2tim_conversation_manager.h"
+#include "imsdk/sdk/v2tim_error_codes.h"
 #include "imsdk/sdk/v2tim_group_manager.h"
 #include "imsdk/sdk/v2tim_message_manager.h"
 #include "tencent_im_client_operations.h"
@@ -252,6 +253,13 @@ QCoro::Task<ImCreatedGroup> createGroup(CorePtr core, ImGroupCreationRequest req
     } catch (...) {
         throw creationPending(std::nullopt, QStringLiteral("sdk_create"));
     }
+    // A lost reply or a broken link says nothing about the group: it may
+    // exist, and a second creation must not follow as after a refusal.
+    const bool outcomeUnknown = result.code == ERR_SDK_TIMEOUT ||
+                                result.code == ERR_SDK_NET_DISCONNECTED ||
+                                result.code == ERR_SDK_INTERNAL || result.code == ERR_WIRE_PROTOCOL;
+    if (outcomeUnknown)
+        throw creationPending(result.code, QStringLiteral("sdk_create"));
     if (result.code != 0)
         throw ImGroupCreationException(
             imSdkErrorMessage(QStringLiteral("创建群聊失败"), result.code), result.code,

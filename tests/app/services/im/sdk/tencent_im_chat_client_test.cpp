@@ -483,3 +483,59 @@ TEST_F(SdkClientTest, AReceivedMessageReachesTheCacheOnce)
 }
 
 } // namespace
+
+TEST_F(SdkClientTest, AGroupCreationTellsRefusedFromUnknownAndCarriesTheGrant)
+{
+    login();
+    QStringList introductions;
+    bool accept = true;
+    service.setGroupCreationGate(
+        [&](const QString &, const QString &, const QString &introduction) {
+            introductions.append(introduction);
+            return accept ? SimReply{} : SimReply{10004, QStringLiteral("refused"), Json()};
+        });
+    auto request = [](const QString &groupId) {
+        ImGroupCreationRequest r;
+        r.providerGroupId = groupId;
+        r.groupType = QStringLiteral("Public");
+        r.groupName = QStringLiteral("群聊(3人)");
+        r.initialMemberImUserIds = {QStringLiteral(" peer "), QStringLiteral("other")};
+        r.creationId = QStringLiteral(" g-1 ");
+        return r;
+    };
+    auto kindOf = [this](QCoro::Task<ImCreatedGroup> task) -> QString {
+        try {
+            await(std::move(task));
+        } catch (const ImGroupCreationException &e) {
+            return QStringLiteral("%1:%2").arg(int(e.failureKind())).arg(e.stage());
+        }
+        return QStringLiteral("created");
+    };
+    const QString rejected =
+        QStringLiteral("%1:sdk_create").arg(int(ImGroupCreationFailureKind::rejected));
+    const QString unknown =
+        QStringLiteral("%1:sdk_create").arg(int(ImGroupCreationFailureKind::unknown));
+
+    EXPECT_EQ(kindOf(client.createGroup(request(QStringLiteral("@cg1")))),
+              QStringLiteral("created"));
+    EXPECT_EQ(introductions, QStringList{QStringLiteral("orvat:cg:g-1")});
+    ASSERT_TRUE(service.groupSnapshot(QStringLiteral("@cg1")));
+    EXPECT_EQ(service.groupSnapshot(QStringLiteral("@cg1"))->members.size(), 3);
+
+    accept = false;
+    EXPECT_EQ(kindOf(client.createGroup(request(QStringLiteral("@cg2")))), rejected);
+    EXPECT_FALSE(service.groupSnapshot(QStringLiteral("@cg2")));
+
+    // A lost reply leaves the outcome open, whether or not the group was made.
+    accept = true;
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made);
+        const QString id = made ? QStringLiteral("@cg4") : QStringLiteral("@cg3");
+        service.leaveNextGroupCreationUnknown(QStringLiteral("me"), made);
+        EXPECT_EQ(kindOf(client.createGroup(request(id))), unknown);
+        EXPECT_EQ(service.groupSnapshot(id).has_value(), made);
+    }
+    EXPECT_EQ(
+        kindOf(client.createGroup(request(QString()))),
+        QStringLiteral("%1:request_validation").arg(int(ImGroupCreationFailureKind::notStarted)));
+}
