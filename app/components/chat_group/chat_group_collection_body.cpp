@@ -189,6 +189,7 @@ ChatGroupCollectionBody::ChatGroupCollectionBody(ProviderContainer &container,
 
     // A thin bar over the top while a reload the user asked for runs.
     m_progress->setObjectName(QStringLiteral("groups-refresh-progress"));
+    m_progress->setAccessibleName(QStringLiteral("正在刷新"));
     m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_progress->setAutoFillBackground(true);
     QPalette bar = m_progress->palette();

@@ -141,6 +141,7 @@ GroupsPage::GroupsPage(ProviderContainer &container, QWidget *parent)
     , m_boundary([this] { return editing(); })
 {
     setObjectName(QStringLiteral("groups-page"));
+    m_notice->setObjectName(viewOf(GroupsTabKind::joined));
     setAccessibleName(QStringLiteral("社群"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -303,6 +304,7 @@ void GroupsPage::setCurrent(GroupsTabKind kind)
     m_search->setPlaceholderText(info.hint);
     m_search->setAccessibleName(info.hint);
     m_notice->setView(viewOf(kind));
+    m_notice->setObjectName(viewOf(kind));
 }
 
 void GroupsPage::queryChanged(const QString &text)

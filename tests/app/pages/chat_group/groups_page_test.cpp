@@ -8,6 +8,7 @@
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_page_view.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/offline/primary_offline_notice.h"
 #include "app/components/shell/primary_tab_swipe_scope.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
@@ -431,6 +432,7 @@ TEST(GroupsPage, ATabTapSlidesThereIn220MillisecondsAndIsRemembered)
     EXPECT_EQ(screen.page()->pageController()->page(), 2.0);
     EXPECT_EQ(screen.page()->currentTab(), GroupsTabKind::recommended);
     EXPECT_EQ(screen.page()->searchEdit()->placeholderText(), QStringLiteral("搜索推荐社群"));
+    EXPECT_EQ(screen.page()->offlineNotice()->view(), QStringLiteral("groups:recommended"));
     screen.settle();
     ASSERT_TRUE(waitUntil([&] {
         return (screen.body(GroupsTabKind::recommended)->shown()) ==
