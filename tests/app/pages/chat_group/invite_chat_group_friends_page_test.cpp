@@ -1,6 +1,7 @@
 #include "app/components/chat_group/invite_candidate_row.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
+#include "app/pages/chat_group/managed_group_member_picker_page.h"
 #include "invite_screen.h"
 #include "tests/app/components/common/widget_snapshot.h"
 
@@ -238,6 +239,33 @@ TEST_F(InvitePageTest, MoreFriendsLoadWithin280PixelsOfTheEnd)
                   .last()
                   .query.queryItemValue(QStringLiteral("cursor")),
               QStringLiteral("next"));
+}
+
+TEST_F(InvitePageTest, MembersPickedFromAManagedGroupJoinTheSelectionInThePickersOrder)
+{
+    World world;
+    world.managed = json::array({managedGroupJson(8, "跑步群", 3)});
+    auto screen = open(world);
+    ASSERT_TRUE(screen->waitFor([&] { return page->exclusionNotice().isEmpty(); }));
+    QTest::mouseClick(row(12), Qt::LeftButton);
+    screen->server.enqueue("GET", QStringLiteral("/api/v1/chat-groups/8/members"),
+                           FakeReply::envelope({{"items",
+                                                 {{{"user_id", 12}, {"nickname", "好友12"}},
+                                                  {{"user_id", 31}, {"nickname", "队友"}},
+                                                  {{"user_id", 42}, {"nickname", "我"}}}},
+                                                {"has_more", false}}));
+    ASSERT_EQ(page->sourceTiles().size(), 1);
+    page->sourceTiles()[0]->click();
+    auto *picker = screen->page<ManagedGroupMemberPickerPage>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(screen->waitFor([&] { return picker->rows().size() == 2; }));
+    EXPECT_EQ(picker->rows()[0]->note(), QStringLiteral("已通过 active 好友选择"));
+    QTest::mouseClick(picker->rows()[1], Qt::LeftButton);
+    picker->doneButton()->click();
+    ASSERT_TRUE(screen->waitFor([&] { return page->selection().size() == 2; }));
+    EXPECT_EQ(selected(), (QList<qint64>{12, 31}));
+    EXPECT_EQ(page->selection().find(31)->sourceChatGroupId, 8);
+    EXPECT_EQ(page->submitButton()->text(), QStringLiteral("邀请(2)"));
 }
 
 TEST_F(InvitePageTest, SomeoneWhoIsNoActiveMemberIsToldSo)

@@ -141,6 +141,19 @@ TEST_F(MemberPickerTest, TheViewerAndExcludedUsersNeverShowEvenWhenSearched)
     ASSERT_TRUE(screen->waitFor([&] { return !page->statusText().isEmpty(); }));
     EXPECT_EQ(page->statusText(), QStringLiteral("没有可邀请的 active 群成员"));
     EXPECT_TRUE(page->rows().isEmpty());
+
+    // Clearing searches for everyone at once; the pending debounce is dropped.
+    screen->server.enqueue("GET", kMembers, FakeReply::envelope(membersJson({21})));
+    QTest::keyClicks(page->searchField(), QStringLiteral("y"));
+    ASSERT_TRUE(page->clearButton()->isVisibleTo(page));
+    page->clearButton()->click();
+    ASSERT_TRUE(screen->waitFor([&] { return screen->server.count("GET", kMembers) == 3; }));
+    EXPECT_FALSE(screen->server.requestsTo("GET", kMembers)
+                     .last()
+                     .query.hasQueryItem(QStringLiteral("keyword")));
+    ASSERT_TRUE(screen->waitFor([&] { return listed() == QList<qint64>{21}; }));
+    screen->advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen->server.count("GET", kMembers), 3);
 }
 
 TEST_F(MemberPickerTest, AnEmptyFirstPageWithMoreToComeShowsTheFooterAndLoadsWithin240Pixels)
