@@ -179,6 +179,9 @@ TEST_F(FriendRequestRoad, AUserFoundBySorvNumberAcceptsAndTheirChatOpensFromTheF
     pullToRefresh(list);
     ASSERT_TRUE(driver->waitUntil([&] { return friendRow(QStringLiteral("Momo")).isValid(); }))
         << "the new friend is listed";
+    // A list lays its rows out on a zero timer after a change: lay them out
+    // now, or the picture shows the list between two layouts.
+    list->doItemsLayout();
     driver->snapshot(QStringLiteral("friend_add_listed"));
 
     const QModelIndex row = friendRow(QStringLiteral("Momo"));
