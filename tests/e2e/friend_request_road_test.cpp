@@ -12,12 +12,12 @@
 #include <QInputMethodEvent>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -68,6 +68,18 @@ protected:
         driver->click(driver->named(QStringLiteral("add_friend_search_submit")));
     }
 
+    // Wheels down over the top of `list` until it pulls far enough to refresh.
+    static void pullToRefresh(QAbstractItemView *list)
+    {
+        QWidget *viewport = list->viewport();
+        const QPointF at = QRectF(viewport->rect()).center();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+    }
+
     // The friends list's row whose spoken text starts with `name`.
     QModelIndex friendRow(const QString &name) const
     {
@@ -87,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(FriendRequestRoad, AUserFoundBySorvNumberGetsTheRequestWithItsMessageAndAccepts)
+TEST_F(FriendRequestRoad, AUserFoundBySorvNumberAcceptsAndTheirChatOpensFromTheFriendsTab)
 {
     QWidget *page = reachOnTab(3, [&] { return driver->named("messages-page"); });
     ASSERT_NE(page, nullptr) << standin->output().toStdString();
@@ -149,6 +161,38 @@ TEST_F(FriendRequestRoad, AUserFoundBySorvNumberGetsTheRequestWithItsMessageAndA
                                                       {"decision", QStringLiteral("accept")}});
     ASSERT_EQ(status, 200) << answer.toStdString();
     EXPECT_TRUE(answer.contains("我是星河旅人")) << answer.toStdString();
+
+    // Back on the Messages page, pulling the friends tab down lists Momo.
+    driver->click(driver->named(QStringLiteral("orvat_app_bar_back")));
+    QWidget *messages = driver->waitFor([&] { return driver->named("messages-page"); });
+    ASSERT_NE(messages, nullptr);
+    QWidget *friendsTab = driver->waitFor(
+        [&] { return messages->findChild<QWidget *>(QStringLiteral("orvat_sliding_tab_1")); });
+    ASSERT_NE(friendsTab, nullptr);
+    driver->click(friendsTab);
+    auto *list = qobject_cast<QAbstractItemView *>(driver->waitFor([&]() -> QWidget * {
+        auto *friends =
+            window->findChild<QAbstractItemView *>(QStringLiteral("messages-friends-list"));
+        return friends && friends->isVisible() ? friends : nullptr;
+    }));
+    ASSERT_NE(list, nullptr);
+    pullToRefresh(list);
+    ASSERT_TRUE(driver->waitUntil([&] { return friendRow(QStringLiteral("Momo")).isValid(); }))
+        << "the new friend is listed";
+    // A list lays its rows out on a zero timer after a change: lay them out
+    // now, or the picture shows the list between two layouts.
+    list->doItemsLayout();
+    driver->snapshot(QStringLiteral("friend_add_listed"));
+
+    const QModelIndex row = friendRow(QStringLiteral("Momo"));
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    auto *field = qobject_cast<QTextEdit *>(driver->waitFor([&] {
+        auto *edit = window->findChild<QTextEdit *>(QStringLiteral("im_text_input"));
+        return edit && edit->isVisible() ? edit : nullptr;
+    }));
+    ASSERT_NE(field, nullptr) << "the chat with the new friend opens";
+    driver->snapshot(QStringLiteral("friend_add_chat_opened"));
 }
 
 } // namespace

@@ -1,55 +1,33 @@
 #include "friend_avatar.h"
 
-#include "app/components/common/image/orvat_network_image.h"
+#include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/services/media/network_image_loader_provider.h"
+#include "framework/widgets/provider_scope.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace orvat {
 
 namespace {
 
-// Paints the letter of the avatar that owns it.
-class AvatarLetter : public QWidget
+bool isRemote(const QString &url)
 {
-public:
-    explicit AvatarLetter(const FriendAvatar *avatar)
-        : m_avatar(avatar)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OrvatColors::brandTint);
-        painter.drawEllipse(rect());
-        painter.setPen(OrvatColors::brand);
-        painter.setFont(orvatFont(height() * 0.4, 600));
-        painter.drawText(rect(), Qt::AlignCenter, m_avatar->letter());
-    }
-
-private:
-    const FriendAvatar *m_avatar;
-};
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
 
 } // namespace
 
 FriendAvatar::FriendAvatar(int size, QWidget *parent)
     : QWidget(parent)
-    , m_image(new OrvatNetworkImage(QString(), this))
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_image->setFit(ImageFit::Cover);
-    m_image->setGeometry(rect());
-    m_image->setErrorBuilder([this] { return letterWidget(); });
-    m_image->hide();
     setAccessibleName(QStringLiteral("头像"));
+    m_letter = QStringLiteral("友");
 }
 
 void FriendAvatar::set(const QString &imageUrl, const QString &name)
@@ -58,36 +36,72 @@ void FriendAvatar::set(const QString &imageUrl, const QString &name)
     m_letter = trimmed.isEmpty() ? QStringLiteral("友") : QString(trimmed.at(0));
     if (trimmed.size() > 1 && trimmed.at(0).isHighSurrogate())
         m_letter = trimmed.left(2);
-    m_url = imageUrl.trimmed();
-    m_image->setVisible(!m_url.isEmpty());
-    if (!m_url.isEmpty())
-        m_image->setAddress(m_url);
+    const QString url = imageUrl.trimmed();
+    if (url != m_url) {
+        m_url = url;
+        m_image = QImage();
+        m_handle.release();
+        m_requested = false;
+        if (isVisible())
+            request();
+    }
     update();
 }
 
-QWidget *FriendAvatar::letterWidget()
+void FriendAvatar::showEvent(QShowEvent *event)
 {
-    return new AvatarLetter(this);
+    QWidget::showEvent(event);
+    request();
+}
+
+void FriendAvatar::request()
+{
+    if (m_requested || !isRemote(m_url))
+        return;
+    ProviderContainer *container = ProviderScope::containerOf(this);
+    if (!container)
+        return;
+    m_requested = true;
+    const std::shared_ptr<NetworkImageLoader> loader = container->read(networkImageLoaderProvider);
+    if (!loader)
+        return;
+    const ImageRequest request{m_url, size() * devicePixelRatioF(), DecodeFit::Cover};
+    if (const QImage hit = loader->cached(request); !hit.isNull()) {
+        m_image = hit;
+        update();
+        return;
+    }
+    m_handle = loader->load(request, [this](const ImageLoadResult &result) {
+        if (result.ok()) {
+            m_image = result.image;
+            update();
+        }
+    });
 }
 
 void FriendAvatar::paintEvent(QPaintEvent *)
 {
-    if (!m_url.isEmpty())
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF disc(rect());
+    QPainterPath circle;
+    circle.addEllipse(disc);
+    if (!m_image.isNull()) {
+        painter.setClipPath(circle);
+        // Cover: the centre square of the picture.
+        const QSizeF size = m_image.size();
+        const qreal side = std::min(size.width(), size.height());
+        const QRectF source((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+        painter.drawImage(disc, m_image, source);
+        return;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(OrvatColors::brandTint);
-    painter.drawEllipse(rect());
+    painter.drawPath(circle);
     painter.setPen(OrvatColors::brand);
     painter.setFont(orvatFont(height() * 0.4, 600));
-    painter.drawText(rect(), Qt::AlignCenter, m_letter);
-}
-
-void FriendAvatar::resizeEvent(QResizeEvent *)
-{
-    m_image->setGeometry(rect());
-    m_image->setMask(QRegion(rect(), QRegion::Ellipse));
+    painter.drawText(disc, Qt::AlignCenter, m_letter);
 }
 
 } // namespace orvat

@@ -9,6 +9,7 @@
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/media/network_image_loader_provider.h"
 #include "app/services/offline/refresh_primary_page.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
@@ -181,11 +182,27 @@ QCoro::Task<> MessagesFriendsTab::refresh()
 
 namespace {
 
+// The guards first: a friendship reopened on the service (a request the other
+// side accepted) is known from the guard feed, and without it the friend the
+// list now holds stays hidden as an ended chat. A run already under way may
+// have read the feed before the change, so this one waits for it and reads
+// again.
+QCoro::Task<> reloadFriends(ProviderContainer *container)
+{
+    const FriendRelationshipSynchronize synchronize =
+        container->read(friendRelationshipSynchronizeProvider);
+    if (synchronize) {
+        co_await synchronize(LocalTermination::Reconcile);
+        co_return;
+    }
+    co_await container->refresh(friendsProvider);
+}
+
 QCoro::Task<> refreshFriends(ProviderContainer *container, QPointer<MessagesFriendsTab> self,
                              StoredCopies)
 {
     try {
-        co_await container->refresh(friendsProvider);
+        co_await reloadFriends(container);
     } catch (...) {
     }
     try {

@@ -5,7 +5,6 @@
 
 #include "app/api/friend/friend_providers.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
-#include "app/components/common/image/orvat_network_image.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -154,15 +153,15 @@ TEST_F(C2cChatSettingsPageTest, TheCardShowsTheFriendsPictureAndItsInitialWhenTh
                                                images.url(QStringLiteral("/avatars/9.png"))));
     auto *avatar = screen.find<FriendAvatar>(QStringLiteral("c2c_chat_settings_profile_avatar"));
     ASSERT_NE(avatar, nullptr);
-    auto *image = avatar->findChild<OrvatNetworkImage *>();
-    ASSERT_NE(image, nullptr);
     ASSERT_TRUE(waitUntil([&] {
         drainEvents();
-        return image->state() == ImageLoadState::Loaded;
+        return avatar->hasImage();
     }));
     drainEvents();
     const QImage shot = test::renderWidget(*avatar, 2);
     EXPECT_EQ(shot.pixelColor(shot.rect().center()), picture);
+    // Clipped to a circle: the corners show what is under the card.
+    EXPECT_NE(shot.pixelColor(2, 2), picture);
     test::saveSnapshots(*screen.window, QStringLiteral("c2c_chat_settings_avatar"));
 
     // Without an address the card shows the first character of the shown name.

@@ -1,3 +1,4 @@
+#include "app/api/friend/friend_relationship_revision.h"
 #include "app/components/friend/friend_candidate_tile.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "friend_screen.h"
@@ -350,6 +351,35 @@ TEST_F(AddFriendPageTest, NoRecommendationsSaySo)
     EXPECT_EQ(page->recommendationsStatus(), QStringLiteral("暂时没有好友推荐"));
     // The address-book entry is not offered on this platform.
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("friend_contacts_entry")), nullptr);
+}
+
+TEST_F(AddFriendPageTest, AFriendshipEndedElsewhereReadsTheResultsAndRecommendationsAgain)
+{
+    auto screen = open();
+    FriendCandidateTile *tile =
+        search(*screen, QStringLiteral("小九"), json::array({candidateJson(9, "小九", "friend")}));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->button()->text(), QStringLiteral("已是好友"));
+    screen->settle();
+    const int recommendationsBefore =
+        screen->server.count("GET", QStringLiteral("/api/v1/friend_recommendations"));
+
+    // 小九 was removed from a chat's settings: the service no longer calls him a friend.
+    screen->server.enqueue(
+        "GET", kCandidates,
+        FakeReply::envelope(pageOf(json::array({candidateJson(9, "小九", "none")}))));
+    screen->container().read(friendRelationshipRevisionProvider.notifier()).update([](int n) {
+        return n + 1;
+    });
+    ASSERT_TRUE(screen->waitFor([&] {
+        const QList<FriendCandidateTile *> tiles = page->resultTiles();
+        return tiles.size() == 1 && tiles[0]->button()->text() == QStringLiteral("添加");
+    }));
+    screen->settle();
+    EXPECT_TRUE(page->resultTiles()[0]->button()->isEnabled());
+    EXPECT_EQ(screen->server.count("GET", kCandidates), 2);
+    EXPECT_EQ(screen->server.count("GET", QStringLiteral("/api/v1/friend_recommendations")),
+              recommendationsBefore + 1);
 }
 
 } // namespace

@@ -486,6 +486,31 @@ TEST_F(MessagesPageTest, TheFriendsTabLoadsBehindSkeletonRowsAndFailsWithARetry)
     EXPECT_FALSE(status->isVisible());
 }
 
+TEST_F(MessagesPageTest, RefreshingTheFriendsTabReadsTheGuardsBeforeTheFriends)
+{
+    const FriendSummary an = friendNamed(1, QStringLiteral("安"), QStringLiteral("an"), "u1");
+    const FriendSummary bo = friendNamed(2, QStringLiteral("博"), QStringLiteral("bo"), "u2");
+    screen->setFriends({an});
+    showFriendsTab();
+    const auto people = [&] {
+        int count = 0;
+        for (int row = 0; row < friendsList()->listModel()->rowCount(); ++row)
+            count += friendsList()->listModel()->item(row)->kind == FriendListItem::Kind::person;
+        return count;
+    };
+    ASSERT_EQ(people(), 1);
+    // 博 accepted a request meanwhile: the guard feed reopens the chat, and
+    // only then does the list show him.
+    screen->onRelationshipSync = [&] { screen->setFriends({an, bo}); };
+
+    QLineEdit *search = screen->page()->friends()->searchEdit();
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F5);
+    screen->settle();
+    EXPECT_EQ(screen->relationshipSyncs, 1);
+    EXPECT_EQ(people(), 2);
+}
+
 TEST_F(MessagesPageTest, OneFriendLightsItsLetterOnTheRail)
 {
     screen->setFriends({friendNamed(1, QStringLiteral("迈克"), QStringLiteral("maike"), "u1")});

@@ -8,6 +8,7 @@
 #include "app/models/im/im_client_exception.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/services/auth/session_startup.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/session/session_store.h"
 #include "app/stores/friend/visible_friends.h"
@@ -39,6 +40,13 @@ QWidget *labelPage(const RouteState &state)
     return label;
 }
 
+QCoro::Task<FriendRelationshipSyncResult> journalledSync(MessagesScreen *screen)
+{
+    ++screen->relationshipSyncs;
+    if (screen->onRelationshipSync)
+        screen->onRelationshipSync();
+    co_return FriendRelationshipSyncResult{true};
+}
 } // namespace
 
 void ScriptedChatsSource::set(QList<ImConversation> conversations)
@@ -106,6 +114,8 @@ MessagesScreen::MessagesScreen(Options options)
         messagesChatsSourceProvider.overrideWithValue(source),
         visibleFriendsProvider.overrideWith(
             [](Ref &ref) { return ref.watch(scriptedFriendsProvider); }),
+        friendRelationshipSynchronizeProvider.overrideWithValue(FriendRelationshipSynchronize(
+            [this](LocalTermination) { return journalledSync(this); })),
     });
     runTask(m_container->read(preferencesProvider).open());
 

@@ -76,6 +76,11 @@ public:
                               {"incoming_friend_request_count", 0},
                               {"group_notification_count", 0}};
 
+    // The relationship synchronisation (guards, then friends) as a journal:
+    // each run is counted and then does what the test says the service holds.
+    int relationshipSyncs = 0;
+    std::function<void()> onRelationshipSync;
+
     ProviderContainer &container() { return *m_container; }
     Router &router() { return *m_router; }
     QWidget &window() { return *m_window; }
