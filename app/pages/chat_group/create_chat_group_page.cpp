@@ -193,8 +193,10 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
             &CreateChatGroupPage::onSearchChanged);
     m_policyHint = styledLabel(QString(), OrvatTextStyles::bodySmall, page);
     m_policyHint->setObjectName(QStringLiteral("create_chat_group_policy"));
-    m_policyHint->setContentsMargins(16, 0, 16, 0);
-    column->addWidget(m_policyHint);
+    auto *hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(16, 0, 16, 0);
+    hintRow->addWidget(m_policyHint);
+    column->addLayout(hintRow);
 
     // Friends by letter.
     m_friendsStatus = styledLabel(QString(), OrvatTextStyles::bodyMedium, page);
@@ -228,7 +230,10 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
             &CreateChatGroupPage::onScrolled);
     connect(m_friendList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &CreateChatGroupPage::onScrolled);
-    column->addWidget(m_friendList, 1);
+    auto *listRow = new QHBoxLayout;
+    listRow->setContentsMargins(12, 0, 0, 0);
+    listRow->addWidget(m_friendList);
+    column->addLayout(listRow, 1);
 
     auto *footer = new QHBoxLayout;
     m_footerBusy = styledLabel(QStringLiteral("正在加载…"), OrvatTextStyles::bodySmall, page);
