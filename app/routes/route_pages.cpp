@@ -9,12 +9,13 @@
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/chat_group/chat_group_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
+#include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
-#include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
@@ -513,9 +514,12 @@ QWidget *chatGroupSettings(const RoutePageContext &, const RouteState &)
     return pushed("社群设置");
 }
 
-QWidget *chatGroupDetail(const RoutePageContext &, const RouteState &)
+QWidget *chatGroupDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社群详情");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("chat_group_id")).value_or(QString()).toLongLong(&ok);
+    return new ChatGroupDetailPage(*context.container, ok ? id : 0);
 }
 
 QWidget *inviteChatGroupFriends(const RoutePageContext &, const RouteState &)
