@@ -35,7 +35,7 @@ public:
         name->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
         auto *shown = new QLabel(value, this);
         shown->setToolTip(value);
-        auto *mark = new QLabel(QStringLiteral("⧉"), this);
+        auto *mark = new QLabel(QStringLiteral("复制"), this);
         mark->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
         for (QLabel *part : {name, shown, mark})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -68,7 +68,7 @@ ChatGroupNumberRows::ChatGroupNumberRows(std::optional<QString> groupCode,
             MineSettingRowOptions options;
             options.value = value;
             options.showChevron = false;
-            auto *mark = new QLabel(QStringLiteral("⧉"));
+            auto *mark = new QLabel(QStringLiteral("复制"));
             options.trailing = mark;
             row = new MineSettingRow(label, options, this);
             row->setToolTip(value);

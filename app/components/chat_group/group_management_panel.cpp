@@ -72,7 +72,7 @@ public:
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QPushButton { border-radius: 20px; background: %1; color: %2;"
-                                     " font-weight: 600; }")
+                                     " font-weight: 600; padding: 0; border: none; }")
                           .arg(OrvatColors::brandTint.name(), OrvatColors::brand.name()));
     }
 };
@@ -304,6 +304,7 @@ QWidget *GroupManagementPanel::memberTile(const ChatGroupMember &raw)
         actions->setToolTip(QStringLiteral("成员操作"));
         actions->setFlat(true);
         actions->setFixedSize(36, 36);
+        actions->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border: none; }"));
         actions->setEnabled(!m_state->isMemberPending(member.userId));
         connect(actions, &QPushButton::clicked, this,
                 [this, actions, raw] { openMenu(actions, raw); });

@@ -261,6 +261,12 @@ void ChatGroupDetailPage::refresh()
 
 void ChatGroupDetailPage::rebuildInfo(const ChatGroupDetail &detail)
 {
+    // Only what the cards show rebuilds them.
+    const QString notice = m_state->noticeText();
+    if (m_infoDetail == detail && m_infoNotice == notice)
+        return;
+    m_infoDetail = detail;
+    m_infoNotice = notice;
     clear(m_info);
     // Header.
     QList<QWidget *> header;

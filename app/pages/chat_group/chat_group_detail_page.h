@@ -57,6 +57,8 @@ private:
     QVBoxLayout *m_panelSlot;
     QVBoxLayout *m_actions;
     GroupManagementPanel *m_panel = nullptr;
+    std::optional<ChatGroupDetail> m_infoDetail;
+    QString m_infoNotice;
     qint64 m_panelRevision = -1;
     bool m_sheetOpen = false;
     bool m_dialogOpen = false;

@@ -201,6 +201,8 @@ TEST_F(ChatGroupDetailPageTest, AMemberWhoseChatIsNotReadyIsCheckedThenOffersFee
         idLine = idLine || line->text() == QStringLiteral("反馈时请提供社群 ID：7");
     }
     EXPECT_TRUE(idLine);
+    window->resize(420, 1300);
+    drainEvents();
     saveSnapshots(*window, QStringLiteral("chat_group_detail_checked"));
 
     tap("chat_group_feedback");
@@ -285,6 +287,8 @@ TEST_F(ChatGroupDetailPageTest, AnOwnerSeesTheManagementPanelAndEntersAfterAFres
         empty = empty || line->text() == QStringLiteral("暂无待审核申请");
     EXPECT_TRUE(empty);
     EXPECT_TRUE(find("chat_group_invitation_history"));
+    window->resize(420, 1500); // the whole page, panel included
+    drainEvents();
     saveSnapshots(*window, QStringLiteral("chat_group_detail_owner"));
 
     const int readsBefore = server.count("GET", kDetail);
