@@ -10,10 +10,11 @@
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/chat_group/chat_group_detail_page.h"
+#include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
-#include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
@@ -518,9 +519,12 @@ QWidget *chatGroupSettings(const RoutePageContext &, const RouteState &)
     return pushed("社群设置");
 }
 
-QWidget *chatGroupDetail(const RoutePageContext &, const RouteState &)
+QWidget *chatGroupDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社群详情");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("chat_group_id")).value_or(QString()).toLongLong(&ok);
+    return new ChatGroupDetailPage(*context.container, ok ? id : 0);
 }
 
 QWidget *inviteChatGroupFriends(const RoutePageContext &context, const RouteState &state)

@@ -4,6 +4,7 @@
 #include "model/chat_group_json.h"
 #include "query_values.h"
 #include "social/group_access.h"
+#include "social/group_membership.h"
 #include "social/group_mirror.h"
 #include "social/if_match.h"
 #include "social/social_errors.h"
@@ -92,6 +93,8 @@ Reply detail(const EndpointContext &m, const RouteContext &route)
     const ChatGroupRecord group = visibleGroup(m.world, groupId, userId);
     if (providerGroupId && *providerGroupId != group.providerGroupId)
         throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));
+    GroupMirror mirror(m.world, m.im);
+    settleSelfJoinSync(m.world, mirror, group, userId, m.now());
     return Reply::data(chatGroupDetailJson(m.world, group, userId, m.now()));
 }
 

@@ -94,7 +94,9 @@ Reply endMembershipRoute(EndpointContext &m, const RouteContext &route)
     const qint64 userId = route.auth().userId;
     const ChatGroupRecord group = activeGroup(m.world, groupId, userId);
     Database::Transaction transaction(m.world.db());
+    QString status = QStringLiteral("none");
     if (const auto pending = m.world.social.joinApplications.pendingOf(groupId, userId)) {
+        status = QStringLiteral("canceled");
         m.world.social.joinApplications.setStatus(pending->id, QStringLiteral("canceled"), m.now());
         m.world.social.invitations.settleApplication(pending->id, QStringLiteral("canceled"),
                                                      m.now());
@@ -108,7 +110,7 @@ Reply endMembershipRoute(EndpointContext &m, const RouteContext &route)
         endMembership(m.world, mirror, group, *member, MembershipEnd::left, userId, m.now());
     }
     transaction.commit();
-    return Reply::data(membershipJson(groupId, QStringLiteral("none"), std::nullopt));
+    return Reply::data(membershipJson(groupId, status, std::nullopt));
 }
 
 qint64 integerIn(const Json &body, const char *key, qint64 min, qint64 max)

@@ -31,7 +31,7 @@ ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRe
         world.social.joinApplications.setStatus(application->id, QStringLiteral("approved"), now);
         world.social.invitations.settleApplication(application->id, QStringLiteral("active"), now);
     }
-    if (group.providerConfirmed) {
+    if (group.providerConfirmed && operatorUserId != userId) {
         member.providerSyncStatus = mirror.addMember(group, userId, operatorUserId)
                                         ? QStringLiteral("synced")
                                         : QStringLiteral("failed");
@@ -41,6 +41,19 @@ ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRe
         world.socialEvents.add(userId, QStringLiteral("group.member_joined"),
                                QStringLiteral("group_detail"), group.id, true, now);
     return member;
+}
+
+void settleSelfJoinSync(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                        qint64 userId, qint64 now)
+{
+    auto member = world.social.groups.member(group.id, userId);
+    if (!member || !member->isActive() || !group.providerConfirmed ||
+        member->providerSyncStatus != QLatin1String("pending") ||
+        now < member->joinedAt + kSelfJoinImSyncDelayMs)
+        return;
+    member->providerSyncStatus = mirror.addMember(group, userId, userId) ? QStringLiteral("synced")
+                                                                         : QStringLiteral("failed");
+    world.social.groups.saveMember(*member);
 }
 
 void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &group,

@@ -11,12 +11,24 @@ class World;
 // group past its member limit.
 void requireRoom(const World &world, const ChatGroupRecord &group, int joining);
 
+// An account that lets itself into an open group reaches the IM group only
+// this long after joining, as the real service's background sync does, so
+// clients wait for the group's chat to become usable.
+inline constexpr qint64 kSelfJoinImSyncDelayMs = 3000;
+
 // Makes the account an active member (again, as a plain member), in the IM
 // group too, by the hand of `operatorUserId`; its pending application, if
-// any, is approved. Tells the account in its social feed when someone else
-// let it in. Checks no room: callers do (requireRoom).
+// any, is approved. Someone else letting it in reaches the IM group at once;
+// joining by itself leaves the IM side pending (settleSelfJoinSync). Tells
+// the account in its social feed when someone else let it in. Checks no
+// room: callers do (requireRoom).
 ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
                             qint64 userId, qint64 operatorUserId, qint64 now);
+
+// Puts a member whose IM side is still pending into the IM group once
+// kSelfJoinImSyncDelayMs passed since joining; nothing otherwise.
+void settleSelfJoinSync(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
+                        qint64 userId, qint64 now);
 
 // How a membership ends.
 enum class MembershipEnd {

@@ -1,4 +1,5 @@
 #include "imsdk/sdk/v2tim_constants.h"
+#include "social/group_membership.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;
@@ -67,10 +68,17 @@ TEST_F(StandinChatGroupJoining, AnOpenGroupLetsInAtOnceAnApprovalGroupTakesAnApp
     const HttpResult joined = join(kStarPhone, chat());
     ASSERT_EQ(joined.status, 200) << joined.body.toStdString();
     EXPECT_EQ(joined.data()["membership_status"], "active");
+    // The IM side follows a moment later: the chat opens once a read finds it done.
+    const QString detail = QStringLiteral("/api/v1/chat-groups/%1").arg(chat());
+    EXPECT_FALSE(inImGroup(standin::kDemoChatGroupId, kStarPhone));
+    EXPECT_EQ(get(kStarPhone, detail).data()["can_enter_chat"], false);
+    EXPECT_EQ(get(kStarPhone, detail).data()["membership"]["provider_sync_status"], "pending");
+    advance(std::chrono::milliseconds(standin::kSelfJoinImSyncDelayMs - 1));
+    EXPECT_EQ(get(kStarPhone, detail).data()["can_enter_chat"], false);
+    EXPECT_FALSE(inImGroup(standin::kDemoChatGroupId, kStarPhone));
+    advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(get(kStarPhone, detail).data()["can_enter_chat"], true);
     EXPECT_TRUE(inImGroup(standin::kDemoChatGroupId, kStarPhone));
-    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/chat-groups/%1").arg(chat()))
-                  .data()["can_enter_chat"],
-              true);
     EXPECT_EQ(join(kStarPhone, chat()).data()["membership_status"], "active"); // again: no change
 
     const qint64 before = groupNotices(kStarPhone);
@@ -93,7 +101,7 @@ TEST_F(StandinChatGroupJoining, AnOpenGroupLetsInAtOnceAnApprovalGroupTakesAnApp
     EXPECT_EQ(get(kMomoPhone, applications).status, 403);
 
     // Withdrawing it, then leaving an open group.
-    EXPECT_EQ(leave(kNewcomerPhone, hike()).data()["membership_status"], "none");
+    EXPECT_EQ(leave(kNewcomerPhone, hike()).data()["membership_status"], "canceled");
     EXPECT_EQ(membership(kNewcomerPhone, hike()), "none");
     EXPECT_EQ(groupNotices(kStarPhone), before);
     EXPECT_EQ(leave(kStarPhone, chat()).status, 200);

@@ -217,11 +217,14 @@ TEST_F(ChatGroupDetailStateTest, MembershipAnswersPickTheToast)
         server.on(c.joining ? "PUT" : "DELETE", kMembership,
                   FakeReply::envelope({{"membership_status", c.status}}));
         server.on("GET", kDetail, FakeReply::envelope(detailJson()));
+        const int readsBefore = reads();
         if (c.joining) {
             run(state->join(QString()));
         } else {
             run(state->leave());
         }
+        // The reload after the action is served before the next case queues its answer.
+        ASSERT_TRUE(waitUntil([&] { return reads() > readsBefore; }));
         EXPECT_EQ(journal, QStringList{QStringLiteral("toast:") + QString::fromUtf8(c.toast)});
     }
     // An empty application text sends the application without a message.

@@ -2,8 +2,10 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/api/client/request_ids.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/managers/ov_user_manager_provider.h"
 #include "app/services/chat_group/chat_group_membership_refresh.h"
 #include "app/session/session_store.h"
+#include "app/viewmodels/chat_group/group_management_member_profile.h"
 #include "app/viewmodels/chat_group/group_management_state.h"
 #include "framework/async/spawn.h"
 #include "tests/app/api/im/rest_fixture.h"
@@ -307,6 +309,36 @@ TEST_F(GroupManagementStateTest, AnswersAfterTheAccountChangedAreDropped)
     ASSERT_TRUE(waitUntil([&] { return !state->isMemberPending(3); }));
     EXPECT_TRUE(journal.isEmpty()) << journal.join('|').toStdString();
     EXPECT_FALSE(shownMember(3).muteUntil);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroupManagementStateTest, TheViewersOwnRowShowsTheCurrentProfile)
+{
+    const ChatGroupMember own = ChatGroupMember::fromJson(
+        member(42, "owner", {{"nickname", "旧昵称"}, {"avatar_url", "https://img/old.png"}}));
+    const ChatGroupMember other = ChatGroupMember::fromJson(member(9, "member"));
+    EXPECT_EQ(container.read(chatMemberProfileProvider(own)), own) << "nobody signed in yet";
+
+    OVUser::Fields fields;
+    fields.id = QStringLiteral("42");
+    fields.status = QStringLiteral("normal");
+    fields.nickname = QStringLiteral("新昵称");
+    runTask(container.read(ovUserManagerProvider)->cacheLoginUser(OVUser(fields)));
+    const ChatGroupMember shown = container.read(chatMemberProfileProvider(own));
+    EXPECT_EQ(shown.nickname, QStringLiteral("新昵称"));
+    EXPECT_EQ(shown.avatarUrl, QString()) << "the user has no avatar";
+    EXPECT_EQ(shown.role, QStringLiteral("owner"));
+    EXPECT_EQ(container.read(chatMemberProfileProvider(other)), other);
+
+    fields.nickname = QStringLiteral("  ");
+    fields.avatarUrl = QStringLiteral("https://img/new.png");
+    runTask(container.read(ovUserManagerProvider)->updateUser(OVUser(fields)));
+    const ChatGroupMember again = container.read(chatMemberProfileProvider(own));
+    EXPECT_EQ(again.nickname, QStringLiteral("旧昵称")) << "a blank nickname keeps the member's";
+    EXPECT_EQ(again.avatarUrl, QStringLiteral("https://img/new.png"));
 }
 
 } // namespace
