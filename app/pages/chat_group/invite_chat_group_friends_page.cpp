@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -203,23 +204,9 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_stateBox = new QWidget(body);
-    auto *stateLayout = new QVBoxLayout(m_stateBox);
-    stateLayout->setContentsMargins(24, 24, 24, 24);
-    stateLayout->addStretch(1);
-    m_stateSpinner = new OrvatImageSpinner(OrvatColors::brand, 28, m_stateBox);
-    stateLayout->addWidget(m_stateSpinner, 0, Qt::AlignHCenter);
-    m_stateText =
-        styled(OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_stateBox);
-    m_stateText->setObjectName(QStringLiteral("chat_group_invite_state"));
-    m_stateText->setAlignment(Qt::AlignHCenter);
-    stateLayout->addWidget(m_stateText);
-    m_retry = new QPushButton(QStringLiteral("重试"), m_stateBox);
-    m_retry->setObjectName(QStringLiteral("chat_group_invite_retry"));
-    OrvatTheme::applyButtonVariant(m_retry, OrvatButtonVariant::Outlined);
-    stateLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
-    stateLayout->addStretch(2);
-    column->addWidget(m_stateBox, 1);
+    m_state = new OrvatListStatus(QStringLiteral("chat_group_invite_state"),
+                                  QStringLiteral("chat_group_invite_retry"), body);
+    column->addWidget(m_state, 1);
 
     m_scroll = new QScrollArea(body);
     m_scroll->setObjectName(QStringLiteral("chat_group_invite_list"));
@@ -324,7 +311,7 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
 
     connect(m_search, &QLineEdit::textChanged, this, &InviteChatGroupFriendsPage::searchChanged);
     connect(m_clear, &QPushButton::clicked, this, &InviteChatGroupFriendsPage::clearSearch);
-    connect(m_retry, &QPushButton::clicked, this, [this] { spawn(refresh(), kTag); });
+    connect(m_state, &OrvatListStatus::retryRequested, this, [this] { spawn(refresh(), kTag); });
     connect(m_loadMore, &QPushButton::clicked, this, [this] {
         spawn(m_container.read(chatGroupFriendCandidatesProvider.notifier()).loadMore(), kTag);
     });
@@ -458,8 +445,8 @@ QString InviteChatGroupFriendsPage::exclusionNotice() const
 
 QString InviteChatGroupFriendsPage::statusText() const
 {
-    if (m_stateBox->isVisibleTo(this))
-        return m_stateText->text();
+    if (m_state->isVisibleTo(this))
+        return m_state->text();
     if (m_emptyBox->isVisibleTo(this))
         return m_emptyText->text();
     return {};
@@ -519,19 +506,15 @@ void InviteChatGroupFriendsPage::render()
     m_submit->setEnabled(data && !m_selection.isEmpty() && !m_submitting);
 
     const bool usable = data && data->canInvite();
-    m_stateBox->setVisible(!usable);
+    m_state->setVisible(!usable);
     m_scroll->setVisible(usable);
     if (!usable) {
-        const bool loading = !data && !value.hasError();
-        m_stateSpinner->setVisible(loading);
-        m_stateText->setVisible(!loading);
-        m_retry->setVisible(!data && value.hasError());
-        if (loading)
-            m_stateText->clear();
+        if (!data && !value.hasError())
+            m_state->showLoading();
         else if (!data)
-            m_stateText->setText(QStringLiteral("邀请好友列表加载失败"));
+            m_state->showText(QStringLiteral("邀请好友列表加载失败"), true);
         else
-            m_stateText->setText(QStringLiteral("仅 active 群成员可以邀请好友"));
+            m_state->showText(QStringLiteral("仅 active 群成员可以邀请好友"));
         return;
     }
     renderFriends(*data);

@@ -24,6 +24,7 @@ class InviteCandidateRow;
 class ManagedGroupSourceTile;
 class OrvatAppBarTextAction;
 class OrvatImageSpinner;
+class OrvatListStatus;
 
 // "邀请成员": an active member brings friends (and, as an owner or
 // administrator, members of the groups they manage) into a group with one
@@ -91,10 +92,7 @@ private:
 
     OrvatAppBarTextAction *m_submit;
     OrvatImageSpinner *m_submitSpinner;
-    QWidget *m_stateBox;
-    OrvatImageSpinner *m_stateSpinner;
-    QLabel *m_stateText;
-    QPushButton *m_retry;
+    OrvatListStatus *m_state;
     QScrollArea *m_scroll;
     QWidget *m_sourcesBox;
     QVBoxLayout *m_sourcesLayout;

@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -109,23 +110,9 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
 
-    m_statusBox = new QWidget(body);
-    auto *statusLayout = new QVBoxLayout(m_statusBox);
-    statusLayout->setContentsMargins(24, 24, 24, 24);
-    statusLayout->addStretch(1);
-    m_firstSpinner = new OrvatImageSpinner(OrvatColors::brand, 28, m_statusBox);
-    statusLayout->addWidget(m_firstSpinner, 0, Qt::AlignHCenter);
-    m_status =
-        styled(OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_statusBox);
-    m_status->setObjectName(QStringLiteral("managed_group_member_status"));
-    m_status->setAlignment(Qt::AlignHCenter);
-    statusLayout->addWidget(m_status);
-    m_retry = new QPushButton(QStringLiteral("重试"), m_statusBox);
-    m_retry->setObjectName(QStringLiteral("managed_group_member_retry"));
-    OrvatTheme::applyButtonVariant(m_retry, OrvatButtonVariant::Outlined);
-    statusLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
-    statusLayout->addStretch(2);
-    column->addWidget(m_statusBox, 1);
+    m_status = new OrvatListStatus(QStringLiteral("managed_group_member_status"),
+                                   QStringLiteral("managed_group_member_retry"), body);
+    column->addWidget(m_status, 1);
 
     auto *note = styled(OrvatTextStyles::bodySmall, body);
     note->setObjectName(QStringLiteral("managed_group_member_note"));
@@ -141,7 +128,7 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
 
     connect(m_search, &QLineEdit::textChanged, this, &ManagedGroupMemberPickerPage::searchChanged);
     connect(m_clear, &QPushButton::clicked, this, &ManagedGroupMemberPickerPage::clearSearch);
-    connect(m_retry, &QPushButton::clicked, this,
+    connect(m_status, &OrvatListStatus::retryRequested, this,
             [this] { spawn(candidates().refresh(), QStringLiteral("member_picker.refresh")); });
     connect(m_loadMore, &QPushButton::clicked, this,
             [this] { spawn(candidates().loadMore(), QStringLiteral("member_picker.more")); });
@@ -218,7 +205,7 @@ QList<InviteCandidateRow *> ManagedGroupMemberPickerPage::rows() const
 
 QString ManagedGroupMemberPickerPage::statusText() const
 {
-    return m_statusBox->isVisibleTo(this) ? m_status->text() : QString();
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
 }
 
 void ManagedGroupMemberPickerPage::searchChanged(const QString &text)
@@ -268,17 +255,14 @@ void ManagedGroupMemberPickerPage::render()
     const bool failed = state.errorMessage && state.members.isEmpty();
     const bool empty = listed.isEmpty() && !state.hasMore;
     const bool showStatus = firstLoading || failed || empty;
-    m_statusBox->setVisible(showStatus);
+    m_status->setVisible(showStatus);
     m_scroll->setVisible(!showStatus);
-    m_firstSpinner->setVisible(firstLoading);
-    m_retry->setVisible(!firstLoading && failed);
-    m_status->setVisible(!firstLoading);
-    if (failed)
-        m_status->setText(QStringLiteral("群成员加载失败"));
-    else if (!firstLoading)
-        m_status->setText(QStringLiteral("没有可邀请的 active 群成员"));
+    if (firstLoading)
+        m_status->showLoading();
+    else if (failed)
+        m_status->showText(QStringLiteral("群成员加载失败"), true);
     else
-        m_status->clear();
+        m_status->showText(QStringLiteral("没有可邀请的 active 群成员"));
 
     QHash<qint64, InviteCandidateRow *> kept;
     while (m_rowsLayout->count() > 0)

@@ -19,6 +19,7 @@ namespace orvat {
 class InviteCandidateRow;
 class OrvatAppBarTextAction;
 class OrvatImageSpinner;
+class OrvatListStatus;
 class ProviderContainer;
 class ProviderSubscription;
 
@@ -76,10 +77,7 @@ private:
     QWidget *m_rowsBox;
     QVBoxLayout *m_rowsLayout;
     QHash<qint64, InviteCandidateRow *> m_rows;
-    QWidget *m_statusBox;
-    QLabel *m_status;
-    QPushButton *m_retry;
-    OrvatImageSpinner *m_firstSpinner;
+    OrvatListStatus *m_status;
     OrvatImageSpinner *m_moreSpinner;
     QPushButton *m_loadMore;
 };
