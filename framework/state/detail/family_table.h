@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -21,9 +22,11 @@ template <typename A, typename B> struct IsTupleLike<std::pair<A, B>> : std::tru
 {
 };
 
-// Hash of a family argument: qHash when Qt has one (QString, integers, enums,
-// a qHash(const T &, size_t) next to your struct), else std::hash, and tuples
-// and pairs element by element.
+// Hash of a family argument: std::hash for integers and enums, qHash when
+// there is one (QString, a qHash(const T &, size_t) next to your struct), else
+// std::hash, and tuples and pairs element by element. Numbers never go through
+// an unqualified qHash: which overloads that finds depends on what the file
+// included first, and one argument type must hash alike in every file.
 template <typename A> struct ArgHash
 {
     std::size_t operator()(const A &arg) const
@@ -38,6 +41,8 @@ template <typename A> struct ArgHash
                     return seed;
                 },
                 arg);
+        } else if constexpr (std::is_arithmetic_v<A> || std::is_enum_v<A>) {
+            return std::hash<A>{}(arg);
         } else if constexpr (requires { qHash(arg, std::size_t{0}); }) {
             return static_cast<std::size_t>(qHash(arg, std::size_t{0}));
         } else {
