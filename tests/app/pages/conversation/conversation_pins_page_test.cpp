@@ -316,7 +316,10 @@ TEST_F(ConversationPinsPageTest, TheMenuOffersPinningToManagersAndTheEntryPinsTh
     pin->click();
     ASSERT_TRUE(until([&] { return toasts->texts.contains(QStringLiteral("消息已置顶")); }));
     EXPECT_EQ(world.server.count("POST", kPins), 1);
-    EXPECT_TRUE(page->pinBanner()->lineText().startsWith(QStringLiteral("置顶消息: 第39条")));
+    // The banner follows on the page's next refresh, which may come after the toast.
+    EXPECT_TRUE(until([&] {
+        return page->pinBanner()->lineText().startsWith(QStringLiteral("置顶消息: 第39条"));
+    })) << page->pinBanner()->lineText().toStdString();
 }
 
 } // namespace
