@@ -3,9 +3,11 @@
 #include "app/api/media/image_upload_repository.h"
 #include "app/components/chat_group/group_composite_avatar.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/friend/user_display_name_scope.h"
+#include "app/components/messages/friend_pick_list_view.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -17,6 +19,7 @@
 #include "app/services/chat_group/chat_group_creation_draft_store.h"
 #include "app/services/chat_group/group_readiness.h"
 #include "app/services/media/image_picker.h"
+#include "app/services/media/network_image_loader_provider.h"
 #include "app/viewmodels/chat_group/chat_group_friend_candidates.h"
 #include "app/viewmodels/chat_group/create_chat_group_bootstrap.h"
 #include "app/viewmodels/chat_group/create_chat_group_rules.h"
@@ -28,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -40,7 +42,6 @@ namespace orvat {
 
 namespace {
 
-constexpr int kUserIdRole = Qt::UserRole + 1;
 constexpr std::chrono::milliseconds kSearchDebounce{250};
 
 QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
@@ -130,7 +131,13 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     m_avatarButton = new QPushButton(m_avatarSection);
     m_avatarButton->setObjectName(QStringLiteral("create_chat_group_avatar_tile"));
     m_avatarButton->setFixedSize(56, 56);
-    m_avatarButton->setIconSize(QSize(52, 52));
+    // The uploaded picture fills the tile; clicks go to the button beneath.
+    m_avatarImage = new OrvatNetworkImage(QString(), m_avatarButton);
+    m_avatarImage->setObjectName(QStringLiteral("create_chat_group_avatar_image"));
+    m_avatarImage->setGeometry(2, 2, 52, 52);
+    m_avatarImage->setFit(ImageFit::Cover);
+    m_avatarImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatarImage->hide();
     connect(m_avatarButton, &QPushButton::clicked, this, &CreateChatGroupPage::pickAvatar);
     avatarRow->addWidget(m_avatarButton);
     auto *avatarTexts = new QVBoxLayout;
@@ -207,24 +214,21 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     OrvatTheme::applyButtonVariant(m_friendsRetry, OrvatButtonVariant::Outlined);
     column->addWidget(m_friendsRetry, 0, Qt::AlignHCenter);
     m_friendModel = new QStandardItemModel(this);
-    m_friendList = new QListView(page);
+    m_friendList = new FriendPickListView(page);
     m_friendList->setObjectName(QStringLiteral("create_chat_group_friends"));
     m_friendList->setAccessibleName(QStringLiteral("好友"));
     m_friendList->setModel(m_friendModel);
     m_friendList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_friendList->setUniformItemSizes(false);
     m_friendList->setFrameShape(QFrame::NoFrame);
     m_friendList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_friendList->setIconSize(QSize(36, 36));
-    connect(m_friendList, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const qint64 id = index.data(kUserIdRole).toLongLong();
-        if (id > 0)
-            toggleFriend(id);
-    });
-    connect(m_friendList, &QListView::activated, this, [this](const QModelIndex &index) {
-        const qint64 id = index.data(kUserIdRole).toLongLong();
-        if (id > 0 && !m_friendList->underMouse())
-            toggleFriend(id);
+    m_friendList->setImageLoader(container.read(networkImageLoaderProvider).get());
+    m_friendList->setClock(container.read(clockProvider).get());
+    connect(m_friendList, &FriendPickListView::toggleRequested, this,
+            &CreateChatGroupPage::toggleFriend);
+    // The wheel past the top reloads, as F5 does.
+    connect(m_friendList, &FriendPickListView::refreshRequested, this, [this] {
+        m_friendList->setRefreshing(false);
+        refresh();
     });
     connect(m_friendList->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &CreateChatGroupPage::onScrolled);
@@ -397,9 +401,12 @@ void CreateChatGroupPage::showAvatar(const std::optional<ChatGroupCreationDraft>
     m_avatarButton->setAccessibleName(hasAvatar ? QStringLiteral("更换群头像")
                                                 : QStringLiteral("设置群头像"));
     m_avatarButton->setToolTip(m_avatarButton->accessibleName());
+    const QString url = draft->avatarUrl.value_or(QString()).trimmed();
+    m_avatarImage->setAddress(url);
+    m_avatarImage->setVisible(!url.isEmpty() && !m_uploadingAvatar);
     m_avatarButton->setText(m_uploadingAvatar ? QStringLiteral("…")
-                            : hasAvatar       ? QStringLiteral("✓")
-                                              : QStringLiteral("+"));
+                            : url.isEmpty()   ? QStringLiteral("+")
+                                              : QString());
     m_avatarTitle->setText(hasAvatar ? QStringLiteral("群头像已上传")
                                      : QStringLiteral("设置群头像（可选）"));
     m_avatarNote->setText(m_uploadingAvatar ? QStringLiteral("正在上传…")
@@ -529,14 +536,16 @@ void CreateChatGroupPage::showFriends(const std::optional<ChatGroupCreationDraft
             const bool fromManaged =
                 pick != selected.cend() &&
                 pick->sourceType == ChatGroupInvitationSourceType::managedGroup;
-            if (fromManaged)
-                text += QStringLiteral("\n已从管理群选择");
+            const QString note = fromManaged ? QStringLiteral("已从管理群选择") : QString();
             auto *item = new QStandardItem(text);
-            item->setData(id, kUserIdRole);
+            item->setData(id, FriendPickListView::UserIdRole);
+            item->setData(entry.person.avatarUrl, FriendPickListView::AvatarUrlRole);
+            item->setData(note, FriendPickListView::NoteRole);
+            item->setData(note.isEmpty() ? text : text + QStringLiteral("，") + note,
+                          Qt::AccessibleTextRole);
             item->setData(pick != selected.cend() ? Qt::Checked : Qt::Unchecked,
                           Qt::CheckStateRole);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setSizeHint(QSize(0, 52));
             m_friendModel->appendRow(item);
         }
     }

@@ -13,7 +13,6 @@
 
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStandardItemModel;
 class QStackedWidget;
@@ -21,7 +20,9 @@ class QVBoxLayout;
 
 namespace orvat {
 
+class FriendPickListView;
 class MineDetailScaffold;
+class OrvatNetworkImage;
 class OrvatInputField;
 
 // "发起群聊": the friends (and members of managed groups) of a new group and
@@ -38,7 +39,7 @@ public:
     // For tests and assistive technology.
     QPushButton *completeButton() const { return m_complete; }
     QLineEdit *searchEdit() const;
-    QListView *friendList() const { return m_friendList; }
+    FriendPickListView *friendList() const { return m_friendList; }
     QWidget *avatarSection() const { return m_avatarSection; }
     QPushButton *avatarButton() const { return m_avatarButton; }
     QWidget *managedGroupsSection() const { return m_managedSection; }
@@ -98,6 +99,7 @@ private:
     QPushButton *m_complete;
     QWidget *m_avatarSection;
     QPushButton *m_avatarButton;
+    OrvatNetworkImage *m_avatarImage;
     QLabel *m_avatarTitle;
     QLabel *m_avatarNote;
     QPushButton *m_avatarRemove;
@@ -111,7 +113,7 @@ private:
     QLabel *m_policyHint;
     QLabel *m_friendsStatus;
     QPushButton *m_friendsRetry;
-    QListView *m_friendList;
+    FriendPickListView *m_friendList;
     QStandardItemModel *m_friendModel;
     QPushButton *m_footerButton;
     QLabel *m_footerBusy;

@@ -2,9 +2,11 @@
 // shows for the account, the draft and the policy, and what a tap sends.
 
 #include "app/api/client/network_client_provider.h"
+#include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
+#include "app/components/messages/friend_pick_list_view.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager_provider.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
@@ -69,7 +71,8 @@ json friendJson(qint64 id, const std::string &nickname, const std::string &sortK
     return {{"friend_user_id", id},
             {"nickname", nickname},
             {"nickname_sort_key", sortKey},
-            {"im_user_id", "im_" + std::to_string(id)}};
+            {"im_user_id", "im_" + std::to_string(id)},
+            {"avatar_url", "http://127.0.0.1:9/img/" + std::to_string(id) + ".png"}};
 }
 
 OVUser creator(bool mayCreate)
@@ -353,4 +356,32 @@ TEST_F(CreateChatGroupPageTest, AGifIsRefusedBeforeAnyUpload)
     EXPECT_EQ(picker->requests.first().maxSize.width(), 1280);
     EXPECT_GT(picker->requests.first().maxSize.height(), 100000) << "only the width is bounded";
     EXPECT_EQ(picker->requests.first().quality, 88);
+}
+
+TEST_F(CreateChatGroupPageTest, TheUploadedPictureFillsTheTileAndFriendsShowTheirOwn)
+{
+    seed = [](CreateChatGroupPageTest &t) { t.storeDraft(t.draftWith(2)); };
+    server.enqueue(
+        "POST", "/api/v1/media/images",
+        FakeReply::envelope({{"asset_id", "as_9"}, {"url", "http://127.0.0.1:9/img/g.png"}}));
+    openPage();
+    ASSERT_TRUE(waitUntil([&] { return page()->avatarSection()->isVisible(); }));
+    EXPECT_EQ(rowOf(100).data(FriendPickListView::AvatarUrlRole).toString(),
+              QStringLiteral("http://127.0.0.1:9/img/100.png"));
+
+    PickedImage png;
+    png.bytes = QByteArray("pngbytes");
+    png.name = QStringLiteral("face.png");
+    png.mimeType = QStringLiteral("image/png");
+    png.pickedName = png.name;
+    png.pickedMimeType = png.mimeType;
+    picker->next = png;
+    page()->pickAvatar();
+    auto *image =
+        page()->findChild<OrvatNetworkImage *>(QStringLiteral("create_chat_group_avatar_image"));
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return image->isVisible(); }));
+    EXPECT_EQ(image->address(), QStringLiteral("http://127.0.0.1:9/img/g.png"));
+    EXPECT_EQ(page()->avatarButton()->accessibleName(), QStringLiteral("更换群头像"));
+    EXPECT_TRUE(page()->avatarButton()->text().isEmpty()) << "no glyph over the picture";
 }

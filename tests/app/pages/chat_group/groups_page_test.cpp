@@ -292,6 +292,8 @@ TEST(GroupsPage, TheSavedFirstPageShowsAtOnceAndAMarkerStandsInForItsGroup)
 
     auto fresh = summary(102, "城市咖啡地图", "member", "active");
     fresh.erase("joined_at");
+    // The saved page may show before the fresh read has even reached the server.
+    ASSERT_TRUE(waitUntil([&] { return screen.server.heldCount() == 1; }));
     ASSERT_TRUE(screen.server.release(
         FakeReply::envelope({{"items", nlohmann::json::array({fresh})}, {"has_more", false}})));
     ASSERT_TRUE(waitUntil([&] {
