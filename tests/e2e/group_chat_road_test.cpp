@@ -81,21 +81,9 @@ protected:
         return widget ? widget->accessibleName() : QString();
     }
 
-    // A visible widget of that name in any of the app's windows: menus and
-    // sheets may be windows of their own.
     static QWidget *anywhere(const char *name)
     {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            if (top->objectName() == QLatin1String(name))
-                return top;
-            for (QWidget *child : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
-                if (child->isVisible())
-                    return child;
-            }
-        }
-        return nullptr;
+        return WindowDriver::anywhere(QString::fromLatin1(name));
     }
 
     // Opens the menu of the newest row that says `text` and picks "置顶".

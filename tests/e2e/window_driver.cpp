@@ -3,6 +3,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -39,6 +40,34 @@ QWidget *WindowDriver::buttonWithText(const QString &text) const
     for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
         if (button->text() == text && shown(button))
             return button;
+    return nullptr;
+}
+
+QWidget *WindowDriver::anywhere(const QString &objectName)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (top->objectName() == objectName)
+            return top;
+        for (QWidget *child : top->findChildren<QWidget *>(objectName)) {
+            if (child->isVisible())
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+QWidget *WindowDriver::buttonAnywhere(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button->text() == text)
+                return button;
+        }
+    }
     return nullptr;
 }
 

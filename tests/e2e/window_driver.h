@@ -22,6 +22,10 @@ public:
     QWidget *ofClass(const char *className) const;
     // The first visible button showing exactly this text, or null.
     QWidget *buttonWithText(const QString &text) const;
+    // The same in any of the app's windows: menus and sheets may be windows
+    // of their own.
+    static QWidget *anywhere(const QString &objectName);
+    static QWidget *buttonAnywhere(const QString &text);
 
     // Waits (turning the event loop) until `found` gives a widget; null after
     // the limit.
