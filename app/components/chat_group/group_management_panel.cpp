@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace orvat {
 
@@ -50,6 +51,49 @@ void clear(QVBoxLayout *layout)
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
+    }
+}
+
+// One of the panel's lists: a failed first load with its retry, the loading
+// line, the empty text, the tiles and "加载更多".
+template <typename T, typename TileFor>
+void fillList(QVBoxLayout *layout, const GroupManagementList<T> &list, const QString &emptyText,
+              const std::function<void()> &retry, const std::function<void()> &loadMore,
+              TileFor tileFor)
+{
+    clear(layout);
+    QWidget *host = layout->parentWidget();
+    if (!list.firstPage && !list.items && list.firstError) {
+        auto *row = new QWidget(host);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(
+            label(*list.firstError, OrvatTextStyles::bodySmall, row, OrvatColors::secondaryText),
+            1);
+        auto *again = button(QStringLiteral("重试"), OrvatButtonVariant::Text, row);
+        QObject::connect(again, &QPushButton::clicked, row, retry);
+        line->addWidget(again);
+        layout->addWidget(row);
+        return;
+    }
+    if (!list.firstPage && !list.items) {
+        layout->addWidget(label(QStringLiteral("加载中..."), OrvatTextStyles::bodySmall, host,
+                                OrvatColors::secondaryText));
+        return;
+    }
+    const QList<T> shown = list.shown();
+    if (shown.isEmpty())
+        layout->addWidget(
+            label(emptyText, OrvatTextStyles::bodySmall, host, OrvatColors::secondaryText));
+    for (const T &item : shown)
+        layout->addWidget(tileFor(item));
+    if (list.shownHasMore()) {
+        auto *more =
+            button(list.loadingMore ? QStringLiteral("加载中...") : QStringLiteral("加载更多"),
+                   OrvatButtonVariant::Text, host);
+        more->setEnabled(!list.loadingMore);
+        QObject::connect(more, &QPushButton::clicked, more, loadMore);
+        layout->addWidget(more, 0, Qt::AlignHCenter);
     }
 }
 
@@ -135,45 +179,13 @@ void GroupManagementPanel::reloadLists()
 
 void GroupManagementPanel::rebuildApplications()
 {
-    clear(m_applications);
-    const auto &list = m_state->applications();
-    QWidget *host = m_applications->parentWidget();
-    if (!list.firstPage && !list.items && list.firstError) {
-        auto *row = new QWidget(host);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(
-            label(*list.firstError, OrvatTextStyles::bodySmall, row, OrvatColors::secondaryText),
-            1);
-        auto *retry = button(QStringLiteral("重试"), OrvatButtonVariant::Text, row);
-        connect(retry, &QPushButton::clicked, this, [this] { m_state->retryApplications(); });
-        line->addWidget(retry);
-        m_applications->addWidget(row);
-        return;
-    }
-    if (!list.firstPage && !list.items) {
-        m_applications->addWidget(label(QStringLiteral("加载中..."), OrvatTextStyles::bodySmall,
-                                        host, OrvatColors::secondaryText));
-        return;
-    }
-    const QList<ChatGroupJoinApplication> shown = list.shown();
-    if (shown.isEmpty()) {
-        m_applications->addWidget(label(QStringLiteral("暂无待审核申请"),
-                                        OrvatTextStyles::bodySmall, host,
-                                        OrvatColors::secondaryText));
-    }
-    for (const ChatGroupJoinApplication &application : shown)
-        m_applications->addWidget(applicationTile(application));
-    if (list.shownHasMore()) {
-        auto *more =
-            button(list.loadingMore ? QStringLiteral("加载中...") : QStringLiteral("加载更多"),
-                   OrvatButtonVariant::Text, host);
-        more->setEnabled(!list.loadingMore);
-        connect(more, &QPushButton::clicked, this, [this] {
-            spawn(m_state->loadMoreApplications(), QStringLiteral("group_management.more"));
+    fillList(
+        m_applications, m_state->applications(), QStringLiteral("暂无待审核申请"),
+        [this] { m_state->retryApplications(); },
+        [this] { spawn(m_state->loadMoreApplications(), QStringLiteral("group_management.more")); },
+        [this](const ChatGroupJoinApplication &application) {
+            return applicationTile(application);
         });
-        m_applications->addWidget(more, 0, Qt::AlignHCenter);
-    }
 }
 
 QWidget *GroupManagementPanel::applicationTile(const ChatGroupJoinApplication &application)
@@ -224,44 +236,11 @@ QWidget *GroupManagementPanel::applicationTile(const ChatGroupJoinApplication &a
 
 void GroupManagementPanel::rebuildMembers()
 {
-    clear(m_members);
-    const auto &list = m_state->members();
-    QWidget *host = m_members->parentWidget();
-    if (!list.firstPage && !list.items && list.firstError) {
-        auto *row = new QWidget(host);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(
-            label(*list.firstError, OrvatTextStyles::bodySmall, row, OrvatColors::secondaryText),
-            1);
-        auto *retry = button(QStringLiteral("重试"), OrvatButtonVariant::Text, row);
-        connect(retry, &QPushButton::clicked, this, [this] { m_state->retryMembers(); });
-        line->addWidget(retry);
-        m_members->addWidget(row);
-        return;
-    }
-    if (!list.firstPage && !list.items) {
-        m_members->addWidget(label(QStringLiteral("加载中..."), OrvatTextStyles::bodySmall, host,
-                                   OrvatColors::secondaryText));
-        return;
-    }
-    const QList<ChatGroupMember> shown = list.shown();
-    if (shown.isEmpty()) {
-        m_members->addWidget(label(QStringLiteral("暂无成员"), OrvatTextStyles::bodySmall, host,
-                                   OrvatColors::secondaryText));
-    }
-    for (const ChatGroupMember &member : shown)
-        m_members->addWidget(memberTile(member));
-    if (list.shownHasMore()) {
-        auto *more =
-            button(list.loadingMore ? QStringLiteral("加载中...") : QStringLiteral("加载更多"),
-                   OrvatButtonVariant::Text, host);
-        more->setEnabled(!list.loadingMore);
-        connect(more, &QPushButton::clicked, this, [this] {
-            spawn(m_state->loadMoreMembers(), QStringLiteral("group_management.more"));
-        });
-        m_members->addWidget(more, 0, Qt::AlignHCenter);
-    }
+    fillList(
+        m_members, m_state->members(), QStringLiteral("暂无成员"),
+        [this] { m_state->retryMembers(); },
+        [this] { spawn(m_state->loadMoreMembers(), QStringLiteral("group_management.more")); },
+        [this](const ChatGroupMember &member) { return memberTile(member); });
 }
 
 QWidget *GroupManagementPanel::memberTile(const ChatGroupMember &raw)

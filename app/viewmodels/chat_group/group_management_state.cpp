@@ -159,16 +159,9 @@ QCoro::Task<> GroupManagementState::runLoadMembers(QPointer<GroupManagementState
 
 QCoro::Task<> GroupManagementState::loadMoreApplications()
 {
-    GroupManagementList<ChatGroupJoinApplication> &list = m_applications;
-    if (list.loadingMore)
+    const std::optional<QString> cursor = m_applications.beginLoadingMore();
+    if (!cursor)
         co_return;
-    const std::optional<QString> cursor = list.items       ? list.nextCursor
-                                          : list.firstPage ? list.firstPage->nextCursor
-                                                           : std::nullopt;
-    if (!list.shownHasMore() || !cursor || cursor->trimmed().isEmpty())
-        co_return;
-    list.adoptFirstPage();
-    list.loadingMore = true;
     touch();
     QPointer<GroupManagementState> self(this);
     Alive alive = m_alive;
@@ -199,16 +192,9 @@ QCoro::Task<> GroupManagementState::loadMoreApplications()
 
 QCoro::Task<> GroupManagementState::loadMoreMembers()
 {
-    GroupManagementList<ChatGroupMember> &list = m_members;
-    if (list.loadingMore)
+    const std::optional<QString> cursor = m_members.beginLoadingMore();
+    if (!cursor)
         co_return;
-    const std::optional<QString> cursor = list.items       ? list.nextCursor
-                                          : list.firstPage ? list.firstPage->nextCursor
-                                                           : std::nullopt;
-    if (!list.shownHasMore() || !cursor || cursor->trimmed().isEmpty())
-        co_return;
-    list.adoptFirstPage();
-    list.loadingMore = true;
     touch();
     QPointer<GroupManagementState> self(this);
     Alive alive = m_alive;

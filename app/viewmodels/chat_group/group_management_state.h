@@ -42,6 +42,19 @@ template <typename T> struct GroupManagementList
         hasMore = false;
         loadingMore = false;
     }
+    // Starts reading the next page: its cursor, or nothing (and no change)
+    // while a read runs or there is no next page to read.
+    std::optional<QString> beginLoadingMore()
+    {
+        const std::optional<QString> cursor = items       ? nextCursor
+                                              : firstPage ? firstPage->nextCursor
+                                                          : std::nullopt;
+        if (loadingMore || !shownHasMore() || !cursor || cursor->trimmed().isEmpty())
+            return std::nullopt;
+        adoptFirstPage();
+        loadingMore = true;
+        return cursor;
+    }
     // The panel takes over the first page before it changes the list.
     void adoptFirstPage()
     {
