@@ -11,6 +11,7 @@
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -36,6 +37,19 @@ namespace orvat {
 namespace {
 
 constexpr int kApplicationMaxLength = 100;
+
+QCoro::Task<std::any> askLeave(QPointer<QWidget> context, bool pending)
+{
+    auto *dialog =
+        new OrvatAlertDialog(pending ? QStringLiteral("撤回申请") : QStringLiteral("退出社群"),
+                             pending ? QStringLiteral("确定撤回这次入群申请吗？")
+                                     : QStringLiteral("确定退出这个社群吗？"));
+    dialog->setObjectName(QStringLiteral("chat_group_leave_dialog"));
+    dialog->addAction(QStringLiteral("取消"), false);
+    dialog->addAction(QStringLiteral("确定"), true);
+    const QWidget *at = context.data();
+    co_return co_await showOrvatDialog(at, dialog);
+}
 // Wheel travel past the top that counts as a pull.
 constexpr int kPullDistance = 360;
 constexpr int kNarrowButtons = 320;
@@ -485,7 +499,7 @@ QCoro::Task<> ChatGroupDetailPage::runJoin(QPointer<ChatGroupDetailPage> self)
 
 void ChatGroupDetailPage::leave()
 {
-    if (m_state->busy() || m_dialogOpen || !m_state->mayLeave())
+    if (m_state->busy() || !m_state->mayLeave())
         return;
     spawn(runLeave(this), QStringLiteral("chat_group_detail.leave"));
 }
@@ -495,21 +509,13 @@ QCoro::Task<> ChatGroupDetailPage::runLeave(QPointer<ChatGroupDetailPage> self)
     const std::optional<ChatGroupDetail> detail = self->m_state->shownDetail();
     if (!detail)
         co_return;
-    const bool pending = detail->isPending();
-    auto *dialog =
-        new OrvatAlertDialog(pending ? QStringLiteral("撤回申请") : QStringLiteral("退出社群"),
-                             pending ? QStringLiteral("确定撤回这次入群申请吗？")
-                                     : QStringLiteral("确定退出这个社群吗？"));
-    dialog->setObjectName(QStringLiteral("chat_group_leave_dialog"));
-    dialog->addAction(QStringLiteral("取消"), false);
-    dialog->addAction(QStringLiteral("确定"), true);
-    self->m_dialogOpen = true;
-    const QWidget *context = self.data();
-    const std::any answer = co_await showOrvatDialog(context, dialog);
-    if (!self)
+    // The kit's modal guard: a second tap while the question is open asks nothing.
+    QPointer<QWidget> context(self.data());
+    const std::optional<std::any> answer = co_await GuardedNavigation::runGuardedModal(
+        context, std::bind(askLeave, context, detail->isPending()));
+    if (!self || !answer)
         co_return;
-    self->m_dialogOpen = false;
-    const bool *confirmed = std::any_cast<bool>(&answer);
+    const bool *confirmed = std::any_cast<bool>(&*answer);
     if (!confirmed || !*confirmed)
         co_return;
     ChatGroupDetailState *state = self->m_state.get();

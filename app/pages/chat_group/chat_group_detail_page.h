@@ -61,7 +61,6 @@ private:
     QString m_infoNotice;
     qint64 m_panelRevision = -1;
     bool m_sheetOpen = false;
-    bool m_dialogOpen = false;
     int m_pull = 0;
 };
 

@@ -245,6 +245,10 @@ TEST_F(ChatGroupDetailPageTest, WithdrawingAsksFirstAndSaysItWasWithdrawn)
                                              {{"status", "none"}, {"role", nullptr}})));
     tap("chat_group_withdraw");
     ASSERT_TRUE(waitUntil([&] { return find("chat_group_leave_dialog") != nullptr; }));
+    tap("chat_group_withdraw");
+    drainEvents();
+    EXPECT_EQ(window->findChildren<QWidget *>(QStringLiteral("chat_group_leave_dialog")).size(), 1)
+        << "a second tap while the question is open asks nothing";
     bool asked = false;
     for (QLabel *line : find("chat_group_leave_dialog")->findChildren<QLabel *>())
         asked = asked || line->accessibleName() == QStringLiteral("确定撤回这次入群申请吗？");
