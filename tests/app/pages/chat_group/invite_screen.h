@@ -1,50 +1,19 @@
 #pragma once
 
-#include "app/session/secure_session_persistence.h"
-#include "framework/async/virtual_clock.h"
-#include "framework/routing/router.h"
-#include "framework/state/provider_container.h"
-#include "tests/support/fake_rest_server.h"
-#include "tests/support/test_engine.h"
+#include "tests/app/pages/support/routed_page_screen.h"
 
-#include <QPointer>
-#include <QWidget>
-#include <memory>
+#include <functional>
 
 namespace orvat::test {
 
-// The invite page in a window like the app's: a loopback service, signed in
-// as user 42 (also the current user), a virtual clock, and a label page at
-// "/home" under the page the test opens.
-class InviteScreen
+// The invite page in a routed window, the signed-in user 42 also the
+// current user.
+class InviteScreen : public RoutedPageScreen
 {
 public:
     // `prepare` runs before the page opens (to answer its first requests).
     explicit InviteScreen(QString location, std::function<void(InviteScreen &)> prepare = {},
                           QSize size = {420, 760});
-    ~InviteScreen();
-
-    TestEngine engine;
-    std::shared_ptr<VirtualClock> clock;
-    FakeRestServer server;
-    std::shared_ptr<SecureSessionPersistence> persistence;
-
-    ProviderContainer &container() { return *m_container; }
-    Router &router() { return *m_router; }
-    QWidget &window() { return *m_window; }
-    template <typename Page> Page *page() const { return m_window->findChild<Page *>(); }
-
-    // The toast on screen now, empty when none.
-    QString toast() const;
-    bool waitFor(const std::function<bool()> &done);
-    void settle();
-    // Moves the virtual clock (debounces, toasts) and runs what it woke.
-    void advance(std::chrono::milliseconds by);
-
-private:
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<QWidget> m_window;
-    QPointer<Router> m_router;
 };
 
 // Service records as the loopback service sends them.
