@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/friend/friend_request_dialog.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,6 +39,7 @@ namespace orvat {
 namespace {
 
 constexpr int kApplicationMaxLength = 100;
+constexpr int kApplicationLines = 3;
 
 QCoro::Task<std::any> askLeave(QPointer<QWidget> context, bool pending)
 {
@@ -130,13 +133,18 @@ QWidget *applicationEditor(QWidget *sheet, OrvatTextController *controller)
     auto *title = label(QStringLiteral("申请加入社群"), OrvatTextStyles::titleMedium, content);
     title->setFont(titleFont);
     column->addWidget(title);
-    auto *field = new OrvatInputField(
-        orvatInputDecoration(QStringLiteral("简单介绍一下你想加入的原因")), content);
-    QLineEdit *edit = field->lineEdit();
+    // Up to three lines show at once; longer texts scroll within the box.
+    auto *edit = new QPlainTextEdit;
     edit->setObjectName(QStringLiteral("chat_group_application_message"));
-    edit->setMaxLength(kApplicationMaxLength);
+    edit->setTabChangesFocus(true);
+    edit->setFont(OrvatTextStyles::bodyMedium.font());
+    const QFontMetrics metrics(edit->font());
+    edit->setFixedHeight(metrics.lineSpacing() * kApplicationLines +
+                         int(edit->document()->documentMargin() * 2));
+    limitPlainTextLength(edit, kApplicationMaxLength);
     controller->attach(edit);
-    column->addWidget(field);
+    column->addWidget(new OrvatInputField(
+        edit, orvatInputDecoration(QStringLiteral("简单介绍一下你想加入的原因")), content));
     auto *buttons = new QHBoxLayout;
     auto *cancel = button(QStringLiteral("取消"), OrvatButtonVariant::Outlined,
                           "chat_group_application_cancel");
@@ -152,7 +160,6 @@ QWidget *applicationEditor(QWidget *sheet, OrvatTextController *controller)
     };
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { popOverlay(cancel); });
     QObject::connect(submit, &QPushButton::clicked, submit, done);
-    QObject::connect(edit, &QLineEdit::returnPressed, submit, done);
     return content;
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -302,3 +303,24 @@ TEST_F(ChatGroupDetailPageTest, AnOwnerSeesTheManagementPanelAndEntersAfterAFres
 }
 
 } // namespace
+
+TEST_F(ChatGroupDetailPageTest, AnApplicationKeepsItsLinesUpToAHundredCharacters)
+{
+    openPage(FakeReply::envelope(
+        detailJson({{"join_policy", "approval"}}, {{"status", "none"}, {"role", nullptr}})));
+    server.on("PUT", kMembership, FakeReply::envelope({{"membership_status", "pending"}}));
+    tap("chat_group_join");
+    ASSERT_TRUE(waitUntil([&] { return find("chat_group_application_message") != nullptr; }));
+    auto *edit = qobject_cast<QPlainTextEdit *>(find("chat_group_application_message"));
+    ASSERT_NE(edit, nullptr) << "the reason takes several lines";
+    edit->setPlainText(QStringLiteral("  周末有空\n") + QString(120, QChar(u'读')));
+    drainEvents();
+    EXPECT_EQ(edit->toPlainText().size(), 100);
+    tap("chat_group_application_submit");
+    ASSERT_TRUE(waitUntil([&] { return server.count("PUT", kMembership) == 1; }));
+    const QString sent = QString::fromStdString(server.requestsTo("PUT", kMembership)[0]
+                                                    .jsonBody()["application_message"]
+                                                    .get<std::string>());
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("周末有空\n读"))) << sent.toStdString();
+    EXPECT_EQ(sent.size(), 98) << "trimmed, after the cut at 100";
+}
