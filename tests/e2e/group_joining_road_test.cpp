@@ -1,7 +1,8 @@
 // The groups tab as the complete account finds it: it joins an open group it
 // is recommended, waits for the group's chat to be usable and enters it; then,
-// as the owner of an approval group, it approves an applicant and mutes a
-// member from the group's management panel.
+// as the owner of an approval group, it approves an applicant, mutes one
+// member, promotes another and removes a third from the group's management
+// panel.
 
 #include "chat_screen.h"
 #include "road_test.h"
@@ -133,6 +134,31 @@ protected:
         return panel ? tileTexts(panel) : QStringLiteral("no panel");
     }
 
+    // Picks `entry` in the menu of the member row naming `name`.
+    void memberAction(const QString &name, const QString &entry)
+    {
+        QWidget *tile =
+            driver->waitFor([&] { return tileNaming(QStringLiteral("chat_group_member_"), name); });
+        ASSERT_NE(tile, nullptr) << name.toStdString() << ": " << panelTexts().toStdString();
+        QWidget *actions = nullptr;
+        for (QWidget *child : tile->findChildren<QWidget *>()) {
+            if (child->objectName().startsWith(QStringLiteral("chat_group_member_actions_")))
+                actions = child;
+        }
+        ASSERT_NE(actions, nullptr) << "the owner may act on " << name.toStdString();
+        bringIntoView(actions);
+        driver->click(actions);
+        QWidget *pick = driver->waitFor([&] { return WindowDriver::buttonAnywhere(entry); });
+        ASSERT_NE(pick, nullptr) << "the member's menu offers " << entry.toStdString();
+        driver->click(pick);
+    }
+
+    bool memberSays(const QString &name, const QString &text) const
+    {
+        QWidget *shown = tileNaming(QStringLiteral("chat_group_member_"), name);
+        return shown && tileTexts(shown).contains(text);
+    }
+
     QString tileTexts(const QWidget *tile) const
     {
         QStringList texts;
@@ -179,7 +205,7 @@ TEST_F(GroupJoiningRoad, ARecommendedOpenGroupIsJoinedAndEnteredOnceItsChatIsRea
     driver->snapshot(QStringLiteral("group_joining_chat"));
 }
 
-TEST_F(GroupJoiningRoad, TheOwnerApprovesAnApplicantAndMutesAMemberFromThePanel)
+TEST_F(GroupJoiningRoad, TheOwnerApprovesMutesPromotesAndRemovesFromThePanel)
 {
     ASSERT_NE(reachOnTab(2, [&] { return driver->named("groups-page"); }), nullptr)
         << standin->output().toStdString();
@@ -205,25 +231,25 @@ TEST_F(GroupJoiningRoad, TheOwnerApprovesAnApplicantAndMutesAMemberFromThePanel)
         << "the approved applicant is listed among the members: " << panelTexts().toStdString();
 
     const QString member = QStringLiteral("山野来信");
-    QWidget *tile =
-        driver->waitFor([&] { return tileNaming(QStringLiteral("chat_group_member_"), member); });
-    ASSERT_NE(tile, nullptr);
-    QWidget *actions = nullptr;
-    for (QWidget *child : tile->findChildren<QWidget *>()) {
-        if (child->objectName().startsWith(QStringLiteral("chat_group_member_actions_")))
-            actions = child;
-    }
-    ASSERT_NE(actions, nullptr) << "the owner may act on a member";
-    bringIntoView(actions);
-    driver->click(actions);
-    QWidget *mute = driver->waitFor([] { return WindowDriver::buttonAnywhere("禁言 24 小时"); });
-    ASSERT_NE(mute, nullptr) << "the member's menu offers a mute";
-    driver->click(mute);
+    ASSERT_NO_FATAL_FAILURE(memberAction(member, QStringLiteral("禁言 24 小时")));
+    EXPECT_TRUE(driver->waitUntil([&] { return memberSays(member, QStringLiteral("禁言中")); }))
+        << "the member's row says the mute";
+
+    const QString momo = QStringLiteral("Momo");
+    ASSERT_NO_FATAL_FAILURE(memberAction(momo, QStringLiteral("设为群管")));
+    EXPECT_TRUE(driver->waitUntil([&] { return memberSays(momo, QStringLiteral("群管")); }))
+        << "the promoted member's row says so: " << panelTexts().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(memberAction(applicant, QStringLiteral("移出社群")));
+    QWidget *confirm =
+        driver->waitFor([] { return WindowDriver::buttonAnywhere(QStringLiteral("移出")); });
+    ASSERT_NE(confirm, nullptr) << "a removal asks first";
+    driver->click(confirm);
     EXPECT_TRUE(driver->waitUntil([&] {
-        QWidget *shown = tileNaming(QStringLiteral("chat_group_member_"), member);
-        return shown && tileTexts(shown).contains(QStringLiteral("禁言"));
-    })) << "the member's row says the mute";
-    driver->snapshot(QStringLiteral("group_joining_muted"));
+        return !tileNaming(QStringLiteral("chat_group_member_"), applicant);
+    })) << "the removed member leaves the list: "
+        << panelTexts().toStdString();
+    driver->snapshot(QStringLiteral("group_joining_panel_done"));
 }
 
 } // namespace
