@@ -245,8 +245,11 @@ TEST_F(GroupJoiningRoad, TheOwnerApprovesMutesPromotesAndRemovesFromThePanel)
         driver->waitFor([] { return WindowDriver::buttonAnywhere(QStringLiteral("移出")); });
     ASSERT_NE(confirm, nullptr) << "a removal asks first";
     driver->click(confirm);
+    // The list is drawn again without the removed member (not merely between
+    // two drawings).
     EXPECT_TRUE(driver->waitUntil([&] {
-        return !tileNaming(QStringLiteral("chat_group_member_"), applicant);
+        return memberSays(momo, QStringLiteral("群管")) &&
+               !tileNaming(QStringLiteral("chat_group_member_"), applicant);
     })) << "the removed member leaves the list: "
         << panelTexts().toStdString();
     driver->snapshot(QStringLiteral("group_joining_panel_done"));

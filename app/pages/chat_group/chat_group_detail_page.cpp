@@ -275,9 +275,25 @@ void ChatGroupDetailPage::refresh()
     }
     m_stack->setCurrentWidget(m_scroll);
     const ChatGroupDetail detail = *m_state->shownDetail();
+    // Rebuilt cards show a turn later; until then the page would shrink and
+    // jump to its top. It keeps its height and the reader's place instead.
+    QWidget *content = m_scroll->widget();
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    if (scrolled > 0)
+        content->setMinimumHeight(content->height());
     rebuildInfo(detail);
     syncPanel(detail);
     rebuildActions(detail);
+    if (scrolled > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, scrolled] {
+                m_scroll->widget()->setMinimumHeight(0);
+                m_scroll->widget()->layout()->activate();
+                m_scroll->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ChatGroupDetailPage::rebuildInfo(const ChatGroupDetail &detail)
