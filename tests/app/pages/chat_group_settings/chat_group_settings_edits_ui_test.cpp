@@ -68,6 +68,7 @@ TEST_F(ChatGroupSettingsEditsUiTest, TheNameSheetCountsAndConfirmsOnlyOneToThirt
     ASSERT_NE(confirm, nullptr);
     ASSERT_NE(button(QStringLiteral("取消")), nullptr);
     EXPECT_TRUE(confirm->isEnabled());
+    snapshot(QStringLiteral("chat_group_name_sheet"));
 
     const struct
     {
@@ -115,6 +116,7 @@ TEST_F(ChatGroupSettingsEditsUiTest, TheNoticeSheetPublishesTheTrimmedNoticeAndC
 
     QTest::keyClicks(field, QStringLiteral("  Saturday 3pm  "));
     EXPECT_TRUE(publish->isEnabled());
+    snapshot(QStringLiteral("chat_group_notice_sheet"));
     QTest::mouseClick(publish, Qt::LeftButton);
     ASSERT_TRUE(published.done());
     EXPECT_EQ(published.value(), std::optional<QString>(QStringLiteral("Saturday 3pm")));
