@@ -34,10 +34,28 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// text() as UTF-8.
+#define ZX_USE_UTF8
+#include <ZXing/ReadBarcode.h>
+
 using namespace orvat;
 using namespace orvat::test;
 
 namespace {
+
+// The texts of the QR codes a scanner finds in `image`.
+QStringList scanned(const QImage &image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
+                                ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
+    QStringList texts;
+    for (const ZXing::Result &result : ZXing::ReadBarcodes(view)) {
+        if (result.isValid())
+            texts.append(QString::fromStdString(result.text()));
+    }
+    return texts;
+}
 
 class ChatGroupSettingsSubpagesTest : public ::testing::Test
 {
@@ -308,6 +326,7 @@ TEST_F(ChatGroupSettingsSubpagesTest, TheQrCardIsSavedAsAPngThreeTimesItsSize)
     const QImage saved(target);
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), dialog->card()->size() * 3);
+    EXPECT_EQ(scanned(saved), QStringList{"JOIN-7-ABCDEFG"}) << "the code scans as the invite code";
 }
 
 TEST_F(ChatGroupSettingsSubpagesTest, LeavingTheGroupPopsTheSettingsWithTrue)
