@@ -213,7 +213,7 @@ TEST_F(ChatGroupSettingsSubpagesTest, TheRemovalPageListsPicksAndCannotBeLeftWhi
     EXPECT_EQ(page->noticeText(), QStringLiteral("已移出 1 位成员"));
     EXPECT_EQ(world.server.count("DELETE", SettingsWorld::kMembersPath + QStringLiteral("/3")), 1);
 
-    tap(page->appBar()->backButton());
+    QTest::keyClick(page, Qt::Key_Escape);
     advance();
     EXPECT_TRUE(managing.done()) << "once done, back closes it";
 }
