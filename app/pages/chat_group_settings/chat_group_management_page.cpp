@@ -62,7 +62,7 @@ QCoro::Task<bool> ask(QPointer<QWidget> context, ChatGroupSettingsQuestion quest
     auto asking = GuardedNavigation::runGuardedModal(context, action);
     const std::optional<std::any> answer = co_await std::move(asking);
     const bool *confirmed = answer ? std::any_cast<bool>(&*answer) : nullptr;
-    co_return confirmed &&*confirmed;
+    co_return (confirmed && *confirmed);
 }
 
 QCoro::Task<> closed(QCoro::Task<std::any> closing)

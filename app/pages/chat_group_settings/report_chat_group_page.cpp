@@ -23,7 +23,7 @@ QCoro::Task<bool> acceptedBy(QCoro::Task<std::any> closing)
 {
     const std::any result = co_await std::move(closing);
     const bool *accepted = std::any_cast<bool>(&result);
-    co_return accepted &&*accepted;
+    co_return (accepted && *accepted);
 }
 
 QCoro::Task<> submit(QPointer<ReportChatGroupPage> page)

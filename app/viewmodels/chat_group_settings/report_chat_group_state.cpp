@@ -219,7 +219,8 @@ QCoro::Task<bool> ReportChatGroupState::runSubmit(QPointer<ReportChatGroupState>
         emit self->toast(*failure);
     self->m_submitting = false;
     emit self->changed();
-    co_return accepted && self->isCurrent();
+    const bool current = self->isCurrent();
+    co_return (accepted && current);
 }
 
 } // namespace orvat

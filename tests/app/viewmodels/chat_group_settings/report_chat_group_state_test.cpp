@@ -142,7 +142,8 @@ TEST_F(ReportChatGroupStateTest, OnlyJpgAndPngOfOneByteToFiveMebibytesAreTaken)
             EXPECT_EQ(names(), (QStringList{c.name, "ok.png"})) << c.name.toStdString();
             EXPECT_TRUE(toasts.isEmpty()) << c.name.toStdString();
         } else {
-            EXPECT_EQ(names(), QStringList{"ok.png"}) << c.name.toStdString() << ": the others are added";
+            EXPECT_EQ(names(), QStringList{"ok.png"})
+                << c.name.toStdString() << ": the others are added";
             EXPECT_EQ(toasts, QStringList{c.refusal}) << c.name.toStdString();
         }
     }
