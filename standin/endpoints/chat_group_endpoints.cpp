@@ -1,3 +1,4 @@
+#include "character_count.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "media_urls.h"
@@ -118,7 +119,8 @@ QString trimmedText(const Json &body, const char *key, qsizetype maxLength)
     if (!value.is_string())
         throw Fields(body).invalid(key);
     const QString text = toQString(value.get<std::string>()).trimmed();
-    if (text.size() > maxLength)
+    // Counted as the client counts them; the raw size bounds the work.
+    if (text.size() > 8 * maxLength || characterCount(text) > maxLength)
         throw Fields(body).invalid(key);
     return text;
 }

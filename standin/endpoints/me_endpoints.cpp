@@ -1,11 +1,11 @@
 #include "auth/password_hash.h"
+#include "character_count.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "media_urls.h"
 #include "model/user_json.h"
 
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 namespace orvat::standin {
 
@@ -20,10 +20,7 @@ constexpr std::size_t kMaxInterests = 30;
 QString readNickname(const Fields &fields)
 {
     const QString nickname = fields.text("nickname", 256).trimmed();
-    qsizetype characters = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nickname);
-    while (finder.toNextBoundary() != -1)
-        ++characters;
+    const qsizetype characters = characterCount(nickname);
     bool printable = !nickname.isEmpty() && characters <= kMaxNickname;
     for (const char32_t c : nickname.toUcs4())
         printable = printable && (QChar::isPrint(c) || c == 0x200D);

@@ -1,10 +1,9 @@
+#include "character_count.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "social/group_access.h"
 #include "social/idempotent_request.h"
 #include "social/reported_message.h"
-
-#include <QTextBoundaryFinder>
 
 namespace orvat::standin {
 
@@ -19,16 +18,6 @@ const QStringList &reasonCodes()
                                    QStringLiteral("fraud"),       QStringLiteral("illegal_content"),
                                    QStringLiteral("other")};
     return codes;
-}
-
-// What a person counts as characters: an emoji with its modifiers is one.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 // Kinds named by an id. Posts, comments and communities are not kept here

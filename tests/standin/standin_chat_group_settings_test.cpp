@@ -115,4 +115,21 @@ TEST_F(StandinChatGroupSettings, WritingASwitchsCurrentValueKeepsTheVersion)
     EXPECT_EQ(same.data()["read_receipts_enabled"], true);
 }
 
+TEST_F(StandinChatGroupSettings, AGroupNameIsCountedInCharactersAsTheClientCountsThem)
+{
+    // A family emoji is one character of several code units.
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += family;
+    const HttpResult fits =
+        call(kStarPhone, {"PATCH", groupPath(), json{{"name", thirty}}, {}, groupVersion(), {}});
+    EXPECT_EQ(fits.status, 200) << fits.message();
+    const HttpResult over =
+        call(kStarPhone,
+             {"PATCH", groupPath(), json{{"name", thirty + family}}, {}, groupVersion(), {}});
+    EXPECT_EQ(over.status, 400);
+}
+
 } // namespace
