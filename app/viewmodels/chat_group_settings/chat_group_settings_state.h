@@ -3,6 +3,7 @@
 #include "app/models/chat_group/chat_group_conversation_preference.h"
 #include "app/models/chat_group/chat_group_detail.h"
 #include "app/models/chat_group/chat_group_member.h"
+#include "app/models/im/im_conversation_key.h"
 #include "app/session/session_store.h"
 #include "framework/json/json.h"
 #include "framework/state/provider_container.h"
@@ -11,11 +12,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace orvat {
 
@@ -52,8 +54,7 @@ public:
     using Ask = std::function<QCoro::Task<bool>(ChatGroupSettingsQuestion)>;
     using Action = std::function<QCoro::Task<>()>;
 
-    ChatGroupSettingsState(ProviderContainer &container, qint64 groupId,
-                           QObject *parent = nullptr);
+    ChatGroupSettingsState(ProviderContainer &container, qint64 groupId, QObject *parent = nullptr);
     ~ChatGroupSettingsState() override;
 
     ProviderContainer &container() const { return m_container; }
@@ -72,6 +73,10 @@ public:
     }
     // Owners, then administrators, then the rest.
     const QList<ChatGroupMember> &members() const { return m_members; }
+    // The first owner among the members.
+    std::optional<ChatGroupMember> owner() const;
+    const std::optional<QString> &unavailableMessage() const { return m_unavailable; }
+    bool loadFailed() const { return m_loadError.has_value(); }
     bool showMemberNickname() const { return m_showMemberNickname; }
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
@@ -84,6 +89,30 @@ public:
     bool canInvite() const;
     // The group's IM id has an access-ended record.
     bool accessEnded() const;
+
+    // --- the IM side of the viewer's preference
+    // The group conversation's key; its target is empty without an IM id.
+    ImConversationKey conversationKey() const;
+    // A saved pin, or the group's notification follow-up, still waits to
+    // reach the IM client.
+    bool pinSyncPending() const;
+    bool notificationSyncPending() const;
+
+    // --- one modal flow of each kind at a time
+    enum class Flow {
+        allMembers,
+        memberProfile,
+        administrators,
+        ownerTransfer,
+        avatar,
+        subPage,
+        clearHistory,
+        leaveOrDissolve,
+    };
+    // False (and nothing marked) while that flow already runs.
+    bool beginFlow(Flow flow);
+    void endFlow(Flow flow);
+    bool flowRunning(Flow flow) const { return (m_flows & flowBit(flow)) != 0; }
 
     // --- the open management change ("id", "status"), absent until read
     const std::optional<Json> &pendingChange() const { return m_pendingChange; }
@@ -131,6 +160,21 @@ signals:
     void refreshed();
 
 private:
+    using Alive = std::shared_ptr<bool>;
+    struct LoadError
+    {
+        std::optional<int> status; // of an ApiException
+    };
+
+    static QCoro::Task<> runLoad(QPointer<ChatGroupSettingsState> self, Alive alive);
+    static QCoro::Task<bool> runGuard(QPointer<ChatGroupSettingsState> self, Alive alive,
+                                      Action action, std::optional<QString> successText);
+    static QCoro::Task<bool> runAsk(Ask ask, ChatGroupSettingsQuestion question);
+    void scheduleRefresh();
+    void logLoadFailure(const QString &step, std::exception_ptr error) const;
+    void touch() { emit changed(); }
+    static quint32 flowBit(Flow flow) { return 1u << static_cast<int>(flow); }
+
     ProviderContainer &m_container;
     qint64 m_groupId;
     SessionIdentity m_identity;
@@ -138,11 +182,18 @@ private:
     std::optional<ChatGroupConversationPreference> m_preference;
     QList<ChatGroupMember> m_members;
     std::optional<Json> m_pendingChange;
+    std::optional<QString> m_unavailable;
+    std::optional<LoadError> m_loadError;
+    qint64 m_loadGeneration = 0;
+    bool m_refreshScheduled = false;
+    qint64 m_tabRevision = 0;
+    qint64 m_groupRevision = 0;
+    quint32 m_flows = 0;
     bool m_showMemberNickname = true;
     bool m_loading = true;
     bool m_busy = false;
     Ask m_ask;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    Alive m_alive = std::make_shared<bool>(true);
     std::vector<ProviderSubscription> m_listeners;
 };
 
