@@ -36,7 +36,7 @@ public:
     QStringList journal;
     QMap<QString, QStringList> statuses;
     // What the pending read answers.
-    json open = {{"status", "idle"}};
+    json openChange = {{"status", "idle"}};
     // Each submit of a transfer hands the group over in the service.
     bool transferHandsOver = true;
 
@@ -54,7 +54,7 @@ public:
         });
         server.on("GET", kPendingChangePath, [this](const RecordedRequest &) {
             journal.append(QStringLiteral("pending"));
-            return FakeReply::envelope(open);
+            return FakeReply::envelope(openChange);
         });
         for (int n = 1; n <= 4; ++n) {
             const QString id = QStringLiteral("c%1").arg(n);
@@ -200,7 +200,7 @@ TEST_F(GovernanceFlowTest, AChangeNeedingAttentionStopsBeforeTheNextAndTheRowOff
 {
     open("owner");
     world->statuses["c1"] = {"pending", "needs_attention"};
-    world->open = change(QStringLiteral("c1"), QStringLiteral("needs_attention"));
+    world->openChange = change(QStringLiteral("c1"), QStringLiteral("needs_attention"));
     adminAnswer = QSet<qint64>{3};
 
     ASSERT_TRUE(finish(flow->editGroupAdmins()));
@@ -215,7 +215,7 @@ TEST_F(GovernanceFlowTest, AWaitEndsAfterSixPollsWithTheStillSyncingText)
 {
     open("owner");
     world->statuses["c1"] = {"pending"};
-    world->open = change(QStringLiteral("c1"), QStringLiteral("pending"));
+    world->openChange = change(QStringLiteral("c1"), QStringLiteral("pending"));
     adminAnswer = QSet<qint64>{2, 3};
 
     ASSERT_TRUE(finish(flow->editGroupAdmins()));
@@ -239,7 +239,7 @@ TEST_F(GovernanceFlowTest, OnlyTheOwnersTapRetriesAChangeThatNeedsAttention)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
         fresh();
-        world->open = change(QStringLiteral("c1"), QStringLiteral("needs_attention"));
+        world->openChange = change(QStringLiteral("c1"), QStringLiteral("needs_attention"));
         open(c.role);
         world->statuses["c1"] = {"completed"};
         // The change completes on the server once retried.
@@ -247,7 +247,7 @@ TEST_F(GovernanceFlowTest, OnlyTheOwnersTapRetriesAChangeThatNeedsAttention)
         world->server.on(
             "POST", kChanges + QStringLiteral("/c1/retry"), [w](const RecordedRequest &) {
                 w->journal.append(QStringLiteral("retry c1"));
-                w->open = {{"status", "idle"}};
+                w->openChange = {{"status", "idle"}};
                 return FakeReply::envelope(change(QStringLiteral("c1"), QStringLiteral("pending")));
             });
         const int detailReads = reads(SettingsWorld::kDetailPath);
@@ -274,8 +274,8 @@ TEST_F(GovernanceFlowTest, TheEditorReadsAllMembersOnlyWhenFewerAreShownThanTheG
     // Three more joined since the page loaded.
     world->detail["member_count"] = 7;
     world->runReload();
-    world->plainMembers +=
-        {settingsMember(5, "member"), settingsMember(6, "member"), settingsMember(8, "member")};
+    for (const qint64 id : {5, 6, 8})
+        world->plainMembers.append(settingsMember(id, "member"));
     world->journal.clear();
     const int reloaded = reads(SettingsWorld::kMembersPath);
     ASSERT_TRUE(finish(flow->editGroupAdmins()));
@@ -295,7 +295,7 @@ TEST_F(GovernanceFlowTest, AFailedMemberReadEndsTheEditorWithItsMessage)
     world->detail["member_count"] = 9;
     world->runReload();
     world->server.on("GET", SettingsWorld::kMembersPath,
-                     FakeReply::envelope(nullptr, 50001, QStringLiteral("成员服务繁忙"), 500));
+                     FakeReply::envelope(nullptr, 40021, QStringLiteral("成员服务繁忙")));
     adminAnswer = QSet<qint64>{3};
     ASSERT_TRUE(finish(flow->editGroupAdmins()));
     EXPECT_EQ(world->toasts, QStringList{"error:成员服务繁忙"});
