@@ -152,7 +152,7 @@ Qt::ItemFlags GroupMemberPickModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (m_mark == GroupMemberPickMark::check)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
@@ -262,11 +262,47 @@ GroupMemberPickList::GroupMemberPickList(GroupMemberPickMark mark, QWidget *pare
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    setSelectionMode(MultiSelection);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &GroupMemberPickList::markChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_turns.clear();
         m_progress.clear();
+        syncSelection();
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &GroupMemberPickList::selectionToggled);
+}
+
+QItemSelectionModel::SelectionFlags GroupMemberPickList::selectionCommand(const QModelIndex &,
+                                                                          const QEvent *) const
+{
+    // Clicks and keys go through rowActivated; only the owner's checks select.
+    return QItemSelectionModel::NoUpdate;
+}
+
+void GroupMemberPickList::syncSelection()
+{
+    m_syncing = true;
+    QItemSelection checked;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->mark() == GroupMemberPickMark::check && m_model->rows().at(row).checked)
+            checked.select(m_model->index(row), m_model->index(row));
+    }
+    selectionModel()->select(checked, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+}
+
+void GroupMemberPickList::selectionToggled(const QItemSelection &selected,
+                                           const QItemSelection &deselected)
+{
+    if (m_syncing)
+        return;
+    QList<qint64> rows;
+    for (const QModelIndex &index : selected.indexes() + deselected.indexes())
+        rows.append(index.data(GroupMemberPickModel::UserIdRole).toLongLong());
+    syncSelection();
+    for (const qint64 userId : rows)
+        emit rowActivated(userId);
 }
 
 GroupMemberPickList::~GroupMemberPickList() = default;
@@ -294,11 +330,13 @@ void GroupMemberPickList::markChanged(const QModelIndex &topLeft, const QModelIn
         const GroupMemberPickRow &entry = m_model->rows().at(row);
         turnMark(entry.userId, entry.checked);
     }
+    syncSelection();
 }
 
 void GroupMemberPickList::turnMark(qint64 userId, bool checked)
 {
-    const qreal from = checkProgress(userId);
+    // The model holds the new state already: start from where the mark was.
+    const qreal from = m_progress.value(userId, checked ? 0.0 : 1.0);
     auto &animation = m_turns[userId];
     if (!animation)
         animation = std::make_unique<ClockAnimation>();

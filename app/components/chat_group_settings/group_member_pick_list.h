@@ -61,7 +61,9 @@ private:
 // round check mark 20 units across (filled in the brand colour with a white
 // tick when checked, white with a light edge otherwise; it changes over
 // 150 ms) or a small framed tag. A click, Enter or Space on a row reports it
-// through `rowActivated`.
+// through `rowActivated`. For assistive technology a row's selection is its
+// check mark (with tags: nothing), and its toggle action reports the row as
+// a click does; the owner decides what follows.
 class GroupMemberPickList : public MessagesListView
 {
     Q_OBJECT
@@ -84,6 +86,8 @@ signals:
     void rowActivated(qint64 userId);
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -93,11 +97,15 @@ private:
     void markChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles);
     void turnMark(qint64 userId, bool checked);
+    void selectionToggled(const QItemSelection &selected, const QItemSelection &deselected);
+    // Selects exactly the checked rows.
+    void syncSelection();
 
     GroupMemberPickModel *m_model;
     // How far each row's mark is checked now; rows not in it are at rest.
     QHash<qint64, qreal> m_progress;
     std::unordered_map<qint64, std::unique_ptr<ClockAnimation>> m_turns;
+    bool m_syncing = false;
 };
 
 } // namespace orvat

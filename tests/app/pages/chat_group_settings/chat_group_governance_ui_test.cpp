@@ -9,6 +9,7 @@
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/chat_group/invite_screen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -144,6 +145,19 @@ TEST_F(GovernanceUiTest, TheAdministratorSheetTogglesSearchesAndConfirmsTheChose
     // Assistive technology toggles the same way: the owner decides.
     EXPECT_TRUE(model->setData(model->index(0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("确认（已选 1）"));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(2, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("小枫"));
+    EXPECT_TRUE(cell->state().checkable);
+    EXPECT_FALSE(cell->state().checked);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(sheet->confirmButton()->text(), QStringLiteral("确认（已选 2）"));
+    EXPECT_TRUE(cell->state().checked);
+    EXPECT_TRUE(cell->state().selected);
 
     // By sort key, by nickname; nothing found.
     type(sheet->searchField(), QStringLiteral("FENG"));
@@ -163,7 +177,7 @@ TEST_F(GovernanceUiTest, TheAdministratorSheetTogglesSearchesAndConfirmsTheChose
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(screen->waitFor([&] { return chosen.has_value(); }));
     ASSERT_TRUE(chosen->has_value());
-    EXPECT_EQ(**chosen, QSet<qint64>{3});
+    EXPECT_EQ(**chosen, (QSet<qint64>{3, 4}));
 }
 
 TEST_F(GovernanceUiTest, ADismissedSheetAnswersNothing)
