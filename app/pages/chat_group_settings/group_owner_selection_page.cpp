@@ -68,7 +68,8 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(ProviderContainer &container, q
     QPalette palette = m_footerText->palette();
     palette.setColor(QPalette::WindowText, OrvatTextStyles::bodySmall.color);
     m_footerText->setPalette(palette);
-    footerLayout->addWidget(m_footerText, 0, Qt::AlignHCenter);
+    m_footerText->setAlignment(Qt::AlignCenter);
+    footerLayout->addWidget(m_footerText);
     column->addWidget(footer);
 
     auto *scaffold = new MineDetailScaffold(QStringLiteral("选择新群主"), body, nullptr, {}, this);

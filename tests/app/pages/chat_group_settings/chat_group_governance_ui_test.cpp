@@ -228,6 +228,10 @@ TEST_F(OwnerPageTest, ListsMembersButTheOwnerWithTheirRolesAndAnswersTheTappedOn
     EXPECT_TRUE(page->footerText()->isVisibleTo(page));
     EXPECT_FALSE(page->footerButton()->isVisibleTo(page));
     EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("搜索群成员"));
+    screen->settle();
+    EXPECT_GE(page->footerText()->width(),
+              page->footerText()->fontMetrics().horizontalAdvance(page->footerText()->text()))
+        << "the whole line shows";
     for (const qreal dpr : {1.0, 2.0}) {
         const QImage image = renderWidget(screen->window(), dpr);
         EXPECT_EQ(image.size(), screen->window().size() * dpr);
