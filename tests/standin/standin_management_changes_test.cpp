@@ -158,6 +158,26 @@ TEST_F(StandinManagementChanges, AChangeThatNeedsAttentionIsRetriedByTheOwner)
     EXPECT_EQ(call(kStarPhone, {"POST", retry, {}, {}, {}, {}}).data(), retried.data());
 }
 
+TEST_F(StandinManagementChanges, ARetryWhileTheImSideHoldsIsPendingForEveryReader)
+{
+    setSync("fail");
+    const json change = submit(kStarPhone, kMomoPhone, "admin").data();
+    ASSERT_EQ(change["status"], "needs_attention");
+    const QString byId = changes("/" + QString::fromStdString(change["id"].get<std::string>()));
+
+    setSync("hold");
+    const HttpResult retried = call(kStarPhone, {"POST", byId + "/retry", {}, {}, {}, {}});
+    ASSERT_EQ(retried.status, 200) << retried.body.toStdString();
+    EXPECT_EQ(retried.data()["status"], "pending");
+    EXPECT_EQ(get(kMomoPhone, byId).data()["status"], "pending");
+    EXPECT_EQ(get(kMomoPhone, changes("/pending")).data()["status"], "pending");
+
+    setSync("normal");
+    advance(std::chrono::milliseconds(standin::kManagementImSyncDelayMs));
+    EXPECT_EQ(get(kMomoPhone, byId).data()["status"], "completed");
+    EXPECT_EQ(imRole(kMomoPhone), V2TIM_GROUP_MEMBER_ROLE_ADMIN);
+}
+
 TEST_F(StandinManagementChanges, BadIdsAndBodiesGetTheErrorEnvelope)
 {
     const json change = submit(kStarPhone, kMomoPhone, "admin").data();
