@@ -136,8 +136,7 @@ ChatGroupAllMembersSheet::ChatGroupAllMembersSheet(ProviderContainer &container,
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &ChatGroupAllMembersSheet::maybeLoadMore);
     connect(m_pager, &ChatGroupAllMembers::changed, this, &ChatGroupAllMembersSheet::refresh);
-    connect(m_pager, &ChatGroupAllMembers::sessionEnded, this,
-            [this] { finish(std::nullopt); });
+    connect(m_pager, &ChatGroupAllMembers::sessionEnded, this, [this] { finish(std::nullopt); });
     refresh();
 }
 
@@ -145,6 +144,11 @@ QSize ChatGroupAllMembersSheet::sizeHint() const
 {
     const qreal share = std::clamp(heightShare, minHeightShare, maxHeightShare);
     return {OrvatBottomSheet::maxWidth, int(m_height * share)};
+}
+
+void ChatGroupAllMembersSheet::setSheet(OrvatBottomSheet *sheet)
+{
+    m_sheet = sheet;
 }
 
 void ChatGroupAllMembersSheet::start()
@@ -172,8 +176,8 @@ void ChatGroupAllMembersSheet::refresh()
     const QList<ChatGroupMember> &members = m_pager->members();
     for (qsizetype i = m_rows.size(); i < members.size(); ++i) {
         const ChatGroupMember member = members[i];
-        auto *row = new ChatGroupAllMembersRow(member, m_nameOf ? m_nameOf(member) : member.nickname,
-                                               m_scroll->widget());
+        auto *row = new ChatGroupAllMembersRow(
+            member, m_nameOf ? m_nameOf(member) : member.nickname, m_scroll->widget());
         connect(row, &QAbstractButton::clicked, this, [this, member] { finish(member); });
         m_list->insertWidget(int(i), row);
         m_rows.append(row);
@@ -202,8 +206,8 @@ showChatGroupAllMembersSheet(QWidget *context, ProviderContainer &container, qin
                              qint64 memberCount, ChatGroupAllMembersSheet::NameOf nameOf)
 {
     const int height = context && context->window() ? context->window()->height() : 820;
-    auto *content = new ChatGroupAllMembersSheet(container, groupId, memberCount,
-                                                 std::move(nameOf), height);
+    auto *content =
+        new ChatGroupAllMembersSheet(container, groupId, memberCount, std::move(nameOf), height);
     auto *sheet = new OrvatBottomSheet(content);
     sheet->setObjectName(QStringLiteral("chat_group_all_members_bottom_sheet"));
     sheet->setMaxHeightFraction(ChatGroupAllMembersSheet::maxHeightShare);

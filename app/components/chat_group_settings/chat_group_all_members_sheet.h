@@ -62,7 +62,7 @@ public:
     QPushButton *moreButton() const { return m_more; }
     QPushButton *retryButton() const { return m_retry; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    void setSheet(OrvatBottomSheet *sheet) { m_sheet = sheet; }
+    void setSheet(OrvatBottomSheet *sheet);
 
     // Starts the first page.
     void start();

@@ -250,8 +250,8 @@ void ChatGroupMemberGrid::place()
         const int row = i / perRow;
         const int column = i % perRow;
         const qreal x = column * (tile + ChatGroupMemberGridLayout::gap);
-        all[i]->setGeometry(QRectF(x, row * (height + ChatGroupMemberGridLayout::gap), tile, height)
-                                .toRect());
+        all[i]->setGeometry(
+            QRectF(x, row * (height + ChatGroupMemberGridLayout::gap), tile, height).toRect());
     }
 }
 
