@@ -68,11 +68,12 @@ ChatGroupAllMembersRow::ChatGroupAllMembersRow(const ChatGroupMember &member, co
     auto *role = new QLabel(roleLabel(member.role), this);
     role->setFont(orvatFont(13, 500));
     role->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = role->palette();
-    palette.setColor(QPalette::WindowText, member.role == QLatin1String("member")
-                                               ? OrvatColors::secondaryText
-                                               : OrvatColors::brand);
-    role->setPalette(palette);
+    // The theme's style sheet would override a palette.
+    const QColor roleColor =
+        member.role == QLatin1String("owner") || member.role == QLatin1String("admin")
+            ? OrvatColors::brand
+            : OrvatColors::secondaryText;
+    role->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor.name()));
     row->addWidget(role);
 }
 
@@ -111,6 +112,9 @@ ChatGroupAllMembersSheet::ChatGroupAllMembersSheet(ProviderContainer &container,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("chat_group_all_members_body"));
+    body->setStyleSheet(QStringLiteral("#chat_group_all_members_body { background: %1; }")
+                            .arg(OrvatColors::surface.name()));
     m_list = new QVBoxLayout(body);
     m_list->setContentsMargins(0, 0, 0, 12);
     m_list->setSpacing(0);
