@@ -341,41 +341,19 @@ ImagePickRequest ChatGroupSettingsEdits::avatarPickRequest()
     return request;
 }
 
-void ChatGroupSettingsEdits::setChangingAvatar(bool on)
+bool ChatGroupSettingsEdits::changingAvatar() const
 {
-    if (m_changingAvatar == on)
-        return;
-    m_changingAvatar = on;
-    emit changed();
-}
-
-QString ChatGroupSettingsEdits::pinSyncPendingKey() const
-{
-    return QStringLiteral("pin:") +
-           groupConversation(m_state ? m_state->imGroupId() : QString()).value();
-}
-
-QString ChatGroupSettingsEdits::notificationSyncPendingKey() const
-{
-    return QStringLiteral("group:") + (m_state ? m_state->imGroupId() : QString());
+    return m_state && m_state->flowRunning(ChatGroupSettingsState::Flow::avatar);
 }
 
 bool ChatGroupSettingsEdits::pinSyncPending() const
 {
-    if (!m_state || m_state->imGroupId().isEmpty())
-        return false;
-    return m_state->container()
-        .read(imNotificationPreferencePendingProvider)
-        .contains(pinSyncPendingKey());
+    return m_state && m_state->pinSyncPending();
 }
 
 bool ChatGroupSettingsEdits::notificationSyncPending() const
 {
-    if (!m_state || m_state->imGroupId().isEmpty())
-        return false;
-    return m_state->container()
-        .read(imNotificationPreferencePendingProvider)
-        .contains(notificationSyncPendingKey());
+    return m_state && m_state->notificationSyncPending();
 }
 
 // --- name and notice
@@ -451,10 +429,11 @@ QCoro::Task<> ChatGroupSettingsEdits::changeGroupAvatar()
 
 QCoro::Task<> ChatGroupSettingsEdits::runChangeGroupAvatar(Self self, State state)
 {
-    if (!self || !live(state) || state->busy() || self->m_changingAvatar || !state->detail() ||
-        !state->isOwnerView())
+    using Flow = ChatGroupSettingsState::Flow;
+    if (!self || !live(state) || state->busy() || !state->detail() || !state->isOwnerView() ||
+        !state->beginFlow(Flow::avatar))
         co_return;
-    self->setChangingAvatar(true);
+    emit self->changed();
     std::optional<PickedImage> picked;
     bool pickFailed = false;
     try {
@@ -494,8 +473,10 @@ QCoro::Task<> ChatGroupSettingsEdits::runChangeGroupAvatar(Self self, State stat
     }
     if (failed && live(state))
         state->showToast(QStringLiteral("图片处理失败，请重试"), Kind::error);
+    if (state)
+        state->endFlow(Flow::avatar);
     if (self)
-        self->setChangingAvatar(false);
+        emit self->changed();
 }
 
 // --- remark, mute, pin

@@ -58,12 +58,12 @@ public:
     // How the avatar is picked: at most 1280 pixels wide (any height), JPEG
     // quality 88.
     static ImagePickRequest avatarPickRequest();
-    // An avatar pick or upload runs; the avatar row waits for it.
-    bool changingAvatar() const { return m_changingAvatar; }
+    // An avatar pick or upload runs (the state's avatar flow); the avatar
+    // row waits for it.
+    bool changingAvatar() const;
 
-    // The IM-side markers that show the two retry buttons of the page.
-    QString pinSyncPendingKey() const;          // "pin:group:" + IM group id
-    QString notificationSyncPendingKey() const; // "group:" + IM group id
+    // The IM-side markers that show the two retry buttons of the page, as
+    // the state reads them.
     bool pinSyncPending() const;
     bool notificationSyncPending() const;
 
@@ -89,6 +89,7 @@ public:
     QCoro::Task<> setGroupReadReceipts(bool enabled);
 
 signals:
+    // The avatar flow began or ended.
     void changed();
 
 private:
@@ -105,11 +106,8 @@ private:
     static QCoro::Task<> runSetGroupApproval(State state, bool enabled);
     static QCoro::Task<> runSetGroupReadReceipts(State state, bool enabled);
 
-    void setChangingAvatar(bool on);
-
     QPointer<ChatGroupSettingsState> m_state;
     ChatGroupSettingsEditsUi m_ui;
-    bool m_changingAvatar = false;
     bool m_editingText = false;
 };
 
