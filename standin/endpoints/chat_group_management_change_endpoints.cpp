@@ -109,6 +109,7 @@ public:
         change.createdAt = m.now();
         change.updatedAt = m.now();
         change = m.world.social.managementChanges.add(change);
+        recordEvent(groupId, targetUserId, action);
         syncToIm(group, change);
         Reply reply = write.answer(changeJson(change), m.now());
         transaction.commit();
@@ -152,6 +153,8 @@ public:
         ManagementChange change = changeOf(group, route);
         if (change.status == QLatin1String("needs_attention")) {
             change.status = QStringLiteral("pending");
+            change.updatedAt = m.now();
+            m.world.social.managementChanges.update(change);
             syncToIm(group, change);
         } else {
             catchUp(group, change);
@@ -185,11 +188,24 @@ private:
             syncToIm(group, change);
     }
 
+    // The target hears of its new role (the owner's own demotion in a
+    // transfer is its own doing).
+    void recordEvent(qint64 groupId, qint64 targetUserId, const QString &action)
+    {
+        const QString type =
+            action == QLatin1String("transfer") ? QStringLiteral("group.owner_transferred")
+            : action == QLatin1String("admin")  ? QStringLiteral("group.admin_granted")
+                                                : QStringLiteral("group.admin_revoked");
+        m.world.socialEvents.add(targetUserId, type, QStringLiteral("group_detail"), groupId, true,
+                                 m.now());
+    }
+
     // One attempt at the IM side of a pending change, as the group's sync allows.
     void syncToIm(const ChatGroupRecord &group, ManagementChange &change)
     {
         const ManagementSync sync = m.world.social.managementChanges.syncOf(group.id);
-        if (sync == ManagementSync::hold)
+        if (sync == ManagementSync::hold || (sync == ManagementSync::normal &&
+                                             m.now() < change.createdAt + kManagementImSyncDelayMs))
             return;
         change.attempts += 1;
         bool taken = false;

@@ -30,9 +30,13 @@ struct ManagementChange
     }
 };
 
+// How long the IM side takes a change when nothing holds it: a change stays
+// pending this long after it was made, then completes on the next read.
+inline constexpr qint64 kManagementImSyncDelayMs = 2000;
+
 // How the IM side of a group takes management changes, as the control sets
-// it: "normal" (at once), "hold" (they stay pending until it is normal again)
-// or "fail" (they need attention).
+// it: "normal" (after kManagementImSyncDelayMs), "hold" (they stay pending until it is normal
+// again) or "fail" (they need attention).
 enum class ManagementSync { normal, hold, fail };
 
 // The management changes of every group.

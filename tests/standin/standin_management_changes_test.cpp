@@ -55,23 +55,36 @@ protected:
     }
 };
 
-TEST_F(StandinManagementChanges, ARoleChangeCompletesAtOnceWhenTheImSideTakesIt)
+TEST_F(StandinManagementChanges, ARoleChangeCompletesOnceTheImSideTookItAFewSecondsLater)
 {
     const HttpResult submitted = submit(kStarPhone, kMomoPhone, "admin");
     ASSERT_EQ(submitted.status, 200) << submitted.body.toStdString();
     const json change = submitted.data();
     EXPECT_TRUE(change["id"].is_string());
-    EXPECT_EQ(change["status"], "completed");
+    EXPECT_EQ(change["status"], "pending");
     EXPECT_EQ(change["action"], "admin");
     EXPECT_EQ(change["target_user_id"], idOf(kMomoPhone));
     EXPECT_EQ(restRole(kMomoPhone), QStringLiteral("admin"));
-    EXPECT_EQ(imRole(kMomoPhone), V2TIM_GROUP_MEMBER_ROLE_ADMIN);
+    EXPECT_EQ(imRole(kMomoPhone), V2TIM_GROUP_MEMBER_ROLE_MEMBER);
+    // The new administrator hears of it.
+    const auto event =
+        world().socialEvents.find(idOf(kMomoPhone), world().socialEvents.latest(idOf(kMomoPhone)));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventType, QStringLiteral("group.admin_granted"));
+    EXPECT_EQ(event->groupId, hike());
 
+    const QString byId = changes("/" + QString::fromStdString(change["id"].get<std::string>()));
+    advance(std::chrono::milliseconds(standin::kManagementImSyncDelayMs - 1));
+    EXPECT_EQ(get(kMomoPhone, changes("/pending")).data()["id"], change["id"]);
+    EXPECT_EQ(get(kMomoPhone, byId).data()["status"], "pending");
+
+    advance(std::chrono::milliseconds(1));
+    const HttpResult done = get(kMomoPhone, byId);
+    ASSERT_EQ(done.status, 200);
+    EXPECT_EQ(done.data()["status"], "completed");
+    EXPECT_EQ(done.data()["attempts"], 1);
+    EXPECT_EQ(imRole(kMomoPhone), V2TIM_GROUP_MEMBER_ROLE_ADMIN);
     EXPECT_EQ(get(kMomoPhone, changes("/pending")).data()["status"], "idle");
-    const HttpResult byId =
-        get(kMomoPhone, changes("/" + QString::fromStdString(change["id"].get<std::string>())));
-    ASSERT_EQ(byId.status, 200);
-    EXPECT_EQ(byId.data(), change);
 }
 
 TEST_F(StandinManagementChanges, TheSameKeyAnswersTheSameChangeAndAStaleVersionIsRefused)
@@ -101,6 +114,10 @@ TEST_F(StandinManagementChanges, AHeldTransferStaysPendingUntilTheImSideCatchesU
     EXPECT_EQ(world().social.groups.find(hike())->ownerUserId, idOf(kMaplePhone));
     EXPECT_EQ(restRole(kStarPhone), QStringLiteral("member"));
     EXPECT_EQ(imRole(kStarPhone), V2TIM_GROUP_MEMBER_ROLE_SUPER);
+    const auto event = world().socialEvents.find(idOf(kMaplePhone),
+                                                 world().socialEvents.latest(idOf(kMaplePhone)));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventType, QStringLiteral("group.owner_transferred"));
 
     const QString byId = changes("/" + QString::fromStdString(change["id"].get<std::string>()));
     EXPECT_EQ(get(kMomoPhone, changes("/pending")).data()["id"], change["id"]);
@@ -109,6 +126,7 @@ TEST_F(StandinManagementChanges, AHeldTransferStaysPendingUntilTheImSideCatchesU
     EXPECT_EQ(submit(kMaplePhone, kMomoPhone, "admin").status, 409);
 
     setSync("normal");
+    advance(std::chrono::milliseconds(standin::kManagementImSyncDelayMs));
     const json done = get(kMomoPhone, byId).data();
     EXPECT_EQ(done["status"], "completed");
     EXPECT_EQ(imRole(kMaplePhone), V2TIM_GROUP_MEMBER_ROLE_SUPER);
@@ -132,6 +150,7 @@ TEST_F(StandinManagementChanges, AChangeThatNeedsAttentionIsRetriedByTheOwner)
 
     setSync("normal");
     EXPECT_EQ(call(kMaplePhone, {"POST", retry, {}, {}, {}, {}}).status, 403); // an admin
+    advance(std::chrono::milliseconds(standin::kManagementImSyncDelayMs));
     const HttpResult retried = call(kStarPhone, {"POST", retry, {}, {}, {}, {}});
     EXPECT_EQ(retried.data()["status"], "completed");
     EXPECT_EQ(imRole(kMomoPhone), V2TIM_GROUP_MEMBER_ROLE_ADMIN);

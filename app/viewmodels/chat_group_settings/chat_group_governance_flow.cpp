@@ -57,28 +57,30 @@ std::optional<Json> storedChange(const Json &change)
     return change.is_object() ? std::optional<Json>(change) : std::nullopt;
 }
 
-// Sets a re-entry flag for the life of a flow; clears it at the end unless
-// its owner went first.
-class FlagReset
+// Marks one of the page's modal flows as running for the life of a flow;
+// unmarks it at the end unless the page went first.
+class FlowMark
 {
 public:
-    FlagReset(QPointer<QObject> owner, bool *flag)
-        : m_owner(std::move(owner))
-        , m_flag(flag)
+    FlowMark(ChatGroupSettingsState *state, ChatGroupSettingsState::Flow flow)
+        : m_state(state)
+        , m_flow(flow)
+        , m_marked(state && state->beginFlow(flow))
+    {}
+    ~FlowMark()
     {
-        *m_flag = true;
+        if (m_marked && m_state)
+            m_state->endFlow(m_flow);
     }
-    ~FlagReset()
-    {
-        if (m_owner)
-            *m_flag = false;
-    }
-    FlagReset(const FlagReset &) = delete;
-    FlagReset &operator=(const FlagReset &) = delete;
+    FlowMark(const FlowMark &) = delete;
+    FlowMark &operator=(const FlowMark &) = delete;
+
+    bool marked() const { return m_marked; }
 
 private:
-    QPointer<QObject> m_owner;
-    bool *m_flag;
+    QPointer<ChatGroupSettingsState> m_state;
+    ChatGroupSettingsState::Flow m_flow;
+    bool m_marked;
 };
 
 } // namespace
@@ -104,6 +106,16 @@ QString ChatGroupGovernanceFlow::transferQuestionText(const QString &name)
 {
     return QStringLiteral("确认将群主转让给“") + name +
            QStringLiteral("”？\n转让完成后，你将成为普通成员并保留在群内。");
+}
+
+bool ChatGroupGovernanceFlow::isEditingAdmins() const
+{
+    return m_state && m_state->flowRunning(ChatGroupSettingsState::Flow::administrators);
+}
+
+bool ChatGroupGovernanceFlow::isTransferringOwner() const
+{
+    return m_state && m_state->flowRunning(ChatGroupSettingsState::Flow::ownerTransfer);
 }
 
 bool ChatGroupGovernanceFlow::isCurrent() const
@@ -198,12 +210,16 @@ QCoro::Task<> ChatGroupGovernanceFlow::runChange(Self self, Alive alive, QString
 
 QCoro::Task<> ChatGroupGovernanceFlow::resumeGovernance()
 {
-    if (!m_state)
+    return runGuardedResume(Self(this), m_alive);
+}
+
+QCoro::Task<> ChatGroupGovernanceFlow::runGuardedResume(Self self, Alive alive)
+{
+    if (!*alive || !self || !self->m_state)
         co_return;
-    const Self self(this);
-    const Alive alive = m_alive;
     ChatGroupSettingsState::Action action = [self, alive] { return runResume(self, alive); };
-    const bool ran = co_await m_state->guard(std::move(action));
+    auto guarded = self->m_state->guard(std::move(action));
+    const bool ran = co_await std::move(guarded);
     Q_UNUSED(ran);
 }
 
@@ -290,11 +306,12 @@ QCoro::Task<bool> ChatGroupGovernanceFlow::runLoadAllMembers(Self self, Alive al
     auto repository = state->container().read(chatGroupRepositoryProvider);
     const std::function<bool()> current = self->currentTest();
 
+    const QStringList roles{kOwner, kAdmin, kMember};
     QList<ChatGroupMember> all;
     QHash<qint64, qsizetype> positions;
     std::optional<QString> failureText;
     try {
-        for (const QString &role : {kOwner, kAdmin, kMember}) {
+        for (const QString &role : roles) {
             QSet<QString> used;
             std::optional<QString> cursor;
             while (true) {
@@ -343,11 +360,13 @@ QCoro::Task<> ChatGroupGovernanceFlow::editGroupAdmins()
 
 QCoro::Task<> ChatGroupGovernanceFlow::runEditAdmins(Self self, Alive alive)
 {
-    if (!*alive || !self || self->m_editingAdmins || !self->isCurrent() ||
-        !self->m_state->isOwnerView() || self->m_state->busy() ||
-        self->m_state->managementChangePending() || !self->m_ui.selectAdmins)
+    if (!*alive || !self || !self->isCurrent() || !self->m_state->isOwnerView() ||
+        self->m_state->busy() || self->m_state->managementChangePending() ||
+        !self->m_ui.selectAdmins)
         co_return;
-    const FlagReset editing(self.data(), &self->m_editingAdmins);
+    const FlowMark editing(self->m_state, ChatGroupSettingsState::Flow::administrators);
+    if (!editing.marked())
+        co_return;
 
     const bool loaded = co_await runLoadAllMembers(self, alive);
     if (!loaded || !*alive || !self || !self->isCurrent())
@@ -420,11 +439,13 @@ QCoro::Task<> ChatGroupGovernanceFlow::transferOwner()
 
 QCoro::Task<> ChatGroupGovernanceFlow::runTransfer(Self self, Alive alive)
 {
-    if (!*alive || !self || self->m_transferringOwner || !self->isCurrent() ||
-        !self->m_state->isOwnerView() || self->m_state->busy() ||
-        self->m_state->managementChangePending() || !self->m_ui.pickNewOwner)
+    if (!*alive || !self || !self->isCurrent() || !self->m_state->isOwnerView() ||
+        self->m_state->busy() || self->m_state->managementChangePending() ||
+        !self->m_ui.pickNewOwner)
         co_return;
-    const FlagReset transferring(self.data(), &self->m_transferringOwner);
+    const FlowMark transferring(self->m_state, ChatGroupSettingsState::Flow::ownerTransfer);
+    if (!transferring.marked())
+        co_return;
 
     auto picking = self->m_ui.pickNewOwner(self->m_state->groupId());
     const std::optional<ChatGroupMember> picked = co_await std::move(picking);

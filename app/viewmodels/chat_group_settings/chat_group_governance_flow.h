@@ -65,8 +65,9 @@ public:
     // The "转让群主" row (owner only): pick, confirm, then "transfer".
     QCoro::Task<> transferOwner();
 
-    bool isEditingAdmins() const { return m_editingAdmins; }
-    bool isTransferringOwner() const { return m_transferringOwner; }
+    // The state's flags of these two flows: a second start is ignored.
+    bool isEditingAdmins() const;
+    bool isTransferringOwner() const;
 
     // The question before a transfer to `name`.
     static QString transferQuestionText(const QString &name);
@@ -83,6 +84,7 @@ private:
 
     static QCoro::Task<> runLoad(Self self, Alive alive);
     static QCoro::Task<> runChange(Self self, Alive alive, QString action, ChatGroupMember member);
+    static QCoro::Task<> runGuardedResume(Self self, Alive alive);
     static QCoro::Task<> runResume(Self self, Alive alive);
     static QCoro::Task<> runRefresh(Self self, Alive alive);
     static QCoro::Task<bool> runLoadAllMembers(Self self, Alive alive);
@@ -94,8 +96,6 @@ private:
 
     QPointer<ChatGroupSettingsState> m_state;
     ChatGroupGovernanceUi m_ui;
-    bool m_editingAdmins = false;
-    bool m_transferringOwner = false;
     Alive m_alive = std::make_shared<bool>(true);
 };
 
