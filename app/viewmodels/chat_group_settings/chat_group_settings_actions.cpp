@@ -12,6 +12,7 @@ namespace orvat {
 namespace {
 
 using Kind = ChatGroupSettingsToastKind;
+using Flow = ChatGroupSettingsState::Flow;
 
 constexpr qint64 kMillisPerMinute = 60 * 1000;
 constexpr qint64 kMinutesPerDay = 1440;
@@ -94,6 +95,28 @@ void ChatGroupSettingsActions::setFlag(bool &flag, bool value)
     emit changed();
 }
 
+void ChatGroupSettingsActions::endFlow(Flow flow)
+{
+    if (m_state)
+        m_state->endFlow(flow);
+    emit changed();
+}
+
+bool ChatGroupSettingsActions::subPageOpen() const
+{
+    return m_state && m_state->flowRunning(Flow::subPage);
+}
+
+bool ChatGroupSettingsActions::clearing() const
+{
+    return m_state && m_state->flowRunning(Flow::clearHistory);
+}
+
+bool ChatGroupSettingsActions::leaving() const
+{
+    return m_state && m_state->flowRunning(Flow::leaveOrDissolve);
+}
+
 QCoro::Task<> ChatGroupSettingsActions::showInviteCode()
 {
     if (!current() || !m_state->detail())
@@ -145,7 +168,7 @@ QCoro::Task<> ChatGroupSettingsActions::runManagement(QPointer<ChatGroupSettings
 
 QCoro::Task<> ChatGroupSettingsActions::searchMessages()
 {
-    if (m_subPageOpen || !current())
+    if (!current() || m_state->flowRunning(Flow::subPage))
         return nothing();
     const QString imGroupId = m_state->imGroupId();
     if (imGroupId.isEmpty()) {
@@ -159,24 +182,25 @@ QCoro::Task<> ChatGroupSettingsActions::searchMessages()
 
 QCoro::Task<> ChatGroupSettingsActions::clearHistory()
 {
-    if (m_clearing || !current() || m_state->busy())
+    if (!current() || m_state->flowRunning(Flow::clearHistory) || m_state->busy())
         return nothing();
     if (m_state->imGroupId().isEmpty()) {
         m_state->showToast(QStringLiteral("聊天服务尚未就绪"), Kind::error);
         return nothing();
     }
+    m_state->beginFlow(Flow::clearHistory);
+    emit changed();
     return runClear(this);
 }
 
 QCoro::Task<> ChatGroupSettingsActions::runClear(QPointer<ChatGroupSettingsActions> self)
 {
     QPointer<ChatGroupSettingsState> state = self->m_state;
-    self->setFlag(self->m_clearing, true);
     auto asking = self->m_ui.confirmClearHistory ? self->m_ui.confirmClearHistory() : no();
     const bool confirmed = co_await std::move(asking);
     if (!self)
         co_return;
-    self->setFlag(self->m_clearing, false);
+    self->endFlow(Flow::clearHistory);
     // Nothing to clear here: the IM client offers no way to clear a group's history.
     if (confirmed && state && state->isCurrent())
         state->showToast(QStringLiteral("腾讯 IM Web SDK 暂不支持清空群聊天记录"));
@@ -184,34 +208,36 @@ QCoro::Task<> ChatGroupSettingsActions::runClear(QPointer<ChatGroupSettingsActio
 
 QCoro::Task<> ChatGroupSettingsActions::reportGroup()
 {
-    if (m_subPageOpen || !current() || !m_ui.openReport)
+    if (!current() || !m_ui.openReport || !m_state->beginFlow(Flow::subPage))
         return nothing();
+    emit changed();
     return runReport(this);
 }
 
 QCoro::Task<> ChatGroupSettingsActions::runReport(QPointer<ChatGroupSettingsActions> self)
 {
     QPointer<ChatGroupSettingsState> state = self->m_state;
-    self->setFlag(self->m_subPageOpen, true);
     auto opening = self->m_ui.openReport(state->groupId());
     const bool reported = co_await std::move(opening);
     if (!self)
         co_return;
-    self->setFlag(self->m_subPageOpen, false);
+    self->endFlow(Flow::subPage);
     if (reported && state && state->isCurrent())
         state->showToast(QStringLiteral("举报已提交"), Kind::success);
 }
 
 QCoro::Task<> ChatGroupSettingsActions::leaveGroup()
 {
-    if (m_leaving || !current() || m_state->busy() || !m_state->detail())
+    if (!current() || m_state->busy() || !m_state->detail() ||
+        m_state->flowRunning(Flow::leaveOrDissolve))
         return nothing();
     return runLeave(this, false);
 }
 
 QCoro::Task<> ChatGroupSettingsActions::dissolveGroup()
 {
-    if (m_leaving || !current() || m_state->busy() || !m_state->detail())
+    if (!current() || m_state->busy() || !m_state->detail() ||
+        m_state->flowRunning(Flow::leaveOrDissolve))
         return nothing();
     const std::optional<QString> &token = m_state->detail()->dissolutionConfirmationToken;
     if (!token || token->trimmed().isEmpty()) {
@@ -225,7 +251,8 @@ QCoro::Task<> ChatGroupSettingsActions::runLeave(QPointer<ChatGroupSettingsActio
                                                  bool dissolving)
 {
     QPointer<ChatGroupSettingsState> state = self->m_state;
-    self->setFlag(self->m_leaving, true);
+    state->beginFlow(Flow::leaveOrDissolve);
+    emit self->changed();
     ChatGroupSettingsQuestion question;
     question.destructive = true;
     if (dissolving) {
@@ -240,7 +267,7 @@ QCoro::Task<> ChatGroupSettingsActions::runLeave(QPointer<ChatGroupSettingsActio
     if (!self)
         co_return;
     if (!confirmed || !state || !state->isCurrent() || !state->detail()) {
-        self->setFlag(self->m_leaving, false);
+        self->endFlow(Flow::leaveOrDissolve);
         co_return;
     }
     const ChatGroupDetail detail = *state->detail();
@@ -259,7 +286,7 @@ QCoro::Task<> ChatGroupSettingsActions::runLeave(QPointer<ChatGroupSettingsActio
     const bool done = co_await std::move(guarded);
     if (!self)
         co_return;
-    self->setFlag(self->m_leaving, false);
+    self->endFlow(Flow::leaveOrDissolve);
     if (done && *answered && state && self->m_ui.returnAfterMembershipEnded)
         self->m_ui.returnAfterMembershipEnded();
 }

@@ -3,6 +3,7 @@
 #include "app/models/chat_group/chat_group_detail.h"
 #include "app/models/chat_group/chat_group_invite_code.h"
 #include "app/models/im/im_conversation_key.h"
+#include "chat_group_settings_state.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -13,8 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace orvat {
-
-class ChatGroupSettingsState;
 
 // The widgets the settings actions open. The page fills it with the real
 // ones (makeChatGroupSettingsActionsUi); tests fill it with scripted answers.
@@ -68,10 +67,12 @@ public:
     // "解散群聊" (the owner): needs the detail's confirmation token.
     QCoro::Task<> dissolveGroup();
 
+    // The removal page is open from here.
     bool managementOpen() const { return m_managementOpen; }
-    bool subPageOpen() const { return m_subPageOpen; }
-    bool clearing() const { return m_clearing; }
-    bool leaving() const { return m_leaving; }
+    // The state's flows: the search and report pages share one.
+    bool subPageOpen() const;
+    bool clearing() const;
+    bool leaving() const;
 
 signals:
     void changed();
@@ -84,13 +85,11 @@ private:
     static QCoro::Task<> runLeave(QPointer<ChatGroupSettingsActions> self, bool dissolving);
     bool current() const;
     void setFlag(bool &flag, bool value);
+    void endFlow(ChatGroupSettingsState::Flow flow);
 
     QPointer<ChatGroupSettingsState> m_state;
     ChatGroupSettingsActionsUi m_ui;
     bool m_managementOpen = false;
-    bool m_subPageOpen = false;
-    bool m_clearing = false;
-    bool m_leaving = false;
 };
 
 } // namespace orvat
