@@ -13,6 +13,7 @@
 #include "app/components/mine/mine_setting_switch_row.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
+#include "app/services/im/im_notification_preference_synchronizer.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
@@ -279,6 +280,42 @@ TEST_F(ChatGroupSettingsPageTest, TheAllMembersSheetClosesWhenTheSessionChanges)
         return !sheet;
     }));
     EXPECT_EQ(built.value("profile"), 0);
+}
+
+TEST_F(ChatGroupSettingsPageTest, PendingSynchronisationsShowRetryButtonsThatSubmitAgain)
+{
+    world.preference["pinned"] = true;
+    open("member");
+    using Id = ChatGroupSettingsRowId;
+    EXPECT_FALSE(row(Id::pinSyncRetry));
+    EXPECT_FALSE(row(Id::notificationSyncRetry));
+
+    world.container()
+        .read(imNotificationPreferencePendingProvider.notifier())
+        .setState({QStringLiteral("pin:group:@TGS#g1"), QStringLiteral("group:@TGS#g1")});
+    drainEvents();
+    auto *pinRetry = row<QPushButton>(Id::pinSyncRetry);
+    auto *notificationRetry = row<QPushButton>(Id::notificationSyncRetry);
+    ASSERT_TRUE(pinRetry && notificationRetry);
+    EXPECT_EQ(a11y(pinRetry)->text(QAccessible::Name), QStringLiteral("置顶设置待同步，点此重试"));
+    EXPECT_EQ(a11y(notificationRetry)->text(QAccessible::Name),
+              QStringLiteral("提醒设置待同步，点此重试"));
+    EXPECT_EQ(a11y(pinRetry)->role(), QAccessible::Button);
+
+    world.sync->calls.clear();
+    tap(pinRetry);
+    ASSERT_TRUE(settle());
+    tap(row<QPushButton>(Id::notificationSyncRetry));
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return world.sync->calls.size() == 2;
+    }));
+    EXPECT_EQ(world.sync->calls, (QStringList{QStringLiteral("pin group:@TGS#g1 on v1"),
+                                              QStringLiteral("group @TGS#g1")}));
+
+    world.container().read(imNotificationPreferencePendingProvider.notifier()).setState({});
+    drainEvents();
+    EXPECT_FALSE(row(Id::pinSyncRetry));
 }
 
 TEST_F(ChatGroupSettingsPageTest, AFailedLoadOffersARetryThatShowsTheGroup)
