@@ -10,7 +10,6 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -43,6 +42,8 @@ public:
     ChatGroupMemberGrid *memberGrid() const { return m_grid; }
 
 private:
+    class PullArea;
+
     void refresh();
     void rebuildCards(const QList<ChatGroupSettingsRow> &rows);
     void updateRows(const QList<ChatGroupSettingsRow> &rows);
@@ -72,7 +73,7 @@ private:
     QWidget *m_messageView = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_retry = nullptr;
-    QScrollArea *m_scroll = nullptr;
+    PullArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QLabel *m_membersTitle = nullptr;

@@ -24,8 +24,10 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -316,6 +318,25 @@ TEST_F(ChatGroupSettingsPageTest, PendingSynchronisationsShowRetryButtonsThatSub
     world.container().read(imNotificationPreferencePendingProvider.notifier()).setState({});
     drainEvents();
     EXPECT_FALSE(row(Id::pinSyncRetry));
+}
+
+TEST_F(ChatGroupSettingsPageTest, PullingTheListDownAtItsTopReloadsTheGroup)
+{
+    open("member");
+    auto *list = window->findChild<QScrollArea *>(QStringLiteral("chat_group_settings_content"));
+    ASSERT_TRUE(list);
+    const int before = world.server.count("GET", SettingsWorld::kDetailPath);
+    world.detail["name"] = "新名字";
+    world.detail["version"] = 6;
+    for (int notch = 0; notch < 3; ++notch) {
+        const QPointF at = list->viewport()->rect().center();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+    }
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(world.server.count("GET", SettingsWorld::kDetailPath), before + 1);
+    EXPECT_EQ(row<MineSettingRow>(ChatGroupSettingsRowId::name)->value(), QStringLiteral("新名字"));
 }
 
 TEST_F(ChatGroupSettingsPageTest, AFailedLoadOffersARetryThatShowsTheGroup)
