@@ -167,8 +167,7 @@ void ChatGroupAllMembersSheet::loadMore()
 
 void ChatGroupAllMembersSheet::maybeLoadMore()
 {
-    if (m_finished || m_pager->loading() || m_pager->failed() || !m_pager->hasMore() ||
-        m_pager->members().isEmpty())
+    if (m_finished || m_pager->loading() || m_pager->failed() || !m_pager->hasMore())
         return;
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     if (bar->maximum() - bar->value() <= loadAhead)
