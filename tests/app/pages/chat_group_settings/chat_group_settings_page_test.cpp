@@ -339,6 +339,39 @@ TEST_F(ChatGroupSettingsPageTest, PullingTheListDownAtItsTopReloadsTheGroup)
     EXPECT_EQ(row<MineSettingRow>(ChatGroupSettingsRowId::name)->value(), QStringLiteral("新名字"));
 }
 
+TEST_F(ChatGroupSettingsPageTest, QuestionsAreAskedInTheKitsDialogAndCancellingChangesNothing)
+{
+    open("member");
+    const auto writes = [this] {
+        int count = 0;
+        for (const RecordedRequest &r : world.server.requests())
+            count += r.method != "GET" ? 1 : 0;
+        return count;
+    };
+    tap(row(ChatGroupSettingsRowId::leave));
+    OrvatAlertDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        world.advance(std::chrono::milliseconds(50));
+        dialog = window->findChild<OrvatAlertDialog *>();
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->tone(), OrvatDialogTone::Destructive);
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("取消"))
+            cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    world.advance(std::chrono::milliseconds(300));
+    tap(cancel);
+    ASSERT_TRUE(waitUntil([&] {
+        world.advance(std::chrono::milliseconds(50));
+        return !page->state()->flowRunning(ChatGroupSettingsState::Flow::leaveOrDissolve);
+    }));
+    EXPECT_EQ(writes(), 0) << "nothing is sent";
+    EXPECT_FALSE(page->state()->busy());
+}
+
 TEST_F(ChatGroupSettingsPageTest, AFailedLoadOffersARetryThatShowsTheGroup)
 {
     world.server.enqueue("GET", SettingsWorld::kPreferencePath,
