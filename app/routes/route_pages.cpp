@@ -15,6 +15,7 @@
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
+#include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
@@ -514,9 +515,14 @@ QWidget *chatGroupInvitations(const RoutePageContext &, const RouteState &state)
     return pushed("社群通知");
 }
 
-QWidget *chatGroupSettings(const RoutePageContext &, const RouteState &)
+QWidget *chatGroupSettings(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社群设置");
+    bool ok = false;
+    const qint64 id = state.pathParameter(QStringLiteral("chat_group_id"))
+                          .value_or(QString())
+                          .trimmed()
+                          .toLongLong(&ok);
+    return new ChatGroupSettingsPage(*context.container, ok ? id : 0);
 }
 
 QWidget *chatGroupDetail(const RoutePageContext &context, const RouteState &state)

@@ -68,8 +68,27 @@ ChatGroupNumberRows::ChatGroupNumberRows(std::optional<QString> groupCode,
             MineSettingRowOptions options;
             options.value = value;
             options.showChevron = false;
-            auto *mark = new QLabel(QStringLiteral("复制"));
-            options.trailing = mark;
+            // A trailing widget takes the value's place, so it carries the
+            // value itself, cut to one line, before the copy mark.
+            auto *trailing = new QWidget;
+            auto *line = new QHBoxLayout(trailing);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            auto *shown = new QLabel(trailing);
+            shown->setObjectName(QStringLiteral("chat_group_number_value"));
+            shown->setTextFormat(Qt::PlainText);
+            shown->setText(shown->fontMetrics().elidedText(value, Qt::ElideRight, 180));
+            shown->setToolTip(value);
+            shown->setStyleSheet(
+                QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
+            auto *mark = new QLabel(QStringLiteral("复制"), trailing);
+            mark->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::brand.name()));
+            for (QLabel *part : {shown, mark}) {
+                part->setAttribute(Qt::WA_TransparentForMouseEvents);
+                line->addWidget(part);
+            }
+            trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
+            options.trailing = trailing;
             row = new MineSettingRow(label, options, this);
             row->setToolTip(value);
         } else {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,18 @@ TEST(ChatGroupNumberRows, DividersFollowEachRowOnlyWhenAskedFor)
     ChatGroupNumberRows without(QStringLiteral("g"), QStringLiteral("h"), false,
                                 ChatGroupNumberRows::Style::compact);
     EXPECT_TRUE(without.findChildren<MineCardDivider *>().isEmpty());
+}
+
+TEST(ChatGroupNumberRows, TheSettingRowStyleShowsTheValueBeforeTheCopyMark)
+{
+    ChatGroupNumberRows rows(QStringLiteral("group_a1b2c3d4"), QStringLiteral("readers"), false,
+                             ChatGroupNumberRows::Style::settingRow);
+    QStringList shown;
+    for (QLabel *value : rows.findChildren<QLabel *>(QStringLiteral("chat_group_number_value"))) {
+        shown.append(value->text());
+        EXPECT_EQ(value->toolTip(), value->text());
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("readers"), QStringLiteral("group_a1b2c3d4")}));
 }
 
 TEST(ChatGroupNumberRows, ATapCopiesTheValue)

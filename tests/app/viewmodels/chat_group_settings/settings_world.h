@@ -166,9 +166,15 @@ public:
     // the member lists) and waits for its first load.
     ChatGroupSettingsState &open(const char *role = "member")
     {
+        seatViewer(role);
+        return openAsServed();
+    }
+    // The service's detail and member lists as the viewer of `role` (user
+    // 42) reads them.
+    void seatViewer(const char *role)
+    {
         detail = detailAs(role);
         placeViewer(role);
-        return openAsServed();
     }
     // Makes the state over whatever the service holds now.
     ChatGroupSettingsState &openAsServed()
