@@ -205,12 +205,12 @@ void ChatGroupAllMembersSheet::finish(std::optional<ChatGroupMember> member)
 }
 
 QCoro::Task<std::optional<ChatGroupMember>>
-showChatGroupAllMembersSheet(QWidget *context, ProviderContainer &container, qint64 groupId,
+showChatGroupAllMembersSheet(QWidget *context, ProviderContainer *container, qint64 groupId,
                              qint64 memberCount, ChatGroupAllMembersSheet::NameOf nameOf)
 {
     const int height = context && context->window() ? context->window()->height() : 820;
     auto *content =
-        new ChatGroupAllMembersSheet(container, groupId, memberCount, std::move(nameOf), height);
+        new ChatGroupAllMembersSheet(*container, groupId, memberCount, std::move(nameOf), height);
     auto *sheet = new OrvatBottomSheet(content);
     sheet->setObjectName(QStringLiteral("chat_group_all_members_bottom_sheet"));
     sheet->setMaxHeightFraction(ChatGroupAllMembersSheet::maxHeightShare);

@@ -95,7 +95,7 @@ private:
 // Shows the sheet over the window of `context`; the member tapped, or
 // nothing when it was dismissed or closed itself.
 QCoro::Task<std::optional<ChatGroupMember>>
-showChatGroupAllMembersSheet(QWidget *context, ProviderContainer &container, qint64 groupId,
+showChatGroupAllMembersSheet(QWidget *context, ProviderContainer *container, qint64 groupId,
                              qint64 memberCount, ChatGroupAllMembersSheet::NameOf nameOf);
 
 } // namespace orvat

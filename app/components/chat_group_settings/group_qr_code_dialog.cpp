@@ -189,10 +189,10 @@ GroupQrCodeDialog::GroupQrCodeDialog(ProviderContainer &container, ChatGroupDeta
 
 GroupQrCodeDialog::~GroupQrCodeDialog() = default;
 
-QCoro::Task<> GroupQrCodeDialog::present(QWidget *context, ProviderContainer &container,
+QCoro::Task<> GroupQrCodeDialog::present(QWidget *context, ProviderContainer *container,
                                          ChatGroupDetail detail, ChatGroupInviteCode code)
 {
-    auto *dialog = new GroupQrCodeDialog(container, std::move(detail), std::move(code));
+    auto *dialog = new GroupQrCodeDialog(*container, std::move(detail), std::move(code));
     auto showing = OrvatOverlaySurface::present(context, dialog, OverlayOptions::modal(kBarrier));
     co_await std::move(showing);
 }

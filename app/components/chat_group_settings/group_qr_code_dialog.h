@@ -52,7 +52,7 @@ public:
     ~GroupQrCodeDialog() override;
 
     // Over a barrier of black at 0.48 above `context`'s window; ends when it closes.
-    static QCoro::Task<> present(QWidget *context, ProviderContainer &container,
+    static QCoro::Task<> present(QWidget *context, ProviderContainer *container,
                                  ChatGroupDetail detail, ChatGroupInviteCode code);
 
     QWidget *card() const { return m_card; }

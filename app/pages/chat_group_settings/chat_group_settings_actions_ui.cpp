@@ -59,7 +59,7 @@ ChatGroupSettingsActionsUi makeChatGroupSettingsActionsUi(QWidget *page)
     ui.showInviteCode = [from](ChatGroupDetail detail, ChatGroupInviteCode code) {
         ProviderContainer *container = from ? ProviderScope::containerOf(from) : nullptr;
         if (container)
-            spawn(GroupQrCodeDialog::present(from, *container, std::move(detail), std::move(code)),
+            spawn(GroupQrCodeDialog::present(from, container, std::move(detail), std::move(code)),
                   kTag);
     };
     ui.openManagement = [from](qint64 groupId) { return openManagement(from, groupId); };

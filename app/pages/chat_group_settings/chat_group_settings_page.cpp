@@ -712,7 +712,7 @@ QCoro::Task<> ChatGroupSettingsPage::runAllMembers(QPointer<ChatGroupSettingsPag
         return page ? page->shownName(member) : member.nickname;
     };
     auto showing =
-        showChatGroupAllMembersSheet(self, self->m_container, self->m_state->groupId(),
+        showChatGroupAllMembersSheet(self, &self->m_container, self->m_state->groupId(),
                                      self->m_state->detail()->memberCount, std::move(nameOf));
     const std::optional<ChatGroupMember> member = co_await std::move(showing);
     if (!self)
