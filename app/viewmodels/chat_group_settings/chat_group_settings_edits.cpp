@@ -360,49 +360,30 @@ bool ChatGroupSettingsEdits::notificationSyncPending() const
 
 QCoro::Task<> ChatGroupSettingsEdits::editGroupName()
 {
-    return runEditGroupName(this, m_state);
-}
-
-QCoro::Task<> ChatGroupSettingsEdits::runEditGroupName(Self self, State state)
-{
-    if (!self || !live(state) || !state->detail() || !state->isOwnerView() || self->m_editingText ||
-        !self->m_ui.editName)
-        co_return;
-    self->m_editingText = true;
-    std::optional<QString> answer;
-    try {
-        auto editing = self->m_ui.editName(state->detail()->name);
-        answer = co_await std::move(editing);
-    } catch (...) {
-        answer.reset();
-    }
-    if (self)
-        self->m_editingText = false;
-    if (!live(state) || !state->detail() || !answer)
-        co_return;
-    const std::optional<QString> name =
-        acceptedChatGroupSheetText(*answer, kChatGroupNameMaxLength);
-    if (!name || *name == state->detail()->name)
-        co_return;
-    ChatGroupUpdate update;
-    update.name = *name;
-    co_await updateGroupFields(state, std::move(update), QStringLiteral("群资料已更新"));
+    return runEditGroupText(this, m_state, GroupText::name);
 }
 
 QCoro::Task<> ChatGroupSettingsEdits::editGroupNotice()
 {
-    return runEditGroupNotice(this, m_state);
+    return runEditGroupText(this, m_state, GroupText::notice);
 }
 
-QCoro::Task<> ChatGroupSettingsEdits::runEditGroupNotice(Self self, State state)
+// The name is the owner's, the notice any manager's; both are saved only
+// when the sheet confirms a text that differs from the shown one.
+QCoro::Task<> ChatGroupSettingsEdits::runEditGroupText(Self self, State state, GroupText field)
 {
-    if (!self || !live(state) || !state->detail() || !state->isManager() || self->m_editingText ||
-        !self->m_ui.editNotice)
+    const bool name = field == GroupText::name;
+    if (!self || !live(state) || !state->detail() || self->m_editingText)
+        co_return;
+    if (!(name ? state->isOwnerView() : state->isManager()))
+        co_return;
+    const auto &open = name ? self->m_ui.editName : self->m_ui.editNotice;
+    if (!open)
         co_return;
     self->m_editingText = true;
     std::optional<QString> answer;
     try {
-        auto editing = self->m_ui.editNotice(state->detail()->pinnedNotice);
+        auto editing = open(name ? state->detail()->name : state->detail()->pinnedNotice);
         answer = co_await std::move(editing);
     } catch (...) {
         answer.reset();
@@ -411,13 +392,18 @@ QCoro::Task<> ChatGroupSettingsEdits::runEditGroupNotice(Self self, State state)
         self->m_editingText = false;
     if (!live(state) || !state->detail() || !answer)
         co_return;
-    const std::optional<QString> notice =
-        acceptedChatGroupSheetText(*answer, kChatGroupNoticeMaxLength);
-    if (!notice || *notice == state->detail()->pinnedNotice)
+    const std::optional<QString> text = acceptedChatGroupSheetText(
+        *answer, name ? kChatGroupNameMaxLength : kChatGroupNoticeMaxLength);
+    if (!text || *text == (name ? state->detail()->name : state->detail()->pinnedNotice))
         co_return;
     ChatGroupUpdate update;
-    update.pinnedNotice = *notice;
-    co_await updateGroupFields(state, std::move(update), QStringLiteral("群公告已发布"));
+    if (name)
+        update.name = *text;
+    else
+        update.pinnedNotice = *text;
+    co_await updateGroupFields(state, std::move(update),
+                               name ? QStringLiteral("群资料已更新")
+                                    : QStringLiteral("群公告已发布"));
 }
 
 // --- avatar

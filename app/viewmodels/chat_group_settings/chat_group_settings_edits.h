@@ -96,8 +96,9 @@ private:
     using Self = QPointer<ChatGroupSettingsEdits>;
     using State = QPointer<ChatGroupSettingsState>;
 
-    static QCoro::Task<> runEditGroupName(Self self, State state);
-    static QCoro::Task<> runEditGroupNotice(Self self, State state);
+    enum class GroupText { name, notice };
+
+    static QCoro::Task<> runEditGroupText(Self self, State state, GroupText field);
     static QCoro::Task<> runChangeGroupAvatar(Self self, State state);
     static QCoro::Task<> runEditRemark(Self self, State state);
     static QCoro::Task<> runRetryPinSync(State state);
