@@ -18,6 +18,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/viewmodels/chat_group_settings/settings_world.h"
 #include "tests/support/task_probe.h"
 
@@ -147,10 +148,11 @@ protected:
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
-    // The widget drawn at `scale`: its size in device pixels and more
-    // than one colour.
-    static void expectDrawn(QWidget *widget)
+    // The widget drawn at scales 1 and 2: its size in device pixels and
+    // more than one colour; the pictures are saved under `name` to look at.
+    static void expectDrawn(QWidget *widget, const QString &name)
     {
+        saveSnapshots(*widget, name);
         for (const qreal scale : {1.0, 2.0}) {
             QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(scale);
@@ -188,7 +190,7 @@ TEST_F(ChatGroupSettingsSubpagesTest, TheRemovalPageListsPicksAndCannotBeLeftWhi
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->text(), QStringLiteral("移出成员（0）"));
     EXPECT_FALSE(remove->isEnabled());
-    expectDrawn(page);
+    expectDrawn(page, QStringLiteral("chat_group_management_page"));
 
     tap(find<InviteCandidateRow>("group_management_member_3"));
     EXPECT_TRUE(find<InviteCandidateRow>("group_management_member_3")->isChecked());
@@ -258,7 +260,7 @@ TEST_F(ChatGroupSettingsSubpagesTest, TheReportPageNamesItsReasonsAndClosesWithT
         labels.append(reason->text());
     EXPECT_EQ(labels,
               (QStringList{"发布不当内容", "骚扰行为", "广告/垃圾信息", "诈骗行为", "其他原因"}));
-    expectDrawn(page);
+    expectDrawn(page, QStringLiteral("report_chat_group_page"));
 
     tap(form->reasonButtons().last());
     EXPECT_EQ(form->noteField()->accessibleName(), QStringLiteral("补充说明（必填）"));
@@ -295,7 +297,7 @@ TEST_F(ChatGroupSettingsSubpagesTest, TheQrCardIsSavedAsAPngThreeTimesItsSize)
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->codeView()->modules().isEmpty());
     EXPECT_TRUE(dialog->expiryLabel()->text().startsWith(QStringLiteral("该二维码2天内")));
-    expectDrawn(dialog->card());
+    expectDrawn(dialog->card(), QStringLiteral("group_qr_card"));
 
     // Cancelled: nothing is said. A second tap while saving does nothing.
     TaskProbe<void> first(dialog->save());
