@@ -4,9 +4,9 @@
 #include "app/components/chat_group_settings/chat_group_all_members_sheet.h"
 #include "app/components/chat_group_settings/chat_group_member_grid.h"
 #include "app/components/common/detail/clock_animation.h"
-#include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -290,37 +290,11 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(ProviderContainer &container, qint6
     });
 
     m_stack = new QStackedWidget;
-    m_loadingView = new QWidget(m_stack);
-    {
-        auto *box = new QVBoxLayout(m_loadingView);
-        auto *spinner = new OrvatImageSpinner(OrvatColors::brand, 28, m_loadingView);
-        spinner->setAccessibleName(QStringLiteral("正在加载"));
-        box->addWidget(spinner, 0, Qt::AlignCenter);
-    }
-    m_stack->addWidget(m_loadingView);
-
-    m_messageView = new QWidget(m_stack);
-    {
-        auto *box = new QVBoxLayout(m_messageView);
-        box->setContentsMargins(32, 24, 32, 24);
-        box->setSpacing(16);
-        box->addStretch(1);
-        m_message = new QLabel(m_messageView);
-        m_message->setObjectName(QStringLiteral("chat_group_settings_message"));
-        m_message->setTextFormat(Qt::PlainText);
-        m_message->setWordWrap(true);
-        m_message->setAlignment(Qt::AlignCenter);
-        m_message->setFont(OrvatTextStyles::bodyMedium.font());
-        box->addWidget(m_message);
-        m_retry = new QPushButton(QStringLiteral("重试"), m_messageView);
-        m_retry->setObjectName(QStringLiteral("chat_group_settings_retry"));
-        OrvatTheme::applyButtonVariant(m_retry, OrvatButtonVariant::Outlined);
-        connect(m_retry, &QPushButton::clicked, this,
-                [this] { run(m_state->reload(), "chat_group_settings.reload"); });
-        box->addWidget(m_retry, 0, Qt::AlignCenter);
-        box->addStretch(2);
-    }
-    m_stack->addWidget(m_messageView);
+    m_status = new OrvatListStatus(QStringLiteral("chat_group_settings_message"),
+                                   QStringLiteral("chat_group_settings_retry"), m_stack);
+    connect(m_status, &OrvatListStatus::retryRequested, this,
+            [this] { run(m_state->reload(), "chat_group_settings.reload"); });
+    m_stack->addWidget(m_status);
 
     m_scroll = new PullArea(container.read(clockProvider), m_stack);
     m_scroll->onRefresh = [this] { run(m_state->reload(), "chat_group_settings.pull"); };
@@ -405,18 +379,17 @@ void ChatGroupSettingsPage::refresh()
     const ChatGroupSettingsState &s = *m_state;
     switch (s.screen()) {
     case ChatGroupSettingsState::Screen::loading:
-        m_stack->setCurrentWidget(m_loadingView);
+        m_status->showLoading();
+        m_stack->setCurrentWidget(m_status);
         return;
     case ChatGroupSettingsState::Screen::accessEnded:
     case ChatGroupSettingsState::Screen::unavailable:
-        m_message->setText(s.screenText());
-        m_retry->hide();
-        m_stack->setCurrentWidget(m_messageView);
+        m_status->showText(s.screenText());
+        m_stack->setCurrentWidget(m_status);
         return;
     case ChatGroupSettingsState::Screen::failed:
-        m_message->setText(s.screenText());
-        m_retry->show();
-        m_stack->setCurrentWidget(m_messageView);
+        m_status->showText(s.screenText(), true);
+        m_stack->setCurrentWidget(m_status);
         return;
     case ChatGroupSettingsState::Screen::content:
         break;

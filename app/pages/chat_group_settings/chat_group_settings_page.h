@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace orvat {
 
+class OrvatListStatus;
+
 class ChatGroupGovernanceFlow;
 class ChatGroupMemberGrid;
 class ChatGroupSettingsActions;
@@ -69,10 +71,7 @@ private:
     ChatGroupSettingsActions *m_actions = nullptr;
     MineDetailScaffold *m_scaffold = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    QWidget *m_messageView = nullptr;
-    QLabel *m_message = nullptr;
-    QPushButton *m_retry = nullptr;
+    OrvatListStatus *m_status = nullptr;
     PullArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_cards = nullptr;

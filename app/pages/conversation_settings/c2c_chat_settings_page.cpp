@@ -1,8 +1,8 @@
 #include "c2c_chat_settings_page.h"
 
 #include "app/components/common/detail/painted_icon.h"
-#include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/friend_relationship_confirm.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -235,36 +235,10 @@ C2cChatSettingsPage::C2cChatSettingsPage(ProviderContainer &container, C2cChatSe
     setObjectName(QStringLiteral("c2c_chat_settings_page"));
     m_stack = new QStackedWidget;
 
-    m_loadingView = new QWidget(m_stack);
-    {
-        auto *box = new QVBoxLayout(m_loadingView);
-        auto *spinner = new OrvatImageSpinner(OrvatColors::brand, 28, m_loadingView);
-        spinner->setAccessibleName(QStringLiteral("正在加载"));
-        box->addWidget(spinner, 0, Qt::AlignCenter);
-    }
-    m_stack->addWidget(m_loadingView);
-
-    m_messageView = new QWidget(m_stack);
-    {
-        auto *box = new QVBoxLayout(m_messageView);
-        box->setContentsMargins(32, 24, 32, 24);
-        box->setSpacing(16);
-        box->addStretch(1);
-        m_message = new QLabel(m_messageView);
-        m_message->setObjectName(QStringLiteral("c2c_chat_settings_message"));
-        m_message->setTextFormat(Qt::PlainText);
-        m_message->setWordWrap(true);
-        m_message->setAlignment(Qt::AlignCenter);
-        m_message->setFont(OrvatTextStyles::bodyMedium.font());
-        box->addWidget(m_message);
-        m_retry = new QPushButton(QStringLiteral("重试"), m_messageView);
-        m_retry->setObjectName(QStringLiteral("c2c_chat_settings_retry"));
-        OrvatTheme::applyButtonVariant(m_retry, OrvatButtonVariant::Outlined);
-        connect(m_retry, &QPushButton::clicked, this, [this] { m_state->load(); });
-        box->addWidget(m_retry, 0, Qt::AlignCenter);
-        box->addStretch(2);
-    }
-    m_stack->addWidget(m_messageView);
+    m_status = new OrvatListStatus(QStringLiteral("c2c_chat_settings_message"),
+                                   QStringLiteral("c2c_chat_settings_retry"), m_stack);
+    connect(m_status, &OrvatListStatus::retryRequested, this, [this] { m_state->load(); });
+    m_stack->addWidget(m_status);
 
     auto *scroll = new QScrollArea(m_stack);
     scroll->setObjectName(QStringLiteral("c2c_chat_settings_content"));
@@ -371,20 +345,19 @@ void C2cChatSettingsPage::refresh()
     const C2cChatSettingsState &s = *m_state;
     switch (s.screen()) {
     case C2cChatSettingsState::Screen::loading:
-        m_stack->setCurrentWidget(m_loadingView);
+        m_status->showLoading();
+        m_stack->setCurrentWidget(m_status);
         break;
     case C2cChatSettingsState::Screen::ended:
-        m_message->setText(QStringLiteral("当前好友关系已结束"));
-        m_retry->hide();
-        m_stack->setCurrentWidget(m_messageView);
+        m_status->showText(QStringLiteral("当前好友关系已结束"));
+        m_stack->setCurrentWidget(m_status);
         break;
     case C2cChatSettingsState::Screen::failed:
-        m_message->setText(s.failureText());
-        m_retry->show();
-        m_stack->setCurrentWidget(m_messageView);
+        m_status->showText(s.failureText(), true);
+        m_stack->setCurrentWidget(m_status);
         break;
     case C2cChatSettingsState::Screen::content:
-        m_stack->setCurrentIndex(2);
+        m_stack->setCurrentIndex(1); // the settings, after the status
         break;
     }
     static_cast<ProfileCard *>(m_card)->setFriend(s.args().avatarUrl, s.shownName());

@@ -12,6 +12,8 @@ class QStackedWidget;
 
 namespace orvat {
 
+class OrvatListStatus;
+
 class MineDetailScaffold;
 class MineSettingRow;
 class MineSettingSwitchRow;
@@ -53,10 +55,7 @@ private:
     bool m_openingProfile = false;
     MineDetailScaffold *m_scaffold = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QWidget *m_loadingView = nullptr;
-    QWidget *m_messageView = nullptr;
-    QLabel *m_message = nullptr;
-    QPushButton *m_retry = nullptr;
+    OrvatListStatus *m_status = nullptr;
     QWidget *m_content = nullptr;
     QAbstractButton *m_card = nullptr;
     QLabel *m_name = nullptr;
