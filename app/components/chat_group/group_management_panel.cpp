@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
@@ -28,14 +29,7 @@ namespace {
 QLabel *label(const QString &text, const OrvatTextStyle &style, QWidget *parent,
               QColor color = OrvatColors::text)
 {
-    auto *shown = new QLabel(text, parent);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(true);
-    shown->setFont(style.font());
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, color);
-    shown->setPalette(palette);
-    return shown;
+    return orvatTextLabel(text, style.withColor(color), parent);
 }
 
 QPushButton *button(const QString &text, OrvatButtonVariant variant, QWidget *parent)

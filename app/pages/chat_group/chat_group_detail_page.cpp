@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/friend_request_dialog.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
@@ -60,14 +61,7 @@ constexpr int kNarrowButtons = 320;
 QLabel *label(const QString &text, const OrvatTextStyle &style, QWidget *parent = nullptr,
               QColor color = OrvatColors::text)
 {
-    auto *shown = new QLabel(text, parent);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(true);
-    shown->setFont(style.font());
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, color);
-    shown->setPalette(palette);
-    return shown;
+    return orvatTextLabel(text, style.withColor(color), parent);
 }
 
 QPushButton *button(const QString &text, OrvatButtonVariant variant, const char *key)

@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/messages/friend_pick_list_view.h"
 #include "app/constants/orvat_colors.h"
@@ -43,18 +44,6 @@ namespace orvat {
 namespace {
 
 constexpr std::chrono::milliseconds kSearchDebounce{250};
-
-QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 void setLabelColor(QLabel *label, const QColor &color)
 {
@@ -107,7 +96,7 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     auto *blockingPage = new QWidget(m_stack);
     auto *blockingColumn = new QVBoxLayout(blockingPage);
     blockingColumn->addStretch(1);
-    m_blocking = styledLabel(QString(), OrvatTextStyles::bodyMedium, blockingPage);
+    m_blocking = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium, blockingPage);
     m_blocking->setObjectName(QStringLiteral("create_chat_group_blocking"));
     m_blocking->setAlignment(Qt::AlignCenter);
     blockingColumn->addWidget(m_blocking);
@@ -141,8 +130,8 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     connect(m_avatarButton, &QPushButton::clicked, this, &CreateChatGroupPage::pickAvatar);
     avatarRow->addWidget(m_avatarButton);
     auto *avatarTexts = new QVBoxLayout;
-    m_avatarTitle = styledLabel(QString(), OrvatTextStyles::bodyMedium, m_avatarSection);
-    m_avatarNote = styledLabel(QString(), OrvatTextStyles::bodySmall, m_avatarSection);
+    m_avatarTitle = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium, m_avatarSection);
+    m_avatarNote = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, m_avatarSection);
     avatarTexts->addWidget(m_avatarTitle);
     avatarTexts->addWidget(m_avatarNote);
     avatarRow->addLayout(avatarTexts, 1);
@@ -166,13 +155,13 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     auto *managedColumn = new QVBoxLayout(m_managedSection);
     managedColumn->setContentsMargins(16, 0, 16, 0);
     managedColumn->setSpacing(4);
-    managedColumn->addWidget(styledLabel(QStringLiteral("从群聊中添加"),
-                                         OrvatTextStyles::bodySmall.withWeight(600),
-                                         m_managedSection));
+    managedColumn->addWidget(orvatTextLabel(QStringLiteral("从群聊中添加"),
+                                            OrvatTextStyles::bodySmall.withWeight(600),
+                                            m_managedSection));
     m_managedRows = new QVBoxLayout;
     m_managedRows->setSpacing(0);
     managedColumn->addLayout(m_managedRows);
-    m_managedStatus = styledLabel(QString(), OrvatTextStyles::bodySmall, m_managedSection);
+    m_managedStatus = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, m_managedSection);
     managedColumn->addWidget(m_managedStatus);
     m_managedRetry = new QPushButton(QStringLiteral("重试"), m_managedSection);
     OrvatTheme::applyButtonVariant(m_managedRetry, OrvatButtonVariant::Text);
@@ -198,7 +187,7 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     column->addLayout(searchRow);
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this,
             &CreateChatGroupPage::onSearchChanged);
-    m_policyHint = styledLabel(QString(), OrvatTextStyles::bodySmall, page);
+    m_policyHint = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, page);
     m_policyHint->setObjectName(QStringLiteral("create_chat_group_policy"));
     auto *hintRow = new QHBoxLayout;
     hintRow->setContentsMargins(16, 0, 16, 0);
@@ -206,7 +195,7 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     column->addLayout(hintRow);
 
     // Friends by letter.
-    m_friendsStatus = styledLabel(QString(), OrvatTextStyles::bodyMedium, page);
+    m_friendsStatus = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium, page);
     m_friendsStatus->setObjectName(QStringLiteral("create_chat_group_friends_status"));
     m_friendsStatus->setAlignment(Qt::AlignCenter);
     column->addWidget(m_friendsStatus);
@@ -240,7 +229,7 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     column->addLayout(listRow, 1);
 
     auto *footer = new QHBoxLayout;
-    m_footerBusy = styledLabel(QStringLiteral("正在加载…"), OrvatTextStyles::bodySmall, page);
+    m_footerBusy = orvatTextLabel(QStringLiteral("正在加载…"), OrvatTextStyles::bodySmall, page);
     m_footerBusy->setAlignment(Qt::AlignCenter);
     footer->addWidget(m_footerBusy, 1);
     m_footerButton = new QPushButton(page);

@@ -7,6 +7,7 @@
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -35,18 +36,6 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("chat_group.invite");
-
-QLabel *styled(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QCoro::Task<> popPage(QPointer<QWidget> page)
 {
@@ -222,13 +211,14 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     auto *sourcesColumn = new QVBoxLayout(m_sourcesBox);
     sourcesColumn->setContentsMargins(16, 4, 16, 8);
     sourcesColumn->setSpacing(8);
-    auto *heading = styled(OrvatTextStyles::bodySmall.withWeight(600), m_sourcesBox);
+    auto *heading =
+        orvatTextLabel(QString(), OrvatTextStyles::bodySmall.withWeight(600), m_sourcesBox);
     heading->setText(QStringLiteral("从群聊中添加"));
     sourcesColumn->addWidget(heading);
     m_sourcesLayout = new QVBoxLayout;
     m_sourcesLayout->setSpacing(8);
     sourcesColumn->addLayout(m_sourcesLayout);
-    m_noSources = styled(OrvatTextStyles::bodySmall, m_sourcesBox);
+    m_noSources = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, m_sourcesBox);
     m_noSources->setObjectName(QStringLiteral("chat_group_invite_no_sources"));
     m_noSources->setText(QStringLiteral("暂无其他可作为成员来源的管理群"));
     sourcesColumn->addWidget(m_noSources);
@@ -253,11 +243,12 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     searchLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
     sections->addWidget(searchRow);
 
-    m_quota = styled(OrvatTextStyles::bodySmall, content);
+    m_quota = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, content);
     m_quota->setObjectName(QStringLiteral("chat_group_invite_quota"));
     m_quota->setContentsMargins(16, 4, 16, 2);
     sections->addWidget(m_quota);
-    m_notice = styled(OrvatTextStyles::bodySmall.withColor(OrvatColors::secondary), content);
+    m_notice = orvatTextLabel(
+        QString(), OrvatTextStyles::bodySmall.withColor(OrvatColors::secondary), content);
     m_notice->setObjectName(QStringLiteral("chat_group_invite_exclusion_notice"));
     m_notice->setContentsMargins(16, 2, 16, 6);
     sections->addWidget(m_notice);
@@ -267,14 +258,14 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     m_emptyBox = new QWidget(content);
     auto *emptyLayout = new QVBoxLayout(m_emptyBox);
     emptyLayout->setContentsMargins(24, 24, 24, 12);
-    auto *emptyIcon =
-        styled(OrvatTextStyles::headlineMedium.withColor(OrvatColors::outline), m_emptyBox);
+    auto *emptyIcon = orvatTextLabel(
+        QString(), OrvatTextStyles::headlineMedium.withColor(OrvatColors::outline), m_emptyBox);
     emptyIcon->setText(QStringLiteral("☺"));
     emptyIcon->setAlignment(Qt::AlignHCenter);
     emptyIcon->setAccessibleName(QString());
     emptyLayout->addWidget(emptyIcon);
-    m_emptyText =
-        styled(OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_emptyBox);
+    m_emptyText = orvatTextLabel(
+        QString(), OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_emptyBox);
     m_emptyText->setObjectName(QStringLiteral("chat_group_invite_empty"));
     m_emptyText->setAlignment(Qt::AlignHCenter);
     emptyLayout->addWidget(m_emptyText);
@@ -294,7 +285,7 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     m_loadMore->setObjectName(QStringLiteral("chat_group_invite_friend_load_more"));
     OrvatTheme::applyButtonVariant(m_loadMore, OrvatButtonVariant::Outlined);
     footerLayout->addWidget(m_loadMore, 0, Qt::AlignHCenter);
-    m_footerText = styled(OrvatTextStyles::bodySmall, footer);
+    m_footerText = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, footer);
     m_footerText->setObjectName(QStringLiteral("chat_group_invite_footer_text"));
     m_footerText->setAlignment(Qt::AlignHCenter);
     footerLayout->addWidget(m_footerText);

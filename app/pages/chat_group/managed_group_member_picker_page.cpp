@@ -7,6 +7,7 @@
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -27,21 +28,7 @@
 
 namespace orvat {
 
-namespace {
-
-QLabel *styled(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
+namespace {} // namespace
 
 ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &container,
                                                            ManagedGroupMemberPickerRequest request,
@@ -114,7 +101,7 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
                                    QStringLiteral("managed_group_member_retry"), body);
     column->addWidget(m_status, 1);
 
-    auto *note = styled(OrvatTextStyles::bodySmall, body);
+    auto *note = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, body);
     note->setObjectName(QStringLiteral("managed_group_member_note"));
     note->setText(QStringLiteral("同一用户只能选择一次；完成建群后所选成员将直接入群"));
     note->setContentsMargins(16, 8, 16, 12);

@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/legal/legal_page_route.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -28,18 +29,6 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("orvat.chat_group.management");
-
-QLabel *styled(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QCoro::Task<std::any> showQuestion(QPointer<QWidget> context, ChatGroupSettingsQuestion question)
 {
@@ -97,7 +86,7 @@ ChatGroupManagementPage::ChatGroupManagementPage(ProviderContainer &container, q
     bodyLayout->addStretch(1);
     m_spinner = new OrvatImageSpinner(OrvatColors::brand, 24, m_body);
     bodyLayout->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_bodyMessage = styled(OrvatTextStyles::bodyMedium, m_body);
+    m_bodyMessage = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium, m_body);
     m_bodyMessage->setObjectName(QStringLiteral("group_management_message"));
     m_bodyMessage->setAlignment(Qt::AlignCenter);
     bodyLayout->addWidget(m_bodyMessage);
@@ -118,14 +107,16 @@ ChatGroupManagementPage::ChatGroupManagementPage(ProviderContainer &container, q
     topLayout->setContentsMargins(16, 12, 16, 8);
     topLayout->setSpacing(8);
     topLayout->addWidget(field);
-    m_hint = styled(OrvatTextStyles::bodySmall, top);
+    m_hint = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, top);
     m_hint->setObjectName(QStringLiteral("group_management_hint"));
     topLayout->addWidget(m_hint);
-    m_minimum = styled(OrvatTextStyles::bodySmall.withColor(OrvatColors::error), top);
+    m_minimum =
+        orvatTextLabel(QString(), OrvatTextStyles::bodySmall.withColor(OrvatColors::error), top);
     m_minimum->setObjectName(QStringLiteral("group_management_minimum"));
     m_minimum->setText(QStringLiteral("群聊至少保留 3 人，当前不能移出成员"));
     topLayout->addWidget(m_minimum);
-    m_notice = styled(OrvatTextStyles::bodySmall.withColor(OrvatColors::text), top);
+    m_notice =
+        orvatTextLabel(QString(), OrvatTextStyles::bodySmall.withColor(OrvatColors::text), top);
     m_notice->setObjectName(QStringLiteral("group_management_notice"));
     topLayout->addWidget(m_notice);
     column->addWidget(top);
@@ -139,7 +130,8 @@ ChatGroupManagementPage::ChatGroupManagementPage(ProviderContainer &container, q
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 12);
     listLayout->setSpacing(0);
-    m_message = styled(OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), list);
+    m_message = orvatTextLabel(
+        QString(), OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), list);
     m_message->setObjectName(QStringLiteral("group_management_list_message"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setContentsMargins(16, 24, 16, 8);

@@ -2,6 +2,7 @@
 
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/friend_candidate_tile.h"
 #include "app/components/friend/friend_request_dialog.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -40,18 +41,6 @@ QString loadFailureText(std::exception_ptr error)
     } catch (...) {
     }
     return QStringLiteral("加载失败，请稍后重试");
-}
-
-QLabel *styled(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 QCoro::Task<std::optional<QString>> askForMessage(QPointer<QWidget> context,
@@ -146,13 +135,14 @@ AddFriendPage::AddFriendPage(ProviderContainer &container, QString keyword, QWid
         auto *layout = new QVBoxLayout(section.box);
         layout->setContentsMargins(0, 8, 0, 0);
         layout->setSpacing(0);
-        auto *heading = styled(title, OrvatTextStyles::bodySmall.withWeight(600), section.box);
+        auto *heading =
+            orvatTextLabel(title, OrvatTextStyles::bodySmall.withWeight(600), section.box);
         heading->setContentsMargins(16, 0, 16, 4);
         layout->addWidget(heading);
         section.tiles = new QVBoxLayout;
         section.tiles->setSpacing(0);
         layout->addLayout(section.tiles);
-        section.status = styled(QString(), OrvatTextStyles::bodySmall, section.box);
+        section.status = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, section.box);
         section.status->setObjectName(name + QStringLiteral("_status"));
         section.status->setContentsMargins(16, 12, 16, 4);
         layout->addWidget(section.status);

@@ -1,0 +1,19 @@
+#include "orvat_text_label.h"
+
+#include <QLabel>
+
+namespace orvat {
+
+QLabel *orvatTextLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(style.font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace orvat
