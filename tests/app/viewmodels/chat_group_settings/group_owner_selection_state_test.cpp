@@ -123,7 +123,8 @@ TEST_F(GroupOwnerSelectionStateTest, QuickTypingSearchesOnce300MsAfterTheLastKey
 {
     server.enqueue("GET", kMembers, page({member(2, "member")}));
     open();
-    server.on("GET", kMembers, page(Json::array({member(1, "owner")})));
+    // The search's answer waits until the test has seen the read start.
+    server.on("GET", kMembers, FakeReply::held());
 
     state->setSearchText(QStringLiteral("a"));
     advance(200ms);
@@ -135,6 +136,8 @@ TEST_F(GroupOwnerSelectionStateTest, QuickTypingSearchesOnce300MsAfterTheLastKey
     advance(1ms);
     EXPECT_TRUE(state->loading());
     EXPECT_TRUE(state->members().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return server.heldCount() == 1; }));
+    ASSERT_TRUE(server.release(page(Json::array({member(1, "owner")}))));
     settle();
     ASSERT_EQ(reads().size(), 2);
     EXPECT_EQ(queryOf(reads()[1], "keyword"), QStringLiteral("ab"));
