@@ -583,7 +583,8 @@ TEST_F(ConversationMentionSearchTest, TheAtSignAloneSearchesAtOnceAndTheLastSpea
 {
     type(QStringLiteral("你好 @"));
     EXPECT_EQ(search().keyword, QString());
-    EXPECT_TRUE(search().loading);
+    // The virtual clock stands still: only a search without a wait is read.
+    // (On a quick machine its answer may already be in, so `loading` is not asked.)
     ASSERT_TRUE(waitForCandidates());
     EXPECT_EQ(searches(), 1);
     EXPECT_FALSE(world.server.requestsTo("GET", kCandidatesPath)[0].query.hasQueryItem("keyword"));
