@@ -134,7 +134,17 @@ public:
         });
         server.on("GET", kPendingChangePath, FakeReply::envelope({{"status", "idle"}}));
     }
-    ~SettingsWorld() { state.reset(); }
+    ~SettingsWorld()
+    {
+        state.reset();
+        // The base world tears the app down after this world's lists are gone
+        // and may still be asked: the answers stop reading them.
+        const FakeReply gone = FakeReply::raw(503);
+        server.on("GET", kDetailPath, gone);
+        server.on("GET", kMembersPath, gone);
+        server.on("GET", kPreferencePath, gone);
+        server.on("PUT", kPreferencePath, gone);
+    }
 
     // The detail of group 7 as the viewer of `role` reads it; `changes` go
     // over the top level.

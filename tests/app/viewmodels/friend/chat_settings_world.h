@@ -64,6 +64,13 @@ public:
     std::shared_ptr<RecordingPreferenceSync> sync = std::make_shared<RecordingPreferenceSync>();
 
     ChatSettingsWorld() { preferenceSync = sync; }
+    ~ChatSettingsWorld()
+    {
+        // The base world tears the app down after the stored preference is
+        // gone and may still be asked: the answers stop reading it.
+        server.on("GET", kPreferencePath, FakeReply::raw(503));
+        server.on("PUT", kPreferencePath, FakeReply::raw(503));
+    }
 
     // The service keeps one preference: reads answer it, writes check the
     // version in "If-Match" (40904 when stale) and change what they send.
