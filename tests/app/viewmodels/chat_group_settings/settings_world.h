@@ -1,48 +1,14 @@
 #pragma once
 
-#include "app/services/im/im_notification_preference_sync.h"
 #include "app/viewmodels/chat_group_settings/chat_group_settings_state.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
+#include "tests/app/viewmodels/conversation/preference_sync_journal.h"
 
 #include <QList>
 #include <QStringList>
 #include <memory>
 
 namespace orvat::test {
-
-// The IM preference synchroniser as a journal: each hook notes its call and
-// fails while told to.
-class GroupPreferenceSyncJournal final : public ImNotificationPreferenceSync
-{
-public:
-    QStringList calls;
-    bool failPins = false;
-    bool failNotifications = false;
-
-    QCoro::Task<> syncLatest(std::shared_ptr<ImChatClient>, ImPreferenceSyncTrigger,
-                             std::function<bool()>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> submitConversationPin(std::shared_ptr<ImChatClient>, ImConversationKey key,
-                                        bool pinned, qint64 version) override
-    {
-        calls.append(QStringLiteral("pin %1 %2 v%3")
-                         .arg(key.value(), pinned ? QStringLiteral("on") : QStringLiteral("off"))
-                         .arg(version));
-        if (failPins)
-            throw std::runtime_error("sdk offline");
-        co_return;
-    }
-    QCoro::Task<> whenSdkWritesSettled() override { co_return; }
-    QCoro::Task<> submitGroupNotification(std::shared_ptr<ImChatClient>, QString imGroupId) override
-    {
-        calls.append(QStringLiteral("group ") + imGroupId);
-        if (failNotifications)
-            throw std::runtime_error("sdk offline");
-        co_return;
-    }
-};
 
 inline nlohmann::json settingsMember(qint64 userId, const char *role,
                                      nlohmann::json changes = nlohmann::json::object())
@@ -73,8 +39,7 @@ public:
     static inline const QString kPendingChangePath =
         QStringLiteral("/api/v1/chat-groups/7/management-changes/pending");
 
-    std::shared_ptr<GroupPreferenceSyncJournal> sync =
-        std::make_shared<GroupPreferenceSyncJournal>();
+    std::shared_ptr<PreferenceSyncJournal> sync = std::make_shared<PreferenceSyncJournal>();
     // What the service answers, changed freely between reads.
     nlohmann::json detail;
     QList<nlohmann::json> owners{settingsMember(1, "owner")};

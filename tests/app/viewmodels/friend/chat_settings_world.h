@@ -1,45 +1,11 @@
 #pragma once
 
-#include "app/services/im/im_notification_preference_sync.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
+#include "tests/app/viewmodels/conversation/preference_sync_journal.h"
 
 #include <QStringList>
 
 namespace orvat::test {
-
-// The IM preference synchroniser as a journal: each hook notes its call and
-// fails while told to.
-class RecordingPreferenceSync final : public ImNotificationPreferenceSync
-{
-public:
-    QStringList calls;
-    bool failPins = false;
-    bool failMutes = false;
-
-    QCoro::Task<> syncLatest(std::shared_ptr<ImChatClient>, ImPreferenceSyncTrigger,
-                             std::function<bool()>) override
-    {
-        co_return;
-    }
-    QCoro::Task<> submitConversationPin(std::shared_ptr<ImChatClient>, ImConversationKey key,
-                                        bool pinned, qint64 version) override
-    {
-        calls.append(QStringLiteral("pin %1 %2 v%3")
-                         .arg(key.value(), pinned ? QStringLiteral("on") : QStringLiteral("off"))
-                         .arg(version));
-        if (failPins)
-            throw std::runtime_error("sdk offline");
-        co_return;
-    }
-    QCoro::Task<> whenSdkWritesSettled() override { co_return; }
-    QCoro::Task<> submitFriendNotification(std::shared_ptr<ImChatClient>, QString imUserId) override
-    {
-        calls.append(QStringLiteral("mute ") + imUserId);
-        if (failMutes)
-            throw std::runtime_error("sdk offline");
-        co_return;
-    }
-};
 
 inline nlohmann::json preferenceJson(qint64 version, bool mute = false, bool pinned = false,
                                      std::optional<QString> remark = std::nullopt)
@@ -61,7 +27,7 @@ public:
     static inline const QString kPreferencePath =
         QStringLiteral("/api/v1/me/friends/9/conversation_preferences");
 
-    std::shared_ptr<RecordingPreferenceSync> sync = std::make_shared<RecordingPreferenceSync>();
+    std::shared_ptr<PreferenceSyncJournal> sync = std::make_shared<PreferenceSyncJournal>();
 
     ChatSettingsWorld() { preferenceSync = sync; }
     ~ChatSettingsWorld()
