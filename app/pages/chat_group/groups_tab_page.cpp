@@ -33,8 +33,6 @@ namespace orvat {
 
 namespace {
 
-constexpr auto sidewaysIdle = std::chrono::milliseconds(150);
-
 // The white header over the lists, with its bottom hairline.
 class HeaderSurface : public QWidget
 {
@@ -138,7 +136,9 @@ GroupsPage::GroupsPage(ProviderContainer &container, QWidget *parent)
     , m_notice(
           new PrimaryOfflineNotice(QStringLiteral("groups"), viewOf(GroupsTabKind::joined), this))
     , m_pages(nullptr)
-    , m_boundary([this] { return editing(); })
+    , m_swipe(
+          container.read(clockProvider), [this] { return editing(); },
+          [this](PrimaryTabSwipeDirection direction) { handOver(direction); })
 {
     setObjectName(QStringLiteral("groups-page"));
     m_notice->setObjectName(viewOf(GroupsTabKind::joined));
@@ -216,7 +216,7 @@ GroupsPage::GroupsPage(ProviderContainer &container, QWidget *parent)
 
 GroupsPage::~GroupsPage()
 {
-    m_sidewaysEnd.cancel();
+    m_swipe.cancel();
     if (m_swipeRegistered) {
         if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
             controller->unregisterConsumer(groupsTab, m_swipeHandle);
@@ -440,7 +440,7 @@ bool GroupsPage::eventFilter(QObject *watched, QEvent *event)
         m_lastDrag = position;
         const auto direction =
             dx < 0 ? PrimaryTabSwipeDirection::left : PrimaryTabSwipeDirection::right;
-        if (dx != 0 && (m_sidewaysActive || !groupsTabConsumesSwipe(index, direction))) {
+        if (dx != 0 && (m_swipe.active() || !groupsTabConsumesSwipe(index, direction))) {
             sideways(dx, false);
             return true;
         }
@@ -448,8 +448,8 @@ bool GroupsPage::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseButtonRelease:
         m_pointerDown = false;
-        if (m_sidewaysActive) {
-            endSideways();
+        if (m_swipe.active()) {
+            m_swipe.end();
             return true;
         }
         break;
@@ -463,7 +463,7 @@ bool GroupsPage::eventFilter(QObject *watched, QEvent *event)
             dx = -dx;
         const auto direction =
             dx < 0 ? PrimaryTabSwipeDirection::left : PrimaryTabSwipeDirection::right;
-        if (m_sidewaysActive || !groupsTabConsumesSwipe(index, direction)) {
+        if (m_swipe.active() || !groupsTabConsumesSwipe(index, direction)) {
             sideways(dx, wheel->phase() == Qt::ScrollEnd);
             return true;
         }
@@ -483,45 +483,7 @@ void GroupsPage::handOver(PrimaryTabSwipeDirection direction)
 
 void GroupsPage::sideways(qreal delta, bool ended)
 {
-    using Kind = HorizontalScrollEvent::Kind;
-    const int index = int(m_current);
-    const int last = int(groupsTabs().size()) - 1;
-    const auto callback = [this](PrimaryTabSwipeDirection direction) { handOver(direction); };
-    if (!m_sidewaysActive) {
-        m_sidewaysActive = true;
-        HorizontalScrollEvent start;
-        start.kind = Kind::start;
-        start.startedByDrag = true;
-        start.position = index;
-        start.maxExtent = last;
-        m_boundary.handle(start, callback);
-    }
-    HorizontalScrollEvent update;
-    update.kind = Kind::overscroll;
-    update.dragDelta = delta;
-    update.position = index;
-    update.maxExtent = last;
-    m_boundary.handle(update, callback);
-    m_sidewaysEnd.cancel();
-    if (ended) {
-        endSideways();
-        return;
-    }
-    m_sidewaysEnd =
-        m_container.read(clockProvider)->singleShot(sidewaysIdle, [this] { endSideways(); });
-}
-
-void GroupsPage::endSideways()
-{
-    m_sidewaysEnd.cancel();
-    if (!m_sidewaysActive)
-        return;
-    m_sidewaysActive = false;
-    HorizontalScrollEvent end;
-    end.kind = HorizontalScrollEvent::Kind::end;
-    end.position = int(m_current);
-    end.maxExtent = int(groupsTabs().size()) - 1;
-    m_boundary.handle(end, [this](PrimaryTabSwipeDirection direction) { handOver(direction); });
+    m_swipe.move(delta, ended, int(m_current), 0, int(groupsTabs().size()) - 1);
 }
 
 } // namespace orvat

@@ -2,7 +2,7 @@
 
 #include "app/services/shell/remembered_primary_tab.h"
 #include "app/session/session_state.h"
-#include "app/stores/shell/primary_tab_boundary_swipe.h"
+#include "app/stores/shell/sideways_swipe.h"
 #include "app/viewmodels/chat_group/groups_tab_kind.h"
 #include "framework/async/timer_handle.h"
 #include "framework/widgets/provider_watcher.h"
@@ -75,7 +75,6 @@ private:
     bool editing() const;
     bool sessionStillAt(const SessionIdentity &identity) const;
     void sideways(qreal delta, bool ended);
-    void endSideways();
     void handOver(PrimaryTabSwipeDirection direction);
 
     static QCoro::Task<> restoreTab(QPointer<GroupsPage> self,
@@ -99,9 +98,7 @@ private:
     qint64 m_epoch = 0;
     bool m_backgroundEpoch = false;
 
-    PrimaryTabBoundarySwipe m_boundary;
-    bool m_sidewaysActive = false;
-    TimerHandle m_sidewaysEnd;
+    SidewaysSwipe m_swipe;
     QPointF m_lastDrag;
     bool m_pointerDown = false;
     quint64 m_swipeHandle = 0;

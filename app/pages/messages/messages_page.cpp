@@ -33,8 +33,6 @@ namespace orvat {
 
 namespace {
 
-constexpr auto sidewaysIdle = std::chrono::milliseconds(150);
-
 // The bar above the tabs: its bottom line runs under the create button too.
 class MessagesBar : public QWidget
 {
@@ -82,7 +80,12 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     , m_stack(new QStackedWidget(this))
     , m_chats(new MessagesChatsTab(container, m_stack))
     , m_friends(new MessagesFriendsTab(container, m_stack))
-    , m_boundary([this] { return editing(); })
+    , m_swipe(
+          container.read(clockProvider), [this] { return editing(); },
+          [this](PrimaryTabSwipeDirection direction) {
+              if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
+                  controller->requestPrimaryTabSwipe(messagesTab, direction);
+          })
 {
     setObjectName(QStringLiteral("messages-page"));
     setAccessibleName(QStringLiteral("消息"));
@@ -158,7 +161,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
 
 MessagesPage::~MessagesPage()
 {
-    m_sidewaysEnd.cancel();
+    m_swipe.cancel();
     if (m_swipeRegistered) {
         if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
             controller->unregisterConsumer(messagesTab, m_swipeHandle);
@@ -266,69 +269,19 @@ void MessagesPage::wheelEvent(QWheelEvent *event)
 
 void MessagesPage::sideways(qreal delta, bool ended)
 {
-    using Kind = HorizontalScrollEvent::Kind;
-    const auto handOver = [this](PrimaryTabSwipeDirection direction) {
-        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-            controller->requestPrimaryTabSwipe(messagesTab, direction);
-    };
-    if (!m_sidewaysActive) {
-        m_sidewaysActive = true;
-        m_sidewaysDrag = 0;
-        HorizontalScrollEvent start;
-        start.kind = Kind::start;
-        start.startedByDrag = true;
-        start.position = m_index;
-        start.minExtent = chatsTab;
-        start.maxExtent = friendsTab;
-        m_boundary.handle(start, handOver);
-    }
-    m_sidewaysDrag += delta;
     // The inner tabs take the swipe first.
-    if (m_index == chatsTab && m_sidewaysDrag <= -PrimaryTabBoundarySwipe::threshold) {
-        m_boundary.cancelDrag();
-        m_sidewaysActive = false;
-        m_sidewaysEnd.cancel();
+    const qreal dragged = m_swipe.dragged() + delta;
+    if (m_index == chatsTab && dragged <= -PrimaryTabBoundarySwipe::threshold) {
+        m_swipe.cancel();
         setCurrentTab(friendsTab);
         return;
     }
-    if (m_index == friendsTab && m_sidewaysDrag >= PrimaryTabBoundarySwipe::threshold) {
-        m_boundary.cancelDrag();
-        m_sidewaysActive = false;
-        m_sidewaysEnd.cancel();
+    if (m_index == friendsTab && dragged >= PrimaryTabBoundarySwipe::threshold) {
+        m_swipe.cancel();
         setCurrentTab(chatsTab);
         return;
     }
-    HorizontalScrollEvent update;
-    update.kind = Kind::overscroll;
-    update.dragDelta = delta;
-    update.position = m_index;
-    update.minExtent = chatsTab;
-    update.maxExtent = friendsTab;
-    m_boundary.handle(update, handOver);
-    m_sidewaysEnd.cancel();
-    if (ended) {
-        endSideways();
-        return;
-    }
-    m_sidewaysEnd =
-        m_container.read(clockProvider)->singleShot(sidewaysIdle, [this] { endSideways(); });
-}
-
-void MessagesPage::endSideways()
-{
-    m_sidewaysEnd.cancel();
-    if (!m_sidewaysActive)
-        return;
-    m_sidewaysActive = false;
-    HorizontalScrollEvent end;
-    end.kind = HorizontalScrollEvent::Kind::end;
-    end.position = m_index;
-    end.minExtent = chatsTab;
-    end.maxExtent = friendsTab;
-    m_boundary.handle(end, [this](PrimaryTabSwipeDirection direction) {
-        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-            controller->requestPrimaryTabSwipe(messagesTab, direction);
-    });
+    m_swipe.move(delta, ended, m_index, chatsTab, friendsTab);
 }
 
 } // namespace orvat

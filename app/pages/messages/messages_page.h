@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/shell/remembered_primary_tab.h"
-#include "app/stores/shell/primary_tab_boundary_swipe.h"
+#include "app/stores/shell/sideways_swipe.h"
 #include "framework/async/timer_handle.h"
 #include "framework/widgets/provider_watcher.h"
 
@@ -50,7 +50,6 @@ private:
     void refreshFriendRemarks();
     bool editing() const;
     void sideways(qreal delta, bool ended);
-    void endSideways();
 
     static QCoro::Task<> restoreTab(QPointer<MessagesPage> self,
                                     std::shared_ptr<RememberedPrimaryTab> remembered);
@@ -66,10 +65,7 @@ private:
     int m_index = chatsTab;
     bool m_restoring = false;
 
-    PrimaryTabBoundarySwipe m_boundary;
-    bool m_sidewaysActive = false;
-    qreal m_sidewaysDrag = 0;
-    TimerHandle m_sidewaysEnd;
+    SidewaysSwipe m_swipe;
     quint64 m_swipeHandle = 0;
     bool m_swipeRegistered = false;
     QMetaObject::Connection m_userConnection;
