@@ -1,6 +1,7 @@
 #include "notification_json_readers.h"
 
 #include "app/core/json/api_decoders.h"
+#include "framework/time/iso_date_time.h"
 
 namespace orvat::notificationjson {
 
@@ -30,6 +31,34 @@ std::optional<QString> optionalText(const Json &object, const char *key)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QString text(const Json &object, const char *key, const QString &fallback)
+{
+    return has(object, key) ? jsonValueText(object.at(key)) : fallback;
+}
+
+bool flag(const Json &object, const char *key)
+{
+    if (!has(object, key))
+        return false;
+    const Json &value = object.at(key);
+    if (value.is_boolean())
+        return value.get<bool>();
+    return jsonValueText(value) == QStringLiteral("1");
+}
+
+std::optional<QDateTime> timestamp(const Json &object, const char *key)
+{
+    return has(object, key) ? IsoDateTime::parse(jsonValueText(object.at(key))) : std::nullopt;
+}
+
+bool has(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return false;
+    const auto value = object.find(key);
+    return value != object.end() && !value->is_null();
 }
 
 } // namespace orvat::notificationjson
