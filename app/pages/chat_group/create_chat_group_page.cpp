@@ -4,7 +4,7 @@
 #include "app/components/chat_group/group_composite_avatar.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_network_image.h"
-#include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/input/orvat_search_row.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -171,22 +171,14 @@ CreateChatGroupPage::CreateChatGroupPage(ProviderContainer &container, QWidget *
     column->addWidget(m_managedSection);
 
     // The search and the policy.
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(16, 0, 16, 0);
-    m_search = new OrvatInputField(
-        orvatInputDecoration(QStringLiteral("搜索好友"), {}, OrvatInputKind::Search), page);
-    m_search->lineEdit()->setObjectName(QStringLiteral("create_chat_group_search"));
-    searchRow->addWidget(m_search, 1);
-    m_searchClear = new QPushButton(QStringLiteral("清除"), page);
-    m_searchClear->setToolTip(QStringLiteral("清除搜索"));
-    m_searchClear->setAccessibleName(QStringLiteral("清除搜索"));
-    OrvatTheme::applyButtonVariant(m_searchClear, OrvatButtonVariant::Text);
-    m_searchClear->hide();
+    auto *searchRow =
+        new OrvatSearchRow(QStringLiteral("搜索好友"), QStringLiteral("create_chat_group_search"),
+                           QMargins(16, 0, 16, 0), page);
+    m_search = searchRow->lineEdit();
+    m_searchClear = searchRow->clearButton();
     connect(m_searchClear, &QPushButton::clicked, this, &CreateChatGroupPage::clearSearch);
-    searchRow->addWidget(m_searchClear);
-    column->addLayout(searchRow);
-    connect(m_search->lineEdit(), &QLineEdit::textChanged, this,
-            &CreateChatGroupPage::onSearchChanged);
+    column->addWidget(searchRow);
+    connect(m_search, &QLineEdit::textChanged, this, &CreateChatGroupPage::onSearchChanged);
     m_policyHint = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, page);
     m_policyHint->setObjectName(QStringLiteral("create_chat_group_policy"));
     auto *hintRow = new QHBoxLayout;
@@ -276,7 +268,7 @@ CreateChatGroupPage::~CreateChatGroupPage()
 
 QLineEdit *CreateChatGroupPage::searchEdit() const
 {
-    return m_search->lineEdit();
+    return m_search;
 }
 
 QString CreateChatGroupPage::policyHint() const
@@ -576,8 +568,8 @@ void CreateChatGroupPage::onSearchChanged(const QString &text)
 void CreateChatGroupPage::clearSearch()
 {
     m_debounce.cancel();
-    const QSignalBlocker blocker(m_search->lineEdit());
-    m_search->lineEdit()->clear();
+    const QSignalBlocker blocker(m_search);
+    m_search->clear();
     m_query.clear();
     spawn(m_container.read(chatGroupFriendCandidatesProvider.notifier()).search(QString()),
           QStringLiteral("chat_group.candidates"));

@@ -23,7 +23,6 @@ namespace orvat {
 class FriendPickListView;
 class MineDetailScaffold;
 class OrvatNetworkImage;
-class OrvatInputField;
 
 // "发起群聊": the friends (and members of managed groups) of a new group and
 // its picture, kept in the account's creation draft, and the "完成" that runs
@@ -108,7 +107,7 @@ private:
     QLabel *m_managedStatus;
     QPushButton *m_managedRetry;
     QList<QPushButton *> m_managedButtons;
-    OrvatInputField *m_search;
+    QLineEdit *m_search;
     QPushButton *m_searchClear;
     QLabel *m_policyHint;
     QLabel *m_friendsStatus;

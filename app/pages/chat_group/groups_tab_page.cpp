@@ -9,7 +9,6 @@
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/offline/primary_offline_notice.h"
-#include "app/components/shell/primary_tab_swipe_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
@@ -20,7 +19,6 @@
 #include "framework/async/spawn.h"
 #include "group_number_search_sheet.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -137,8 +135,11 @@ GroupsPage::GroupsPage(ProviderContainer &container, QWidget *parent)
           new PrimaryOfflineNotice(QStringLiteral("groups"), viewOf(GroupsTabKind::joined), this))
     , m_pages(nullptr)
     , m_swipe(
-          container.read(clockProvider), [this] { return editing(); },
-          [this](PrimaryTabSwipeDirection direction) { handOver(direction); })
+          container.read(clockProvider), [this] { return lineEditFocusedWithin(this); },
+          [this](PrimaryTabSwipeDirection direction) { m_swipeConsumer.handOver(direction); })
+    , m_swipeConsumer(this, groupsTab, [this](PrimaryTabSwipeDirection direction) {
+        return groupsTabConsumesSwipe(int(m_current), direction);
+    })
 {
     setObjectName(QStringLiteral("groups-page"));
     m_notice->setObjectName(viewOf(GroupsTabKind::joined));
@@ -217,10 +218,6 @@ GroupsPage::GroupsPage(ProviderContainer &container, QWidget *parent)
 GroupsPage::~GroupsPage()
 {
     m_swipe.cancel();
-    if (m_swipeRegistered) {
-        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-            controller->unregisterConsumer(groupsTab, m_swipeHandle);
-    }
 }
 
 QWidget *GroupsPage::buildTab(int index)
@@ -397,25 +394,10 @@ QCoro::Task<> GroupsPage::runSearch(QPointer<GroupsPage> self)
     co_await pushTo(context, AppRoutes::chatGroupDetailPath(**chosen));
 }
 
-bool GroupsPage::editing() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && qobject_cast<const QLineEdit *>(focus) && isAncestorOf(focus);
-}
-
 void GroupsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_swipeRegistered)
-        return;
-    if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this)) {
-        QPointer<GroupsPage> self(this);
-        m_swipeHandle =
-            controller->registerConsumer(groupsTab, [self](PrimaryTabSwipeDirection direction) {
-                return self && groupsTabConsumesSwipe(int(self->m_current), direction);
-            });
-        m_swipeRegistered = true;
-    }
+    m_swipeConsumer.attach();
 }
 
 // Sideways input over the lists: the page view turns the inner tabs; what it
@@ -473,12 +455,6 @@ bool GroupsPage::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void GroupsPage::handOver(PrimaryTabSwipeDirection direction)
-{
-    if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-        controller->requestPrimaryTabSwipe(groupsTab, direction);
 }
 
 void GroupsPage::sideways(qreal delta, bool ended)

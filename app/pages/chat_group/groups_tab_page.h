@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/shell/primary_swipe_consumer.h"
 #include "app/services/shell/remembered_primary_tab.h"
 #include "app/session/session_state.h"
 #include "app/stores/shell/sideways_swipe.h"
@@ -72,10 +73,8 @@ private:
     void setCurrent(GroupsTabKind kind);
     void queryChanged(const QString &text);
     void openMenu();
-    bool editing() const;
     bool sessionStillAt(const SessionIdentity &identity) const;
     void sideways(qreal delta, bool ended);
-    void handOver(PrimaryTabSwipeDirection direction);
 
     static QCoro::Task<> restoreTab(QPointer<GroupsPage> self,
                                     std::shared_ptr<RememberedPrimaryTab> remembered);
@@ -101,8 +100,7 @@ private:
     SidewaysSwipe m_swipe;
     QPointF m_lastDrag;
     bool m_pointerDown = false;
-    quint64 m_swipeHandle = 0;
-    bool m_swipeRegistered = false;
+    PrimarySwipeConsumer m_swipeConsumer;
 };
 
 } // namespace orvat

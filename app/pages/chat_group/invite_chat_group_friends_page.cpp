@@ -4,7 +4,7 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
-#include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/input/orvat_search_row.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/text/orvat_text_label.h"
@@ -224,23 +224,11 @@ InviteChatGroupFriendsPage::InviteChatGroupFriendsPage(ProviderContainer &contai
     sourcesColumn->addWidget(m_noSources);
     sections->addWidget(m_sourcesBox);
 
-    auto *field = new OrvatInputField(
-        orvatInputDecoration(QStringLiteral("搜索好友"), {}, OrvatInputKind::Search));
-    m_search = field->lineEdit();
-    m_search->setObjectName(QStringLiteral("chat_group_invite_search"));
-    m_search->setAccessibleName(QStringLiteral("搜索好友"));
-    m_clear = new QPushButton(QStringLiteral("清除"));
-    m_clear->setObjectName(QStringLiteral("chat_group_invite_search_clear"));
-    m_clear->setToolTip(QStringLiteral("清除搜索"));
-    m_clear->setAccessibleName(QStringLiteral("清除搜索"));
-    OrvatTheme::applyButtonVariant(m_clear, OrvatButtonVariant::Text);
-    m_clear->hide();
-    auto *searchRow = new QWidget(content);
-    auto *searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 8, 16, 4);
-    searchLayout->setSpacing(8);
-    searchLayout->addWidget(field, 1);
-    searchLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
+    auto *searchRow =
+        new OrvatSearchRow(QStringLiteral("搜索好友"), QStringLiteral("chat_group_invite_search"),
+                           QMargins(16, 8, 16, 4), content);
+    m_search = searchRow->lineEdit();
+    m_clear = searchRow->clearButton();
     sections->addWidget(searchRow);
 
     m_quota = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, content);

@@ -4,7 +4,7 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
-#include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/input/orvat_search_row.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/text/orvat_text_label.h"
@@ -49,23 +49,11 @@ ManagedGroupMemberPickerPage::ManagedGroupMemberPickerPage(ProviderContainer &co
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *field = new OrvatInputField(
-        orvatInputDecoration(QStringLiteral("搜索群成员"), {}, OrvatInputKind::Search));
-    m_search = field->lineEdit();
-    m_search->setObjectName(QStringLiteral("managed_group_member_search"));
-    m_search->setAccessibleName(QStringLiteral("搜索群成员"));
-    m_clear = new QPushButton(QStringLiteral("清除"));
-    m_clear->setObjectName(QStringLiteral("managed_group_member_search_clear"));
-    m_clear->setToolTip(QStringLiteral("清除搜索"));
-    m_clear->setAccessibleName(QStringLiteral("清除搜索"));
-    OrvatTheme::applyButtonVariant(m_clear, OrvatButtonVariant::Text);
-    m_clear->hide();
-    auto *searchRow = new QWidget(body);
-    auto *searchLayout = new QHBoxLayout(searchRow);
-    searchLayout->setContentsMargins(16, 12, 16, 8);
-    searchLayout->setSpacing(8);
-    searchLayout->addWidget(field, 1);
-    searchLayout->addWidget(m_clear, 0, Qt::AlignVCenter);
+    auto *searchRow = new OrvatSearchRow(QStringLiteral("搜索群成员"),
+                                         QStringLiteral("managed_group_member_search"),
+                                         QMargins(16, 12, 16, 8), body);
+    m_search = searchRow->lineEdit();
+    m_clear = searchRow->clearButton();
     column->addWidget(searchRow);
 
     m_scroll = new QScrollArea(body);

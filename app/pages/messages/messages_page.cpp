@@ -5,7 +5,6 @@
 #include "app/components/messages/friend_list_view.h"
 #include "app/components/messages/message_create_menu.h"
 #include "app/components/navigation/guarded_navigation.h"
-#include "app/components/shell/primary_tab_swipe_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
@@ -21,7 +20,6 @@
 #include "messages_chats_tab.h"
 #include "messages_friends_tab.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -81,11 +79,12 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     , m_chats(new MessagesChatsTab(container, m_stack))
     , m_friends(new MessagesFriendsTab(container, m_stack))
     , m_swipe(
-          container.read(clockProvider), [this] { return editing(); },
-          [this](PrimaryTabSwipeDirection direction) {
-              if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-                  controller->requestPrimaryTabSwipe(messagesTab, direction);
-          })
+          container.read(clockProvider), [this] { return lineEditFocusedWithin(this); },
+          [this](PrimaryTabSwipeDirection direction) { m_swipeConsumer.handOver(direction); })
+    , m_swipeConsumer(this, messagesTab, [this](PrimaryTabSwipeDirection direction) {
+        return direction == PrimaryTabSwipeDirection::left ? m_index < friendsTab
+                                                           : m_index > chatsTab;
+    })
 {
     setObjectName(QStringLiteral("messages-page"));
     setAccessibleName(QStringLiteral("消息"));
@@ -162,10 +161,6 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
 MessagesPage::~MessagesPage()
 {
     m_swipe.cancel();
-    if (m_swipeRegistered) {
-        if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this))
-            controller->unregisterConsumer(messagesTab, m_swipeHandle);
-    }
 }
 
 QCoro::Task<> MessagesPage::restoreTab(QPointer<MessagesPage> self,
@@ -231,28 +226,10 @@ void MessagesPage::refreshFriendRemarks()
           QStringLiteral("messages.friend_remarks"));
 }
 
-bool MessagesPage::editing() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && qobject_cast<const QLineEdit *>(focus) && isAncestorOf(focus);
-}
-
 void MessagesPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_swipeRegistered)
-        return;
-    if (PrimaryTabSwipeController *controller = PrimaryTabSwipeScope::maybeOf(this)) {
-        QPointer<MessagesPage> self(this);
-        m_swipeHandle =
-            controller->registerConsumer(messagesTab, [self](PrimaryTabSwipeDirection direction) {
-                if (!self)
-                    return false;
-                return direction == PrimaryTabSwipeDirection::left ? self->m_index < friendsTab
-                                                                   : self->m_index > chatsTab;
-            });
-        m_swipeRegistered = true;
-    }
+    m_swipeConsumer.attach();
 }
 
 void MessagesPage::wheelEvent(QWheelEvent *event)

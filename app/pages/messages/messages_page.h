@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/shell/primary_swipe_consumer.h"
 #include "app/services/shell/remembered_primary_tab.h"
 #include "app/stores/shell/sideways_swipe.h"
 #include "framework/async/timer_handle.h"
@@ -48,7 +49,6 @@ private:
     void tabChanged(int index);
     void updateUser();
     void refreshFriendRemarks();
-    bool editing() const;
     void sideways(qreal delta, bool ended);
 
     static QCoro::Task<> restoreTab(QPointer<MessagesPage> self,
@@ -66,8 +66,7 @@ private:
     bool m_restoring = false;
 
     SidewaysSwipe m_swipe;
-    quint64 m_swipeHandle = 0;
-    bool m_swipeRegistered = false;
+    PrimarySwipeConsumer m_swipeConsumer;
     QMetaObject::Connection m_userConnection;
 };
 

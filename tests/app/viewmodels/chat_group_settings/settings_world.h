@@ -3,6 +3,7 @@
 #include "app/viewmodels/chat_group_settings/chat_group_settings_state.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 #include "tests/app/viewmodels/conversation/preference_sync_journal.h"
+#include "tests/app/viewmodels/conversation/stored_preference_write.h"
 
 #include <QList>
 #include <QStringList>
@@ -79,23 +80,7 @@ public:
         server.on("GET", kPreferencePath,
                   [this](const RecordedRequest &) { return FakeReply::envelope(preference); });
         server.on("PUT", kPreferencePath, [this](const RecordedRequest &request) {
-            const QString expected =
-                QStringLiteral("\"%1\"").arg(preference["version"].get<qint64>());
-            if (QString::fromUtf8(request.header("if-match").value_or(QByteArray())) != expected)
-                return FakeReply::envelope(
-                    nullptr, 40904, QStringLiteral("会话设置已在其他设备修改，请刷新后重试"), 409);
-            const nlohmann::json body = request.jsonBody();
-            for (const char *key : {"mute_notifications", "pinned"}) {
-                if (body.contains(key))
-                    preference[key] = body[key];
-            }
-            if (body.contains("conversation_remark")) {
-                const std::string text = body["conversation_remark"].get<std::string>();
-                preference["conversation_remark"] =
-                    text.empty() ? nlohmann::json() : nlohmann::json(text);
-            }
-            preference["version"] = preference["version"].get<qint64>() + 1;
-            return FakeReply::envelope(preference);
+            return writeStoredPreference(preference, request);
         });
         server.on("GET", kPendingChangePath, FakeReply::envelope({{"status", "idle"}}));
     }

@@ -2,6 +2,7 @@
 
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 #include "tests/app/viewmodels/conversation/preference_sync_journal.h"
+#include "tests/app/viewmodels/conversation/stored_preference_write.h"
 
 #include <QStringList>
 
@@ -46,23 +47,7 @@ public:
         server.on("GET", kPreferencePath,
                   [this](const RecordedRequest &) { return FakeReply::envelope(m_stored); });
         server.on("PUT", kPreferencePath, [this](const RecordedRequest &request) {
-            const QString expected =
-                QStringLiteral("\"%1\"").arg(m_stored["version"].get<qint64>());
-            if (QString::fromUtf8(request.header("if-match").value_or(QByteArray())) != expected)
-                return FakeReply::envelope(
-                    nullptr, 40904, QStringLiteral("会话设置已在其他设备修改，请刷新后重试"), 409);
-            const nlohmann::json body = request.jsonBody();
-            for (const char *key : {"mute_notifications", "pinned"}) {
-                if (body.contains(key))
-                    m_stored[key] = body[key];
-            }
-            if (body.contains("conversation_remark")) {
-                const std::string text = body["conversation_remark"].get<std::string>();
-                m_stored["conversation_remark"] =
-                    text.empty() ? nlohmann::json() : nlohmann::json(text);
-            }
-            m_stored["version"] = m_stored["version"].get<qint64>() + 1;
-            return FakeReply::envelope(m_stored);
+            return writeStoredPreference(m_stored, request);
         });
     }
     nlohmann::json &stored() { return m_stored; }
