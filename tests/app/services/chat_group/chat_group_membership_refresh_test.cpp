@@ -7,7 +7,7 @@
 #include "app/session/session_store.h"
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/shell/primary_tab_refresh.h"
-#include "tests/app/api/im/rest_fixture.h"
+#include "tests/app/api/chat_group/group_rest_test.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -59,12 +59,11 @@ bool readsOneGroup(const RecordedRequest &request)
     return request.query.hasQueryItem(QStringLiteral("provider_group_id"));
 }
 
-class ChatGroupMembershipRefreshTest : public ImRestTest
+class ChatGroupMembershipRefreshTest : public GroupRestTest
 {
 protected:
     ChatGroupMembershipRefreshTest()
     {
-        runTask(preferences.open());
         // One route for both kinds of read, answered from the two scripts.
         server.on("GET", kMine, [this](const RecordedRequest &request) {
             QList<FakeReply> &script = readsOneGroup(request) ? oneGroupReplies : profileReplies;
@@ -117,19 +116,6 @@ protected:
 
     QList<FakeReply> oneGroupReplies;
     QList<FakeReply> profileReplies;
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    ProviderContainer container{{
-        initialAuthTokensProvider.overrideWithValue(
-            AuthTokenSnapshot{QStringLiteral("a42"), QStringLiteral("r"),
-                              QStringLiteral("entry_home"), QStringLiteral("42")}),
-        chatGroupRepositoryProvider.overrideWithValue(std::static_pointer_cast<ChatGroupRepository>(
-            std::make_shared<NetworkChatGroupRepository>(
-                client, std::make_shared<NetworkImageUploadRepository>(*client)))),
-        clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-        preferencesProvider.overrideWithValue(preferences),
-        apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-    }};
     ProviderSubscription held =
         container.listen(chatGroupMembershipRefreshProvider, [](const auto &...) {});
 };

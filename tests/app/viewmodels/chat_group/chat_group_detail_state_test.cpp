@@ -6,7 +6,7 @@
 #include "app/session/session_store.h"
 #include "app/viewmodels/chat_group/chat_group_detail_state.h"
 #include "framework/async/spawn.h"
-#include "tests/app/api/im/rest_fixture.h"
+#include "tests/app/api/chat_group/group_rest_test.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -39,11 +39,9 @@ Json detailJson(Json changes = Json::object(), Json membership = Json::object())
 
 const Json kEnterable = {{"can_enter_chat", true}, {"provider_group_id", "@tg7"}};
 
-class ChatGroupDetailStateTest : public ImRestTest
+class ChatGroupDetailStateTest : public GroupRestTest
 {
 protected:
-    ChatGroupDetailStateTest() { runTask(preferences.open()); }
-
     // Opens the page over the server's first answer.
     void open(FakeReply first)
     {
@@ -60,19 +58,6 @@ protected:
     int reads() const { return server.count("GET", kDetail); }
     void run(QCoro::Task<> task) { runTask(std::move(task)); }
 
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    ProviderContainer container{{
-        initialAuthTokensProvider.overrideWithValue(
-            AuthTokenSnapshot{QStringLiteral("a42"), QStringLiteral("r"),
-                              QStringLiteral("entry_home"), QStringLiteral("42")}),
-        chatGroupRepositoryProvider.overrideWithValue(std::static_pointer_cast<ChatGroupRepository>(
-            std::make_shared<NetworkChatGroupRepository>(
-                client, std::make_shared<NetworkImageUploadRepository>(*client)))),
-        clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-        preferencesProvider.overrideWithValue(preferences),
-        apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-    }};
     std::unique_ptr<ChatGroupDetailState> state;
     QStringList journal;
 };

@@ -8,7 +8,7 @@
 #include "app/viewmodels/chat_group/group_management_member_profile.h"
 #include "app/viewmodels/chat_group/group_management_state.h"
 #include "framework/async/spawn.h"
-#include "tests/app/api/im/rest_fixture.h"
+#include "tests/app/api/chat_group/group_rest_test.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -64,12 +64,11 @@ bool ofRole(const RecordedRequest &request, const char *role)
     return request.query.queryItemValue(QStringLiteral("role")) == QLatin1String(role);
 }
 
-class GroupManagementStateTest : public ImRestTest
+class GroupManagementStateTest : public GroupRestTest
 {
 protected:
     GroupManagementStateTest()
     {
-        runTask(preferences.open());
         server.on("GET", kApplications, FakeReply::envelope(page(Json::array())));
         // One page per role: the owner, one administrator, members by script.
         server.on("GET", kMembers, [this](const RecordedRequest &request) {
@@ -124,19 +123,6 @@ protected:
         return {};
     }
 
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    ProviderContainer container{{
-        initialAuthTokensProvider.overrideWithValue(
-            AuthTokenSnapshot{QStringLiteral("a42"), QStringLiteral("r"),
-                              QStringLiteral("entry_home"), QStringLiteral("42")}),
-        chatGroupRepositoryProvider.overrideWithValue(std::static_pointer_cast<ChatGroupRepository>(
-            std::make_shared<NetworkChatGroupRepository>(
-                client, std::make_shared<NetworkImageUploadRepository>(*client)))),
-        clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-        preferencesProvider.overrideWithValue(preferences),
-        apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-    }};
     std::unique_ptr<GroupManagementState> state;
     QList<FakeReply> memberPages;
     QStringList journal;

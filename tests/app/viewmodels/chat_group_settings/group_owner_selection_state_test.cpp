@@ -3,7 +3,7 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/chat_group_settings/group_owner_selection_state.h"
-#include "tests/app/api/im/rest_fixture.h"
+#include "tests/app/api/chat_group/group_rest_test.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -38,11 +38,9 @@ QString queryOf(const RecordedRequest &request, const char *key)
     return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
 }
 
-class GroupOwnerSelectionStateTest : public ImRestTest
+class GroupOwnerSelectionStateTest : public GroupRestTest
 {
 protected:
-    GroupOwnerSelectionStateTest() { runTask(preferences.open()); }
-
     void open()
     {
         state = std::make_unique<GroupOwnerSelectionState>(container, 7);
@@ -62,19 +60,6 @@ protected:
     }
     QList<RecordedRequest> reads() const { return server.requestsTo("GET", kMembers); }
 
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    ProviderContainer container{{
-        initialAuthTokensProvider.overrideWithValue(
-            AuthTokenSnapshot{QStringLiteral("a42"), QStringLiteral("r"),
-                              QStringLiteral("entry_home"), QStringLiteral("42")}),
-        chatGroupRepositoryProvider.overrideWithValue(std::static_pointer_cast<ChatGroupRepository>(
-            std::make_shared<NetworkChatGroupRepository>(
-                client, std::make_shared<NetworkImageUploadRepository>(*client)))),
-        clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-        preferencesProvider.overrideWithValue(preferences),
-        apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-    }};
     std::unique_ptr<GroupOwnerSelectionState> state;
 };
 
