@@ -12,6 +12,7 @@
 #include "social/idempotent_request.h"
 #include "social/invitees.h"
 #include "social/social_errors.h"
+#include "unknown_outcome_control.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -255,23 +256,9 @@ SimReply checkCreationGrant(EndpointContext &m, const QString &ownerImId, const 
 // made (if its grant is good) when "created" is true, else not.
 Reply leaveNextCreationUnknown(EndpointContext &m, const RouteContext &route)
 {
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
-    const Json body = jsonObjectBody(route.request);
-    const Fields fields(body);
-    const QString number = fields.text("phone", phone);
-    const auto created = body.find("created");
-    if (created == body.end() || !created->is_boolean())
-        throw fields.invalid("created");
-    const auto user = m.world.users.byPhone(number);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("账号不存在"));
-    m.im.leaveNextGroupCreationUnknown(user->imUserId, created->get<bool>());
-    OrderedJson data = OrderedJson::object();
-    data["im_user_id"] = toStdString(user->imUserId);
-    data["created"] = created->get<bool>();
-    return Reply::data(data);
+    return leaveNextOutcomeUnknown(m, route, "created", [&m](const QString &imUserId, bool made) {
+        m.im.leaveNextGroupCreationUnknown(imUserId, made);
+    });
 }
 } // namespace
 

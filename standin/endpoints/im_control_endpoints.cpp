@@ -2,6 +2,7 @@
 #include "http/json_body.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "social/social_errors.h"
+#include "unknown_outcome_control.h"
 
 #include <QRegularExpression>
 
@@ -73,23 +74,10 @@ Reply setRefusedWords(EndpointContext &context, const RouteContext &route)
 // on the service when "recalled" is true, else it stays.
 Reply leaveNextRecallUnknown(EndpointContext &context, const RouteContext &route)
 {
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
-    const Json body = jsonObjectBody(route.request);
-    const Fields fields(body);
-    const QString number = fields.text("phone", phone);
-    const auto recalled = body.find("recalled");
-    if (recalled == body.end() || !recalled->is_boolean())
-        throw fields.invalid("recalled");
-    const auto user = context.world.users.byPhone(number);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("账号不存在"));
-    context.im.leaveNextRecallUnknown(user->imUserId, recalled->get<bool>());
-    OrderedJson data = OrderedJson::object();
-    data["im_user_id"] = toStdString(user->imUserId);
-    data["recalled"] = recalled->get<bool>();
-    return Reply::data(data);
+    return leaveNextOutcomeUnknown(context, route, "recalled",
+                                   [&context](const QString &imUserId, bool recalled) {
+                                       context.im.leaveNextRecallUnknown(imUserId, recalled);
+                                   });
 }
 } // namespace
 
