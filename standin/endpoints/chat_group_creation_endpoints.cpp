@@ -14,7 +14,6 @@
 #include "social/social_errors.h"
 #include "unknown_outcome_control.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace orvat::standin {
