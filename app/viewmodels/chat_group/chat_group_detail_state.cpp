@@ -371,19 +371,26 @@ QCoro::Task<> ChatGroupDetailState::pullToRefresh()
     emit self->panelListsInvalidated();
 }
 
-QCoro::Task<> ChatGroupDetailState::checkAgain()
+bool ChatGroupDetailState::beginChatAttempt(bool checking)
 {
     if (m_busy || m_checking || hasCheckInFlight())
+        return false;
+    cancelScheduledChecks();
+    m_busy = true;
+    m_checking = checking;
+    m_checksDone = true;
+    m_chatCheckError.reset();
+    touch();
+    return true;
+}
+
+QCoro::Task<> ChatGroupDetailState::checkAgain()
+{
+    if (!beginChatAttempt(true))
         co_return;
     QPointer<ChatGroupDetailState> self(this);
     Alive alive = m_alive;
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
-    cancelScheduledChecks();
-    m_busy = true;
-    m_checking = true;
-    m_checksDone = true;
-    m_chatCheckError.reset();
-    touch();
     auto checking = runCheck(self, alive, m_checkGeneration);
     const std::optional<ChatGroupDetail> detail = co_await std::move(checking);
     if (!*alive || !self)
@@ -398,16 +405,11 @@ QCoro::Task<> ChatGroupDetailState::checkAgain()
 
 QCoro::Task<> ChatGroupDetailState::openChat()
 {
-    if (m_busy || m_checking || hasCheckInFlight())
+    if (!beginChatAttempt(false))
         co_return;
     QPointer<ChatGroupDetailState> self(this);
     Alive alive = m_alive;
     const SessionIdentity identity = m_container.read(sessionIdentityProvider);
-    cancelScheduledChecks();
-    m_busy = true;
-    m_checksDone = true;
-    m_chatCheckError.reset();
-    touch();
     auto fetching = fetchLatestDetail(self, alive, m_checkGeneration);
     const std::optional<ChatGroupDetail> detail = co_await std::move(fetching);
     if (!*alive || !self)

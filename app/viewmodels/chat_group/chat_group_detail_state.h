@@ -106,6 +106,8 @@ private:
     void endCheckingPhase();
     bool checkIsCurrent(int generation, const SessionIdentity &identity) const;
     bool hasCheckInFlight() const { return m_inFlightCheck.isValid() && !m_inFlightCheck.isDone(); }
+    // Marks a chat check or an entry as running; false while one already runs.
+    bool beginChatAttempt(bool checking);
     void requestChat(const ChatGroupDetail &detail);
     void touch() { emit changed(); }
 
