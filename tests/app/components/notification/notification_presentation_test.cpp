@@ -58,6 +58,16 @@ TEST(LocalNotificationVisualFromType, TrimsButKeepsCaseAndFallsBackToTheGeneralV
     }
 }
 
+TEST(LocalNotificationVisualReadAll, IsTheGreenEnvelopeOnNothingThatNoTypeGives)
+{
+    const LocalNotificationVisual readAll = LocalNotificationVisual::readAll();
+    EXPECT_EQ(readAll.kind, Kind::readAll);
+    EXPECT_EQ(readAll.label, "一键已读");
+    EXPECT_EQ(readAll.foreground.rgba(), 0xFF1E5E44u);
+    EXPECT_EQ(readAll.background.alpha(), 0);
+    EXPECT_NE(LocalNotificationVisual::fromType("一键已读").kind, Kind::readAll);
+}
+
 TEST(NotificationPresentationForItem, ReadsTheEventTypeOnly)
 {
     struct Case
