@@ -60,6 +60,7 @@ struct StandinServer::Private
         addChatGroupRoutes(router, context);
         addFeedbackRoutes(router, context);
         addMessageCenterRoutes(router, context);
+        addNotificationRoutes(router, context);
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
         if (config.control) {

@@ -48,6 +48,8 @@ void addFriendRoutes(Router &router, EndpointContext &context);
 void addChatGroupRoutes(Router &router, EndpointContext &context);
 void addFeedbackRoutes(Router &router, EndpointContext &context);
 void addMessageCenterRoutes(Router &router, EndpointContext &context);
+// System notices and official announcements with their read marks.
+void addNotificationRoutes(Router &router, EndpointContext &context);
 void addReportRoutes(Router &router, EndpointContext &context);
 void addUserBlockRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.

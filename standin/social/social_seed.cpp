@@ -155,22 +155,26 @@ void seedSocialWorld(World &world, qint64 now)
     world.social.invitations.add(hike.id, momo.id, shop.id, invited.id, QStringLiteral("pending"),
                                  now - 4 * kHour);
 
-    // The message centre.
-    addNotice(world, star->id, "security", "新设备登录提醒", "你的账号在一台新的电脑上登录。",
-              QStringLiteral("security.new_device.login"), std::nullopt, std::nullopt,
-              now - 1 * kHour, false);
-    addNotice(world, star->id, "system", "社区公约更新", "社区公约已更新，请留意新的发帖规范。",
-              std::nullopt, QStringLiteral("announcement"), 1, now - 2 * kDay, false);
-    addNotice(world, star->id, "report", "举报处理结果", "你举报的内容已处理，感谢你的反馈。",
-              QStringLiteral("report.resolved"), QStringLiteral("report"), 1, now - 3 * kDay,
-              false);
-    addNotice(world, star->id, "interaction", "你的帖子收到了新评论",
-              "林间晚风 评论了你的帖子《周末城市漫步路线》。", QStringLiteral("post.commented"),
-              QStringLiteral("post"), 1, now - 5 * kDay, true);
+    // The message centre, oldest first: notice ids follow their time, as the
+    // list and its read-through cursor expect.
     addNotice(world, star->id, "system", "欢迎来到 Sorvane", "完善资料，认识更多同好。",
               std::nullopt, std::nullopt, std::nullopt, now - 60 * kDay, true);
     addNotice(world, maple.id, "system", "欢迎来到 Sorvane", "完善资料，认识更多同好。",
               std::nullopt, std::nullopt, std::nullopt, now - 60 * kDay, false);
+    addNotice(world, star->id, "comment", "你的帖子收到了新评论",
+              "林间晚风 评论了你的帖子《周末城市漫步路线》。",
+              QStringLiteral("post.comment.created"), QStringLiteral("post"), 1, now - 5 * kDay,
+              true);
+    addNotice(world, star->id, "moderation", "举报处理结果",
+              "你举报的内容经核实违反社区公约，已处理，感谢你的反馈。",
+              QStringLiteral("moderation.report.accepted"), QStringLiteral("report"), 1,
+              now - 3 * kDay, false);
+    addNotice(world, star->id, "system", "社区公约更新", "社区公约已更新，请留意新的发帖规范。",
+              std::nullopt, std::nullopt, std::nullopt, now - 2 * kDay, false);
+    addNotice(world, star->id, "security", "新设备登录提醒",
+              "你的账号在一台新的电脑上登录，如非本人操作，请尽快修改密码。",
+              QStringLiteral("security.new_device.login"), std::nullopt, std::nullopt,
+              now - 1 * kHour, false);
 
     Announcements &announcements = world.social.announcements;
     const qint64 first = announcements.add(

@@ -36,4 +36,39 @@ int Announcements::unreadCount(qint64 userId, qint64 now) const
     return static_cast<int>(row.integer(0));
 }
 
+std::optional<Announcement> Announcements::find(qint64 id, qint64 now) const
+{
+    auto row = m_db.prepare("SELECT id, title, summary, content, published_at FROM announcements "
+                            "WHERE id = ?1 AND published_at <= ?2");
+    row.bindAll(id, now);
+    if (!row.next())
+        return std::nullopt;
+    return Announcement{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4)};
+}
+
+bool Announcements::isRead(qint64 userId, qint64 announcementId) const
+{
+    auto row = m_db.prepare("SELECT 1 FROM announcement_reads WHERE user_id = ?1 AND "
+                            "announcement_id = ?2");
+    row.bindAll(userId, announcementId);
+    return row.next();
+}
+
+Announcements::Page Announcements::page(std::optional<qint64> beforeId, int limit, qint64 now) const
+{
+    auto rows = m_db.prepare("SELECT id, title, summary, content, published_at FROM announcements "
+                             "WHERE published_at <= ?1 AND (?2 IS NULL OR id < ?2) "
+                             "ORDER BY id DESC LIMIT ?3");
+    rows.bindAll(now, beforeId, limit + 1);
+    Page page;
+    while (rows.next())
+        page.items.append(Announcement{rows.integer(0), rows.text(1), rows.text(2), rows.text(3),
+                                       rows.integer(4)});
+    if (page.items.size() > limit) {
+        page.items.removeLast();
+        page.hasMore = true;
+    }
+    return page;
+}
+
 } // namespace orvat::standin

@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace orvat::standin {
 
 class Database;
 
 // The service's official announcements and who has read which.
+struct Announcement
+{
+    qint64 id = 0;
+    QString title;
+    QString summary;
+    QString content;
+    qint64 publishedAt = 0;
+};
+
 class Announcements
 {
 public:
@@ -17,6 +28,18 @@ public:
     void markRead(qint64 userId, qint64 announcementId, qint64 now);
     // Announcements published by `now` that the account has not read.
     int unreadCount(qint64 userId, qint64 now) const;
+
+    // Published by `now`; nothing for one still to come.
+    std::optional<Announcement> find(qint64 id, qint64 now) const;
+    bool isRead(qint64 userId, qint64 announcementId) const;
+
+    struct Page
+    {
+        QList<Announcement> items;
+        bool hasMore = false;
+    };
+    // Published by `now`, newest first, older than `beforeId` when given.
+    Page page(std::optional<qint64> beforeId, int limit, qint64 now) const;
 
 private:
     Database &m_db;

@@ -19,13 +19,12 @@ qint64 SystemNotices::add(const SystemNotice &n)
     return m_db.lastInsertId();
 }
 
-std::optional<SystemNotice> SystemNotices::find(qint64 id) const
+namespace {
+#define NOTICE_COLUMNS                                                                             \
+    "id, user_id, type, title, summary, target_type, target_id, event_type, created_at, read_at"
+
+SystemNotice noticeOf(const Statement &row)
 {
-    auto row = m_db.prepare("SELECT id, user_id, type, title, summary, target_type, target_id, "
-                            "event_type, created_at, read_at FROM system_notices WHERE id = ?1");
-    row.bind(1, id);
-    if (!row.next())
-        return std::nullopt;
     return SystemNotice{row.integer(0),
                         row.integer(1),
                         row.text(2),
@@ -36,6 +35,62 @@ std::optional<SystemNotice> SystemNotices::find(qint64 id) const
                         row.optionalText(7),
                         row.integer(8),
                         row.optionalInteger(9)};
+}
+} // namespace
+
+std::optional<SystemNotice> SystemNotices::find(qint64 id) const
+{
+    auto row = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM system_notices WHERE id = ?1");
+    row.bind(1, id);
+    if (!row.next())
+        return std::nullopt;
+    return noticeOf(row);
+}
+
+SystemNotices::Page SystemNotices::page(qint64 userId, std::optional<qint64> beforeId,
+                                        int limit) const
+{
+    auto rows = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM system_notices WHERE user_id = ?1 "
+                             "AND (?2 IS NULL OR id < ?2) ORDER BY id DESC LIMIT ?3");
+    rows.bindAll(userId, beforeId, limit + 1);
+    Page page;
+    while (rows.next())
+        page.items.append(noticeOf(rows));
+    if (page.items.size() > limit) {
+        page.items.removeLast();
+        page.hasMore = true;
+    }
+    return page;
+}
+
+qint64 SystemNotices::newestId(qint64 userId) const
+{
+    auto row = m_db.prepare("SELECT COALESCE(MAX(id), 0) FROM system_notices WHERE user_id = ?1");
+    row.bind(1, userId);
+    row.next();
+    return row.integer(0);
+}
+
+int SystemNotices::markRead(qint64 userId, const QList<qint64> &ids, qint64 now)
+{
+    int marked = 0;
+    for (const qint64 id : ids) {
+        m_db.prepare("UPDATE system_notices SET read_at = ?3 WHERE id = ?1 AND user_id = ?2 AND "
+                     "read_at IS NULL")
+            .bindAll(id, userId, now)
+            .run();
+        marked += m_db.changes();
+    }
+    return marked;
+}
+
+int SystemNotices::markReadThrough(qint64 userId, qint64 throughId, qint64 now)
+{
+    m_db.prepare("UPDATE system_notices SET read_at = ?3 WHERE user_id = ?1 AND id <= ?2 AND "
+                 "read_at IS NULL")
+        .bindAll(userId, throughId, now)
+        .run();
+    return m_db.changes();
 }
 
 void SystemNotices::markRead(qint64 id, qint64 now)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,20 @@ public:
     std::optional<SystemNotice> find(qint64 id) const;
     void markRead(qint64 id, qint64 now);
     int unreadCount(qint64 userId) const;
+
+    struct Page
+    {
+        QList<SystemNotice> items;
+        bool hasMore = false;
+    };
+    // The account's notices, newest first, older than `beforeId` when given.
+    Page page(qint64 userId, std::optional<qint64> beforeId, int limit) const;
+    // The id of the account's newest notice; 0 without any.
+    qint64 newestId(qint64 userId) const;
+    // Marks the account's own unread notices among `ids`; how many it marked.
+    int markRead(qint64 userId, const QList<qint64> &ids, qint64 now);
+    // Marks the account's unread notices up to `throughId`; how many it marked.
+    int markReadThrough(qint64 userId, qint64 throughId, qint64 now);
     bool isEmpty() const;
 
 private:
