@@ -62,6 +62,7 @@ struct StandinServer::Private
         addMessageCenterRoutes(router, context);
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
+        addGroupNoticeRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

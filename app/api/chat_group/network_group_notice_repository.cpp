@@ -21,7 +21,7 @@ NetworkGroupNoticeRepository::NetworkGroupNoticeRepository(std::shared_ptr<Netwo
     : m_client(std::move(client))
 {}
 
-QCoro::Task<GroupNoticePage<ManagedGroupApplicationNotice>>
+QCoro::Task<GroupNoticePageOf<ManagedGroupApplicationNotice>>
 NetworkGroupNoticeRepository::fetchApplicationNotices(GroupNoticeSection section,
                                                       std::optional<QString> cursor,
                                                       std::optional<CancellationToken> cancelToken)
@@ -32,7 +32,7 @@ NetworkGroupNoticeRepository::fetchApplicationNotices(GroupNoticeSection section
     return applicationPage(fetchSection(m_client, section, std::move(cursor), cancelToken));
 }
 
-QCoro::Task<GroupNoticePage<ManagedGroupRemovalNotice>>
+QCoro::Task<GroupNoticePageOf<ManagedGroupRemovalNotice>>
 NetworkGroupNoticeRepository::fetchRemovalNotices(std::optional<QString> cursor,
                                                   std::optional<CancellationToken> cancelToken)
 {
@@ -67,19 +67,19 @@ QCoro::Task<Json> NetworkGroupNoticeRepository::fetchSection(
                                    std::move(args));
 }
 
-QCoro::Task<GroupNoticePage<ManagedGroupApplicationNotice>>
+QCoro::Task<GroupNoticePageOf<ManagedGroupApplicationNotice>>
 NetworkGroupNoticeRepository::applicationPage(QCoro::Task<Json> data)
 {
     const Json page = co_await std::move(data);
-    co_return GroupNoticePage<ManagedGroupApplicationNotice>::fromJson(
+    co_return GroupNoticePageOf<ManagedGroupApplicationNotice>::fromJson(
         page, &ManagedGroupApplicationNotice::fromJson);
 }
 
-QCoro::Task<GroupNoticePage<ManagedGroupRemovalNotice>>
+QCoro::Task<GroupNoticePageOf<ManagedGroupRemovalNotice>>
 NetworkGroupNoticeRepository::removalPage(QCoro::Task<Json> data)
 {
     const Json page = co_await std::move(data);
-    co_return GroupNoticePage<ManagedGroupRemovalNotice>::fromJson(
+    co_return GroupNoticePageOf<ManagedGroupRemovalNotice>::fromJson(
         page, &ManagedGroupRemovalNotice::fromJson);
 }
 

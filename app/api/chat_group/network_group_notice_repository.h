@@ -21,10 +21,10 @@ public:
     explicit NetworkGroupNoticeRepository(std::shared_ptr<NetworkClient> client);
 
     // `section` must be pending or processed.
-    QCoro::Task<GroupNoticePage<ManagedGroupApplicationNotice>>
+    QCoro::Task<GroupNoticePageOf<ManagedGroupApplicationNotice>>
     fetchApplicationNotices(GroupNoticeSection section, std::optional<QString> cursor,
                             std::optional<CancellationToken> cancelToken = std::nullopt);
-    QCoro::Task<GroupNoticePage<ManagedGroupRemovalNotice>>
+    QCoro::Task<GroupNoticePageOf<ManagedGroupRemovalNotice>>
     fetchRemovalNotices(std::optional<QString> cursor,
                         std::optional<CancellationToken> cancelToken = std::nullopt);
     // `decision`: "approve" or "reject"; the caller's key goes as "Idempotency-Key".
@@ -37,9 +37,9 @@ private:
     static QCoro::Task<Json> fetchSection(std::shared_ptr<NetworkClient> client,
                                           GroupNoticeSection section, std::optional<QString> cursor,
                                           std::optional<CancellationToken> cancelToken);
-    static QCoro::Task<GroupNoticePage<ManagedGroupApplicationNotice>>
+    static QCoro::Task<GroupNoticePageOf<ManagedGroupApplicationNotice>>
     applicationPage(QCoro::Task<Json> data);
-    static QCoro::Task<GroupNoticePage<ManagedGroupRemovalNotice>>
+    static QCoro::Task<GroupNoticePageOf<ManagedGroupRemovalNotice>>
     removalPage(QCoro::Task<Json> data);
     static QCoro::Task<GroupNoticeDecisionResult>
     postDecision(std::shared_ptr<NetworkClient> client, qint64 groupId, qint64 applicationId,

@@ -44,8 +44,9 @@ std::optional<QDateTime> timestamp(const Json &object, const char *key);
 QString text(const Json &object, const char *key, const QString &fallback);
 } // namespace groupnoticejson
 
-// One page of a section, over the item type of that section.
-template <typename T> struct GroupNoticePage
+// One page of a section, over the item type of that section (named apart
+// from the page widget that shows the sections).
+template <typename T> struct GroupNoticePageOf
 {
     QList<T> items;
     std::optional<QString> nextCursor;
@@ -54,9 +55,10 @@ template <typename T> struct GroupNoticePage
 
     // A non-list `items` reads as empty, non-object elements are skipped; the
     // cursor, the flag and the total are read all the same.
-    static GroupNoticePage fromJson(const Json &data, const std::function<T(const Json &)> &decode)
+    static GroupNoticePageOf fromJson(const Json &data,
+                                      const std::function<T(const Json &)> &decode)
     {
-        GroupNoticePage page;
+        GroupNoticePageOf page;
         if (!data.is_object())
             return page;
         if (const auto items = data.find("items"); items != data.end() && items->is_array()) {

@@ -42,7 +42,7 @@ const GroupNoticeSectionState<T> &sectionIn(const GroupNoticeState &state,
 }
 
 template <typename T>
-QCoro::Task<GroupNoticePage<T>>
+QCoro::Task<GroupNoticePageOf<T>>
 fetchPage(const std::shared_ptr<NetworkGroupNoticeRepository> &repository,
           GroupNoticeSection section, std::optional<QString> cursor, CancellationToken token)
 {
@@ -67,7 +67,7 @@ QString errorTextOf(std::exception_ptr failure)
 // A first page as a whole section: repeated ids shown once, the total the
 // number of items when the server gives none.
 template <typename T>
-GroupNoticeSectionState<T> sectionFromFirstPage(const GroupNoticePage<T> &page, qint64 epoch)
+GroupNoticeSectionState<T> sectionFromFirstPage(const GroupNoticePageOf<T> &page, qint64 epoch)
 {
     GroupNoticeSectionState<T> section;
     QSet<qint64> seen;
@@ -171,7 +171,7 @@ GroupNoticeController::firstPage(std::shared_ptr<NetworkGroupNoticeRepository> r
                                  GroupNoticeSection section, CancellationToken token, qint64 epoch)
 {
     try {
-        const GroupNoticePage<T> page =
+        const GroupNoticePageOf<T> page =
             co_await fetchPage<T>(repository, section, std::nullopt, token);
         co_return sectionFromFirstPage(page, epoch);
     } catch (...) {
@@ -256,7 +256,7 @@ QCoro::Task<> GroupNoticeController::refreshSection(GroupNoticeSection section, 
     std::optional<GroupNoticeSectionState<T>> fresh;
     std::exception_ptr failure;
     try {
-        const GroupNoticePage<T> page =
+        const GroupNoticePageOf<T> page =
             co_await fetchPage<T>(repository, section, std::nullopt, token);
         fresh = sectionFromFirstPage(page, epoch);
     } catch (...) {
@@ -319,7 +319,7 @@ template <typename T> QCoro::Task<> GroupNoticeController::loadNext(GroupNoticeS
     const std::shared_ptr<NetworkGroupNoticeRepository> repository =
         ref().read(groupNoticeRepositoryProvider);
     const CancellationToken token = takeToken();
-    std::optional<GroupNoticePage<T>> page;
+    std::optional<GroupNoticePageOf<T>> page;
     std::exception_ptr failure;
     try {
         page = co_await fetchPage<T>(repository, section, cursor, token);
