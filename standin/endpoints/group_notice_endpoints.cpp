@@ -1,4 +1,5 @@
 #include "endpoint_context.h"
+#include "http/api_error.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "query_values.h"
@@ -33,13 +34,44 @@ std::string nameOf(World &world, qint64 userId)
     return user && user->nickname ? toStdString(*user->nickname) : std::string();
 }
 
+// The cursor of a page: the last item's id, or for decided applications its
+// decision time and id ("<millis>-<id>").
+template <typename T> QString cursorOf(const T &last)
+{
+    return QString::number(last.id);
+}
+QString cursorOf(const ManagedApplication &last)
+{
+    if (last.status == QLatin1String("pending"))
+        return QString::number(last.id);
+    return QStringLiteral("%1-%2").arg(last.decidedAt.value_or(0)).arg(last.id);
+}
+
+GroupNotices::ApplicationCursor applicationCursor(const Request &request)
+{
+    const QString text = request.queryValue(QStringLiteral("cursor")).value_or(QString());
+    if (text.isEmpty())
+        return {};
+    const QStringList parts = text.split(QLatin1Char('-'));
+    bool ok = parts.size() <= 2;
+    GroupNotices::ApplicationCursor cursor;
+    qint64 *fields[] = {&cursor.decidedAt, &cursor.id};
+    for (qsizetype i = 0; ok && i < parts.size(); ++i) {
+        *fields[parts.size() == 1 ? 1 : i] = parts[i].toLongLong(&ok);
+        ok = ok && *fields[parts.size() == 1 ? 1 : i] > 0;
+    }
+    if (!ok)
+        throw ApiError::invalidParameter(QStringLiteral("cursor"));
+    return cursor;
+}
+
 template <typename T>
 OrderedJson pageJson(const GroupNotices::Page<T> &page, const OrderedJson &items)
 {
     OrderedJson data = OrderedJson::object();
     data["items"] = items;
     data["next_cursor"] = page.hasMore && !page.items.isEmpty()
-                              ? OrderedJson(QString::number(page.items.last().id).toStdString())
+                              ? OrderedJson(cursorOf(page.items.last()).toStdString())
                               : OrderedJson();
     data["has_more"] = page.hasMore;
     data["total_count"] = page.totalCount;
@@ -82,12 +114,12 @@ Reply managedNotices(EndpointContext &m, const RouteContext &route)
 {
     const QString section =
         route.request.queryValue(QStringLiteral("section")).value_or(QStringLiteral("pending"));
-    const qint64 cursor = queryId(route.request, QStringLiteral("cursor"), false).value_or(0);
     const int limit = queryLimit(route.request, kNoticePage);
     const qint64 userId = route.auth().userId;
     GroupNotices notices(m.world.db());
     OrderedJson items = OrderedJson::array();
     if (section == QLatin1String("removed")) {
+        const qint64 cursor = queryId(route.request, QStringLiteral("cursor"), false).value_or(0);
         const auto page = notices.removals(userId, cursor, limit);
         for (const MemberRemoval &removal : page.items)
             items.push_back(removalJson(m.world, removal));
@@ -95,8 +127,11 @@ Reply managedNotices(EndpointContext &m, const RouteContext &route)
     }
     if (section != QLatin1String("pending") && section != QLatin1String("processed"))
         throw ApiError::invalidParameter(QStringLiteral("section"));
-    const auto page =
-        notices.applications(userId, section == QLatin1String("pending"), cursor, limit);
+    const bool pending = section == QLatin1String("pending");
+    const GroupNotices::ApplicationCursor cursor = applicationCursor(route.request);
+    if (pending && cursor.decidedAt != 0)
+        throw ApiError::invalidParameter(QStringLiteral("cursor"));
+    const auto page = notices.applications(userId, pending, cursor, limit);
     for (const ManagedApplication &application : page.items)
         items.push_back(applicationJson(m.world, application));
     return Reply::data(pageJson(page, items));

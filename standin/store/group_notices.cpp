@@ -17,16 +17,24 @@ QByteArray managedWhere(const char *table)
     return QByteArray(" WHERE ") + table + ".group_id IN (" + kManagedGroups + ")";
 }
 
-// "?2 = 0 OR id < ?2": the cursor; ?3 the page size plus one.
+// Newest id first: ?2 the id to start below (0: the newest), ?3 the page size plus one.
+constexpr const char *kById = " AND (?2 = 0 OR x.id < ?2) ORDER BY x.id DESC LIMIT ?3";
+// Latest decision first: ?2 and ?4 the decision time and id to start below.
+constexpr const char *kByDecision =
+    " AND (?2 = 0 OR x.decided_at < ?2 OR (x.decided_at = ?2 AND x.id < ?4)) "
+    "ORDER BY x.decided_at DESC, x.id DESC LIMIT ?3";
+
 template <typename T, typename Read>
 GroupNotices::Page<T> pageOf(Database &db, const QByteArray &from, qint64 userId, qint64 beforeId,
-                             int limit, const char *columns, Read read)
+                             int limit, const char *columns, Read read, const char *order = kById,
+                             qint64 beforeTieId = 0)
 {
     GroupNotices::Page<T> page;
-    const QByteArray list = QByteArray("SELECT ") + columns + from +
-                            " AND (?2 = 0 OR x.id < ?2) ORDER BY x.id DESC LIMIT ?3";
+    const QByteArray list = QByteArray("SELECT ") + columns + from + order;
     auto rows = db.prepare(list.constData());
     rows.bindAll(userId, beforeId, limit + 1);
+    if (order == kByDecision)
+        rows.bind(4, beforeTieId);
     while (rows.next())
         page.items.append(read(rows));
     if (page.items.size() > limit) {
@@ -62,7 +70,7 @@ GroupNotices::Page<ManagedApplication> GroupNotices::applications(qint64 manager
     const QByteArray from = QByteArray(" FROM chat_group_join_applications x") + managedWhere("x") +
                             (pending ? " AND x.status = 'pending'" : " AND x.status <> 'pending'");
     return pageOf<ManagedApplication>(
-        m_db, from, managerId, beforeId, limit,
+        m_db, from, managerId, pending ? before.id : before.decidedAt, limit,
         "x.id, x.group_id, x.user_id, x.application_message, x.status, x.request_source, "
         "x.invited_by_user_id, x.created_at, x.decided_at",
         [](const Statement &row) {

@@ -61,8 +61,16 @@ public:
 
     void addRemoval(qint64 groupId, qint64 userId, const QString &leaveSource, qint64 leftAt);
 
+    // Where a page of applications starts: below this id (pending, newest
+    // first), or below this decision time and id (decided, latest first).
+    // All zero: from the start.
+    struct ApplicationCursor
+    {
+        qint64 decidedAt = 0;
+        qint64 id = 0;
+    };
     // `pending` true: undecided applications; false: every decided one.
-    Page<ManagedApplication> applications(qint64 managerId, bool pending, qint64 beforeId,
+    Page<ManagedApplication> applications(qint64 managerId, bool pending, ApplicationCursor before,
                                           int limit) const;
     Page<MemberRemoval> removals(qint64 managerId, qint64 beforeId, int limit) const;
 

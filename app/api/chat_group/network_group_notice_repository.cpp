@@ -2,6 +2,7 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/session/session_store.h"
+#include "app/utils/argument_error.h"
 #include "chat_group_wire.h"
 
 namespace orvat {
@@ -13,6 +14,13 @@ namespace {
 std::optional<QString> userOf(const SessionState &session)
 {
     return session.userId;
+}
+
+// The refusal reaches the caller where it awaits, like any other failure.
+template <typename T> QCoro::Task<T> refused(ArgumentError error)
+{
+    throw error;
+    co_return T{};
 }
 
 } // namespace
@@ -27,8 +35,9 @@ NetworkGroupNoticeRepository::fetchApplicationNotices(GroupNoticeSection section
                                                       std::optional<CancellationToken> cancelToken)
 {
     if (!isApplicationSection(section))
-        throw GroupNoticeArgumentError(QStringLiteral("section"),
-                                       QStringLiteral("must be an application section"));
+        return refused<GroupNoticePageOf<ManagedGroupApplicationNotice>>(
+            ArgumentError(groupNoticeSectionApiValue(section), QStringLiteral("section"),
+                          QStringLiteral("must be an application section")));
     return applicationPage(fetchSection(m_client, section, std::move(cursor), cancelToken));
 }
 
@@ -46,8 +55,8 @@ NetworkGroupNoticeRepository::decideApplication(qint64 groupId, qint64 applicati
                                                 std::optional<CancellationToken> cancelToken)
 {
     if (decision != QLatin1String("approve") && decision != QLatin1String("reject"))
-        throw GroupNoticeArgumentError(QStringLiteral("decision"),
-                                       QStringLiteral("must be approve or reject"));
+        return refused<GroupNoticeDecisionResult>(ArgumentError(
+            decision, QStringLiteral("decision"), QStringLiteral("must be approve or reject")));
     return postDecision(m_client, groupId, applicationId, std::move(decision),
                         std::move(idempotencyKey), cancelToken);
 }

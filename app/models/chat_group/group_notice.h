@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 namespace orvat {
 
@@ -17,23 +16,6 @@ enum class GroupNoticeSection { pending, processed, removed };
 
 QString groupNoticeSectionApiValue(GroupNoticeSection section);
 bool isApplicationSection(GroupNoticeSection section);
-
-// A call refused before anything was sent: `name` is the argument at fault.
-class GroupNoticeArgumentError : public std::invalid_argument
-{
-public:
-    GroupNoticeArgumentError(QString name, QString message)
-        : std::invalid_argument((name + QStringLiteral(": ") + message).toStdString())
-        , m_name(std::move(name))
-        , m_message(std::move(message))
-    {}
-    const QString &name() const { return m_name; }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_name;
-    QString m_message;
-};
 
 namespace groupnoticejson {
 // An integer as it is, a fraction truncated, decimal text parsed; 0 otherwise.

@@ -7,6 +7,7 @@
 #include "app/services/chat_group/chat_group_membership_refresh.h"
 #include "app/session/session_store.h"
 #include "app/stores/messages/message_center_summary_controller.h"
+#include "app/utils/argument_error.h"
 #include "framework/async/spawn.h"
 
 #include <algorithm>
@@ -371,8 +372,8 @@ QCoro::Task<bool> GroupNoticeController::decideApplication(ManagedGroupApplicati
         co_return false;
     const bool approve = decision == QLatin1String("approve");
     if (!approve && decision != QLatin1String("reject"))
-        throw GroupNoticeArgumentError(QStringLiteral("decision"),
-                                       QStringLiteral("must be approve or reject"));
+        throw ArgumentError(decision, QStringLiteral("decision"),
+                            QStringLiteral("must be approve or reject"));
     const GroupNoticeSessionKey key = currentKey();
     const std::optional<GroupNoticeState> shown = current();
     if (!shown || !key.canLoad() || !notice.isPending())
