@@ -65,7 +65,8 @@ void GroupNotices::addRemoval(qint64 groupId, qint64 userId, const QString &leav
 }
 
 GroupNotices::Page<ManagedApplication> GroupNotices::applications(qint64 managerId, bool pending,
-                                                                  qint64 beforeId, int limit) const
+                                                                  ApplicationCursor before,
+                                                                  int limit) const
 {
     const QByteArray from = QByteArray(" FROM chat_group_join_applications x") + managedWhere("x") +
                             (pending ? " AND x.status = 'pending'" : " AND x.status <> 'pending'");
@@ -78,7 +79,8 @@ GroupNotices::Page<ManagedApplication> GroupNotices::applications(qint64 manager
                 row.integer(0),        row.integer(1), row.integer(2),         row.text(3),
                 row.text(4),           row.text(5),    row.optionalInteger(6), row.integer(7),
                 row.optionalInteger(8)};
-        });
+        },
+        pending ? kById : kByDecision, before.id);
 }
 
 GroupNotices::Page<MemberRemoval> GroupNotices::removals(qint64 managerId, qint64 beforeId,

@@ -1,4 +1,5 @@
 #include "app/api/chat_group/group_governance_repository.h"
+#include "app/api/client/network_client_provider.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/common/overlay/orvat_toast.h"
@@ -8,6 +9,7 @@
 #include "app/components/group_notice/group_notice_section_header.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/group_notice/group_notice_page.h"
+#include "app/services/auth/session_startup.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/session/secure_session_persistence.h"
 #include "app/session/session_store.h"

@@ -55,6 +55,12 @@ QCoro::Task<> approveInto(GroupNoticeController &controller, ManagedGroupApplica
     *result = co_await controller.decideApplication(notice, QStringLiteral("approve"));
 }
 
+QCoro::Task<> markDone(QCoro::Task<> work, bool *done)
+{
+    co_await std::move(work);
+    *done = true;
+}
+
 QList<qint64> idsOf(const GroupApplicationSectionState &section)
 {
     QList<qint64> ids;
@@ -215,7 +221,9 @@ TEST_F(GroupNoticeControllerTest, ANextPageAskedBeforeARefreshIsDroppedWhenItArr
     reply("pending", page(Json::array({application(7)})));
     open();
 
-    spawn(controller().loadMore(GroupNoticeSection::pending), QStringLiteral("test"));
+    bool lateDone = false;
+    spawn(markDone(controller().loadMore(GroupNoticeSection::pending), &lateDone),
+          QStringLiteral("test"));
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
     EXPECT_TRUE(state().pending.loadingMore);
     runTask(controller().refreshAll());
@@ -223,8 +231,7 @@ TEST_F(GroupNoticeControllerTest, ANextPageAskedBeforeARefreshIsDroppedWhenItArr
     EXPECT_FALSE(state().refreshing);
 
     server.release(FakeReply::envelope(page(Json::array({application(2)}), "c2", true)));
-    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0; }));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return lateDone; }));
     EXPECT_EQ(idsOf(state().pending), QList<qint64>{7}) << "the late page never lands";
     EXPECT_FALSE(state().pending.loadingMore);
     EXPECT_TRUE(state().pending.consumedCursors.isEmpty());
@@ -237,7 +244,9 @@ TEST_F(GroupNoticeControllerTest, ARefreshAnsweredAfterANewerOneIsDropped)
           FakeReply::envelope(page(Json::array({application(10)}))).after(std::chrono::seconds(2)));
     reply("pending",
           FakeReply::envelope(page(Json::array({application(20)}))).after(std::chrono::seconds(1)));
-    spawn(controller().retrySection(GroupNoticeSection::pending), QStringLiteral("older"));
+    bool olderDone = false;
+    spawn(markDone(controller().retrySection(GroupNoticeSection::pending), &olderDone),
+          QStringLiteral("older"));
     spawn(controller().refreshAll(), QStringLiteral("newer"));
     ASSERT_TRUE(waitUntil([&] { return sectionRequests("pending") == 3; }));
 
@@ -245,9 +254,7 @@ TEST_F(GroupNoticeControllerTest, ARefreshAnsweredAfterANewerOneIsDropped)
     ASSERT_TRUE(waitUntil([&] { return idsOf(state().pending) == QList<qint64>{20}; }));
     advance(std::chrono::seconds(1));
     ASSERT_TRUE(waitUntil([&] { return !state().refreshing; }));
-    // The older answer is due too; give it turns to arrive.
-    for (int i = 0; i < 20; ++i)
-        drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return olderDone; }));
     EXPECT_EQ(idsOf(state().pending), QList<qint64>{20});
 }
 
@@ -348,9 +355,10 @@ TEST_F(GroupNoticeControllerTest, AConflictReloadsPendingAndProcessedAndTheCount
         controller().decideApplication(pendingNotice(5), QStringLiteral("reject")));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), QStringLiteral("申请已处理"));
-    ASSERT_TRUE(waitUntil([&] { return idsOf(state().processed) == QList<qint64>{5}; }));
-    EXPECT_TRUE(state().pending.items.isEmpty());
-    EXPECT_GE(server.count("GET", kSummary), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return idsOf(state().processed) == QList<qint64>{5} && state().pending.items.isEmpty() &&
+               server.count("GET", kSummary) >= 1;
+    }));
     EXPECT_EQ(sectionRequests("removed"), 1);
     EXPECT_TRUE(state().processingApplicationKeys.isEmpty());
 }
