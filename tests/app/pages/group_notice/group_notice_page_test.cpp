@@ -367,8 +367,11 @@ TEST_F(GroupNoticePageTest, ApprovingRemovesTheCardAndSaysSo)
     sections.insert(QStringLiteral("processed"), page(Json::array({decided}), 1));
     tap(QStringLiteral("group_notice_approve_5"));
     ASSERT_TRUE(waitUntil([&] { return toast() == QStringLiteral("已同意入群申请"); }));
-    EXPECT_FALSE(find(QStringLiteral("group_notice_application_5")));
-    EXPECT_TRUE(find(QStringLiteral("group_notice_processed_5")));
+    ASSERT_TRUE(waitUntil([&] {
+        return !find(QStringLiteral("group_notice_application_5")) &&
+               find(QStringLiteral("group_notice_processed_5"));
+    }));
+    EXPECT_EQ(server.count("POST", kDecision), 1);
 }
 
 TEST_F(GroupNoticePageTest, BackWithoutAPageBelowGoesToMessages)
