@@ -63,6 +63,7 @@ struct StandinServer::Private
         addNotificationRoutes(router, context);
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
+        addGroupNoticeRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

@@ -20,6 +20,7 @@
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
+#include "app/pages/group_notice/group_notice_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
@@ -507,12 +508,12 @@ QWidget *groupQrScan(const RoutePageContext &context, const RouteState &)
     return new GroupQrScanPage(context.container->read(appLifecycleProvider));
 }
 
-QWidget *chatGroupInvitations(const RoutePageContext &, const RouteState &state)
+QWidget *chatGroupInvitations(const RoutePageContext &context, const RouteState &state)
 {
     const auto tab = state.queryParameter(QStringLiteral("tab"));
     if (tab == QStringLiteral("incoming") || tab == QStringLiteral("outgoing"))
         return pushed("社群邀请");
-    return pushed("社群通知");
+    return new GroupNoticePage(*context.container);
 }
 
 QWidget *chatGroupSettings(const RoutePageContext &context, const RouteState &state)

@@ -256,9 +256,12 @@ Reply decideJoinApplication(EndpointContext &m, const RouteContext &route)
         m.world.social.invitations.settleApplication(applicationId, QStringLiteral("rejected"),
                                                      m.now());
     }
-    Reply reply = write.answer(
-        joinApplicationJson(m.world, *m.world.social.joinApplications.find(applicationId)),
-        m.now());
+    // The review goes with the answer: a client places the decided notice by it.
+    OrderedJson decided =
+        joinApplicationJson(m.world, *m.world.social.joinApplications.find(applicationId));
+    decided["reviewed_at"] = isoUtc(m.now());
+    decided["reviewed_by_user_id"] = userId;
+    Reply reply = write.answer(decided, m.now());
     transaction.commit();
     return reply;
 }

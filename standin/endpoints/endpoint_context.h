@@ -52,6 +52,8 @@ void addMessageCenterRoutes(Router &router, EndpointContext &context);
 void addNotificationRoutes(Router &router, EndpointContext &context);
 void addReportRoutes(Router &router, EndpointContext &context);
 void addUserBlockRoutes(Router &router, EndpointContext &context);
+// The notices of managed groups and the management-change notices.
+void addGroupNoticeRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.
 void addFriendRequestRoutes(Router &router, EndpointContext &context);
 void addChatGroupMemberRoutes(Router &router, EndpointContext &context);

@@ -2,6 +2,7 @@
 
 #include "group_mirror.h"
 #include "social_errors.h"
+#include "store/group_notices.h"
 #include "store/world.h"
 
 namespace orvat::standin {
@@ -64,6 +65,12 @@ void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &gro
     member.muteUntil.reset();
     member.version += 1;
     world.social.groups.saveMember(member);
+    // The group's managers see who left and who was removed.
+    GroupNotices(world.db())
+        .addRemoval(group.id, member.userId,
+                    how == MembershipEnd::left ? QStringLiteral("主动退出")
+                                               : QStringLiteral("management"),
+                    now);
     if (how == MembershipEnd::left) {
         mirror.memberLeft(group, member.userId);
         return;

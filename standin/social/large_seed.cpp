@@ -1,6 +1,7 @@
 #include "large_seed.h"
 
 #include "chat_group_factory.h"
+#include "group_notice_seed.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "imsdk/sim/im_sim_service.h"
 #include "store/seed.h"
@@ -167,6 +168,13 @@ void seedLargeAccount(World &world, qint64 now)
         const int others = 1 + g % 10;
         for (int k = 0; k < others; ++k)
             join(friends[(g * 17 + k * 31) % kPrivateChats].id, "member");
+        if (g == 0) {
+            // More applications than one page of the notice list holds.
+            QList<qint64> applicants;
+            for (int i = 0; i < 24; ++i)
+                applicants.append(friends[kPrivateChats - 60 + i].id);
+            seedPendingApplications(world, group.id, applicants, now);
+        }
         if (g % 15 == 0) {
             ConversationPreference preference;
             preference.conversationType = QStringLiteral("chat_group");

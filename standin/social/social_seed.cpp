@@ -1,6 +1,7 @@
 #include "social_seed.h"
 
 #include "chat_group_factory.h"
+#include "group_notice_seed.h"
 #include "store/seed.h"
 #include "store/world.h"
 
@@ -154,6 +155,11 @@ void seedSocialWorld(World &world, qint64 now)
         hike.id, shop.id, QString(), QStringLiteral("member_invite"), momo.id, now - 4 * kHour);
     world.social.invitations.add(hike.id, momo.id, shop.id, invited.id, QStringLiteral("pending"),
                                  now - 4 * kHour);
+    // What the first account's group went through before.
+    seedManagedGroupHistory(
+        world,
+        {hike.id, star->id, maple.id, momo.id, letter.id, shop.id, qing.id, shop.id, letter.id},
+        now);
 
     // The message centre, oldest first: notice ids follow their time, as the
     // list and its read-through cursor expect.

@@ -156,6 +156,19 @@ CREATE TABLE IF NOT EXISTS announcement_reads (
     read_at INTEGER NOT NULL,
     PRIMARY KEY (user_id, announcement_id)
 );
+CREATE TABLE IF NOT EXISTS chat_group_member_removals (
+    id INTEGER PRIMARY KEY,
+    group_id INTEGER NOT NULL REFERENCES chat_groups(id) ON DELETE CASCADE,
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    leave_source TEXT NOT NULL,
+    left_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS group_management_notice_reads (
+    user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    change_id INTEGER NOT NULL REFERENCES chat_group_management_changes(id) ON DELETE CASCADE,
+    read_at INTEGER NOT NULL,
+    PRIMARY KEY (user_id, change_id)
+);
 )sql";
 } // namespace
 
