@@ -25,6 +25,7 @@
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/about_version_page.h"
@@ -429,7 +430,7 @@ QWidget *shareDeepLink(const RoutePageContext &, const RouteState &)
 QWidget *notificationCenter(const RoutePageContext &context, const RouteState &state)
 {
     if (state.queryParameter(QStringLiteral("tab")) == QStringLiteral("announcements"))
-        return pushed("官方公告");
+        return new OfficialAnnouncementsPage(*context.container);
     // Anything but a positive decimal id opens the list alone.
     std::optional<qint64> initial;
     bool number = false;

@@ -6,6 +6,9 @@
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_progress_spinner.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/notification/local_notification_type_icon.h"
+#include "app/components/notification/notification_details.h"
+#include "app/components/notification/notification_states.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -19,7 +22,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -78,16 +80,8 @@ protected:
             paintOrvatSpinner(painter, icon.adjusted(3, 3, -3, -3), std::chrono::nanoseconds(0),
                               color, 2);
         } else {
-            const qreal side = icon.width();
-            painter.setPen(QPen(color, std::max(0.085 * side, 1.6), Qt::SolidLine, Qt::RoundCap,
-                                Qt::RoundJoin));
-            const QRectF box = icon.adjusted(1.5, 4, -1.5, -4);
-            painter.drawRoundedRect(box, 2, 2);
-            QPainterPath flap;
-            flap.moveTo(box.topLeft());
-            flap.lineTo(box.center().x(), box.center().y());
-            flap.lineTo(box.topRight());
-            painter.drawPath(flap);
+            paintNotificationPictogram(painter, icon, LocalNotificationVisual::readAll().kind,
+                                       color);
         }
         painter.setFont(OrvatTextStyles::labelMedium.font());
         painter.setPen(color);
@@ -136,17 +130,6 @@ QCoro::Task<std::any> askRetry(QPointer<QWidget> context)
     co_return co_await showOrvatDialog(at, dialog);
 }
 
-// The details of a notification without destination.
-QCoro::Task<std::any> showNotificationDetailsDialog(QPointer<QWidget> context,
-                                                    NotificationItem item)
-{
-    auto *dialog = new OrvatAlertDialog(item.title, item.summary);
-    dialog->setObjectName(QStringLiteral("notification_details_dialog"));
-    dialog->addAction(QStringLiteral("我知道了"), true);
-    const QWidget *at = context.data();
-    co_return co_await showOrvatDialog(at, dialog);
-}
-
 bool answeredTrue(const std::optional<std::any> &answer)
 {
     const bool *value = answer ? std::any_cast<bool>(&*answer) : nullptr;
@@ -157,12 +140,6 @@ QCoro::Task<std::optional<std::any>> guardedModal(QPointer<QWidget> context,
                                                   QCoro::Task<std::any> (*show)(QPointer<QWidget>))
 {
     co_return co_await GuardedNavigation::runGuardedModal(context, std::bind(show, context));
-}
-
-QCoro::Task<> detailsGuarded(QPointer<QWidget> context, NotificationItem item)
-{
-    co_await GuardedNavigation::runGuardedModal(
-        context, std::bind(showNotificationDetailsDialog, context, item));
 }
 
 QCoro::Task<> pushGuarded(QPointer<QWidget> context, QString location)
@@ -210,8 +187,16 @@ NotificationCenterPage::NotificationCenterPage(ProviderContainer &container,
     m_status = new OrvatListStatus(QStringLiteral("notification_status_text"),
                                    QStringLiteral("notification_status_retry"), m_stack);
     m_stack->addWidget(m_status);
+    m_empty = new NotificationEmptyState(QStringLiteral("暂无系统消息"),
+                                         QStringLiteral("有新的系统通知时会显示在这里"),
+                                         LocalNotificationIconKind::generic, m_stack);
+    m_stack->addWidget(m_empty);
+    m_error = new NotificationErrorState(
+        QStringLiteral("系统消息暂时加载失败"), [this] { m_state->reload(); }, m_stack);
+    m_stack->addWidget(m_error);
 
     auto *listPage = new QWidget(m_stack);
+    m_listPage = listPage;
     auto *listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -244,7 +229,6 @@ NotificationCenterPage::NotificationCenterPage(ProviderContainer &container,
             [this] { spawn(popPage(this), kTag); });
     connect(m_markAll, &QPushButton::clicked, this,
             [this] { spawn(m_state->markAllRead(), kTag); });
-    connect(m_status, &OrvatListStatus::retryRequested, this, [this] { m_state->reload(); });
     connect(m_loadMore, &QPushButton::clicked, this, [this] { spawn(m_state->loadMore(), kTag); });
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { activateRow(index.row()); });
@@ -286,12 +270,10 @@ void NotificationCenterPage::sync()
         m_stack->setCurrentWidget(m_status);
         return;
     case NotificationCenterState::Screen::failed:
-        m_status->showText(QStringLiteral("系统消息暂时加载失败"), true);
-        m_stack->setCurrentWidget(m_status);
+        m_stack->setCurrentWidget(m_error);
         return;
     case NotificationCenterState::Screen::empty:
-        m_status->showText(QStringLiteral("暂无系统消息"));
-        m_stack->setCurrentWidget(m_status);
+        m_stack->setCurrentWidget(m_empty);
         return;
     case NotificationCenterState::Screen::list:
         break;
@@ -314,7 +296,7 @@ void NotificationCenterPage::sync()
     m_loadMore->setEnabled(!m_state->loadingMore());
     m_loadMore->setText(m_state->loadingMore() ? QStringLiteral("加载中…")
                                                : QStringLiteral("加载更多"));
-    m_stack->setCurrentIndex(1);
+    m_stack->setCurrentWidget(m_listPage);
 }
 
 void NotificationCenterPage::activateRow(int row)
@@ -390,7 +372,7 @@ void NotificationCenterPage::navigate(const QString &location)
 
 void NotificationCenterPage::showDetails(const NotificationItem &item)
 {
-    spawn(detailsGuarded(this, item), kTag);
+    spawn(showNotificationDetails(this, item), kTag);
 }
 
 } // namespace orvat

@@ -12,7 +12,8 @@ class QStackedWidget;
 
 namespace orvat {
 
-class OrvatAppBarTextAction;
+class NotificationEmptyState;
+class NotificationErrorState;
 class OrvatListStatus;
 class OrvatSecondaryAppBar;
 class ProviderContainer;
@@ -59,6 +60,9 @@ private:
     QPushButton *m_markAll;
     QStackedWidget *m_stack;
     OrvatListStatus *m_status;
+    NotificationEmptyState *m_empty;
+    NotificationErrorState *m_error;
+    QWidget *m_listPage;
     QListView *m_list;
     SystemMessageListModel *m_model;
     QPushButton *m_loadMore;

@@ -1,10 +1,11 @@
 #include "system_message_tile.h"
 
+#include "app/components/notification/local_notification_type_icon.h"
+#include "app/components/notification/notification_presentation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace orvat {
 
@@ -17,11 +18,16 @@ constexpr int kDot = 8;
 
 SystemMessageTileLook systemMessageTileLook(const NotificationItem &item)
 {
+    const NotificationPresentation presentation = NotificationPresentation::forItem(item);
+    const LocalNotificationVisual visual = NotificationPresentation::visualFor(item);
     SystemMessageTileLook look;
     look.title = item.title;
     look.message = item.summary;
-    look.iconBackground = OrvatColors::brandTint;
-    look.iconForeground = OrvatColors::brand;
+    look.status = presentation.statusLabel;
+    look.statusColor = presentation.statusColor;
+    look.kind = visual.kind;
+    look.iconBackground = visual.background;
+    look.iconForeground = visual.foreground;
     return look;
 }
 
@@ -87,22 +93,10 @@ void SystemMessageTileDelegate::paint(QPainter *painter, const QStyleOptionViewI
     painter->setPen(Qt::NoPen);
     painter->setBrush(row.look.iconBackground);
     painter->drawEllipse(icon);
-    const qreal side = 20;
-    const QRectF bell(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side);
-    QPen stroke(row.look.iconForeground, std::max(0.085 * side, 1.6), Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin);
-    painter->setPen(stroke);
-    painter->setBrush(Qt::NoBrush);
-    QPainterPath body;
-    body.moveTo(bell.left() + side * 0.2, bell.top() + side * 0.72);
-    body.lineTo(bell.left() + side * 0.2, bell.top() + side * 0.42);
-    body.arcTo(QRectF(bell.left() + side * 0.2, bell.top() + side * 0.12, side * 0.6, side * 0.6),
-               180, -180);
-    body.lineTo(bell.left() + side * 0.8, bell.top() + side * 0.72);
-    body.closeSubpath();
-    painter->drawPath(body);
-    painter->drawLine(QPointF(bell.left() + side * 0.42, bell.top() + side * 0.86),
-                      QPointF(bell.left() + side * 0.58, bell.top() + side * 0.86));
+    const qreal side = 22;
+    paintNotificationPictogram(
+        *painter, QRectF(icon.center().x() - side / 2, icon.center().y() - side / 2, side, side),
+        row.look.kind, row.look.iconForeground);
     if (!row.read) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(OrvatColors::error);

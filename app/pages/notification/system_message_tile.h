@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/notification/local_notification_visual.h"
 #include "app/models/notification/notification_item.h"
 
 #include <QAbstractListModel>
@@ -16,12 +17,12 @@ struct SystemMessageTileLook
     QString message;
     std::optional<QString> status;
     QColor statusColor;
+    LocalNotificationIconKind kind = LocalNotificationIconKind::generic;
     QColor iconBackground;
     QColor iconForeground;
 };
 
-// The look of `item`: the one place the list asks the notification
-// presentation.
+// The look of `item` from the notification presentation.
 SystemMessageTileLook systemMessageTileLook(const NotificationItem &item);
 
 // One row of the list.

@@ -1,5 +1,6 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/notification/notification_states.h"
 #include "app/pages/notification/notification_center_page.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
@@ -206,6 +207,36 @@ TEST(NotificationCenterPage, MarkAllAsksThenToastsTheCount)
     EXPECT_EQ(screen.toast(), QStringLiteral("已标记 2 条通知"));
     EXPECT_EQ(screen.server.requestsTo("PATCH", kReadState).last().jsonBody(),
               (json{{"all", true}, {"read_through_cursor", "14"}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(NotificationCenterPage, AFailedFirstPageOffersAReloadThatMayFindNothing)
+{
+    NotificationScreen screen(QStringLiteral("/notifications"), [](FakeRestServer &server) {
+        server.enqueue("GET", kList,
+                       FakeReply::envelope(nullptr, 50001, QStringLiteral("服务繁忙")));
+    });
+    NotificationErrorState *error = nullptr;
+    ASSERT_TRUE(screen.waitFor([&] {
+        error = screen.center()->findChild<NotificationErrorState *>();
+        return error && error->isVisible();
+    }));
+    EXPECT_EQ(error->message(), QStringLiteral("系统消息暂时加载失败"));
+    EXPECT_FALSE(screen.center()->markAllButton()->isEnabled());
+
+    screen.server.enqueue("GET", kList,
+                          FakeReply::envelope({{"items", json::array()}, {"unread_count", 0}}));
+    QTest::mouseClick(error->retryButton(), Qt::LeftButton);
+    NotificationEmptyState *empty = nullptr;
+    ASSERT_TRUE(screen.waitFor([&] {
+        empty = screen.center()->findChild<NotificationEmptyState *>();
+        return empty && empty->isVisible();
+    }));
+    EXPECT_EQ(screen.server.count("GET", kList), 2);
+    EXPECT_FALSE(screen.center()->markAllButton()->isEnabled());
 }
 
 } // namespace
