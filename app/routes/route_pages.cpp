@@ -25,6 +25,8 @@
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
+#include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/about_version_page.h"
@@ -426,11 +428,20 @@ QWidget *shareDeepLink(const RoutePageContext &, const RouteState &)
     return pushed("分享内容");
 }
 
-QWidget *notificationCenter(const RoutePageContext &, const RouteState &state)
+QWidget *notificationCenter(const RoutePageContext &context, const RouteState &state)
 {
     if (state.queryParameter(QStringLiteral("tab")) == QStringLiteral("announcements"))
-        return pushed("官方公告");
-    return pushed("消息通知");
+        return new OfficialAnnouncementsPage(*context.container);
+    // Anything but a positive decimal id opens the list alone.
+    std::optional<qint64> initial;
+    bool number = false;
+    const qint64 id = state.queryParameter(QStringLiteral("notification_id"))
+                          .value_or(QString())
+                          .trimmed()
+                          .toLongLong(&number);
+    if (number && id > 0)
+        initial = id;
+    return new NotificationCenterPage(*context.container, initial);
 }
 
 QWidget *announcementDetail(const RoutePageContext &, const RouteState &)
