@@ -129,6 +129,9 @@ TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
     const QString line = QStringLiteral("阿青 邀请你加入群聊");
     QWidget *card = driver->waitFor([&] { return cardSaying(line); });
     ASSERT_NE(card, nullptr) << "received: " << cardLines().toStdString();
+    // The pages slide to the received tab before the picture is taken.
+    EXPECT_TRUE(driver->waitUntil([&] { return card->mapTo(window.get(), QPoint()).x() >= 0; }))
+        << card->mapTo(window.get(), QPoint()).x();
     driver->snapshot(QStringLiteral("group_invitation_received"));
     QAbstractButton *accept = nullptr;
     for (QAbstractButton *button : card->findChildren<QAbstractButton *>()) {
@@ -148,6 +151,7 @@ TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
     EXPECT_EQ(text->text(), QStringLiteral("成员身份已同步，可以进入群聊"));
     EXPECT_TRUE(driver->waitUntil([&] { return cardSaying(line) == nullptr; }))
         << "the answered invitation leaves the list: " << cardLines().toStdString();
+    EXPECT_GE(enter->mapTo(window.get(), QPoint()).x(), 0);
     driver->snapshot(QStringLiteral("group_invitation_ready"));
     driver->click(enter);
 
