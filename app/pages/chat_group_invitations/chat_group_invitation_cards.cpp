@@ -334,6 +334,11 @@ InvitationJoinProgressCard::InvitationJoinProgressCard(QWidget *parent)
     actions->addWidget(m_enter);
     layout->addLayout(actions);
 
+    // Nothing to act on until there is a wait to show.
+    m_spinner->hide();
+    m_enter->hide();
+    m_manualRefresh->hide();
+
     connect(m_enter, &QPushButton::clicked, this, &InvitationJoinProgressCard::enterClicked);
     connect(m_manualRefresh, &QPushButton::clicked, this,
             &InvitationJoinProgressCard::manualRefreshClicked);

@@ -267,6 +267,41 @@ TEST(ChatGroupInvitationsPage, AcceptingWaitsForTheChatAndEntersIt)
     EXPECT_EQ(screen.server.count("POST", decisions), 1);
 }
 
+TEST(ChatGroupInvitationsPage, AFailedWaitOffersAManualRefreshThatStartsItAgain)
+{
+    InvitationsScreen screen(QStringLiteral("/chat-group-invitations?tab=incoming"),
+                             json::array({invitationJson(11, "桌游夜", "pending")}), json::array());
+    ChatGroupInvitationsPage *page = screen.invitations();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(screen.waitFor([&] { return page->incomingCards().size() == 1; }));
+    screen.server.on("POST", QStringLiteral("/api/v1/chat-group-invitations/11/decisions"),
+                     FakeReply::envelope({{"id", 11}, {"status", "active"}}));
+    screen.server.on(
+        "GET", kGroup,
+        FakeReply::envelope(nullptr, 40401, QStringLiteral("群聊不存在或已解散"), 404));
+    QTest::mouseClick(page->incomingCards().first()->acceptButton(), Qt::LeftButton);
+
+    InvitationJoinProgressCard *progress = page->joinProgressCard();
+    QPushButton *manual = progress->manualRefreshButton();
+    EXPECT_FALSE(manual->isVisibleTo(progress)) << "nothing to refresh before the accept";
+    ASSERT_TRUE(screen.waitFor([&] { return manual->isVisibleTo(progress); }));
+    EXPECT_EQ(manual->objectName(), QStringLiteral("chat_group_invitation_manual_refresh"));
+    EXPECT_EQ(manual->text(), QStringLiteral("手动刷新"));
+    EXPECT_EQ(progress->textLabel()->text(), QStringLiteral("群聊不存在或已解散"));
+    EXPECT_FALSE(progress->enterButton()->isVisibleTo(progress));
+    screen.settle();
+    saveSnapshots(screen.window(), QStringLiteral("chat_group_invitations_failed_wait"));
+
+    const int reads = screen.server.count("GET", kGroup);
+    QTest::mouseClick(manual, Qt::LeftButton);
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kGroup) == reads + 1; }));
+    ASSERT_TRUE(screen.waitFor([&] { return manual->isVisibleTo(progress); }));
+    EXPECT_EQ(
+        screen.server.count("POST", QStringLiteral("/api/v1/chat-group-invitations/11/decisions")),
+        1)
+        << "a manual refresh only reads the group again";
+}
+
 TEST(ChatGroupInvitationsPage, BackGoesToTheMessagesWhenNothingIsBelow)
 {
     InvitationsScreen screen(QStringLiteral("/chat-group-invitations?tab=outgoing"), json::array(),
