@@ -1,5 +1,6 @@
 #include "standin_server.h"
 
+#include "control/chat_group_invitation_control.h"
 #include "control/friend_request_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -68,6 +69,7 @@ struct StandinServer::Private
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
             addFriendRequestControlRoutes(router, context);
+            addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every

@@ -15,6 +15,7 @@
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
+#include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -523,7 +524,8 @@ QWidget *chatGroupInvitations(const RoutePageContext &context, const RouteState 
 {
     const auto tab = state.queryParameter(QStringLiteral("tab"));
     if (tab == QStringLiteral("incoming") || tab == QStringLiteral("outgoing"))
-        return pushed("社群邀请");
+        return new ChatGroupInvitationsPage(*context.container,
+                                            tab == QStringLiteral("incoming") ? 0 : 1);
     return new GroupNoticePage(*context.container);
 }
 

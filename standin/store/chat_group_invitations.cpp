@@ -96,4 +96,17 @@ int GroupInvitations::pendingForInvitee(qint64 userId) const
     return static_cast<int>(row.integer(0));
 }
 
+std::optional<GroupInvitation> GroupInvitations::pendingAnswer(qint64 groupId, qint64 inviterUserId,
+                                                               qint64 inviteeUserId) const
+{
+    static const QByteArray sql =
+        select("WHERE group_id = ?1 AND inviter_user_id = ?2 AND invitee_user_id = ?3 AND "
+               "status = 'pending' AND application_id IS NULL ORDER BY id DESC LIMIT 1");
+    auto row = m_db.prepare(sql.constData());
+    row.bindAll(groupId, inviterUserId, inviteeUserId);
+    if (!row.next())
+        return std::nullopt;
+    return readInvitation(row);
+}
+
 } // namespace orvat::standin

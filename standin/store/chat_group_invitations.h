@@ -56,6 +56,10 @@ public:
               qint64 beforeId, int limit) const;
     // Invitations into active groups waiting for the account's answer.
     int pendingForInvitee(qint64 userId) const;
+    // The invitation from `inviterUserId` into the group still waiting for
+    // the invitee's own answer.
+    std::optional<GroupInvitation> pendingAnswer(qint64 groupId, qint64 inviterUserId,
+                                                 qint64 inviteeUserId) const;
 
 private:
     Database &m_db;
