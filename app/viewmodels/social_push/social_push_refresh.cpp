@@ -7,6 +7,7 @@
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "app/stores/messages/social_invitation_refresh.h"
 #include "app/viewmodels/friend/friend_request_providers.h"
+#include "app/viewmodels/group_notice/group_notice_controller.h"
 
 #include <QString>
 
@@ -38,7 +39,7 @@ void raise(const Ref &ref, const StateProvider<qint64> &counter)
 
 void reloadGroupNotices(const Ref &ref)
 {
-    (void)ref;
+    ref.invalidate(groupNoticeControllerProvider);
 }
 
 } // namespace
