@@ -12,6 +12,7 @@
 #include "app/services/message_sound/im_message_sound_coordinator.h"
 #include "app/services/shell/message_center_foreground_refresh.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
+#include "app/viewmodels/social_push/desktop_social_notification_sync_provider.h"
 
 namespace orvat {
 
@@ -31,7 +32,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     keep(imNotificationPreferenceSynchronizerProvider);
     keep(c2cGuardLifecycleProvider);
     keep(desktopNotificationCoordinatorProvider);
-    // keep(desktopSocialNotificationSyncProvider);    // message centre
+    keep(desktopSocialNotificationSyncProvider);
     keep(imMessageSoundCoordinatorProvider);
     // keep(timPushBootstrapProvider);                 // notification centre and push
     keep(messageCenterForegroundRefreshProvider);

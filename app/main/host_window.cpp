@@ -2,6 +2,7 @@
 
 #include "app/routes/router_ref.h"
 #include "app/services/desktop/window_shell_navigator.h"
+#include "app/viewmodels/social_push/desktop_social_click_navigation.h"
 #include "engine/engine_view.h"
 
 namespace orvat {
@@ -22,7 +23,8 @@ std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref)
 
 std::vector<Override> hostWindowWiring()
 {
-    return {desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator)};
+    return {desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator),
+            desktopSocialNavigationProvider.overrideWith(makeDesktopSocialClickNavigation)};
 }
 
 } // namespace orvat

@@ -26,7 +26,8 @@ inline const Provider<HostWindow> hostWindowProvider([](Ref &) { return HostWind
 // current when a notification is clicked. None without a window.
 std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref);
 
-// The desktop shell navigator made from the host window.
+// The desktop shell navigator made from the host window, and where clicks on
+// social notifications lead.
 std::vector<Override> hostWindowWiring();
 
 } // namespace orvat

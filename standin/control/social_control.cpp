@@ -153,7 +153,7 @@ Reply applyToJoin(EndpointContext &m, const RouteContext &route)
         QStringLiteral("self"), std::nullopt, m.now());
     for (const ChatGroupMember &manager : m.world.social.groups.activeMembers(target.id)) {
         if (manager.isManager())
-            m.world.socialEvents.add(manager.userId, QStringLiteral("group.join_application"),
+            m.world.socialEvents.add(manager.userId, QStringLiteral("group.application"),
                                      QStringLiteral("group_notices"), target.id, true, m.now());
     }
     return Reply::data(joinApplicationJson(m.world, application));
@@ -188,15 +188,9 @@ Reply dissolveGroup(EndpointContext &m, const RouteContext &route)
     controlBody(route.request);
     ChatGroupRecord target = group(m, route);
     Database::Transaction transaction(m.world.db());
-    const QList<ChatGroupMember> members = m.world.social.groups.activeMembers(target.id);
     target.status = QStringLiteral("dissolved");
     target.version += 1;
     m.world.social.groups.update(target);
-    for (const ChatGroupMember &member : members) {
-        if (member.userId != target.ownerUserId)
-            m.world.socialEvents.add(member.userId, QStringLiteral("group.dissolved"),
-                                     QStringLiteral("group_detail"), target.id, true, m.now());
-    }
     GroupMirror(m.world, m.im).dissolve(target, target.ownerUserId);
     transaction.commit();
     OrderedJson data = OrderedJson::object();

@@ -69,9 +69,9 @@ Reply createInvitations(EndpointContext &m, const RouteContext &route)
         for (qsizetype i = 0; i < newcomers.size(); ++i) {
             for (const ChatGroupMember &member : members) {
                 if (member.isManager() && member.userId != userId)
-                    m.world.socialEvents.add(
-                        member.userId, QStringLiteral("group.join_application"),
-                        QStringLiteral("group_notices"), groupId, true, m.now());
+                    m.world.socialEvents.add(member.userId, QStringLiteral("group.application"),
+                                             QStringLiteral("group_notices"), groupId, true,
+                                             m.now());
             }
         }
     }
@@ -146,7 +146,7 @@ Reply decideInvitation(EndpointContext &m, const RouteContext &route)
             GroupMirror mirror(m.world, m.im);
             admitMember(m.world, mirror, *group, userId,
                         inviter && inviter->isActive() ? invitation->inviterUserId : userId,
-                        m.now());
+                        m.now(), AdmissionNotice::none);
         }
         m.world.social.invitations.setStatus(id, QStringLiteral("active"), m.now());
     } else {

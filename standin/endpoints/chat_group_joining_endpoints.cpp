@@ -47,7 +47,7 @@ void tellManagers(World &world, const ChatGroupRecord &group, qint64 now)
 {
     for (const ChatGroupMember &member : world.social.groups.activeMembers(group.id)) {
         if (member.isManager())
-            world.socialEvents.add(member.userId, QStringLiteral("group.join_application"),
+            world.socialEvents.add(member.userId, QStringLiteral("group.application"),
                                    QStringLiteral("group_notices"), group.id, true, now);
     }
 }
@@ -282,15 +282,9 @@ Reply dissolve(EndpointContext &m, const RouteContext &route)
         throw stateConflict(QStringLiteral("解散确认已失效，请刷新后重试"));
 
     Database::Transaction transaction(m.world.db());
-    const QList<ChatGroupMember> members = m.world.social.groups.activeMembers(groupId);
     group.status = QStringLiteral("dissolved");
     group.version += 1;
     m.world.social.groups.update(group);
-    for (const ChatGroupMember &member : members) {
-        if (member.userId != userId)
-            m.world.socialEvents.add(member.userId, QStringLiteral("group.dissolved"),
-                                     QStringLiteral("group_detail"), groupId, true, m.now());
-    }
     GroupMirror(m.world, m.im).dissolve(group, userId);
     OrderedJson data = OrderedJson::object();
     data["chat_group_id"] = groupId;

@@ -192,10 +192,8 @@ private:
     // transfer is its own doing).
     void recordEvent(qint64 groupId, qint64 targetUserId, const QString &action)
     {
-        const QString type =
-            action == QLatin1String("transfer") ? QStringLiteral("group.owner_transferred")
-            : action == QLatin1String("admin")  ? QStringLiteral("group.admin_granted")
-                                                : QStringLiteral("group.admin_revoked");
+        const QString type = action == QLatin1String("transfer") ? QStringLiteral("group.transfer")
+                                                                 : QStringLiteral("group.admin");
         m.world.socialEvents.add(targetUserId, type, QStringLiteral("group_detail"), groupId, true,
                                  m.now());
     }

@@ -14,7 +14,8 @@ void requireRoom(const World &world, const ChatGroupRecord &group, int joining)
 }
 
 ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
-                            qint64 userId, qint64 operatorUserId, qint64 now)
+                            qint64 userId, qint64 operatorUserId, qint64 now,
+                            AdmissionNotice notice)
 {
     const auto previous = world.social.groups.member(group.id, userId);
     if (previous && previous->isActive())
@@ -38,8 +39,8 @@ ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRe
                                         : QStringLiteral("failed");
         world.social.groups.saveMember(member);
     }
-    if (operatorUserId != userId)
-        world.socialEvents.add(userId, QStringLiteral("group.member_joined"),
+    if (operatorUserId != userId && notice == AdmissionNotice::toMember)
+        world.socialEvents.add(userId, QStringLiteral("group.approved"),
                                QStringLiteral("group_detail"), group.id, true, now);
     return member;
 }
@@ -58,7 +59,7 @@ void settleSelfJoinSync(World &world, GroupMirror &mirror, const ChatGroupRecord
 }
 
 void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
-                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 now)
+                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 /*now*/)
 {
     member.status = how == MembershipEnd::left ? QStringLiteral("left") : QStringLiteral("removed");
     member.role = QStringLiteral("member");
@@ -75,9 +76,9 @@ void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &gro
         mirror.memberLeft(group, member.userId);
         return;
     }
+    // The desktop feed has no removal events; the removed member's lists
+    // follow from the IM side.
     mirror.removeMember(group, member.userId, operatorUserId);
-    world.socialEvents.add(member.userId, QStringLiteral("group.member_removed"),
-                           QStringLiteral("group_detail"), group.id, true, now);
 }
 
 } // namespace orvat::standin

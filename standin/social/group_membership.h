@@ -20,10 +20,13 @@ inline constexpr qint64 kSelfJoinImSyncDelayMs = 3000;
 // group too, by the hand of `operatorUserId`; its pending application, if
 // any, is approved. Someone else letting it in reaches the IM group at once;
 // joining by itself leaves the IM side pending (settleSelfJoinSync). Tells
-// the account in its social feed when someone else let it in. Checks no
-// room: callers do (requireRoom).
+// the account in its social feed ("group.approved") when someone else let it
+// in, unless the account's own answer did (`notice` none). Checks no room:
+// callers do (requireRoom).
+enum class AdmissionNotice { toMember, none };
 ChatGroupMember admitMember(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
-                            qint64 userId, qint64 operatorUserId, qint64 now);
+                            qint64 userId, qint64 operatorUserId, qint64 now,
+                            AdmissionNotice notice = AdmissionNotice::toMember);
 
 // Puts a member whose IM side is still pending into the IM group once
 // kSelfJoinImSyncDelayMs passed since joining; nothing otherwise.

@@ -140,6 +140,8 @@ TEST_F(StandinChatGroupJoining, InviteesJoinAtOnceOrWaitForTheManagers)
     EXPECT_TRUE(direct.data()["items"][0]["application_id"].is_null());
     EXPECT_TRUE(inImGroup(standin::kDemoCoffeeGroupId, kLetterPhone));
     EXPECT_EQ(world().socialEvents.latest(idOf(kLetterPhone)), letterEvents + 1);
+    EXPECT_EQ(world().socialEvents.find(idOf(kLetterPhone), letterEvents + 1)->eventType,
+              QStringLiteral("group.approved"));
 
     // An approval group makes an application of a manager's invitee too; the
     // other managers hear of it, the inviter does not.
@@ -158,6 +160,8 @@ TEST_F(StandinChatGroupJoining, InviteesJoinAtOnceOrWaitForTheManagers)
     EXPECT_EQ(membership(kQingPhone, hike()), "pending");
     EXPECT_EQ(world().socialEvents.latest(idOf(kStarPhone)), starEvents);
     EXPECT_EQ(world().socialEvents.latest(idOf(kMaplePhone)), mapleEvents + 1);
+    EXPECT_EQ(world().socialEvents.find(idOf(kMaplePhone), mapleEvents + 1)->eventType,
+              QStringLiteral("group.application"));
 
     // A plain member's invitee waits for them; those already in are left out.
     world().friendships.befriend(idOf(kMomoPhone), idOf(kNewcomerPhone), 0);

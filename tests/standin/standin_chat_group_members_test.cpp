@@ -160,6 +160,7 @@ TEST_F(StandinChatGroupMembers, ManagersMuteForAWhileAndLiftIt)
 TEST_F(StandinChatGroupMembers, RemovingAMemberTakesItOutOfBothGroups)
 {
     EXPECT_EQ(call(kMaplePhone, {"DELETE", memberPath(kLetterPhone), {}, {}, 2, {}}).code(), 40904);
+    const qint64 lettersEvents = world().socialEvents.latest(idOf(kLetterPhone));
     const HttpResult removed =
         call(kMaplePhone, {"DELETE", memberPath(kLetterPhone), {}, {}, 1, {}});
     ASSERT_EQ(removed.status, 200) << removed.body.toStdString();
@@ -169,9 +170,9 @@ TEST_F(StandinChatGroupMembers, RemovingAMemberTakesItOutOfBothGroups)
         get(kLetterPhone, QStringLiteral("/api/v1/chat-groups/%1").arg(hike()));
     EXPECT_EQ(detail.data()["membership"]["status"], "none");
     EXPECT_EQ(detail.data()["member_count"], 3);
-    // The removed member hears of it; the group drops out of its list.
-    EXPECT_EQ(world().socialEvents.after(idOf(kLetterPhone), 0, 10).items.last().eventType,
-              QStringLiteral("group.member_removed"));
+    // The group drops out of the removed member's list; its desktop feed
+    // has no removal events.
+    EXPECT_EQ(world().socialEvents.latest(idOf(kLetterPhone)), lettersEvents);
     const HttpResult letters = get(kLetterPhone, "/api/v1/me/chat-groups");
     for (const json &group : letters.data()["items"])
         EXPECT_NE(group["id"], hike());

@@ -30,15 +30,17 @@ TEST_F(StandinGroupSettingsActions, ARepeatedDissolutionAnswersTheFirstResultAnd
 {
     const std::string token =
         get(kStarPhone, detailPath()).data()["dissolution"]["confirmation_token"];
-    const qint64 momoEvents = world().socialEvents.after(idOf(kMomoPhone), 0, 100).items.size();
+    const qint64 version = world().social.groups.find(hike())->version;
+    const qint64 momoEvents = world().socialEvents.latest(idOf(kMomoPhone));
     const QString key = newKey();
     const HttpResult first = dissolve(token, key);
     ASSERT_EQ(first.status, 200) << first.body.toStdString();
     const HttpResult again = dissolve(token, key);
     EXPECT_EQ(again.status, 200) << "the lost answer is given again";
     EXPECT_EQ(again.data(), first.data());
-    EXPECT_EQ(world().socialEvents.after(idOf(kMomoPhone), 0, 100).items.size(), momoEvents + 1)
-        << "members hear of it once";
+    EXPECT_EQ(world().social.groups.find(hike())->version, version + 1) << "dissolved once";
+    // Dissolutions are no event of the desktop feed.
+    EXPECT_EQ(world().socialEvents.latest(idOf(kMomoPhone)), momoEvents);
     EXPECT_NE(dissolve(token, newKey()).status, 200) << "a new attempt finds nothing to dissolve";
 
     // Every member's access ends: the group is dissolved for each and the IM group is gone.

@@ -70,7 +70,7 @@ TEST_F(StandinManagementChanges, ARoleChangeCompletesOnceTheImSideTookItAFewSeco
     const auto event =
         world().socialEvents.find(idOf(kMomoPhone), world().socialEvents.latest(idOf(kMomoPhone)));
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->eventType, QStringLiteral("group.admin_granted"));
+    EXPECT_EQ(event->eventType, QStringLiteral("group.admin"));
     EXPECT_EQ(event->groupId, hike());
 
     const QString byId = changes("/" + QString::fromStdString(change["id"].get<std::string>()));
@@ -117,7 +117,7 @@ TEST_F(StandinManagementChanges, AHeldTransferStaysPendingUntilTheImSideCatchesU
     const auto event = world().socialEvents.find(idOf(kMaplePhone),
                                                  world().socialEvents.latest(idOf(kMaplePhone)));
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->eventType, QStringLiteral("group.owner_transferred"));
+    EXPECT_EQ(event->eventType, QStringLiteral("group.transfer"));
 
     const QString byId = changes("/" + QString::fromStdString(change["id"].get<std::string>()));
     EXPECT_EQ(get(kMomoPhone, changes("/pending")).data()["id"], change["id"]);

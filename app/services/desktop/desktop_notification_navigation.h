@@ -20,6 +20,8 @@ public:
     // The router's current location ("/messages", "/conversations/c2c/u1"...).
     virtual QString currentLocation() const = 0;
     virtual void go(const QString &location) = 0;
+    // Opens `location` over the current page; back returns to it.
+    virtual void push(const QString &location) { go(location); }
     // Completes once the window has drawn a frame after this call (at once
     // when one was drawn since the navigator was made).
     virtual QCoro::Task<> firstFrameDrawn() = 0;

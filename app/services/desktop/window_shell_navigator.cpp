@@ -1,6 +1,7 @@
 #include "window_shell_navigator.h"
 
 #include "engine/engine_view.h"
+#include "framework/async/spawn.h"
 #include "framework/routing/router.h"
 
 namespace orvat {
@@ -9,6 +10,12 @@ namespace {
 QCoro::Task<> awaited(SharedTask<void> task)
 {
     co_await task;
+}
+
+QCoro::Task<> pushed(QPointer<Router> router, QString location)
+{
+    if (router)
+        co_await router->push(location);
 }
 } // namespace
 
@@ -39,6 +46,13 @@ void WindowShellNavigator::go(const QString &location)
 {
     if (Router *router = m_router ? m_router() : nullptr)
         router->go(location);
+}
+
+void WindowShellNavigator::push(const QString &location)
+{
+    if (Router *router = m_router ? m_router() : nullptr)
+        spawn(pushed(QPointer<Router>(router), location),
+              QStringLiteral("desktop.notifications.push"));
 }
 
 QCoro::Task<> WindowShellNavigator::firstFrameDrawn()

@@ -26,6 +26,7 @@ public:
 
     QString currentLocation() const override;
     void go(const QString &location) override;
+    void push(const QString &location) override;
     QCoro::Task<> firstFrameDrawn() override;
     void raiseWindow() override;
 
