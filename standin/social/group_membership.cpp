@@ -59,7 +59,7 @@ void settleSelfJoinSync(World &world, GroupMirror &mirror, const ChatGroupRecord
 }
 
 void endMembership(World &world, GroupMirror &mirror, const ChatGroupRecord &group,
-                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 /*now*/)
+                   ChatGroupMember member, MembershipEnd how, qint64 operatorUserId, qint64 now)
 {
     member.status = how == MembershipEnd::left ? QStringLiteral("left") : QStringLiteral("removed");
     member.role = QStringLiteral("member");
