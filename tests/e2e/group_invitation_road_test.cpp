@@ -1,16 +1,16 @@
 // A group invitation answered through the real window: another member of
 // "桌游夜" invites the complete account through the stand-in's control; the
-// account goes from its own group's "历史邀请" to the received invitations,
-// accepts, waits on the progress card until the chat is usable, and enters
-// the group's chat from there.
+// account goes from the Messages page's "群通知" through "历史邀请" to the
+// received invitations, accepts, waits on the progress card until the chat is
+// usable, and enters the group's chat from there.
 #include "chat_screen.h"
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QScrollArea>
 #include <QTest>
 
 namespace orvat::e2e {
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kBoardGameId = 104;                    // "桌游夜", the account is not in it
 const QString kQing = QStringLiteral("13800000008"); // "阿青", its administrator
-const QString kOwnGroup = QStringLiteral("周末徒步小分队");
 
 class GroupInvitationRoad : public ImRoadTest
 {
@@ -48,44 +47,6 @@ protected:
         }
         return lines.join(QLatin1Char('|'));
     }
-
-    // The visible list of the groups the account manages.
-    QAbstractItemView *managedList() const
-    {
-        for (QWidget *body :
-             window->findChildren<QWidget *>(QStringLiteral("chat-group-collection-managed"))) {
-            if (!body->isVisible())
-                continue;
-            for (QAbstractItemView *list : body->findChildren<QAbstractItemView *>()) {
-                if (list->isVisible())
-                    return list;
-            }
-        }
-        return nullptr;
-    }
-
-    QModelIndex managedRow(const QString &name) const
-    {
-        QAbstractItemView *list = managedList();
-        if (!list || !list->model())
-            return {};
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            const QModelIndex index = list->model()->index(row, 0);
-            if (index.data(Qt::AccessibleTextRole).toString().startsWith(name))
-                return index;
-        }
-        return {};
-    }
-
-    static void bringIntoView(QWidget *widget)
-    {
-        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
-            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                scroll->ensureWidgetVisible(widget, 0, 60);
-                return;
-            }
-        }
-    }
 };
 
 TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
@@ -97,25 +58,40 @@ TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
     ASSERT_EQ(status, 200) << answer.toStdString();
     EXPECT_TRUE(QJsonDocument::fromJson(answer)["data"]["application_id"].isNull());
 
-    // Through the account's own group: "历史邀请" opens the sent invitations.
-    ASSERT_NE(reachOnTab(2, [&] { return driver->named("groups-page"); }), nullptr)
-        << standin->output().toStdString();
-    QWidget *managed =
-        driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("我管理")); });
-    ASSERT_NE(managed, nullptr);
-    driver->click(managed);
-    ASSERT_TRUE(driver->waitUntil([&] { return managedRow(kOwnGroup).isValid(); }))
-        << "the managed groups list the account's own group";
-    QAbstractItemView *list = managedList();
-    const QModelIndex row = managedRow(kOwnGroup);
-    list->scrollTo(row);
-    const QRect rect = list->visualRect(row);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      QPoint(rect.left() + 80, rect.center().y()));
-    QWidget *history = driver->waitFor(
-        [&] { return driver->named(QStringLiteral("chat_group_invitation_history")); });
-    ASSERT_NE(history, nullptr) << "the owner's detail offers 历史邀请";
-    bringIntoView(history);
+    // Through the Messages page's "群通知": the notice page's "更多" →
+    // "历史邀请" opens the sent invitations.
+    QWidget *messages = reachOnTab(3, [&] { return driver->named("messages-page"); });
+    ASSERT_NE(messages, nullptr) << standin->output().toStdString();
+    QWidget *friendsTab = driver->waitFor(
+        [&] { return messages->findChild<QWidget *>(QStringLiteral("orvat_sliding_tab_1")); });
+    ASSERT_NE(friendsTab, nullptr);
+    driver->click(friendsTab);
+    auto *friends = qobject_cast<QAbstractItemView *>(driver->waitFor([&]() -> QWidget * {
+        auto *list =
+            window->findChild<QAbstractItemView *>(QStringLiteral("messages-friends-list"));
+        return list && list->isVisible() ? list : nullptr;
+    }));
+    ASSERT_NE(friends, nullptr);
+    QModelIndex notices;
+    ASSERT_TRUE(driver->waitUntil([&] {
+        for (int row = 0; row < friends->model()->rowCount(); ++row) {
+            const QModelIndex index = friends->model()->index(row, 0);
+            if (index.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("群通知")))
+                notices = index;
+        }
+        return notices.isValid();
+    }));
+    const QRect noticesRect = friends->visualRect(notices);
+    QTest::mouseClick(friends->viewport(), Qt::LeftButton, {},
+                      QPoint(noticesRect.left() + 80, noticesRect.center().y()));
+    QWidget *more =
+        driver->waitFor([&] { return driver->named(QStringLiteral("group_notice_more")); });
+    ASSERT_NE(more, nullptr) << "群通知 opens the group notice page";
+    driver->snapshot(QStringLiteral("group_notice_page"));
+    driver->click(more);
+    QWidget *history =
+        driver->waitFor([] { return WindowDriver::buttonAnywhere(QStringLiteral("历史邀请")); });
+    ASSERT_NE(history, nullptr) << "更多 offers 历史邀请";
     driver->click(history);
     ASSERT_NE(driver->waitFor(
                   [&] { return driver->named(QStringLiteral("chat_group_invitations_page")); }),
@@ -153,15 +129,23 @@ TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
         << "the answered invitation leaves the list: " << cardLines().toStdString();
     EXPECT_GE(enter->mapTo(window.get(), QPoint()).x(), 0);
     driver->snapshot(QStringLiteral("group_invitation_ready"));
-    driver->click(enter);
-
+    // A tap within half a second of the last navigation counts as a double
+    // tap and opens nothing; the road is quicker than any hand, so it taps
+    // again as a user would.
     ChatScreen chat(window.get());
-    ASSERT_TRUE(driver->waitUntil([&] { return chat.timeline() != nullptr; }))
-        << "the group's chat opens";
+    bool opened = false;
+    for (int tap = 0; tap < 5 && !opened; ++tap) {
+        // Only while the button still shows: a chat on its way covers it.
+        if (driver->named(QStringLiteral("chat_group_invitation_enter_chat")))
+            driver->click(enter);
+        opened = driver->waitUntil([&] { return chat.timeline() != nullptr; }, 1000);
+    }
+    opened = opened || driver->waitUntil([&] { return chat.timeline() != nullptr; });
+    driver->snapshot(QStringLiteral("group_invitation_chat"));
+    ASSERT_TRUE(opened) << "the group's chat opens";
     auto *title = qobject_cast<QLabel *>(driver->named(QStringLiteral("orvat_app_bar_title")));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("桌游夜"));
-    driver->snapshot(QStringLiteral("group_invitation_chat"));
 }
 
 } // namespace

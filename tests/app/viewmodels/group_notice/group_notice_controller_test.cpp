@@ -49,10 +49,10 @@ Json answer(qint64 id, qint64 userId, const char *status, Json reviewedAt = "202
     return {{"id", id}, {"user_id", userId}, {"status", status}, {"reviewed_at", reviewedAt}};
 }
 
-QCoro::Task<> approveInto(GroupNoticeController &controller, ManagedGroupApplicationNotice notice,
+QCoro::Task<> approveInto(GroupNoticeController *controller, ManagedGroupApplicationNotice notice,
                           bool *result)
 {
-    *result = co_await controller.decideApplication(notice, QStringLiteral("approve"));
+    *result = co_await controller->decideApplication(notice, QStringLiteral("approve"));
 }
 
 QCoro::Task<> markDone(QCoro::Task<> work, bool *done)
@@ -266,7 +266,7 @@ TEST_F(GroupNoticeControllerTest, TwoQuickDecisionsOnOneApplicationSendOneReques
     const ManagedGroupApplicationNotice notice = pendingNotice(5);
 
     bool first = false;
-    spawn(approveInto(controller(), notice, &first), QStringLiteral("first"));
+    spawn(approveInto(&controller(), notice, &first), QStringLiteral("first"));
     EXPECT_FALSE(runTask(controller().decideApplication(notice, QStringLiteral("approve"))));
     EXPECT_FALSE(runTask(controller().decideApplication(notice, QStringLiteral("reject"))))
         << "one decision per application at a time";
