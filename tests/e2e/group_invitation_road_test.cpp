@@ -87,6 +87,15 @@ TEST_F(GroupInvitationRoad, AnInvitationIsAcceptedAndItsChatEnteredOnceReady)
     QWidget *more =
         driver->waitFor([&] { return driver->named(QStringLiteral("group_notice_more")); });
     ASSERT_NE(more, nullptr) << "群通知 opens the group notice page";
+    // Listed, and laid out at the height the card asks for.
+    EXPECT_TRUE(driver->waitUntil([&] {
+        for (QWidget *card : window->findChildren<QWidget *>()) {
+            if (card->objectName().startsWith(QStringLiteral("group_notice_application_")) &&
+                card->isVisible())
+                return card->height() >= card->sizeHint().height();
+        }
+        return false;
+    })) << "the applications to the groups the account manages are listed";
     driver->snapshot(QStringLiteral("group_notice_page"));
     driver->click(more);
     QWidget *history =
