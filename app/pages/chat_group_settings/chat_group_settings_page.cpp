@@ -3,11 +3,10 @@
 #include "app/components/chat_group/chat_group_number_rows.h"
 #include "app/components/chat_group_settings/chat_group_all_members_sheet.h"
 #include "app/components/chat_group_settings/chat_group_member_grid.h"
-#include "app/components/common/detail/clock_animation.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
-#include "app/components/common/paged_list/orvat_refresh_indicator.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -37,11 +36,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace orvat {
 
@@ -196,84 +193,6 @@ QCoro::Task<std::any> showQuestion(QPointer<QWidget> page, ChatGroupSettingsQues
 
 } // namespace
 
-// The cards' list: the wheel turned up at its top pulls the kit's refresh
-// mark down, and a full pull reloads the page.
-class ChatGroupSettingsPage::PullArea : public QScrollArea
-{
-public:
-    static constexpr int pullDistance = 80;
-
-    PullArea(std::shared_ptr<Clock> clock, QWidget *parent)
-        : QScrollArea(parent)
-        , m_clockOwner(std::move(clock))
-        , m_indicator(new OrvatRefreshIndicator(m_clock, this))
-    {
-        m_clock.set(m_clockOwner.get());
-    }
-    ~PullArea() override { m_reset.cancel(); }
-
-    std::function<void()> onRefresh;
-
-    void setRefreshing(bool refreshing)
-    {
-        if (refreshing)
-            endPull();
-        m_indicator->setRefreshing(refreshing);
-        m_indicator->placeOver(viewport()->geometry());
-    }
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const int dy = event->pixelDelta().isNull() ? event->angleDelta().y() * 40 / 120
-                                                    : event->pixelDelta().y();
-        const QScrollBar *bar = verticalScrollBar();
-        if (dy > 0 && bar->value() <= bar->minimum()) {
-            if (event->phase() != Qt::ScrollMomentum)
-                pull(dy);
-            event->accept();
-            return;
-        }
-        if (m_pulled > 0)
-            endPull();
-        QScrollArea::wheelEvent(event);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QScrollArea::resizeEvent(event);
-        m_indicator->placeOver(viewport()->geometry());
-    }
-
-private:
-    void pull(qreal pixels)
-    {
-        if (m_indicator->isRefreshing())
-            return;
-        m_pulled += pixels;
-        m_reset.cancel();
-        if (m_pulled >= pullDistance) {
-            endPull();
-            if (onRefresh)
-                onRefresh();
-            return;
-        }
-        m_indicator->setPull(m_pulled / pullDistance);
-        m_reset = m_clock.get().singleShot(std::chrono::milliseconds(300), [this] { endPull(); });
-    }
-    void endPull()
-    {
-        m_reset.cancel();
-        m_pulled = 0;
-        m_indicator->setPull(0);
-    }
-
-    std::shared_ptr<Clock> m_clockOwner;
-    AnimationClock m_clock;
-    OrvatRefreshIndicator *m_indicator;
-    TimerHandle m_reset;
-    qreal m_pulled = 0;
-};
-
 ChatGroupSettingsPage::ChatGroupSettingsPage(ProviderContainer &container, qint64 groupId,
                                              QWidget *parent)
     : QWidget(parent)
@@ -296,7 +215,7 @@ ChatGroupSettingsPage::ChatGroupSettingsPage(ProviderContainer &container, qint6
             [this] { run(m_state->reload(), "chat_group_settings.reload"); });
     m_stack->addWidget(m_status);
 
-    m_scroll = new PullArea(container.read(clockProvider), m_stack);
+    m_scroll = new OrvatPullRefreshArea(container.read(clockProvider), m_stack);
     m_scroll->onRefresh = [this] { run(m_state->reload(), "chat_group_settings.pull"); };
     m_scroll->setObjectName(QStringLiteral("chat_group_settings_content"));
     m_scroll->setWidgetResizable(true);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace orvat {
 
 class OrvatListStatus;
+class OrvatPullRefreshArea;
 
 class ChatGroupGovernanceFlow;
 class ChatGroupMemberGrid;
@@ -44,8 +45,6 @@ public:
     ChatGroupMemberGrid *memberGrid() const { return m_grid; }
 
 private:
-    class PullArea;
-
     void refresh();
     void rebuildCards(const QList<ChatGroupSettingsRow> &rows);
     void updateRows(const QList<ChatGroupSettingsRow> &rows);
@@ -72,7 +71,7 @@ private:
     MineDetailScaffold *m_scaffold = nullptr;
     QStackedWidget *m_stack = nullptr;
     OrvatListStatus *m_status = nullptr;
-    PullArea *m_scroll = nullptr;
+    OrvatPullRefreshArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QLabel *m_membersTitle = nullptr;

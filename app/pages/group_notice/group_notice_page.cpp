@@ -3,12 +3,11 @@
 #include "app/api/chat_group/group_governance_repository.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
-#include "app/components/common/detail/clock_animation.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
-#include "app/components/common/paged_list/orvat_refresh_indicator.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/group_notice/group_management_notices_section.h"
 #include "app/components/group_notice/group_notice_cards.h"
@@ -30,11 +29,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace orvat {
 
@@ -101,84 +98,6 @@ QCoro::Task<std::any> showMoreMenu(QPointer<QWidget> anchor)
 
 } // namespace
 
-// The sections' list: the wheel turned up at its top pulls the kit's refresh
-// mark down, and a full pull refreshes the page.
-class GroupNoticePage::PullArea : public QScrollArea
-{
-public:
-    static constexpr int pullDistance = 80;
-
-    PullArea(std::shared_ptr<Clock> clock, QWidget *parent)
-        : QScrollArea(parent)
-        , m_clockOwner(std::move(clock))
-        , m_indicator(new OrvatRefreshIndicator(m_clock, this))
-    {
-        m_clock.set(m_clockOwner.get());
-    }
-    ~PullArea() override { m_reset.cancel(); }
-
-    std::function<void()> onRefresh;
-
-    void setRefreshing(bool refreshing)
-    {
-        if (refreshing)
-            endPull();
-        m_indicator->setRefreshing(refreshing);
-        m_indicator->placeOver(viewport()->geometry());
-    }
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const int dy = event->pixelDelta().isNull() ? event->angleDelta().y() * 40 / 120
-                                                    : event->pixelDelta().y();
-        const QScrollBar *bar = verticalScrollBar();
-        if (dy > 0 && bar->value() <= bar->minimum()) {
-            if (event->phase() != Qt::ScrollMomentum)
-                pull(dy);
-            event->accept();
-            return;
-        }
-        if (m_pulled > 0)
-            endPull();
-        QScrollArea::wheelEvent(event);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QScrollArea::resizeEvent(event);
-        m_indicator->placeOver(viewport()->geometry());
-    }
-
-private:
-    void pull(qreal pixels)
-    {
-        if (m_indicator->isRefreshing())
-            return;
-        m_pulled += pixels;
-        m_reset.cancel();
-        if (m_pulled >= pullDistance) {
-            endPull();
-            if (onRefresh)
-                onRefresh();
-            return;
-        }
-        m_indicator->setPull(m_pulled / pullDistance);
-        m_reset = m_clock.get().singleShot(std::chrono::milliseconds(300), [this] { endPull(); });
-    }
-    void endPull()
-    {
-        m_reset.cancel();
-        m_pulled = 0;
-        m_indicator->setPull(0);
-    }
-
-    std::shared_ptr<Clock> m_clockOwner;
-    AnimationClock m_clock;
-    OrvatRefreshIndicator *m_indicator;
-    TimerHandle m_reset;
-    qreal m_pulled = 0;
-};
-
 GroupNoticePage::GroupNoticePage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
@@ -233,7 +152,7 @@ GroupNoticePage::GroupNoticePage(ProviderContainer &container, QWidget *parent)
     }
     m_stack->addWidget(m_failure);
 
-    m_scroll = new PullArea(container.read(clockProvider), m_stack);
+    m_scroll = new OrvatPullRefreshArea(container.read(clockProvider), m_stack);
     m_scroll->setObjectName(QStringLiteral("group_notice_content"));
     m_scroll->onRefresh = [this] { refreshAll(); };
     m_scroll->setWidgetResizable(true);

@@ -19,6 +19,7 @@ class GroupNoticeController;
 class GroupNoticeSectionHeader;
 class OrvatIconButton;
 class OrvatListStatus;
+class OrvatPullRefreshArea;
 class ProviderContainer;
 struct GroupNoticeState;
 
@@ -42,8 +43,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    class PullArea;
-
     void refreshView();
     GroupNoticeController &controller() const;
     void rebuildSections(const GroupNoticeState &state);
@@ -63,7 +62,7 @@ private:
     QStackedWidget *m_stack;
     OrvatListStatus *m_loading;
     QWidget *m_failure;
-    PullArea *m_scroll;
+    OrvatPullRefreshArea *m_scroll;
     OrvatIconButton *m_more;
     GroupManagementNoticesSection *m_management;
     GroupNoticeSectionHeader *m_pendingHeader;
