@@ -118,8 +118,9 @@ TEST_F(FriendCandidatesTest, OnlyTheLatestKeywordsAnswerIsApplied)
     EXPECT_EQ(friendIds(state()), (QList<qint64>{3}));
     ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
     server.release(FakeReply::envelope(pageJson(friendsJson({2}), false)));
-    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 0; }));
-    drainEvents();
+    // Until "ab" has its answer its request is alive; left running, it would
+    // end inside the next test, after this client is gone.
+    ASSERT_TRUE(waitFor([&] { return ab.isReady(); }));
     EXPECT_EQ(state().keyword, QStringLiteral("abc"));
     EXPECT_EQ(friendIds(state()), (QList<qint64>{3}));
 
