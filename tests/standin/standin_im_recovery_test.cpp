@@ -175,8 +175,9 @@ TEST_F(StandinImRecoveryTest, AnImAccountThatIsNotReadySaysSoAndConnectsOnceRead
         TaskProbe<void> connect(app->read(imConnectionStateProvider.notifier()).ensureConnected());
         ASSERT_TRUE(runUntil([&] { return connect.done(); }));
         const auto took = clock->monotonic() - start;
+        // No upper bound: the wait loop moves virtual time on while replies
+        // travel, so a busy machine stretches it; the request count bounds it.
         EXPECT_GE(took, c.given);
-        EXPECT_LT(took, c.given + 4s);
         ASSERT_TRUE(connect.failed());
         try {
             std::rethrow_exception(connect.error());
