@@ -27,37 +27,14 @@ QString ChatGroupCollectionRow::accessibleText() const
     return parts.join(QStringLiteral("，"));
 }
 
-void ChatGroupCollectionModel::setRows(QList<ChatGroupCollectionRow> rows, Footer footer)
+QString ChatGroupCollectionModel::rowText(int row) const
 {
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_footer = footer;
-    endResetModel();
+    return rowAt(row)->accessibleText();
 }
 
-const ChatGroupCollectionRow *ChatGroupCollectionModel::rowAt(int row) const
+QString ChatGroupCollectionModel::footerText(Footer footer) const
 {
-    if (row < 0 || row >= m_rows.size())
-        return nullptr;
-    return &m_rows[row];
-}
-
-int ChatGroupCollectionModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return int(m_rows.size()) + (m_footer == Footer::none ? 0 : 1);
-}
-
-QVariant ChatGroupCollectionModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
-        return {};
-    if (isFooter(index.row()))
-        return m_footer == Footer::loading ? QStringLiteral("正在加载")
-                                           : QStringLiteral("加载更多");
-    const ChatGroupCollectionRow *row = rowAt(index.row());
-    return row ? QVariant(row->accessibleText()) : QVariant();
+    return footer == Footer::loading ? QStringLiteral("正在加载") : QStringLiteral("加载更多");
 }
 
 namespace {
@@ -194,22 +171,12 @@ private:
 };
 
 ChatGroupCollectionListView::ChatGroupCollectionListView(QWidget *parent)
-    : QListView(parent)
+    : PaintedRowListView(QStringLiteral("社群列表"), parent)
     , m_model(new ChatGroupCollectionModel(this))
 {
-    setModel(m_model);
+    setRowModel(m_model);
     setItemDelegate(new Delegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    setAccessibleName(QStringLiteral("社群列表"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, OrvatColors::surface);
-    setPalette(palette);
+    passSidewaysWheel(true);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkNearEnd(); });
 }
 
@@ -245,74 +212,39 @@ void ChatGroupCollectionListView::checkNearEnd()
         emit nearEnd();
 }
 
-void ChatGroupCollectionListView::activateRow(int row)
+void ChatGroupCollectionListView::activateItem(int row)
 {
-    if (m_model->isFooter(row)) {
-        if (m_model->footer() == ChatGroupCollectionModel::Footer::loadMore)
-            emit loadMoreRequested();
-        return;
-    }
-    if (const ChatGroupCollectionRow *item = m_model->rowAt(row))
-        emit groupActivated(item->group);
+    emit groupActivated(m_model->rowAt(row)->group);
 }
 
-void ChatGroupCollectionListView::mouseReleaseEvent(QMouseEvent *event)
+void ChatGroupCollectionListView::clickRow(int row, const QPointF &position)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !index.isValid())
-        return;
-    const ChatGroupCollectionRow *row = m_model->rowAt(index.row());
-    if (row && row->joinLabel && joinButtonRect(visualRect(index)).contains(event->position())) {
-        if (!row->joining)
-            emit joinRequested(row->group);
+    const ChatGroupCollectionRow *item = m_model->rowAt(row);
+    if (item && item->joinLabel &&
+        joinButtonRect(visualRect(model()->index(row, 0))).contains(position)) {
+        if (!item->joining)
+            emit joinRequested(item->group);
         return;
     }
-    activateRow(index.row());
+    activateRow(row);
 }
 
-void ChatGroupCollectionListView::keyPressEvent(QKeyEvent *event)
+bool ChatGroupCollectionListView::keyOnRow(int row, QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F5) {
-        emit refreshRequested();
-        return;
-    }
-    const QModelIndex current = currentIndex();
     // Space presses the row's join button, as it would a focused button;
     // Enter opens the row.
-    const ChatGroupCollectionRow *row = current.isValid() ? m_model->rowAt(current.row()) : nullptr;
-    if (event->key() == Qt::Key_Space && row && row->joinLabel) {
-        if (!row->joining)
-            emit joinRequested(row->group);
-        return;
+    const ChatGroupCollectionRow *item = m_model->rowAt(row);
+    if (event->key() == Qt::Key_Space && item && item->joinLabel) {
+        if (!item->joining)
+            emit joinRequested(item->group);
+        return true;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-         event->key() == Qt::Key_Space) &&
-        current.isValid()) {
-        activateRow(current.row());
-        return;
-    }
-    QListView::keyPressEvent(event);
+    return PaintedRowListView::keyOnRow(row, event);
 }
 
 void ChatGroupCollectionListView::wheelEvent(QWheelEvent *event)
 {
-    const QPoint angle = event->angleDelta();
-    if (std::abs(angle.x()) > std::abs(angle.y())) {
-        event->ignore(); // the page turns its tabs
-        return;
-    }
-    if (angle.y() > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
-        m_pulled += angle.y() / 4.0;
-        if (m_pulled >= pullDistance) {
-            m_pulled = 0;
-            emit refreshRequested();
-        }
-        event->accept();
-        return;
-    }
-    m_pulled = 0;
-    QListView::wheelEvent(event);
+    PaintedRowListView::wheelEvent(event);
     checkNearEnd();
 }
 

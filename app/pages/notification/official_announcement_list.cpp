@@ -30,41 +30,14 @@ bool isRemote(const QString &url)
 
 } // namespace
 
-void OfficialAnnouncementModel::setRows(QList<AnnouncementSummary> rows, Footer footer)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_footer = footer;
-    endResetModel();
-}
-
-const AnnouncementSummary *OfficialAnnouncementModel::rowAt(int row) const
-{
-    if (row < 0 || row >= m_rows.size())
-        return nullptr;
-    return &m_rows[row];
-}
-
-QString OfficialAnnouncementModel::footerText(Footer footer)
+QString OfficialAnnouncementModel::footerTextOf(Footer footer)
 {
     return footer == Footer::loading ? QStringLiteral("加载中…") : QStringLiteral("加载更多");
 }
 
-int OfficialAnnouncementModel::rowCount(const QModelIndex &parent) const
+QString OfficialAnnouncementModel::rowText(int row) const
 {
-    if (parent.isValid())
-        return 0;
-    return int(m_rows.size()) + (m_footer == Footer::none ? 0 : 1);
-}
-
-QVariant OfficialAnnouncementModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
-        return {};
-    if (isFooter(index.row()))
-        return footerText(m_footer);
-    const AnnouncementSummary *row = rowAt(index.row());
-    return row ? QVariant(row->title) : QVariant();
+    return rowAt(row)->title;
 }
 
 class OfficialAnnouncementListView::Delegate : public QStyledItemDelegate
@@ -97,7 +70,7 @@ public:
             painter.setFont(orvatFont(14, 500));
             painter.setPen(loading ? OrvatColors::secondaryText : OrvatColors::brand);
             painter.drawText(r, Qt::AlignCenter,
-                             OfficialAnnouncementModel::footerText(model.footer()));
+                             OfficialAnnouncementModel::footerTextOf(model.footer()));
         } else if (const AnnouncementSummary *row = model.rowAt(index.row())) {
             paintTile(painter, r, *row, index.row() > 0);
         }
@@ -154,23 +127,12 @@ private:
 };
 
 OfficialAnnouncementListView::OfficialAnnouncementListView(QWidget *parent)
-    : QListView(parent)
+    : PaintedRowListView(QStringLiteral("官方公告列表"), parent)
     , m_model(new OfficialAnnouncementModel(this))
 {
     setObjectName(QStringLiteral("official_announcement_list"));
-    setModel(m_model);
+    setRowModel(m_model);
     setItemDelegate(new Delegate(this));
-    setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(false);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMouseTracking(true);
-    viewport()->setAttribute(Qt::WA_Hover);
-    setAccessibleName(QStringLiteral("官方公告列表"));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, OrvatColors::surface);
-    setPalette(palette);
 }
 
 OfficialAnnouncementListView::~OfficialAnnouncementListView() = default;
@@ -201,55 +163,9 @@ QImage OfficialAnnouncementListView::cover(const ImageRequest &request)
     return {};
 }
 
-void OfficialAnnouncementListView::activateRow(int row)
+void OfficialAnnouncementListView::activateItem(int row)
 {
-    if (m_model->isFooter(row)) {
-        if (m_model->footer() == OfficialAnnouncementModel::Footer::loadMore)
-            emit loadMoreRequested();
-        return;
-    }
-    if (const AnnouncementSummary *announcement = m_model->rowAt(row))
-        emit announcementActivated(*announcement);
-}
-
-void OfficialAnnouncementListView::mouseReleaseEvent(QMouseEvent *event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid())
-        activateRow(index.row());
-}
-
-void OfficialAnnouncementListView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5) {
-        emit refreshRequested();
-        return;
-    }
-    const QModelIndex current = currentIndex();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-         event->key() == Qt::Key_Space) &&
-        current.isValid()) {
-        activateRow(current.row());
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
-void OfficialAnnouncementListView::wheelEvent(QWheelEvent *event)
-{
-    const QPoint angle = event->angleDelta();
-    if (angle.y() > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum()) {
-        m_pulled += angle.y() / 4.0;
-        if (m_pulled >= pullDistance) {
-            m_pulled = 0;
-            emit refreshRequested();
-        }
-        event->accept();
-        return;
-    }
-    m_pulled = 0;
-    QListView::wheelEvent(event);
+    emit announcementActivated(*m_model->rowAt(row));
 }
 
 } // namespace orvat
