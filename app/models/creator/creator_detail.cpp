@@ -1,5 +1,6 @@
 #include "creator_detail.h"
 
+#include "app/models/feed/feed_json_readers.h"
 #include "creator_json_readers.h"
 
 namespace orvat {
@@ -54,7 +55,7 @@ CreatorDetail CreatorDetail::fromJson(const Json &data)
 {
     CreatorDetail detail;
     detail.summary = CreatorSummary::fromJson(data);
-    if (const Json *entry = field(data, "entry_community"); entry && !entry->is_null())
+    if (const Json *entry = feedjson::readObjectOrNull(field(data, "entry_community")))
         detail.entryCommunity = EntryCommunity::fromJson(*entry);
     detail.communities = records(data, "communities", &CreatorCommunity::fromJson);
     const Json &directChat = object(data, "direct_chat");

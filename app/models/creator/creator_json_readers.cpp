@@ -6,10 +6,7 @@ namespace orvat::creatorjson {
 
 const Json *field(const Json &object, const char *key)
 {
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+    return feedjson::member(object, key);
 }
 
 qint64 integer(const Json &object, const char *key)
@@ -29,7 +26,7 @@ bool flag(const Json &object, const char *key)
 
 QString text(const Json &object, const char *key, const QString &fallback)
 {
-    return textOrNull(object, key).value_or(fallback);
+    return feedjson::readText(field(object, key), fallback);
 }
 
 std::optional<QString> textOrNull(const Json &object, const char *key)
@@ -37,7 +34,7 @@ std::optional<QString> textOrNull(const Json &object, const char *key)
     const Json *value = field(object, key);
     if (!value || value->is_null())
         return std::nullopt;
-    return jsonValueText(*value);
+    return feedjson::readText(value);
 }
 
 std::optional<QDateTime> dateTime(const Json &object, const char *key)
@@ -53,9 +50,7 @@ std::optional<QDateTime> dateTime(const Json &object, const char *key)
 
 const Json &object(const Json &object, const char *key)
 {
-    static const Json empty = Json::object();
-    const Json *value = field(object, key);
-    return value && value->is_object() ? *value : empty;
+    return feedjson::readObject(field(object, key));
 }
 
 } // namespace orvat::creatorjson
