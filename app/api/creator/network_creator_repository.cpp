@@ -9,8 +9,6 @@ namespace orvat {
 
 namespace {
 
-using Session = NetworkCreatorRepository::Session;
-
 QString creatorPath(qint64 creatorId)
 {
     return QStringLiteral("/creators/%1").arg(creatorId);
@@ -55,11 +53,24 @@ EntryCommunity decodeEntered(const Json &data)
     return EntryCommunity::fromJson(creatorjson::object(ApiDecoders::object(data), "community"));
 }
 
-// Static, with the session by value: a read outlives a repository that is
-// rebuilt while it waits.
+} // namespace
+
+struct NetworkCreatorRepository::Session
+{
+    NetworkClient client;
+    CreatorSessionCheck isCurrent;
+    CancellationToken cancelToken;
+
+    void guard() const
+    {
+        if (!isCurrent())
+            throw sessionEnded();
+    }
+};
+
 template <typename T, typename Decoder>
-QCoro::Task<T> guardedRead(std::shared_ptr<Session> session, QString path, Decoder decoder,
-                           QueryParameters query)
+QCoro::Task<T> NetworkCreatorRepository::guardedRead(std::shared_ptr<Session> session, QString path,
+                                                     Decoder decoder, QueryParameters query)
 {
     session->guard();
     RequestArgs args;
@@ -78,8 +89,6 @@ QCoro::Task<T> guardedRead(std::shared_ptr<Session> session, QString path, Decod
     T value = std::move(*result);
     co_return value;
 }
-
-} // namespace
 
 NetworkCreatorRepository::NetworkCreatorRepository(NetworkClient client,
                                                    CreatorSessionCheck sessionCheck,

@@ -36,20 +36,15 @@ public:
     // The refusal of a read whose session ended (cancelled, "登录会话已结束").
     static ApiException sessionEnded();
 
-    struct Session
-    {
-        NetworkClient client;
-        CreatorSessionCheck isCurrent;
-        CancellationToken cancelToken;
-
-        void guard() const
-        {
-            if (!isCurrent())
-                throw sessionEnded();
-        }
-    };
-
 private:
+    struct Session;
+
+    // Static, with the session by value: a read outlives a repository that is
+    // rebuilt while it waits.
+    template <typename T, typename Decoder>
+    static QCoro::Task<T> guardedRead(std::shared_ptr<Session> session, QString path,
+                                      Decoder decoder, QueryParameters query);
+
     std::shared_ptr<Session> m_session;
 };
 
