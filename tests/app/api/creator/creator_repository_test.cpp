@@ -288,6 +288,49 @@ TEST(CreatorRepository, ATokenRotationKeepsTheReadsOfTheSameAccount)
     EXPECT_EQ(idsOf(runTask(std::move(read))), (QList<qint64>{9}));
 }
 
+TEST(CreatorRepository, AWatchedRepositoryIsRebuiltForEachSessionAndReadsInIt)
+{
+    CreatorWorld w;
+    w.server.on("GET", kCreator5, FakeReply::envelope({{"id", 5}}));
+    int builds = 0;
+    auto watching = w.container.listen(
+        creatorRepositoryProvider, [&](const std::shared_ptr<CreatorRepository> &) { ++builds; });
+    const auto first = w.repository();
+    EXPECT_EQ(runTask(first->fetchCreator(5)).summary.id, 5);
+
+    struct Step
+    {
+        std::function<void(CreatorWorld &)> change;
+        const char *authorization;
+        const char *label;
+    };
+    const Step steps[] = {
+        {[](CreatorWorld &w) { w.signIn(account("7")); }, "Bearer t-7", "another account"},
+        {[](CreatorWorld &w) { w.session().clear(); }, nullptr, "signed out"},
+        {[](CreatorWorld &w) { w.signIn(account("8")); }, "Bearer t-8", "signed in again"},
+    };
+    auto previous = first;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        const int buildsBefore = builds;
+        step.change(w);
+        EXPECT_GT(builds, buildsBefore);
+        const auto current = w.repository();
+        EXPECT_NE(current, previous);
+        EXPECT_EQ(failureOf<ApiException>(previous->fetchCreator(5)).type(),
+                  ApiExceptionType::cancelled);
+        if (step.authorization) {
+            EXPECT_EQ(runTask(current->fetchCreator(5)).summary.id, 5);
+            EXPECT_EQ(w.server.requestsTo("GET", kCreator5).last().header("authorization"),
+                      QByteArray(step.authorization));
+        } else {
+            EXPECT_EQ(failureOf<ApiException>(current->fetchCreator(5)).message(),
+                      QStringLiteral("登录会话已结束"));
+        }
+        previous = current;
+    }
+}
+
 TEST(CreatorRepository, ReadsOfAnEndedSessionAreRefusedWithoutAskingButWritesStillGo)
 {
     CreatorWorld w;
