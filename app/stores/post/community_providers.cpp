@@ -16,8 +16,7 @@ QCoro::Task<CursorPage<FeedPost>> loadCommunityPosts(Ref ref, qint64 communityId
 {
     ref.watch(sessionIdentityProvider);
     const std::shared_ptr<CommunityRepository> repository = ref.watch(communityRepositoryProvider);
-    co_return co_await repository->fetchCommunityPosts(communityId, QString(),
-                                                       QStringLiteral("latest"));
+    co_return co_await repository->fetchCommunityPosts(communityId);
 }
 
 } // namespace orvat

@@ -28,7 +28,7 @@ QCoro::Task<CursorPage<CommentItem>> loadPostComments(Ref ref, qint64 postId)
     // The viewer's like flags belong to the account that read them.
     ref.watch(sessionIdentityProvider);
     const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
-    co_return co_await repository->fetchComments(postId, QString(), std::nullopt);
+    co_return co_await repository->fetchComments(postId, std::nullopt, std::nullopt);
 }
 
 } // namespace orvat

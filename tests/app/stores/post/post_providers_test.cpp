@@ -28,6 +28,8 @@ CommunitySummary community(qint64 id)
     return c;
 }
 
+// Community reads wait until the test answers them; the writes and lists
+// these tests never use fail at once.
 class ScriptedCommunityRepository final : public CommunityRepository
 {
 public:
@@ -41,12 +43,41 @@ public:
         return communities.next();
     }
     QCoro::Task<CursorPage<FeedPost>> fetchCommunityPosts(qint64 communityId,
-                                                          const QString &cursor,
-                                                          const QString &sort) override
+                                                          std::optional<QString> cursor,
+                                                          QString sort) override
     {
-        journal.append(
-            QStringLiteral("community posts:%1 cursor=%2 sort=%3").arg(communityId).arg(cursor, sort));
+        journal.append(QStringLiteral("community posts:%1 cursor=%2 sort=%3")
+                           .arg(communityId)
+                           .arg(journalled(cursor), sort));
         return posts.next();
+    }
+
+    QCoro::Task<CursorPage<CommunitySummary>> fetchCommunities(std::optional<qint64>,
+                                                               std::optional<QString>) override
+    {
+        return unused<CursorPage<CommunitySummary>>();
+    }
+    QCoro::Task<CursorPage<CommunitySummary>> fetchMyCommunities(QString,
+                                                                 std::optional<QString>) override
+    {
+        return unused<CursorPage<CommunitySummary>>();
+    }
+    QCoro::Task<CommunitySummary> setMembership(CommunitySummary,
+                                                CommunityMembershipChange) override
+    {
+        return unused<CommunitySummary>();
+    }
+    QCoro::Task<CommunitySummary> updateCover(CommunitySummary, QString) override
+    {
+        return unused<CommunitySummary>();
+    }
+
+private:
+    template <typename T> static QCoro::Task<T> unused()
+    {
+        return SharedTask<T>::failed(
+                   std::make_exception_ptr(std::logic_error("not scripted in these tests")))
+            .result();
     }
 };
 
@@ -120,12 +151,12 @@ TEST_F(PostProvidersTest, EachPageReadAsksForItsFirstPageAndIsReadAgainWhenReope
          [&](qsizetype i) { feed->posts.answer(i, post(7, 1)); }, "post:7"},
         {"root comments", [&] { return open(postCommentsProvider(7)); },
          [&](qsizetype i) { feed->comments.answer(i, CursorPage<CommentItem>()); },
-         "comments:7 cursor= parent=none"},
+         "comments:7 cursor=none parent=none"},
         {"community", [&] { return open(communityDetailProvider(4)); },
          [&](qsizetype i) { communities->communities.answer(i, community(4)); }, "community:4"},
         {"community posts", [&] { return open(communityPostsProvider(4)); },
          [&](qsizetype i) { communities->posts.answer(i, CursorPage<FeedPost>()); },
-         "community posts:4 cursor= sort=latest"},
+         "community posts:4 cursor=none sort=latest"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
