@@ -22,9 +22,11 @@ FeedPost post(qint64 id, qint64 likes)
     p.content = p.contentPreview.repeated(4);
     p.author.id = 1000 + id % 6;
     p.author.displayName = QStringLiteral("创作者%1").arg(id % 6);
-    p.author.avatarUrl = QStringLiteral("http://127.0.0.1:48631/media/images/avatar-%1").arg(id % 6);
+    p.author.avatarUrl =
+        QStringLiteral("http://127.0.0.1:48631/media/images/avatar-%1").arg(id % 6);
     for (int i = 0; i < 9; ++i)
-        p.assetUrls.append(QStringLiteral("http://127.0.0.1:48631/media/images/p%1-%2").arg(id).arg(i));
+        p.assetUrls.append(
+            QStringLiteral("http://127.0.0.1:48631/media/images/p%1-%2").arg(id).arg(i));
     p.assetCount = 9;
     p.likeCount = likes;
     p.commentCount = id % 17;

@@ -19,7 +19,8 @@ QCoro::Task<FeedPost> loadPostDetail(Ref ref, qint64 postId)
 {
     ref.watch(sessionIdentityProvider);
     const std::shared_ptr<FeedRepository> repository = ref.watch(feedRepositoryProvider);
-    PostInteractionCoordinator &coordinator = ref.read(postInteractionCoordinatorProvider.notifier());
+    PostInteractionCoordinator &coordinator =
+        ref.read(postInteractionCoordinatorProvider.notifier());
     co_return co_await coordinator.load(repository->fetchPost(postId), onlyPost);
 }
 

@@ -11,8 +11,7 @@ namespace orvat {
 // fresh copy refreshes the entries of posts the user touched. Restarts for
 // another account; ends with its last listener, so reopening refetches.
 QCoro::Task<FeedPost> loadPostDetail(Ref ref, qint64 postId);
-inline const FutureProviderFamily<FeedPost, qint64> postDetailProvider(loadPostDetail,
-                                                                       AutoDispose);
+inline const FutureProviderFamily<FeedPost, qint64> postDetailProvider(loadPostDetail, AutoDispose);
 
 // The first page of a post's root comments.
 QCoro::Task<CursorPage<CommentItem>> loadPostComments(Ref ref, qint64 postId);

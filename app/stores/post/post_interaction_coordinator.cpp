@@ -80,7 +80,8 @@ void PostInteractionCoordinator::commentCreated(const FeedPost &post)
         return;
     PostInteractionState next = state();
     const FeedPost resolved = next.resolve(post);
-    publishInto(next, resolved.copyWith(FeedPost::Changes{.commentCount = resolved.commentCount + 1}));
+    publishInto(next,
+                resolved.copyWith(FeedPost::Changes{.commentCount = resolved.commentCount + 1}));
     setState(std::move(next));
 }
 
@@ -106,8 +107,7 @@ QCoro::Task<> PostInteractionCoordinator::toggleLike(const FeedPost &post)
     return runToggle(this, started, std::move(repository), post, current);
 }
 
-QCoro::Task<> PostInteractionCoordinator::runToggle(PostInteractionCoordinator *self,
-                                                    Ticket ticket,
+QCoro::Task<> PostInteractionCoordinator::runToggle(PostInteractionCoordinator *self, Ticket ticket,
                                                     std::shared_ptr<FeedRepository> repository,
                                                     FeedPost given, FeedPost current)
 {

@@ -45,8 +45,8 @@ protected:
                                   QStringLiteral("a1"), QStringLiteral("r1"),
                                   QStringLiteral("entry_home"), QStringLiteral("1")})});
     // Kept alive as the app's root keeps it.
-    ProviderSubscription held = container->listen(postInteractionCoordinatorProvider,
-                                                  [](const PostInteractionState &) {});
+    ProviderSubscription held =
+        container->listen(postInteractionCoordinatorProvider, [](const PostInteractionState &) {});
 
     PostInteractionCoordinator &coordinator()
     {

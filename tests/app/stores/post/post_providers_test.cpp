@@ -21,6 +21,14 @@ FeedPost post(qint64 id, qint64 likes)
     return p;
 }
 
+template <typename T> CursorPage<T> firstPage()
+{
+    CursorPage<T> page;
+    page.nextCursor = QStringLiteral("c2");
+    page.hasMore = true;
+    return page;
+}
+
 CommunitySummary community(qint64 id)
 {
     CommunitySummary c;
@@ -42,9 +50,8 @@ public:
         journal.append(QStringLiteral("community:%1").arg(communityId));
         return communities.next();
     }
-    QCoro::Task<CursorPage<FeedPost>> fetchCommunityPosts(qint64 communityId,
-                                                          std::optional<QString> cursor,
-                                                          QString sort) override
+    QCoro::Task<CursorPage<FeedPost>>
+    fetchCommunityPosts(qint64 communityId, std::optional<QString> cursor, QString sort) override
     {
         journal.append(QStringLiteral("community posts:%1 cursor=%2 sort=%3")
                            .arg(communityId)
@@ -150,12 +157,12 @@ TEST_F(PostProvidersTest, EachPageReadAsksForItsFirstPageAndIsReadAgainWhenReope
         {"post detail", [&] { return open(postDetailProvider(7)); },
          [&](qsizetype i) { feed->posts.answer(i, post(7, 1)); }, "post:7"},
         {"root comments", [&] { return open(postCommentsProvider(7)); },
-         [&](qsizetype i) { feed->comments.answer(i, CursorPage<CommentItem>()); },
+         [&](qsizetype i) { feed->comments.answer(i, firstPage<CommentItem>()); },
          "comments:7 cursor=none parent=none"},
         {"community", [&] { return open(communityDetailProvider(4)); },
          [&](qsizetype i) { communities->communities.answer(i, community(4)); }, "community:4"},
         {"community posts", [&] { return open(communityPostsProvider(4)); },
-         [&](qsizetype i) { communities->posts.answer(i, CursorPage<FeedPost>()); },
+         [&](qsizetype i) { communities->posts.answer(i, firstPage<FeedPost>()); },
          "community posts:4 cursor=none sort=latest"},
     };
     for (const Case &c : cases) {

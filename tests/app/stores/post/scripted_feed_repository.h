@@ -20,10 +20,10 @@ public:
         return m_calls.last().task().result();
     }
     qsizetype calls() const { return m_calls.size(); }
-    void answer(qsizetype call, T value) { m_calls.at(call).setValue(std::move(value)); }
+    void answer(qsizetype call, T value) { m_calls[call].setValue(std::move(value)); }
     void fail(qsizetype call, const ApiException &error)
     {
-        m_calls.at(call).setError(std::make_exception_ptr(error));
+        m_calls[call].setError(std::make_exception_ptr(error));
     }
 
 private:
@@ -51,8 +51,7 @@ public:
         journal.append(QStringLiteral("post:%1").arg(postId));
         return posts.next();
     }
-    QCoro::Task<CursorPage<CommentItem>> fetchComments(qint64 postId,
-                                                       std::optional<QString> cursor,
+    QCoro::Task<CursorPage<CommentItem>> fetchComments(qint64 postId, std::optional<QString> cursor,
                                                        std::optional<qint64> parentId) override
     {
         journal.append(QStringLiteral("comments:%1 cursor=%2 parent=%3")
@@ -67,13 +66,11 @@ public:
         return likes.next();
     }
 
-    QCoro::Task<CursorPage<FeedPost>> fetchDiscovery(std::optional<QString>,
-                                                     StoredCopies) override
+    QCoro::Task<CursorPage<FeedPost>> fetchDiscovery(std::optional<QString>, StoredCopies) override
     {
         return unused<CursorPage<FeedPost>>();
     }
-    QCoro::Task<CursorPage<FeedPost>> fetchFollowing(std::optional<QString>,
-                                                     StoredCopies) override
+    QCoro::Task<CursorPage<FeedPost>> fetchFollowing(std::optional<QString>, StoredCopies) override
     {
         return unused<CursorPage<FeedPost>>();
     }
@@ -91,8 +88,7 @@ public:
     {
         return unused<CommentContext>();
     }
-    QCoro::Task<CommentItem> createComment(qint64, QString, QString,
-                                           std::optional<qint64>) override
+    QCoro::Task<CommentItem> createComment(qint64, QString, QString, std::optional<qint64>) override
     {
         return unused<CommentItem>();
     }
@@ -100,10 +96,7 @@ public:
     {
         return unused<CommentItem>();
     }
-    QCoro::Task<FeedPost> setPostBookmarked(FeedPost, bool) override
-    {
-        return unused<FeedPost>();
-    }
+    QCoro::Task<FeedPost> setPostBookmarked(FeedPost, bool) override { return unused<FeedPost>(); }
     QCoro::Task<QList<ContentTopic>> fetchContentTopics() override
     {
         return unused<QList<ContentTopic>>();
@@ -113,8 +106,8 @@ public:
 private:
     template <typename T> static QCoro::Task<T> unused()
     {
-        return SharedTask<T>::failed(std::make_exception_ptr(
-                                         std::logic_error("not scripted in these tests")))
+        return SharedTask<T>::failed(
+                   std::make_exception_ptr(std::logic_error("not scripted in these tests")))
             .result();
     }
 };
