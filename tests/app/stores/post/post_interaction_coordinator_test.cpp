@@ -38,15 +38,33 @@ protected:
     std::shared_ptr<ScriptedFeedRepository> feed = std::make_shared<ScriptedFeedRepository>();
     // Feed pages as a list screen would fetch them.
     ScriptedAnswers<CursorPage<FeedPost>> pages;
-    std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(
-        std::vector<Override>{feedRepositoryProvider.overrideWithValue(
-                                  std::static_pointer_cast<FeedRepository>(feed)),
-                              initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot{
-                                  QStringLiteral("a1"), QStringLiteral("r1"),
-                                  QStringLiteral("entry_home"), QStringLiteral("1")})});
+    std::unique_ptr<ProviderContainer> container = makeContainer();
     // Kept alive as the app's root keeps it.
-    ProviderSubscription held =
-        container->listen(postInteractionCoordinatorProvider, [](const PostInteractionState &) {});
+    ProviderSubscription held = holdOverlay();
+
+    std::unique_ptr<ProviderContainer> makeContainer() const
+    {
+        return std::make_unique<ProviderContainer>(
+            std::vector<Override>{feedRepositoryProvider.overrideWithValue(
+                                      std::static_pointer_cast<FeedRepository>(feed)),
+                                  initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot{
+                                      QStringLiteral("a1"), QStringLiteral("r1"),
+                                      QStringLiteral("entry_home"), QStringLiteral("1")})});
+    }
+    ProviderSubscription holdOverlay()
+    {
+        return container->listen(postInteractionCoordinatorProvider,
+                                 [](const PostInteractionState &) {});
+    }
+    // A new app with a new client, signed in as the first account.
+    void restart()
+    {
+        held.close();
+        feed = std::make_shared<ScriptedFeedRepository>();
+        pages = {};
+        container = makeContainer();
+        held = holdOverlay();
+    }
 
     PostInteractionCoordinator &coordinator()
     {
@@ -223,30 +241,44 @@ TEST_F(PostInteractionCoordinatorTest, ChangesMadeDuringALikeSurviveIt)
 
 TEST_F(PostInteractionCoordinatorTest, AnotherIdentityStartsEmptyAndDropsLateAnswers)
 {
-    const FeedPost liked = post(7, 5, true);
-    coordinator().refreshed(liked);
-    const FeedPost other = post(8, 1);
-    coordinator().bookmarked(other, true);
-    TaskProbe<CursorPage<FeedPost>> load = startLoad();
-    TaskProbe<void> toggleWins = startToggle(other);
-    TaskProbe<void> toggleFails = startToggle(post(9, 0));
+    struct Case
+    {
+        const char *what;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"another account signs in", [&] { signInAs(QStringLiteral("2")); }},
+        {"the account signs out",
+         [&] { container->read(sessionStoreProvider.notifier()).clear(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        const FeedPost liked = post(7, 5, true);
+        coordinator().refreshed(liked);
+        const FeedPost other = post(8, 1);
+        coordinator().bookmarked(other, true);
+        TaskProbe<CursorPage<FeedPost>> load = startLoad();
+        TaskProbe<void> toggleWins = startToggle(other);
+        TaskProbe<void> toggleFails = startToggle(post(9, 0));
 
-    signInAs(QStringLiteral("2"));
-    const FeedPost asFetched = post(7, 3);
-    EXPECT_EQ(shown(asFetched), asFetched);
-    EXPECT_EQ(shown(other), other);
-    EXPECT_EQ(state(), PostInteractionState());
+        c.leave();
+        const FeedPost asFetched = post(7, 3);
+        EXPECT_EQ(shown(asFetched), asFetched);
+        EXPECT_EQ(shown(other), other);
+        EXPECT_EQ(state(), PostInteractionState());
 
-    pages.answer(lastPage(), page({liked, other}));
-    feed->likes.answer(0, post(8, 2, true));
-    feed->likes.fail(1, kRefused);
-    EXPECT_EQ(state(), PostInteractionState()) << "nothing of the first account comes back";
-    EXPECT_TRUE(load.done());
-    EXPECT_TRUE(toggleWins.done());
-    EXPECT_TRUE(toggleFails.failed()) << "its caller still hears of the failure";
+        pages.answer(lastPage(), page({liked, other}));
+        feed->likes.answer(0, post(8, 2, true));
+        feed->likes.fail(1, kRefused);
+        EXPECT_EQ(state(), PostInteractionState()) << "nothing of the first account comes back";
+        EXPECT_TRUE(load.done());
+        EXPECT_TRUE(toggleWins.done());
+        EXPECT_TRUE(toggleFails.failed()) << "its caller still hears of the failure";
 
-    TaskProbe<void> again = startToggle(other);
-    EXPECT_EQ(feed->journal.last(), "like:8 on") << "the new account is not kept busy";
+        TaskProbe<void> again = startToggle(other);
+        EXPECT_EQ(feed->journal.last(), "like:8 on") << "the new session is not kept busy";
+    }
 }
 
 TEST_F(PostInteractionCoordinatorTest, AnAnswerAfterTheAppEndedIsDropped)
