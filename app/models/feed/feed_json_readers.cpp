@@ -1,5 +1,7 @@
 #include "feed_json_readers.h"
 
+#include "app/utils/image_urls.h"
+
 #include <initializer_list>
 #include <limits>
 
@@ -138,12 +140,11 @@ const Json *member(const Json &object, const char *key)
 
 QString firstNonBlankImage(const Json &object, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        QString url = readImage(member(object, key));
-        if (!url.isEmpty())
-            return url;
-    }
-    return {};
+    QStringList candidates;
+    candidates.reserve(qsizetype(keys.size()));
+    for (const char *key : keys)
+        candidates.append(readText(member(object, key)));
+    return firstNonBlankImageUrl(candidates);
 }
 
 } // namespace orvat::feedjson
