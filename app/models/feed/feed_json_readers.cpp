@@ -92,6 +92,15 @@ std::optional<qint64> readNullableInt(const Json *value)
 {
     if (!value || value->is_null())
         return std::nullopt;
+    // Integers are most of what arrives; their text would parse to themselves.
+    if (value->is_number_unsigned()) {
+        const auto raw = value->get<quint64>();
+        if (raw > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(raw);
+    }
+    if (value->is_number_integer())
+        return value->get<qint64>();
     return parseWhole(jsonValueText(*value));
 }
 
