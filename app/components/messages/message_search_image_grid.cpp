@@ -1,11 +1,11 @@
 #include "message_search_image_grid.h"
 
-#include "app/components/common/image/image_urls.h"
 #include "app/components/common/image/orvat_thumbnail_image.h"
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/utils/image_urls.h"
 #include "message_search_result_list.h"
 
 #include <QLabel>

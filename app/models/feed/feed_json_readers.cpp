@@ -1,5 +1,7 @@
 #include "feed_json_readers.h"
 
+#include "app/utils/image_urls.h"
+
 #include <initializer_list>
 #include <limits>
 
@@ -90,6 +92,15 @@ std::optional<qint64> readNullableInt(const Json *value)
 {
     if (!value || value->is_null())
         return std::nullopt;
+    // Integers are most of what arrives; their text would parse to themselves.
+    if (value->is_number_unsigned()) {
+        const auto raw = value->get<quint64>();
+        if (raw > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(raw);
+    }
+    if (value->is_number_integer())
+        return value->get<qint64>();
     return parseWhole(jsonValueText(*value));
 }
 
@@ -138,12 +149,11 @@ const Json *member(const Json &object, const char *key)
 
 QString firstNonBlankImage(const Json &object, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        QString url = readImage(member(object, key));
-        if (!url.isEmpty())
-            return url;
-    }
-    return {};
+    QStringList candidates;
+    candidates.reserve(qsizetype(keys.size()));
+    for (const char *key : keys)
+        candidates.append(readText(member(object, key)));
+    return firstNonBlankImageUrl(candidates);
 }
 
 } // namespace orvat::feedjson

@@ -1,6 +1,6 @@
 #include "orvat_thumbnail_image.h"
 
-#include "image_urls.h"
+#include "app/utils/image_urls.h"
 #include "orvat_image_retry_box.h"
 #include "orvat_network_image.h"
 

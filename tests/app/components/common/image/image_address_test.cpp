@@ -1,6 +1,6 @@
 #include "app/components/common/image/image_address.h"
-#include "app/components/common/image/image_urls.h"
 #include "app/constants/optimized_image_assets.h"
+#include "app/utils/image_urls.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
