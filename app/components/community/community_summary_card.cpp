@@ -466,8 +466,8 @@ void CommunitySummaryCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect().marginsRemoved(kCardMargins)).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(m_focusRing ? OrvatColors::brand : OrvatColors::outline,
-                        m_focusRing ? 2 : 1));
+    painter.setPen(
+        QPen(m_focusRing ? OrvatColors::brand : OrvatColors::outline, m_focusRing ? 2 : 1));
     painter.setBrush(faceColor());
     painter.drawRoundedRect(box, kCardRadius, kCardRadius);
 }

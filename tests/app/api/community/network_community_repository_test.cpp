@@ -30,8 +30,9 @@ public:
                                      FailureNotice, StoredCopies) override
     {
         loads.append({section, view});
-        check(snapshot);
-        co_return snapshot;
+        const Json stored = snapshot;
+        check(stored);
+        co_return stored;
     }
 };
 
