@@ -20,6 +20,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace orvat {
 
@@ -30,6 +32,9 @@ constexpr int kPadding = 12;
 constexpr int kCardRadius = 12;
 constexpr int kCoverSide = 56;
 constexpr int kCoverRadius = 10;
+constexpr int kSpacing = 12;
+constexpr int kTextGap = 4;
+constexpr int kHintWidth = 390;
 const QString kJoin = QStringLiteral("加入");
 
 constexpr QColor kHoveredFace{0xF7, 0xF7, 0xF4};
@@ -149,6 +154,8 @@ public:
     {
         setFont(style.font());
         setTextFormat(Qt::PlainText);
+        // QLabel ties height-for-width to word wrap; it paints nothing itself here.
+        setWordWrap(maxLines > 1);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         policy.setHeightForWidth(maxLines > 1);
@@ -290,6 +297,23 @@ private:
     CommunitySummaryCard *m_card;
 };
 
+namespace {
+
+// Where there is no cover, or until it arrives.
+class PlainBox : public QWidget
+{
+public:
+    PlainBox() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), OrvatColors::brandTint);
+    }
+};
+
+} // namespace
+
 class CommunitySummaryCard::Arrow : public QWidget
 {
 public:
@@ -357,7 +381,7 @@ CommunitySummaryCard::CommunitySummaryCard(CommunityCardContent content, QWidget
     : QAbstractButton(parent)
     , m_content(std::move(content))
     , m_cover(new OrvatNetworkImage(QString(), this))
-    , m_corners(new CoverCorners(this, m_cover))
+    , m_corners(new CoverCorners(this, this))
     , m_title(new CardText(OrvatTextStyles::bodyLarge.withWeight(600), 1, this))
     , m_subtitle(new CardText(OrvatTextStyles::bodySmall, 2, this))
     , m_counts(new CardText(OrvatTextStyles::labelSmall.withPixelSize(12), 1, this))
@@ -376,28 +400,23 @@ CommunitySummaryCard::CommunitySummaryCard(CommunityCardContent content, QWidget
     m_cover->setObjectName(QStringLiteral("community_card_cover"));
     m_cover->setFixedSize(kCoverSide, kCoverSide);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const auto plainBox = [] {
-        auto *box = new QWidget;
-        box->setAutoFillBackground(true);
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Window, OrvatColors::brandTint);
-        box->setPalette(palette);
-        return box;
-    };
+    const auto plainBox = [] { return new PlainBox; };
     m_cover->setPlaceholder(plainBox());
     m_cover->setErrorWidget(plainBox());
-    m_corners->setGeometry(0, 0, kCoverSide, kCoverSide);
+    // A sibling above the cover: the cover raises its own boxes over its children.
+    m_cover->installEventFilter(this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kCardMargins + QMargins(kPadding, kPadding, kPadding, kPadding));
-    row->setSpacing(12);
+    row->setSpacing(kSpacing);
     row->addWidget(m_cover, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(4);
+    texts->setSpacing(kTextGap);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     texts->addWidget(m_counts);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
     row->addWidget(m_join, 0, Qt::AlignVCenter);
@@ -436,6 +455,32 @@ bool CommunitySummaryCard::showsArrow() const
     return m_content.joined;
 }
 
+int CommunitySummaryCard::heightForWidth(int width) const
+{
+    // Worked out from the parts rather than the layout: a pooled row is
+    // measured before it is ever shown, when a layout counts no child.
+    const QMargins outer = kCardMargins + QMargins(kPadding, kPadding, kPadding, kPadding);
+    const int trailing = m_content.joined
+                             ? m_arrow->width()
+                             : std::max(m_join->sizeHint().width(), m_join->minimumWidth());
+    const int textWidth =
+        std::max(1, width - outer.left() - outer.right() - kCoverSide - 2 * kSpacing - trailing);
+    const int texts = m_title->sizeHint().height() + kTextGap +
+                      m_subtitle->heightForWidth(textWidth) + kTextGap +
+                      m_counts->sizeHint().height();
+    return outer.top() + outer.bottom() + std::max({kCoverSide, texts, m_join->minimumHeight()});
+}
+
+QSize CommunitySummaryCard::sizeHint() const
+{
+    return {kHintWidth, heightForWidth(kHintWidth)};
+}
+
+QSize CommunitySummaryCard::minimumSizeHint() const
+{
+    return {0, heightForWidth(kHintWidth)};
+}
+
 QColor CommunitySummaryCard::faceColor() const
 {
     if (isDown())
@@ -470,6 +515,13 @@ void CommunitySummaryCard::paintEvent(QPaintEvent *)
         QPen(m_focusRing ? OrvatColors::brand : OrvatColors::outline, m_focusRing ? 2 : 1));
     painter.setBrush(faceColor());
     painter.drawRoundedRect(box, kCardRadius, kCardRadius);
+}
+
+bool CommunitySummaryCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cover && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_corners->setGeometry(m_cover->geometry());
+    return QAbstractButton::eventFilter(watched, event);
 }
 
 void CommunitySummaryCard::showEvent(QShowEvent *event)

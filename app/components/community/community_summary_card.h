@@ -88,12 +88,18 @@ public:
     CommunityJoinButton *joinButton() const { return m_join; }
     OrvatNetworkImage *cover() const { return m_cover; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void tapped(const CommunitySummary &community);
     void joinClicked(const CommunitySummary &community);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

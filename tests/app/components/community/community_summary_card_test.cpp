@@ -66,12 +66,9 @@ protected:
                 QHash<QString, QString>{}, QHash<QString, QString>{},
                 QHash<qint64, QString>{{creatorId, name}}));
     }
-    static bool isBrand(QColor c)
-    {
-        const QColor b = OrvatColors::brand;
-        return std::abs(c.red() - b.red()) < 40 && std::abs(c.green() - b.green()) < 40 &&
-               std::abs(c.blue() - b.blue()) < 40 && c.alpha() > 200;
-    }
+    // The brand green against the near-black of the rest (and its greys at
+    // the glyphs' edges).
+    static bool isBrand(QColor c) { return c.alpha() > 200 && c.green() - c.red() > 30; }
     // The horizontal extent of the title's pixels in the highlight colour.
     static std::optional<std::pair<int, int>> brandColumns(QLabel &title)
     {
@@ -238,7 +235,8 @@ TEST_F(CommunitySummaryCardTest, APooledCardRebindsToAnotherCommunityCompletely)
                                               {"description", "城市漫步"}});
     const CommunitySummary second =
         community({{"id", 2}, {"name", "读书会"}, {"creator", {{"display_name", "阿青"}}}});
-    auto *shown = card({.community = first, .joined = true, .highlightKeyword = QStringLiteral("sorv")});
+    auto *shown =
+        card({.community = first, .joined = true, .highlightKeyword = QStringLiteral("sorv")});
     QSignalSpy taps(shown, &CommunitySummaryCard::tapped);
 
     shown->bind({.community = second, .joining = true});
@@ -269,7 +267,9 @@ TEST_F(CommunitySummaryCardTest, TheCoverIsRoundedAndAPlainBoxStandsInWithoutOne
         return picture.pixelColor(int((origin.x() + x) * 2), int((origin.y() + y) * 2));
     };
     EXPECT_EQ(at(28, 28), kCoverColor);
-    EXPECT_EQ(at(0.5, 0.5), OrvatColors::surface) << "the corner shows the card's face";
+    const QColor face = at(-6, 28); // between the card's border and the cover
+    EXPECT_EQ(at(0.5, 0.5), face) << "the corner shows the card's face";
+    EXPECT_NE(face, kCoverColor);
     EXPECT_EQ(at(28, 0.5), kCoverColor) << "only the corners are cut";
 
     serveMissing("/gone.png");
@@ -279,9 +279,13 @@ TEST_F(CommunitySummaryCardTest, TheCoverIsRoundedAndAPlainBoxStandsInWithoutOne
             const ImageLoadState state = plain->cover()->state();
             return state == ImageLoadState::Missing || state == ImageLoadState::Failed;
         }));
-        const QImage box = test::renderWidget(*plain->cover(), 1);
-        EXPECT_EQ(box.pixelColor(28, 28), OrvatColors::brandTint) << address;
-        EXPECT_EQ(box.pixelColor(20, 20), OrvatColors::brandTint) << "no glyph on the box";
+        const QImage whole = test::renderWidget(*plain, 1);
+        const QPoint corner = plain->cover()->mapTo(plain, QPoint(0, 0));
+        EXPECT_EQ(whole.pixelColor(corner + QPoint(28, 28)), OrvatColors::brandTint) << address;
+        EXPECT_EQ(whole.pixelColor(corner + QPoint(20, 20)), OrvatColors::brandTint)
+            << "no glyph on the box";
+        EXPECT_EQ(whole.pixelColor(corner), whole.pixelColor(corner + QPoint(-6, 28)))
+            << "the box is rounded too";
         delete plain;
     }
 }
@@ -299,6 +303,12 @@ TEST_F(CommunitySummaryCardTest, ALongDescriptionTakesAtMostTwoLines)
     const int many = heightWith(QStringLiteral("城市漫步").repeated(200));
     EXPECT_GT(two, one);
     EXPECT_EQ(many, two);
+
+    // A pooled list measures a row before it is ever shown.
+    const CommunitySummaryCard unshown(
+        {.community =
+             community({{"description", QStringLiteral("城市漫步").repeated(20).toStdString()}})});
+    EXPECT_EQ(unshown.heightForWidth(390), two);
 }
 
 // The four states side by side, at 1x and 2x, for a person to look at
@@ -339,6 +349,7 @@ TEST_F(CommunitySummaryCardTest, Snapshots)
     for (const CommunityCardContent &content : contents) {
         auto *shown = new CommunitySummaryCard(content, sheet);
         column->addWidget(shown);
+        shown->show();
         cards.append(shown);
     }
     sheet->resize(390, column->totalHeightForWidth(390));
