@@ -405,6 +405,7 @@ CommunitySummaryCard::CommunitySummaryCard(CommunityCardContent content, QWidget
     m_cover->setErrorWidget(plainBox());
     // A sibling above the cover: the cover raises its own boxes over its children.
     m_cover->installEventFilter(this);
+    m_corners->setGeometry(m_cover->geometry());
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kCardMargins + QMargins(kPadding, kPadding, kPadding, kPadding));
