@@ -57,6 +57,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , webPages(*m_db)
     , feedback(*m_db)
     , social(*m_db)
+    , content(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
