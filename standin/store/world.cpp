@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "content/content_seed.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -69,6 +70,8 @@ World::World(const StandinConfig &config, Clock &clock)
             seedFriendships(*this, clock.epochMillis());
         if (social.groups.isEmpty())
             seedSocialWorld(*this, clock.epochMillis());
+        if (content.posts.isEmpty())
+            seedContentWorld(*this, clock.epochMillis());
     }
     if (config.seedLarge)
         seedLargeAccount(*this, clock.epochMillis());
