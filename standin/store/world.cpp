@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "content/content_seed.h"
+#include "content/large_content_seed.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -73,8 +74,10 @@ World::World(const StandinConfig &config, Clock &clock)
         if (content.posts.isEmpty())
             seedContentWorld(*this, clock.epochMillis());
     }
-    if (config.seedLarge)
+    if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
+        seedLargeContent(*this, clock.epochMillis());
+    }
     transaction.commit();
 }
 
