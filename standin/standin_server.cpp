@@ -1,6 +1,7 @@
 #include "standin_server.h"
 
 #include "control/chat_group_invitation_control.h"
+#include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -65,12 +66,17 @@ struct StandinServer::Private
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
         addGroupNoticeRoutes(router, context);
+        addFeedRoutes(router, context);
+        addPostRoutes(router, context);
+        addCommentRoutes(router, context);
+        addTopicRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
             addFriendRequestControlRoutes(router, context);
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
+            addContentControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued

@@ -1,5 +1,7 @@
 #include "world.h"
 
+#include "content/content_seed.h"
+#include "content/large_content_seed.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -57,6 +59,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , webPages(*m_db)
     , feedback(*m_db)
     , social(*m_db)
+    , content(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
@@ -68,9 +71,13 @@ World::World(const StandinConfig &config, Clock &clock)
             seedFriendships(*this, clock.epochMillis());
         if (social.groups.isEmpty())
             seedSocialWorld(*this, clock.epochMillis());
+        if (content.posts.isEmpty())
+            seedContentWorld(*this, clock.epochMillis());
     }
-    if (config.seedLarge)
+    if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
+        seedLargeContent(*this, clock.epochMillis());
+    }
     transaction.commit();
 }
 

@@ -1,3 +1,4 @@
+#include "content/content_seed.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;
@@ -206,7 +207,12 @@ TEST_F(StandinFriendRequests, CandidatesCarryTheViewersRelationToThem)
         ids.push_back(item["id"].get<qint64>());
         EXPECT_NE(item["relationship_state"], "friend");
     }
-    EXPECT_EQ(ids, (std::vector<qint64>{idOf(kQingPhone), idOf(kShopPhone)}));
+    // The common friend first, then the strangers: the shop and the creators'
+    // own accounts of the content world.
+    std::vector<qint64> expected{idOf(kQingPhone), idOf(kShopPhone)};
+    for (const QString &phone : standin::kDemoCreatorPhones)
+        expected.push_back(idOf(phone));
+    EXPECT_EQ(ids, expected);
     EXPECT_EQ(recommended.data()["items"][0]["recommendation_label"], "1 位共同好友");
 }
 
