@@ -1,5 +1,6 @@
 // The large account of `--seed-large`: its friends and groups in the world
 // and its conversations in the IM service, again after every start.
+#include "content/large_content_seed.h"
 #include "imsdk/model/model_keys.h"
 #include "social/large_seed.h"
 #include "standin_im_device.h"
@@ -118,6 +119,40 @@ TEST_F(StandinLargeSeed, HasPinnedAndRenamedChatsAmongItsPreferences)
     }
     EXPECT_TRUE(remark);
     EXPECT_TRUE(pinned);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StandinLargeSeed,
+       FollowsACreatorWhoseThousandWorksFillItsFeedOneOfThemWithFiveThousandComments)
+{
+    int posts = 0;
+    std::set<qint64> ids;
+    QString cursor;
+    for (int page = 0; page < 30; ++page) {
+        QString path = QStringLiteral("/api/v1/feeds/following?limit=50");
+        if (!cursor.isEmpty())
+            path += QStringLiteral("&cursor=") + encoded(cursor);
+        const json data = get(standin::kLargeSeedPhone, path).data();
+        for (const json &post : data["items"]) {
+            ++posts;
+            ids.insert(post["id"].get<qint64>());
+        }
+        if (!data["has_more"].get<bool>())
+            break;
+        cursor = QString::fromStdString(data["next_cursor"].get<std::string>());
+    }
+    EXPECT_EQ(posts, standin::kLargeFeedPosts);
+    EXPECT_EQ(ids.size(), std::size_t(standin::kLargeFeedPosts)) << "no post twice";
+
+    const qint64 thread = standin::largeThreadPostId(world());
+    const json comments =
+        get(standin::kLargeSeedPhone, QStringLiteral("/api/v2/posts/%1/comments").arg(thread))
+            .data();
+    EXPECT_EQ(comments["comment_count"], standin::kLargeThreadComments);
+    EXPECT_EQ(comments["has_more"], true);
 }
 
 } // namespace
