@@ -65,6 +65,8 @@ struct StandinServer::Private
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
         addGroupNoticeRoutes(router, context);
+        addCommunityRoutes(router, context);
+        addCreatorRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

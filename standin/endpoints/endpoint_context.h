@@ -68,6 +68,10 @@ void addChatGroupMessageContextRoutes(Router &router, EndpointContext &context);
 // The search by group number goes before "/chat-groups/{id}", which its path would match.
 void addChatGroupSearchRoute(Router &router, EndpointContext &context);
 void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
+// Communities: the lists, one community with its posts, membership and the cover.
+void addCommunityRoutes(Router &router, EndpointContext &context);
+// Creators: the list, one creator with its posts, follows and the entry community.
+void addCreatorRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "framework/json/json.h"
+#include "store/content_world.h"
+
+#include <QList>
+#include <QString>
+
+namespace orvat::standin {
+
+struct EndpointContext;
+struct Request;
+
+// A community as every community list and the community page read it, with
+// the viewer's own relation to it (membership, role and rights).
+OrderedJson communityJson(const EndpointContext &context, const CommunityRecord &community,
+                          qint64 viewerId);
+
+// The cursor page envelope {items, next_cursor, has_more}: the next cursor
+// signs `next` for `scope`, so it pages only the list it came from.
+OrderedJson cursorPageJson(const EndpointContext &context, OrderedJson items, bool hasMore,
+                           const QList<qint64> &next, const QString &scope);
+
+// A page of posts as the viewer sees them, in the cursor page envelope.
+OrderedJson postPageJson(const EndpointContext &context, const ContentPosts::Page &page,
+                         qint64 viewerId, const QString &scope);
+
+// Whether the request asks for the second comment presentation (its answer
+// then says "comment_presentation": "v2"); any other version is refused.
+bool asksCommentPresentation(const Request &request);
+
+} // namespace orvat::standin
