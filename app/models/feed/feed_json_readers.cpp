@@ -1,5 +1,6 @@
 #include "feed_json_readers.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace orvat::feedjson {
@@ -100,6 +101,49 @@ std::optional<QString> readStringOrNull(const Json *value)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QString readText(const Json *value, const QString &fallback)
+{
+    if (!value || value->is_null())
+        return fallback;
+    return jsonValueText(*value);
+}
+
+QString readImage(const Json *value)
+{
+    return readText(value).trimmed();
+}
+
+const Json &readObject(const Json *value)
+{
+    static const Json empty = Json::object();
+    return value && value->is_object() ? *value : empty;
+}
+
+const Json *readObjectOrNull(const Json *value)
+{
+    if (!value || value->is_null())
+        return nullptr;
+    return &readObject(value);
+}
+
+const Json *member(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
+QString firstNonBlankImage(const Json &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        QString url = readImage(member(object, key));
+        if (!url.isEmpty())
+            return url;
+    }
+    return {};
 }
 
 } // namespace orvat::feedjson

@@ -3,6 +3,7 @@
 #include "framework/json/json.h"
 
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 namespace orvat::feedjson {
@@ -24,5 +25,21 @@ qint64 readInt(const Json *value);
 std::optional<qint64> readNullableInt(const Json *value);
 // The text form; nothing when absent, null or empty. Blanks are kept.
 std::optional<QString> readStringOrNull(const Json *value);
+// The text form, or `fallback` when absent or null.
+QString readText(const Json *value, const QString &fallback = {});
+// The text form trimmed; empty when absent or null.
+QString readImage(const Json *value);
+// The value when it is an object, else a shared empty object.
+const Json &readObject(const Json *value);
+// Null when absent or null, else readObject of it (so a text gives an empty
+// object, not null).
+const Json *readObjectOrNull(const Json *value);
+
+// The member `key` of `object`; null when `object` is no object or lacks it.
+// A member holding JSON null is returned: the readers treat it as absent.
+const Json *member(const Json &object, const char *key);
+// readImage of the first of `keys` in `object` that is not blank; empty when
+// none is.
+QString firstNonBlankImage(const Json &object, std::initializer_list<const char *> keys);
 
 } // namespace orvat::feedjson
