@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "content_schema.h"
 #include "database.h"
 #include "social_schema.h"
 
@@ -148,6 +149,7 @@ bool ensureSchema(Database &db)
     const qint64 current = version.next() ? version.integer(0) : 0;
     db.exec(kFriendships);
     ensureSocialSchema(db);
+    ensureContentSchema(db);
     if (current == kSchemaVersion)
         return false;
     if (current != 0)

@@ -2,6 +2,7 @@
 
 #include "framework/crypto/sha256.h"
 #include "framework/crypto/uuid.h"
+#include "content/content_seed.h"
 #include "social/social_seed.h"
 #include "world.h"
 
@@ -113,6 +114,7 @@ void seedWorld(World &world, qint64 now)
     seedSharing(world, now);
     seedFriendships(world, now);
     seedSocialWorld(world, now);
+    seedContentWorld(world, now);
 }
 
 void seedFriendships(World &world, qint64 now)

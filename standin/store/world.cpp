@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "content/content_seed.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -57,6 +58,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , webPages(*m_db)
     , feedback(*m_db)
     , social(*m_db)
+    , content(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
@@ -68,6 +70,8 @@ World::World(const StandinConfig &config, Clock &clock)
             seedFriendships(*this, clock.epochMillis());
         if (social.groups.isEmpty())
             seedSocialWorld(*this, clock.epochMillis());
+        if (content.posts.isEmpty())
+            seedContentWorld(*this, clock.epochMillis());
     }
     if (config.seedLarge)
         seedLargeAccount(*this, clock.epochMillis());

@@ -4,6 +4,7 @@
 #include "auth/session_tokens.h"
 #include "auth/sms_codes.h"
 #include "c2c_guards.h"
+#include "content_world.h"
 #include "conversation_preferences.h"
 #include "database.h"
 #include "feedback_tickets.h"
@@ -59,6 +60,7 @@ public:
     WebPages webPages;
     FeedbackTickets feedback;
     SocialWorld social;
+    ContentWorld content;
     // Not stored: what the control sets lasts until the stand-in stops.
     ImAccountStates imAccountStates;
 };

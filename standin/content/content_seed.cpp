@@ -1,0 +1,475 @@
+#include "content_seed.h"
+
+#include "seed_pictures.h"
+#include "social/social_seed.h"
+#include "store/seed.h"
+#include "store/world.h"
+
+namespace orvat::standin {
+
+namespace {
+constexpr qint64 kHour = 3600LL * 1000;
+constexpr qint64 kDay = 24 * kHour;
+constexpr int kPicturePool = 48;
+constexpr int kMaxPostPictures = 12;
+
+// Shapes of the post pictures, very tall and very wide among them.
+constexpr QSize kPictureSizes[] = {{240, 320}, {320, 240}, {240, 240}, {180, 540}, {120, 600},
+                                   {600, 120}, {480, 160}, {216, 384}, {384, 216}, {200, 260}};
+
+struct CreatorSeed
+{
+    qint64 id;
+    const char *name;
+    const char *intro;
+    const char *weibo;
+    const char *xiaohongshu;
+    const char *bilibili;
+    qint64 followers;
+    qint64 likes;
+    bool featured;
+    qint64 featuredCount;
+    int startedDaysAgo;
+    QStringList interests;
+    QStringList categories;
+};
+
+struct CommunitySeed
+{
+    const char *name;
+    const char *description;
+    qint64 extraMembers; // members the world does not hold rows for
+};
+
+const char *const kTopics[] = {"城市漫步", "咖啡探店", "周末去哪儿", "徒步露营", "烘焙甜品",
+                               "摄影日常", "骑行",     "桌游",       "看展",     "美食"};
+
+struct PostSeed
+{
+    const char *title;
+    const char *content;
+    const char *location; // nullptr: none
+};
+
+const PostSeed kPosts[] = {
+    {"周末城市漫步路线", "从老城区出发，沿河走到美术馆，一路都是值得停下来的小店。",
+     "上海·徐汇滨江"},
+    {"山野徒步装备清单",
+     "这次把常用的徒步装备整理了一遍：背包、登山杖、速干衣、头灯，还有最重要的水。"
+     "欢迎在评论区补充你的必带清单。",
+     "杭州·九溪"},
+    {"藏在巷子里的手冲咖啡", "老板自己烘豆，耶加雪菲的花香很明显。", "上海·武康路"},
+    {"第一次做可颂", "开酥失败了两次，第三次终于有层次了！", nullptr},
+    {"雨后的天际线", "雨停之后的十分钟，城市像被洗过一样。", "深圳·南山"},
+    {"环湖骑行 42 公里", "风很大，但日落很值得。", "杭州·西湖"},
+    {"新入的合作桌游", "四人局两个小时，配合感很强。", nullptr},
+    {"周末看展小记", "光影展的最后一个房间最惊艳。", "北京·798"},
+    {"夜市的烤串", "凌晨一点的快乐。", "成都·玉林路"},
+    {"露营地推荐", "有树荫、有溪流，晚上能看到星星。", "安吉"},
+    {"芝士蛋糕配方", "奶油奶酪 250 克，糖 60 克，鸡蛋两个，低温慢烤。", nullptr},
+    {"胶片扫描的颜色", "同一卷胶片，扫描参数不同，颜色差很多。", nullptr},
+};
+
+const char *const kCommentTexts[] = {
+    "太好看了，收藏了！",   "请问这个在哪里？",   "周末就去试试", "哈哈哈同款",
+    "路线很实用，谢谢分享", "照片是用什么拍的？", "下次带上我",   "这个角度绝了",
+    "已经去过了，确实不错", "求更多细节"};
+
+qint64 ensureCreatorAccount(World &world, const QString &phone, const char *nickname,
+                            const char *sortKey, qint64 creatorId, qint64 now)
+{
+    auto user = world.users.byPhone(phone);
+    if (!user) {
+        const UserRecord created = world.users.create(phone, {}, now - 200 * kDay);
+        world.users.completeOnboarding(created.id, {QString::fromUtf8(nickname), {}, {}, {}});
+        seedLegalHistory(world, created.id, now);
+        user = world.users.byId(created.id);
+    }
+    if (!world.social.profiles.find(user->id))
+        world.social.profiles.save({user->id, QString::fromUtf8(sortKey),
+                                    QStringLiteral("SV%1").arg(user->id), creatorId});
+    return user->id;
+}
+
+struct Author
+{
+    qint64 userId = 0;
+    std::optional<qint64> creatorId;
+    // Communities the author may post in.
+    QList<qint64> communities;
+};
+} // namespace
+
+void seedContentWorld(World &world, qint64 now)
+{
+    if (!world.content.posts.isEmpty() || !world.content.creators.isEmpty())
+        return;
+    const auto star = world.users.byPhone(QStringLiteral("13800000001"));
+    const auto maple = world.users.byPhone(kDemoMaplePhone);
+    const auto momo = world.users.byPhone(kDemoMomoPhone);
+    const auto letter = world.users.byPhone(kDemoLetterPhone);
+    const auto shop = world.users.byPhone(kDemoShopPhone);
+    const auto qing = world.users.byPhone(kDemoQingPhone);
+    if (!star || !maple || !momo || !letter || !shop || !qing)
+        return;
+    Database::Transaction transaction(world.db());
+    ContentWorld &content = world.content;
+
+    QList<qint64> topics;
+    for (int i = 0; i < int(std::size(kTopics)); ++i)
+        topics.append(content.topics.add(QString::fromUtf8(kTopics[i]), (i + 1) * 10));
+
+    // The accounts of the six creators.
+    const qint64 creatorUsers[] = {
+        shop->id,
+        letter->id,
+        ensureCreatorAccount(world, kDemoCreatorPhones[0], "糖糖烘焙日记", "tangtanghongbeiriji",
+                             kDemoCreatorBakery, now),
+        ensureCreatorAccount(world, kDemoCreatorPhones[1], "阿澈的镜头", "achedejingtou",
+                             kDemoCreatorLens, now),
+        ensureCreatorAccount(world, kDemoCreatorPhones[2], "城市骑行者", "chengshiqixingzhe",
+                             kDemoCreatorCycling, now),
+        ensureCreatorAccount(world, kDemoCreatorPhones[3], "桌游研究所", "zhuoyouyanjiusuo",
+                             kDemoCreatorBoardGame, now),
+    };
+
+    // The picture pool the posts draw from, and the creators' avatars and
+    // covers and the communities' covers.
+    QList<SeedPicture> pool;
+    for (int i = 0; i < kPicturePool; ++i) {
+        const QSize size = kPictureSizes[i % std::size(kPictureSizes)];
+        pool.append(paintSeedPicture(
+            world.media, creatorUsers[i % 6], i, size,
+            QStringLiteral("#%1 %2X%3").arg(i + 1).arg(size.width()).arg(size.height()), now));
+    }
+
+    const CreatorSeed creators[] = {
+        {kDemoCreatorShop,
+         "周末探店",
+         "每周末一家店，吃喝玩乐都在这里。",
+         "zhoumotandian",
+         "周末探店",
+         "",
+         12345,
+         56000,
+         true,
+         8,
+         400,
+         {"201", "203", "305"},
+         {"food", "play"}},
+        {kDemoCreatorLetter,
+         "山野来信",
+         "写给山野的信，也写给你。",
+         "",
+         "shanyelaixin",
+         "shanye",
+         3560,
+         12800,
+         true,
+         3,
+         300,
+         {"104", "401", "503"},
+         {"outing", "sports"}},
+        {kDemoCreatorBakery,
+         "糖糖烘焙日记",
+         "在家也能做出店里的味道。",
+         "",
+         "tangtang",
+         "",
+         980,
+         4300,
+         false,
+         0,
+         90,
+         {"202"},
+         {"food"}},
+        {kDemoCreatorLens,
+         "阿澈的镜头",
+         "用胶片记录城市。",
+         "ache_photo",
+         "",
+         "ache",
+         1500,
+         7200,
+         true,
+         2,
+         500,
+         {"502", "501"},
+         {"culture"}},
+        {kDemoCreatorCycling,
+         "城市骑行者",
+         "骑车去看看这座城市。",
+         "",
+         "",
+         "",
+         420,
+         1100,
+         false,
+         0,
+         20,
+         {"404"},
+         {"sports", "outing"}},
+        {kDemoCreatorBoardGame,
+         "桌游研究所",
+         "新游评测、规则讲解，周五开局。",
+         "",
+         "",
+         "zyyjs",
+         999,
+         2500,
+         false,
+         0,
+         60,
+         {"305", "301"},
+         {"play", "games"}},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const CreatorSeed &seed = creators[i];
+        CreatorRecord record;
+        record.id = seed.id;
+        record.userId = creatorUsers[i];
+        record.displayName = QString::fromUtf8(seed.name);
+        record.avatarAssetId =
+            paintSeedPicture(world.media, creatorUsers[i], 100 + i, {96, 96}, QString(), now)
+                .assetId;
+        record.intro = QString::fromUtf8(seed.intro);
+        record.coverAssetId = paintSeedPicture(world.media, creatorUsers[i], 200 + i, {480, 200},
+                                               QStringLiteral("%1").arg(seed.id), now)
+                                  .assetId;
+        record.weibo = QString::fromUtf8(seed.weibo);
+        record.xiaohongshu = QString::fromUtf8(seed.xiaohongshu);
+        record.bilibili = QString::fromUtf8(seed.bilibili);
+        record.followerCount = seed.followers;
+        record.likeCount = seed.likes;
+        record.featured = seed.featured;
+        record.featuredCount = seed.featuredCount;
+        record.startedAt = now - seed.startedDaysAgo * kDay;
+        record.lastActiveAt = record.startedAt;
+        record.interestIds = seed.interests;
+        record.categoryCodes = seed.categories;
+        content.creators.add(record);
+    }
+
+    // Communities 1 to 8.
+    const CommunitySeed communities[] = {
+        {"私密社群", "仅成员可见的城市漫步小圈子。", 0},
+        {"周末探店团", "一起发现城市里的好店。", 12340},
+        {"山野徒步营", "", 860},
+        {"烘焙交流角", "配方、失败和成功都欢迎分享。", 150},
+        {"胶片同好会", "扫描、冲洗、器材，聊什么都行。", 1500},
+        {"夜骑小队", "每周三晚上环湖。", 40},
+        {"周五桌游夜", "新游试玩与规则答疑。", 230},
+        {"咖啡地图", "", 3},
+    };
+    for (int n = 1; n <= kDemoCommunityCount; ++n) {
+        const CommunitySeed &seed = communities[n - 1];
+        CommunityRecord record;
+        record.id = n;
+        if (n == kDemoOwnedCommunityId) {
+            record.ownerUserId = star->id;
+        } else {
+            record.creatorId = kDemoCommunityCreators[n - 2];
+            record.ownerUserId = creatorUsers[record.creatorId.value() - kDemoCreatorShop];
+        }
+        record.name = QString::fromUtf8(seed.name);
+        record.description = QString::fromUtf8(seed.description);
+        // One without a cover, to show the placeholder.
+        if (n != 8)
+            record.coverAssetId = paintSeedPicture(world.media, record.ownerUserId, 300 + n,
+                                                   {360, 200}, QStringLiteral("#%1").arg(n), now)
+                                      .assetId;
+        record.memberCount = seed.extraMembers;
+        record.createdAt = now - (60 - n) * kDay;
+        content.communities.add(record);
+        if (record.creatorId && n <= 7)
+            content.creators.setEntryCommunity(*record.creatorId, n);
+    }
+    const auto join = [&](qint64 community, qint64 userId, const char *role, bool manages) {
+        content.communities.saveMember({community, userId, QString::fromLatin1(role), manages, true,
+                                        now - (40 - community) * kDay});
+    };
+    // 13800000001 owns 1 (with 林间晚风 as its admin) and is a member of 2 and 3.
+    join(1, maple->id, "admin", true);
+    join(1, momo->id, "member", false);
+    for (qint64 id : kDemoJoinedCommunityIds)
+        join(id, star->id, "member", false);
+    join(2, momo->id, "admin", true);
+    join(2, maple->id, "member", false);
+    join(3, maple->id, "member", false);
+    join(3, qing->id, "member", false);
+    join(4, momo->id, "member", false);
+    join(7, qing->id, "admin", true);
+
+    // Authors and where each may post.
+    QList<Author> authors;
+    authors.append({star->id, std::nullopt, {1, 2, 3}});
+    authors.append({maple->id, std::nullopt, {1, 2, 3}});
+    authors.append({momo->id, std::nullopt, {2, 4}});
+    authors.append({qing->id, std::nullopt, {3, 7}});
+    for (int i = 0; i < 6; ++i) {
+        QList<qint64> own;
+        for (int n = 2; n <= kDemoCommunityCount; ++n) {
+            if (kDemoCommunityCreators[n - 2] == kDemoCreatorIds[i])
+                own.append(n);
+        }
+        authors.append({creatorUsers[i], kDemoCreatorIds[i], own});
+    }
+
+    // Sixty posts over the last five weeks; post 1 is the shared walk of
+    // 13800000001, post 2 (山野来信's work in 山野徒步营) the long thread.
+    QList<qint64> postIds;
+    QHash<qint64, QList<qint64>> creatorWorks;
+    for (int i = 1; i <= kDemoPostCount; ++i) {
+        PostRecord post;
+        post.id = i;
+        const Author &author = i == kDemoSharedPostId   ? authors[0]
+                               : i == kLongThreadPostId ? authors[5]
+                                                        : authors[(i * 7) % authors.size()];
+        post.authorUserId = author.userId;
+        post.creatorId = author.creatorId;
+        post.postType = author.creatorId && (i % 3 != 1 || i == kLongThreadPostId)
+                            ? QStringLiteral("creator")
+                            : QStringLiteral("personal");
+        const PostSeed &seed = kPosts[i <= 2 ? i - 1 : 2 + i % (int(std::size(kPosts)) - 2)];
+        post.title = i <= 2 ? QString::fromUtf8(seed.title)
+                            : QStringLiteral("%1 · %2").arg(QString::fromUtf8(seed.title)).arg(i);
+        post.content = QString::fromUtf8(seed.content);
+        if (seed.location) {
+            post.locationText = QString::fromUtf8(seed.location);
+            post.showLocation = i % 4 != 3; // some keep their place to themselves
+        }
+        if (i == kLongThreadPostId)
+            post.communityId = 3;
+        else if (i != kDemoSharedPostId && !author.communities.isEmpty() &&
+                 (i % 3 == 0 || (author.userId == star->id && i % 20 == 0)))
+            post.communityId = author.communities[(i / 3) % author.communities.size()];
+        post.featured = post.communityId && i % 2 == 0;
+        post.viewCount = 40 + (i * 37) % 900;
+        post.likeCount = i == kDemoSharedPostId ? 10 : (i * 13) % 60;
+        post.publishedAt = now - i * 13 * kHour - (i * 17 % 60) * 60 * 1000;
+        if (i == kLongThreadPostId)
+            post.publishedAt = now - 21 * kDay; // before its thread
+        const int pictures = i == kDemoSharedPostId ? 3 : (i * 5) % (kMaxPostPictures + 1);
+        for (int k = 0; k < pictures; ++k) {
+            const SeedPicture &picture = pool[(i * 7 + k * 5) % kPicturePool];
+            post.assets.append({picture.assetId, picture.width, picture.height});
+        }
+        post.topicIds.append(topics[i % topics.size()]);
+        if (i % 2 == 0)
+            post.topicIds.append(topics[(i / 2 + 3) % topics.size()]);
+        postIds.append(content.posts.add(post));
+        if (post.postType == QLatin1String("creator"))
+            creatorWorks[*post.creatorId].append(post.id);
+    }
+    for (qint64 id : kDemoCreatorIds)
+        content.creators.setPinnedWorks(id, creatorWorks.value(id).mid(0, 3));
+
+    // Likes, bookmarks and follows of the demo accounts.
+    for (qint64 id : postIds) {
+        if (id == kDemoSharedPostId || id % 4 == 0)
+            content.posts.setLiked(id, id == kDemoSharedPostId ? maple->id : star->id, true,
+                                   now - id * kHour);
+        if (id == kDemoSharedPostId || id % 3 == 0)
+            content.posts.setLiked(id, momo->id, true, now - id * kHour);
+        if (id % 5 == 0)
+            content.posts.setBookmarked(id, star->id, true, now - id * 2 * kHour);
+        if (id % 7 == 0)
+            content.posts.setBookmarked(id, maple->id, true, now - id * 2 * kHour);
+    }
+    for (qint64 id : kDemoFollowedCreatorIds)
+        content.creators.setFollowing(id, star->id, true, now - 10 * kDay);
+    content.creators.setFollowing(kDemoCreatorBakery, maple->id, true, now - 8 * kDay);
+    content.creators.setFollowing(kDemoCreatorShop, momo->id, true, now - 7 * kDay);
+    content.creators.setFollowing(kDemoCreatorLens, momo->id, true, now - 6 * kDay);
+
+    const QList<qint64> commenters{star->id, maple->id, momo->id,        letter->id,
+                                   shop->id, qing->id,  creatorUsers[2], creatorUsers[3]};
+    const auto comment = [&](qint64 postId, qint64 author, std::optional<qint64> parent,
+                             std::optional<qint64> replyTo, int text, qint64 at,
+                             const char *status = "published", const char *state = "published") {
+        CommentRecord record;
+        record.postId = postId;
+        record.authorUserId = author;
+        record.parentId = parent;
+        record.replyToCommentId = replyTo;
+        record.content = QString::fromUtf8(kCommentTexts[text % std::size(kCommentTexts)]);
+        record.likeCount = text % 7;
+        record.status = QString::fromLatin1(status);
+        record.presentationState = QString::fromLatin1(state);
+        record.createdAt = at;
+        return content.comments.add(record);
+    };
+
+    // The shared post's three comments.
+    const qint64 shared = now - kDemoSharedPostId * 13 * kHour;
+    comment(kDemoSharedPostId, maple->id, std::nullopt, std::nullopt, 0, shared + kHour);
+    comment(kDemoSharedPostId, momo->id, std::nullopt, std::nullopt, 1, shared + 2 * kHour);
+    comment(kDemoSharedPostId, letter->id, std::nullopt, std::nullopt, 4, shared + 3 * kHour);
+
+    // The long thread: the oldest root holds the 30 replies, several of
+    // them answering other replies.
+    const qint64 threadStart = now - 20 * kDay;
+    const qint64 busy =
+        comment(kLongThreadPostId, maple->id, std::nullopt, std::nullopt, 1, threadStart);
+    QList<qint64> replies;
+    for (int r = 0; r < kLongThreadBusyRootReplies; ++r) {
+        const bool answersReply = r >= 2 && r % 4 == 2;
+        const char *status = r == 7 ? "deleted" : "published";
+        const char *state = r == 7    ? "author_deleted"
+                            : r == 11 ? "temporarily_hidden"
+                                      : "published";
+        replies.append(comment(kLongThreadPostId, commenters[(r + 2) % commenters.size()], busy,
+                               answersReply ? std::optional(replies[r - 1]) : std::nullopt, r,
+                               threadStart + (r + 1) * 10 * 60 * 1000, status, state));
+    }
+    for (int r = 1; r < kLongThreadRoots; ++r) {
+        const char *status = "published";
+        const char *state = "published";
+        if (r % 50 == 10) {
+            status = "deleted";
+            state = "author_deleted";
+        } else if (r % 50 == 20) {
+            state = "temporarily_hidden";
+        } else if (r % 50 == 30) {
+            state = "platform_removed";
+        }
+        const qint64 root =
+            comment(kLongThreadPostId, commenters[r % commenters.size()], std::nullopt,
+                    std::nullopt, r, threadStart + kHour + r * 90 * 60 * 1000, status, state);
+        // A few more roots with replies of their own, one answering another.
+        if (r % 40 == 5) {
+            const qint64 first =
+                comment(kLongThreadPostId, commenters[(r + 1) % 8], root, std::nullopt, r + 1,
+                        threadStart + kHour + r * 5400000 + 60000);
+            comment(kLongThreadPostId, commenters[(r + 3) % 8], root, first, r + 2,
+                    threadStart + kHour + r * 5400000 + 120000);
+        }
+    }
+
+    // A few comments under other posts.
+    for (qint64 id : postIds) {
+        if (id <= kLongThreadPostId)
+            continue;
+        const int count = int(id % 5);
+        for (int c = 0; c < count; ++c)
+            comment(id, commenters[(id + c) % commenters.size()], std::nullopt, std::nullopt,
+                    int(id + c), now - id * 13 * kHour + (c + 1) * kHour);
+    }
+    transaction.commit();
+}
+
+qint64 longThreadBusyRootId(World &world)
+{
+    const auto page = world.content.comments.roots(kLongThreadPostId, {}, kLongThreadRoots);
+    qint64 busiest = 0;
+    qint64 replies = -1;
+    for (const CommentRecord &root : page.items) {
+        if (root.replyCount > replies) {
+            busiest = root.id;
+            replies = root.replyCount;
+        }
+    }
+    return busiest;
+}
+
+} // namespace orvat::standin

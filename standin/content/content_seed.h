@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace orvat::standin {
+
+class World;
+
+// The six demo creators. 3001 and 3002 are the demo accounts 周末探店
+// (13800000007) and 山野来信 (13800000006); the other four have accounts of
+// their own (kDemoCreatorPhones).
+inline constexpr qint64 kDemoCreatorShop = 3001;      // 周末探店
+inline constexpr qint64 kDemoCreatorLetter = 3002;    // 山野来信
+inline constexpr qint64 kDemoCreatorBakery = 3003;    // 糖糖烘焙日记
+inline constexpr qint64 kDemoCreatorLens = 3004;      // 阿澈的镜头
+inline constexpr qint64 kDemoCreatorCycling = 3005;   // 城市骑行者
+inline constexpr qint64 kDemoCreatorBoardGame = 3006; // 桌游研究所
+inline constexpr std::array<qint64, 6> kDemoCreatorIds{kDemoCreatorShop,    kDemoCreatorLetter,
+                                                       kDemoCreatorBakery,  kDemoCreatorLens,
+                                                       kDemoCreatorCycling, kDemoCreatorBoardGame};
+// The accounts of 3003 to 3006, in that order.
+inline const std::array<QString, 4> kDemoCreatorPhones{
+    QStringLiteral("13800000011"), QStringLiteral("13800000012"), QStringLiteral("13800000013"),
+    QStringLiteral("13800000014")};
+
+// The eight demo communities have the ids 1 to 8. 13800000001 owns 1
+// ("私密社群", no creator: the account is none) and manages its content, and
+// is a plain member of 2 (周末探店's) and 3 (山野来信's); 4 to 8 it is not in.
+inline constexpr int kDemoCommunityCount = 8;
+inline constexpr qint64 kDemoOwnedCommunityId = 1;
+inline constexpr std::array<qint64, 2> kDemoJoinedCommunityIds{2, 3};
+// Who owns and administers the others: community n (2..8) belongs to the
+// creator kDemoCommunityCreators[n - 2].
+inline constexpr std::array<qint64, 7> kDemoCommunityCreators{
+    kDemoCreatorShop,    kDemoCreatorLetter,    kDemoCreatorBakery, kDemoCreatorLens,
+    kDemoCreatorCycling, kDemoCreatorBoardGame, kDemoCreatorShop};
+// 13800000001 follows these two.
+inline constexpr std::array<qint64, 2> kDemoFollowedCreatorIds{kDemoCreatorShop,
+                                                               kDemoCreatorLetter};
+
+// Sixty posts with the ids 1 to 60, published over the last five weeks. Post 1 is the shared
+// "周末城市漫步路线" of 13800000001; post 2 carries the long thread.
+inline constexpr int kDemoPostCount = 60;
+inline constexpr qint64 kDemoSharedPostId = 1;
+inline constexpr qint64 kLongThreadPostId = 2;
+// The long thread: 200 roots; the oldest root holds 30 replies (some answer
+// other replies); among the rest are deleted, temporarily hidden, platform
+// removed and author deleted comments.
+inline constexpr int kLongThreadRoots = 200;
+inline constexpr int kLongThreadBusyRootReplies = 30;
+
+// The content world of the demo: creators, communities with their members,
+// topics, posts with painted pictures, comments, likes, bookmarks and
+// follows. Part of seedWorld, and added alone to a world made before it.
+void seedContentWorld(World &world, qint64 now);
+
+// The id of the long thread's root with its 30 replies (0 without the seed).
+qint64 longThreadBusyRootId(World &world);
+
+} // namespace orvat::standin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace orvat::standin {
+
+class MediaStore;
+
+struct SeedPicture
+{
+    QString assetId;
+    int width = 0;
+    int height = 0;
+};
+
+// Paints a demo picture (a gradient, a few shapes and a caption band with
+// `caption`, of which digits, "#", "/", "X" and blanks are drawn) and stores it
+// as a small JPEG (PNG where JPEG cannot be written). `seed` picks colours and
+// shapes, so the same seed paints the same picture.
+SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
+                             const QString &caption, qint64 now);
+
+} // namespace orvat::standin
