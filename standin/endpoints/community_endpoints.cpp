@@ -1,4 +1,5 @@
 #include "community_json.h"
+#include "content/post_json.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "query_values.h"
@@ -58,7 +59,8 @@ public:
     Reply mine(const RouteContext &route) const
     {
         const qint64 userId = route.auth().userId;
-        const QString scopeName = route.request.queryValue(QStringLiteral("scope")).value_or(QString());
+        const QString scopeName =
+            route.request.queryValue(QStringLiteral("scope")).value_or(QString());
         if (scopeName != QLatin1String("joined") && scopeName != QLatin1String("created"))
             throw ApiError::invalidParameter(QStringLiteral("查询参数 scope 无效"));
         // The account is part of the scope: another account's cursor is refused.
@@ -94,7 +96,7 @@ public:
         const int limit = queryLimit(route.request, kCommunityPostPage);
         const ContentPosts::Page page = m.world.content.posts.ofCommunity(
             community.id, *sort, after.value_or(QList<qint64>{}), limit);
-        OrderedJson data = postPageJson(m, page, route.auth().userId, scope);
+        OrderedJson data = postPageJson(m.world, page, scope, route.auth().userId, m.origin());
         if (presentation)
             data["comment_presentation"] = "v2";
         return Reply::data(data);
@@ -159,8 +161,8 @@ public:
             throw ApiError::invalidParameter(QStringLiteral("封面图片不存在"));
         if (!m.world.content.communities.setCover(community.id, assetId, expected))
             throw staleCommunity();
-        return Reply::data(communityJson(m, *m.world.content.communities.find(community.id),
-                                         userId));
+        return Reply::data(
+            communityJson(m, *m.world.content.communities.find(community.id), userId));
     }
 
 private:

@@ -19,7 +19,8 @@ OrderedJson creatorJson(const EndpointContext &m, const CommunityRecord &communi
     if (community.creatorId) {
         const auto found = m.world.content.creators.find(*community.creatorId);
         creator["id"] = *community.creatorId;
-        creator["display_name"] = found ? OrderedJson(toStdString(found->displayName)) : OrderedJson();
+        creator["display_name"] =
+            found ? OrderedJson(toStdString(found->displayName)) : OrderedJson();
         return creator;
     }
     const auto owner = m.world.users.byId(community.ownerUserId);
@@ -67,9 +68,10 @@ OrderedJson cursorPageJson(const EndpointContext &m, OrderedJson items, bool has
 {
     OrderedJson data = OrderedJson::object();
     data["items"] = std::move(items);
-    data["next_cursor"] = hasMore && !next.isEmpty()
-                              ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, next)))
-                              : OrderedJson();
+    data["next_cursor"] =
+        hasMore && !next.isEmpty()
+            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, next)))
+            : OrderedJson();
     data["has_more"] = hasMore && !next.isEmpty();
     return data;
 }

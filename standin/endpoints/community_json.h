@@ -21,10 +21,6 @@ OrderedJson communityJson(const EndpointContext &context, const CommunityRecord 
 OrderedJson cursorPageJson(const EndpointContext &context, OrderedJson items, bool hasMore,
                            const QList<qint64> &next, const QString &scope);
 
-// A page of posts as the viewer sees them, in the cursor page envelope.
-OrderedJson postPageJson(const EndpointContext &context, const ContentPosts::Page &page,
-                         qint64 viewerId, const QString &scope);
-
 // Whether the request asks for the second comment presentation (its answer
 // then says "comment_presentation": "v2"); any other version is refused.
 bool asksCommentPresentation(const Request &request);

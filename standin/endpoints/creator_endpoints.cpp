@@ -1,4 +1,5 @@
 #include "community_json.h"
+#include "content/post_json.h"
 #include "endpoint_context.h"
 #include "media_urls.h"
 #include "model/user_json.h"
@@ -100,8 +101,8 @@ public:
             throw ApiError::invalidParameter(QStringLiteral("查询参数 category 无效"));
         if (category && (*category == QLatin1String("recommend")))
             category.reset();
-        const QString sortName = request.queryValue(QStringLiteral("sort"))
-                                     .value_or(QStringLiteral("comprehensive"));
+        const QString sortName =
+            request.queryValue(QStringLiteral("sort")).value_or(QStringLiteral("comprehensive"));
         const auto sort = creatorSortOf(sortName);
         if (!sort)
             throw ApiError::invalidParameter(QStringLiteral("查询参数 sort 无效"));
@@ -164,8 +165,7 @@ public:
         data["entry_community"] = entryCommunityJson(creator, viewerId);
 
         OrderedJson communities = OrderedJson::array();
-        for (const CommunityRecord &community :
-             m.world.content.communities.ofCreator(creator.id)) {
+        for (const CommunityRecord &community : m.world.content.communities.ofCreator(creator.id)) {
             OrderedJson item = OrderedJson::object();
             item["id"] = community.id;
             item["name"] = toStdString(community.name);
@@ -203,9 +203,9 @@ public:
         const QString scope = QStringLiteral("creator-posts:%1").arg(creator.id);
         const auto after = m.world.content.cursors.fromQuery(route.request, scope, 2);
         const int limit = queryLimit(route.request, kCreatorPostPage);
-        const ContentPosts::Page page = m.world.content.posts.ofCreator(
-            creator.id, after.value_or(QList<qint64>{}), limit);
-        OrderedJson data = postPageJson(m, page, route.auth().userId, scope);
+        const ContentPosts::Page page =
+            m.world.content.posts.ofCreator(creator.id, after.value_or(QList<qint64>{}), limit);
+        OrderedJson data = postPageJson(m.world, page, scope, route.auth().userId, m.origin());
         if (presentation)
             data["comment_presentation"] = "v2";
         return Reply::data(data);
@@ -339,8 +339,8 @@ private:
                 continue;
             OrderedJson work = OrderedJson::object();
             work["post_id"] = post->id;
-            const QString title = post->title.isEmpty() ? post->content.left(kPinnedTitleLength)
-                                                        : post->title;
+            const QString title =
+                post->title.isEmpty() ? post->content.left(kPinnedTitleLength) : post->title;
             work["title"] = toStdString(title);
             work["cover_url"] =
                 post->assets.isEmpty()
@@ -366,8 +366,8 @@ private:
             OrderedJson item = OrderedJson::object();
             item["id"] = group.id;
             item["name"] = toStdString(group.name);
-            item["avatar_url"] = group.avatarUrl ? OrderedJson(toStdString(*group.avatarUrl))
-                                                 : OrderedJson();
+            item["avatar_url"] =
+                group.avatarUrl ? OrderedJson(toStdString(*group.avatarUrl)) : OrderedJson();
             item["member_count"] = m.world.social.groups.activeMemberCount(group.id);
             item["join_policy"] = toStdString(group.joinPolicy);
             groups.push_back(item);

@@ -42,9 +42,9 @@ protected:
     {
         StandinFixture::SetUp();
         const SignedIn session = signIn(kCompletePhone);
-        fake = std::make_unique<FakeSession>(AuthTokenSnapshot{
-            session.accessToken, session.refreshToken, QStringLiteral("entry_home"),
-            session.userId});
+        fake = std::make_unique<FakeSession>(
+            AuthTokenSnapshot{session.accessToken, session.refreshToken,
+                              QStringLiteral("entry_home"), session.userId});
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server->apiBaseUrl();
@@ -66,7 +66,8 @@ protected:
     // Every item of a list, page by page, as a screen scrolling to its end
     // would load it.
     template <typename T>
-    QList<T> everything(const std::function<QCoro::Task<CursorPage<T>>(std::optional<QString>)> &load)
+    QList<T>
+    everything(const std::function<QCoro::Task<CursorPage<T>>(std::optional<QString>)> &load)
     {
         QList<T> items;
         std::optional<QString> cursor;
@@ -150,8 +151,8 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
 {
     const qint64 post = standin::kLongThreadPostId;
     std::optional<qint64> total;
-    const QList<CommentItem> roots = everything<CommentItem>(
-        [this, post, &total](std::optional<QString> cursor) {
+    const QList<CommentItem> roots =
+        everything<CommentItem>([this, post, &total](std::optional<QString> cursor) {
             return rootsCounting(feeds.get(), post, cursor, &total);
         });
     EXPECT_EQ(roots.size(), standin::kLongThreadRoots);
@@ -168,7 +169,8 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
             EXPECT_TRUE(root.isDeleted) << root.id;
         }
     }
-    for (const char *state : {"published", "temporarily_hidden", "platform_removed", "author_deleted"})
+    for (const char *state :
+         {"published", "temporarily_hidden", "platform_removed", "author_deleted"})
         EXPECT_TRUE(states.count(QString::fromLatin1(state))) << state;
 
     // The busy root: its first replies come embedded, the rest page on.
@@ -179,8 +181,8 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
     EXPECT_EQ(found->replyCount, standin::kLongThreadBusyRootReplies);
     ASSERT_FALSE(found->replies.isEmpty());
     EXPECT_TRUE(found->repliesHasMore);
-    const QList<CommentItem> replies = everything<CommentItem>(
-        [this, post, busy](std::optional<QString> cursor) {
+    const QList<CommentItem> replies =
+        everything<CommentItem>([this, post, busy](std::optional<QString> cursor) {
             return feeds->fetchComments(post, cursor, busy);
         });
     EXPECT_EQ(replies.size(), standin::kLongThreadBusyRootReplies);
@@ -189,7 +191,7 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
         EXPECT_EQ(found->replies[i].id, replies[i].id) << "the embedded replies come first";
     const CommentItem *answer = nullptr;
     for (const CommentItem &reply : replies) {
-        EXPECT_EQ(reply.parentId, busy);
+        EXPECT_EQ(reply.parentId.value_or(0), busy);
         if (reply.replyToCommentId && !answer)
             answer = &reply;
     }
@@ -206,15 +208,15 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
 
 TEST_F(StandinContentClients, CommunitiesListJoinAndLeaveThroughTheCommunityClient)
 {
-    const QList<CommunitySummary> joined = everything<CommunitySummary>(
-        [this](std::optional<QString> cursor) {
+    const QList<CommunitySummary> joined =
+        everything<CommunitySummary>([this](std::optional<QString> cursor) {
             return communities->fetchMyCommunities(QStringLiteral("joined"), cursor);
         });
-    EXPECT_EQ(asSet(ids(joined)), (std::set<qint64>{standin::kDemoOwnedCommunityId,
-                                                    standin::kDemoJoinedCommunityIds[0],
-                                                    standin::kDemoJoinedCommunityIds[1]}));
-    const QList<CommunitySummary> created = everything<CommunitySummary>(
-        [this](std::optional<QString> cursor) {
+    EXPECT_EQ(asSet(ids(joined)),
+              (std::set<qint64>{standin::kDemoOwnedCommunityId, standin::kDemoJoinedCommunityIds[0],
+                                standin::kDemoJoinedCommunityIds[1]}));
+    const QList<CommunitySummary> created =
+        everything<CommunitySummary>([this](std::optional<QString> cursor) {
             return communities->fetchMyCommunities(QStringLiteral("created"), cursor);
         });
     ASSERT_EQ(ids(created), std::vector<qint64>{standin::kDemoOwnedCommunityId});
@@ -222,12 +224,14 @@ TEST_F(StandinContentClients, CommunitiesListJoinAndLeaveThroughTheCommunityClie
     EXPECT_TRUE(created[0].viewer.canManageContent);
     EXPECT_EQ(runTask(communities->fetchCommunity(standin::kDemoOwnedCommunityId)), created[0]);
 
-    const QList<CommunitySummary> all = everything<CommunitySummary>(
-        [this](std::optional<QString> cursor) { return communities->fetchCommunities({}, cursor); });
+    const QList<CommunitySummary> all =
+        everything<CommunitySummary>([this](std::optional<QString> cursor) {
+            return communities->fetchCommunities({}, cursor);
+        });
     EXPECT_EQ(all.size(), standin::kDemoCommunityCount);
     const qint64 creator = standin::kDemoCreatorShop;
-    const QList<CommunitySummary> ofCreator = everything<CommunitySummary>(
-        [this, creator](std::optional<QString> cursor) {
+    const QList<CommunitySummary> ofCreator =
+        everything<CommunitySummary>([this, creator](std::optional<QString> cursor) {
             return communities->fetchCommunities(creator, cursor);
         });
     ASSERT_FALSE(ofCreator.isEmpty());
@@ -237,9 +241,9 @@ TEST_F(StandinContentClients, CommunitiesListJoinAndLeaveThroughTheCommunityClie
     // One community's posts in each order: the same posts.
     const qint64 id = standin::kDemoJoinedCommunityIds[0];
     std::set<qint64> latest;
-    for (const QString sort : {QStringLiteral("latest"), QStringLiteral("hot")}) {
-        const QList<FeedPost> posts = everything<FeedPost>(
-            [this, id, sort](std::optional<QString> cursor) {
+    for (const QString &sort : {QStringLiteral("latest"), QStringLiteral("hot")}) {
+        const QList<FeedPost> posts =
+            everything<FeedPost>([this, id, sort](std::optional<QString> cursor) {
                 return communities->fetchCommunityPosts(id, cursor, sort);
             });
         for (const FeedPost &post : posts) {
@@ -285,19 +289,20 @@ TEST_F(StandinContentClients, CommunitiesListJoinAndLeaveThroughTheCommunityClie
         runTask(communities->setMembership(created[0], CommunityMembershipChange::leave));
         ADD_FAILURE() << "the owner left";
     } catch (const ApiException &error) {
-        EXPECT_EQ(error.code(), 40301);
+        EXPECT_EQ(error.code().value_or(0), 40301);
         EXPECT_FALSE(error.message().isEmpty());
     }
 }
 
 TEST_F(StandinContentClients, TheCoverChangesThroughTheCommunityClientUnderItsVersion)
 {
-    const CommunitySummary owned = runTask(communities->fetchCommunity(standin::kDemoOwnedCommunityId));
+    const CommunitySummary owned =
+        runTask(communities->fetchCommunity(standin::kDemoOwnedCommunityId));
     const QString asset =
         world().media.add(userId(kCompletePhone), QStringLiteral("community_cover"),
                           QStringLiteral("image/png"), QByteArray("png"), clock->epochMillis());
-    const CommunitySummary changed =
-        runTask(communities->updateCover(owned, QStringLiteral("  ") + asset + QStringLiteral(" ")));
+    const CommunitySummary changed = runTask(
+        communities->updateCover(owned, QStringLiteral("  ") + asset + QStringLiteral(" ")));
     EXPECT_EQ(changed.version, owned.version + 1);
     EXPECT_EQ(changed.coverUrl, server->origin() + QStringLiteral("/media/images/") + asset);
 
@@ -306,16 +311,16 @@ TEST_F(StandinContentClients, TheCoverChangesThroughTheCommunityClientUnderItsVe
         runTask(communities->updateCover(owned, asset));
         ADD_FAILURE() << "a stale version was taken";
     } catch (const ApiException &error) {
-        EXPECT_EQ(error.statusCode(), 412);
-        EXPECT_EQ(error.code(), 40904);
+        EXPECT_EQ(error.statusCode().value_or(0), 412);
+        EXPECT_EQ(error.code().value_or(0), 40904);
     }
     EXPECT_EQ(runTask(communities->fetchCommunity(owned.id)).version, owned.version + 1);
 }
 
 TEST_F(StandinContentClients, CreatorsListOpenFollowAndEnterThroughTheCreatorClient)
 {
-    const QList<CreatorSummary> byFollowers = everything<CreatorSummary>(
-        [this](std::optional<QString> cursor) {
+    const QList<CreatorSummary> byFollowers =
+        everything<CreatorSummary>([this](std::optional<QString> cursor) {
             return creators->fetchCreators({.cursor = cursor, .sort = QStringLiteral("followers")});
         });
     EXPECT_EQ(asSet(ids(byFollowers)),
@@ -339,9 +344,10 @@ TEST_F(StandinContentClients, CreatorsListOpenFollowAndEnterThroughTheCreatorCli
     EXPECT_EQ(shop.summary.displayName, QStringLiteral("周末探店"));
     EXPECT_TRUE(shop.summary.isFollowing);
     EXPECT_FALSE(shop.isOwner);
-    EXPECT_EQ(shop.userId, userId(standin::kDemoShopPhone));
+    EXPECT_EQ(shop.userId.value_or(0), userId(standin::kDemoShopPhone));
     EXPECT_TRUE(shop.canStartDirectChat);
-    EXPECT_EQ(shop.directChatImUserId, world().users.byPhone(standin::kDemoShopPhone)->imUserId);
+    EXPECT_EQ(shop.directChatImUserId.value_or(QString()),
+              world().users.byPhone(standin::kDemoShopPhone)->imUserId);
     EXPECT_FALSE(shop.communities.isEmpty());
     EXPECT_LE(shop.pinnedWorks.size(), CreatorDetail::kMaxPinnedWorks);
     const QList<FeedPost> works = everything<FeedPost>([this](std::optional<QString> cursor) {
@@ -349,10 +355,11 @@ TEST_F(StandinContentClients, CreatorsListOpenFollowAndEnterThroughTheCreatorCli
     });
     EXPECT_EQ(works.size(), shop.summary.postCount);
     for (const FeedPost &post : works)
-        EXPECT_EQ(post.creatorId, standin::kDemoCreatorShop);
+        EXPECT_EQ(post.creatorId.value_or(0), standin::kDemoCreatorShop);
 
     // Following twice changes once.
-    const CreatorSummary bakery = runTask(creators->fetchCreator(standin::kDemoCreatorBakery)).summary;
+    const CreatorSummary bakery =
+        runTask(creators->fetchCreator(standin::kDemoCreatorBakery)).summary;
     ASSERT_FALSE(bakery.isFollowing);
     const CreatorFollowMutationResult first = runTask(creators->setFollowing(bakery, true));
     EXPECT_TRUE(first.isFollowing);

@@ -61,11 +61,13 @@ protected:
 
     HttpResult join(const QString &phone, qint64 id, const std::optional<QString> &key)
     {
-        return call(phone, {"PUT", communityPath(id, QStringLiteral("/membership")), {}, key, {}, {}});
+        return call(phone,
+                    {"PUT", communityPath(id, QStringLiteral("/membership")), {}, key, {}, {}});
     }
     HttpResult leave(const QString &phone, qint64 id)
     {
-        return call(phone, {"DELETE", communityPath(id, QStringLiteral("/membership")), {}, {}, {}, {}});
+        return call(phone,
+                    {"DELETE", communityPath(id, QStringLiteral("/membership")), {}, {}, {}, {}});
     }
     HttpResult patchCover(const QString &phone, qint64 id, const json &body,
                           std::optional<qint64> version)
@@ -95,8 +97,8 @@ TEST_F(StandinContentCommunities, EveryCommunityIsListedOnceAndACreatorsAreItsOw
         EXPECT_EQ(item["creator"]["id"], creator);
         EXPECT_EQ(item["creator"]["display_name"], "周末探店");
     }
-    EXPECT_EQ(ids(own), ids(all(kStarPhone, kCommunities +
-                                                QStringLiteral("?creatorId=%1").arg(creator))));
+    EXPECT_EQ(ids(own),
+              ids(all(kStarPhone, kCommunities + QStringLiteral("?creatorId=%1").arg(creator))));
     EXPECT_TRUE(all(kStarPhone, kCommunities + QStringLiteral("?creatorId=999")).empty());
 }
 
@@ -108,9 +110,9 @@ TEST_F(StandinContentCommunities, TheViewerSeesItsOwnRoleAndRights)
         joinedIds.insert(item["id"].get<qint64>());
         EXPECT_TRUE(item["viewer"]["is_joined"].get<bool>());
     }
-    EXPECT_EQ(joinedIds, (std::set<qint64>{standin::kDemoOwnedCommunityId,
-                                           standin::kDemoJoinedCommunityIds[0],
-                                           standin::kDemoJoinedCommunityIds[1]}));
+    EXPECT_EQ(joinedIds,
+              (std::set<qint64>{standin::kDemoOwnedCommunityId, standin::kDemoJoinedCommunityIds[0],
+                                standin::kDemoJoinedCommunityIds[1]}));
     EXPECT_EQ(ids(all(kStarPhone, kMine + QStringLiteral("?scope=created"))),
               std::vector<qint64>{standin::kDemoOwnedCommunityId});
 
@@ -138,8 +140,8 @@ TEST_F(StandinContentCommunities, TheViewerSeesItsOwnRoleAndRights)
         EXPECT_TRUE(data["name"].is_string() && !data["name"].get<std::string>().empty()) << c.id;
     }
     // The same community, another viewer.
-    EXPECT_FALSE(community(kMomoPhone, standin::kDemoOwnedCommunityId)["viewer"]["is_joined"]
-                     .get<bool>());
+    EXPECT_FALSE(
+        community(kLetterPhone, standin::kDemoOwnedCommunityId)["viewer"]["is_joined"].get<bool>());
 }
 
 TEST_F(StandinContentCommunities, PostsComeInEachOrderOnceAndFromTheCommunityOnly)
@@ -156,7 +158,8 @@ TEST_F(StandinContentCommunities, PostsComeInEachOrderOnceAndFromTheCommunityOnl
     }
     ASSERT_GT(most, 3) << "a community with more than one page of posts";
 
-    const json latest = all(kStarPhone, communityPath(busiest, QStringLiteral("/posts?sort=latest")));
+    const json latest =
+        all(kStarPhone, communityPath(busiest, QStringLiteral("/posts?sort=latest")));
     EXPECT_EQ(static_cast<qint64>(latest.size()), most);
     std::set<qint64> seen;
     for (std::size_t i = 0; i < latest.size(); ++i) {
@@ -182,8 +185,9 @@ TEST_F(StandinContentCommunities, PostsComeInEachOrderOnceAndFromTheCommunityOnl
         EXPECT_TRUE(seen.count(post["id"].get<qint64>()));
 
     // As the app asks: the second comment presentation is confirmed.
-    const HttpResult asked = get(
-        kStarPhone, communityPath(busiest, QStringLiteral("/posts?sort=hot&comment_presentation=v2")));
+    const HttpResult asked =
+        get(kStarPhone,
+            communityPath(busiest, QStringLiteral("/posts?sort=hot&comment_presentation=v2")));
     ASSERT_EQ(asked.status, 200);
     EXPECT_EQ(asked.data()["comment_presentation"], "v2");
 }
@@ -192,7 +196,8 @@ TEST_F(StandinContentCommunities, BadIdsQueriesAndCursorsAnswerTheErrorEnvelope)
 {
     const HttpResult firstPage = get(kStarPhone, kCommunities + QStringLiteral("?limit=2"));
     ASSERT_EQ(firstPage.status, 200);
-    const QString cursor = QString::fromStdString(firstPage.data()["next_cursor"].get<std::string>());
+    const QString cursor =
+        QString::fromStdString(firstPage.data()["next_cursor"].get<std::string>());
     QString tampered = cursor;
     tampered[0] = tampered[0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     const HttpResult postsPage =
@@ -226,8 +231,8 @@ TEST_F(StandinContentCommunities, BadIdsQueriesAndCursorsAnswerTheErrorEnvelope)
         {kMine + QStringLiteral("?scope=joined&cursor=") + encoded(cursor), 400, 40001},
         {communityPath(2, QStringLiteral("/posts?sort=hot&cursor=")) + encoded(latestCursor), 400,
          40001},
-        {communityPath(3, QStringLiteral("/posts?sort=latest&cursor=")) + encoded(latestCursor), 400,
-         40001},
+        {communityPath(3, QStringLiteral("/posts?sort=latest&cursor=")) + encoded(latestCursor),
+         400, 40001},
         {kMine, 400, 40001},
         {kMine + QStringLiteral("?scope=owned"), 400, 40001},
         {kMine + QStringLiteral("?scope=JOINED"), 400, 40001},
@@ -246,7 +251,8 @@ TEST_F(StandinContentCommunities, BadIdsQueriesAndCursorsAnswerTheErrorEnvelope)
     // Another account's cursor of its own communities is not this one's.
     const HttpResult mine = get(kStarPhone, kMine + QStringLiteral("?scope=joined&limit=1"));
     ASSERT_EQ(mine.status, 200);
-    const QString mineCursor = QString::fromStdString(mine.data()["next_cursor"].get<std::string>());
+    const QString mineCursor =
+        QString::fromStdString(mine.data()["next_cursor"].get<std::string>());
     EXPECT_EQ(get(kMomoPhone, kMine + QStringLiteral("?scope=joined&cursor=") + encoded(mineCursor))
                   .status,
               400);
@@ -314,22 +320,25 @@ TEST_F(StandinContentCommunities, TheCoverChangesUnderTheCurrentVersionOnly)
     const qint64 version = before["version"].get<qint64>();
     const QString asset = upload(kStarPhone);
 
-    const HttpResult changed =
-        patchCover(kStarPhone, id, {{"cover_asset_id", (" " + asset + " ").toStdString()}}, version);
+    const HttpResult changed = patchCover(
+        kStarPhone, id, {{"cover_asset_id", (" " + asset + " ").toStdString()}}, version);
     ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(changed.data()["version"], version + 1);
-    EXPECT_EQ(changed.data()["cover_url"], (server->origin() + "/media/images/" + asset).toStdString());
+    EXPECT_EQ(changed.data()["cover_url"],
+              (server->origin() + "/media/images/" + asset).toStdString());
     EXPECT_EQ(changed.data()["viewer"]["role"], "owner");
     EXPECT_EQ(community(kStarPhone, id), changed.data());
 
     // The version the change was made under is stale now.
-    const HttpResult stale = patchCover(kStarPhone, id, {{"cover_asset_id", asset.toStdString()}}, version);
+    const HttpResult stale =
+        patchCover(kStarPhone, id, {{"cover_asset_id", asset.toStdString()}}, version);
     EXPECT_EQ(stale.status, 412);
     EXPECT_EQ(stale.code(), 40904);
     EXPECT_TRUE(stale.data().is_null());
     EXPECT_EQ(community(kStarPhone, id)["version"], version + 1);
 
     const QString othersAsset = upload(kMomoPhone);
+    const QString lettersAsset = upload(kLetterPhone);
     struct Case
     {
         const char *what;
@@ -341,21 +350,70 @@ TEST_F(StandinContentCommunities, TheCoverChangesUnderTheCurrentVersionOnly)
         long long code;
     };
     const Case cases[] = {
-        {"no If-Match", kStarPhone, id, {{"cover_asset_id", asset.toStdString()}}, std::nullopt, 400, 40001},
-        {"a plain member", kStarPhone, standin::kDemoJoinedCommunityIds[0],
-         {{"cover_asset_id", asset.toStdString()}}, 1, 403, 40301},
-        {"not a member", kMomoPhone, id, {{"cover_asset_id", othersAsset.toStdString()}}, version + 1,
-         403, 40301},
-        {"another account's picture", kStarPhone, id, {{"cover_asset_id", othersAsset.toStdString()}},
-         version + 1, 400, 40001},
-        {"an unknown picture", kStarPhone, id, {{"cover_asset_id", std::string(32, 'a')}},
-         version + 1, 400, 40001},
-        {"not an asset id", kStarPhone, id, {{"cover_asset_id", "../../etc"}}, version + 1, 400, 40001},
+        {"no If-Match",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", asset.toStdString()}},
+         std::nullopt,
+         400,
+         40001},
+        {"a plain member",
+         kStarPhone,
+         standin::kDemoJoinedCommunityIds[0],
+         {{"cover_asset_id", asset.toStdString()}},
+         1,
+         403,
+         40301},
+        {"not a member",
+         kLetterPhone,
+         id,
+         {{"cover_asset_id", lettersAsset.toStdString()}},
+         version + 1,
+         403,
+         40301},
+        {"another account's picture",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", othersAsset.toStdString()}},
+         version + 1,
+         400,
+         40001},
+        {"an unknown picture",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", std::string(32, 'a')}},
+         version + 1,
+         400,
+         40001},
+        {"not an asset id",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", "../../etc"}},
+         version + 1,
+         400,
+         40001},
         {"no asset id", kStarPhone, id, json::object(), version + 1, 400, 40001},
-        {"an asset id of another type", kStarPhone, id, {{"cover_asset_id", 12}}, version + 1, 400, 40001},
-        {"an unknown key", kStarPhone, id, {{"cover_asset_id", asset.toStdString()}, {"name", "x"}},
-         version + 1, 400, 40001},
-        {"no such community", kStarPhone, 999, {{"cover_asset_id", asset.toStdString()}}, 1, 404, 40401},
+        {"an asset id of another type",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", 12}},
+         version + 1,
+         400,
+         40001},
+        {"an unknown key",
+         kStarPhone,
+         id,
+         {{"cover_asset_id", asset.toStdString()}, {"name", "x"}},
+         version + 1,
+         400,
+         40001},
+        {"no such community",
+         kStarPhone,
+         999,
+         {{"cover_asset_id", asset.toStdString()}},
+         1,
+         404,
+         40401},
     };
     for (const Case &c : cases) {
         const HttpResult result = patchCover(c.phone, c.id, c.body, c.version);

@@ -59,12 +59,20 @@ protected:
     HttpResult follow(const QString &phone, qint64 id, bool following)
     {
         return call(phone, {following ? QByteArray("PUT") : QByteArray("DELETE"),
-                            kFollowed + QStringLiteral("/%1").arg(id), {}, {}, {}, {}});
+                            kFollowed + QStringLiteral("/%1").arg(id),
+                            {},
+                            {},
+                            {},
+                            {}});
     }
     HttpResult enter(const QString &phone, qint64 id, const std::optional<QString> &key)
     {
-        return call(phone, {"POST", creatorPath(id, QStringLiteral("/entry-community-memberships")),
-                            {}, key, {}, {}});
+        return call(phone, {"POST",
+                            creatorPath(id, QStringLiteral("/entry-community-memberships")),
+                            {},
+                            key,
+                            {},
+                            {}});
     }
     json creator(const QString &phone, qint64 id) { return get(phone, creatorPath(id)).data(); }
 };
@@ -80,7 +88,7 @@ TEST_F(StandinContentCreators, EveryOrderListsEachCreatorOnceAndInOrder)
     const auto count = [](const char *key) {
         return [key](const json &c) { return c[key].get<qint64>(); };
     };
-    const auto time = [](const char *key) {
+    const auto moment = [](const char *key) {
         return [key](const json &c) {
             return QDateTime::fromString(QString::fromStdString(c[key].get<std::string>()),
                                          Qt::ISODate)
@@ -91,8 +99,8 @@ TEST_F(StandinContentCreators, EveryOrderListsEachCreatorOnceAndInOrder)
         {"comprehensive", [](const json &c) { return c["is_featured"].get<bool>() ? 1 : 0; }},
         {"followers", count("follower_count")},
         {"posts", count("post_count")},
-        {"recent_activity", time("last_active_at")},
-        {"new_creator", time("started_at")},
+        {"recent_activity", moment("last_active_at")},
+        {"new_creator", moment("started_at")},
     };
     for (const Case &c : cases) {
         const json list = all(kStarPhone, kCreators + QStringLiteral("?sort=") + c.sort);
@@ -126,7 +134,8 @@ TEST_F(StandinContentCreators, FiltersKeepOnlyTheCreatorsTheyName)
     const qint64 high = followers[4];
 
     const json ranged =
-        all(kStarPhone, kCreators + QStringLiteral("?min_followers=%1&max_followers=%2").arg(low).arg(high));
+        all(kStarPhone,
+            kCreators + QStringLiteral("?min_followers=%1&max_followers=%2").arg(low).arg(high));
     EXPECT_GE(ranged.size(), 4u);
     for (const json &c : ranged) {
         EXPECT_GE(c["follower_count"].get<qint64>(), low);
@@ -140,7 +149,8 @@ TEST_F(StandinContentCreators, FiltersKeepOnlyTheCreatorsTheyName)
     EXPECT_EQ(onlyFeatured.size(), featured);
     for (const json &c : onlyFeatured)
         EXPECT_TRUE(c["is_featured"].get<bool>());
-    EXPECT_EQ(all(kStarPhone, kCreators + QStringLiteral("?featured=false")).size(), everyone.size());
+    EXPECT_EQ(all(kStarPhone, kCreators + QStringLiteral("?featured=false")).size(),
+              everyone.size());
 
     // Every category some creator has lists exactly the creators that have it.
     std::map<std::string, std::set<qint64>> byCategory;
@@ -150,8 +160,8 @@ TEST_F(StandinContentCreators, FiltersKeepOnlyTheCreatorsTheyName)
     }
     ASSERT_FALSE(byCategory.empty());
     for (const auto &[code, members] : byCategory) {
-        const std::vector<qint64> listed =
-            ids(all(kStarPhone, kCreators + QStringLiteral("?category=") + QString::fromStdString(code)));
+        const std::vector<qint64> listed = ids(all(
+            kStarPhone, kCreators + QStringLiteral("?category=") + QString::fromStdString(code)));
         EXPECT_EQ(std::set<qint64>(listed.begin(), listed.end()), members) << code;
     }
     EXPECT_TRUE(all(kStarPhone, kCreators + QStringLiteral("?category=nothing_here")).empty());
@@ -161,9 +171,11 @@ TEST_F(StandinContentCreators, FiltersKeepOnlyTheCreatorsTheyName)
 
 TEST_F(StandinContentCreators, BadIdsFiltersAndCursorsAnswerTheErrorEnvelope)
 {
-    const HttpResult firstPage = get(kStarPhone, kCreators + QStringLiteral("?sort=followers&limit=2"));
+    const HttpResult firstPage =
+        get(kStarPhone, kCreators + QStringLiteral("?sort=followers&limit=2"));
     ASSERT_EQ(firstPage.status, 200);
-    const QString cursor = QString::fromStdString(firstPage.data()["next_cursor"].get<std::string>());
+    const QString cursor =
+        QString::fromStdString(firstPage.data()["next_cursor"].get<std::string>());
     QString tampered = cursor;
     const qsizetype last = tampered.size() - 1;
     tampered[last] = tampered[last] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
@@ -189,7 +201,8 @@ TEST_F(StandinContentCreators, BadIdsFiltersAndCursorsAnswerTheErrorEnvelope)
         {kCreators + QStringLiteral("?max_followers=1.5"), 400, 40001},
         {kCreators + QStringLiteral("?min_followers=10&max_followers=9"), 400, 40001},
         {kCreators + QStringLiteral("?category=") + encoded(QStringLiteral("a b")), 400, 40001},
-        {kCreators + QStringLiteral("?category=") + encoded(QStringLiteral("' OR 1=1 --")), 400, 40001},
+        {kCreators + QStringLiteral("?category=") + encoded(QStringLiteral("' OR 1=1 --")), 400,
+         40001},
         {kCreators + QStringLiteral("?sort=followers&cursor=") + encoded(tampered), 400, 40001},
         // A cursor is bound to the filters it was issued under.
         {kCreators + QStringLiteral("?sort=posts&cursor=") + encoded(cursor), 400, 40001},
@@ -207,7 +220,8 @@ TEST_F(StandinContentCreators, BadIdsFiltersAndCursorsAnswerTheErrorEnvelope)
     }
     // The untouched cursor goes on where the first page stopped.
     const HttpResult second =
-        get(kStarPhone, kCreators + QStringLiteral("?sort=followers&limit=2&cursor=") + encoded(cursor));
+        get(kStarPhone,
+            kCreators + QStringLiteral("?sort=followers&limit=2&cursor=") + encoded(cursor));
     ASSERT_EQ(second.status, 200);
     EXPECT_EQ(second.data()["items"].size(), 2u);
     EXPECT_NE(second.data()["items"][0]["id"], firstPage.data()["items"][0]["id"]);
@@ -216,7 +230,8 @@ TEST_F(StandinContentCreators, BadIdsFiltersAndCursorsAnswerTheErrorEnvelope)
 TEST_F(StandinContentCreators, TheCreatorsPageSaysWhatTheViewerMayDoThere)
 {
     const qint64 id = standin::kDemoCreatorShop;
-    const HttpResult asked = get(kStarPhone, creatorPath(id, QStringLiteral("?comment_presentation=v2")));
+    const HttpResult asked =
+        get(kStarPhone, creatorPath(id, QStringLiteral("?comment_presentation=v2")));
     ASSERT_EQ(asked.status, 200) << asked.body.toStdString();
     const json page = asked.data();
     EXPECT_EQ(page["comment_presentation"], "v2");
@@ -249,7 +264,8 @@ TEST_F(StandinContentCreators, TheCreatorsPageSaysWhatTheViewerMayDoThere)
     EXPECT_LE(page["pinned_works"].size(), 3u);
     for (const json &work : page["pinned_works"]) {
         EXPECT_GT(work["post_id"].get<qint64>(), 0);
-        const HttpResult post = get(kStarPhone, QStringLiteral("/api/v2/posts/%1").arg(work["post_id"].get<qint64>()));
+        const HttpResult post =
+            get(kStarPhone, QStringLiteral("/api/v2/posts/%1").arg(work["post_id"].get<qint64>()));
         EXPECT_EQ(post.status, 200) << "a pinned work is a post one can open";
     }
 
