@@ -7,6 +7,7 @@
 #include "app/api/post/comment_presentation_interceptor.h"
 #include "app/api/post/network_feed_repository.h"
 #include "content/content_seed.h"
+#include "social/social_seed.h"
 #include "standin_fixture.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/support/run_task.h"
