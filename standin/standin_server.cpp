@@ -1,6 +1,7 @@
 #include "standin_server.h"
 
 #include "control/chat_group_invitation_control.h"
+#include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -65,6 +66,10 @@ struct StandinServer::Private
         addReportRoutes(router, context);
         addUserBlockRoutes(router, context);
         addGroupNoticeRoutes(router, context);
+        addFeedRoutes(router, context);
+        addPostRoutes(router, context);
+        addCommentRoutes(router, context);
+        addTopicRoutes(router, context);
         addCommunityRoutes(router, context);
         addCreatorRoutes(router, context);
         if (config.control) {
@@ -73,6 +78,7 @@ struct StandinServer::Private
             addFriendRequestControlRoutes(router, context);
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
+            addContentControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued

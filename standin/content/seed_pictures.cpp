@@ -3,6 +3,7 @@
 #include "store/media_store.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -61,10 +62,14 @@ void drawCaption(QPainter &painter, const QString &caption, QPoint origin, int d
         x += 4 * dot;
     }
 }
-} // namespace
 
-SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
-                             const QString &caption, qint64 now)
+struct Encoded
+{
+    QByteArray bytes;
+    QString mimeType;
+};
+
+Encoded paint(int seed, QSize size, const QString &caption)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -108,8 +113,23 @@ SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize 
         image.save(&buffer, "PNG");
         mimeType = QStringLiteral("image/png");
     }
-    const QString assetId =
-        media.add(ownerId, QStringLiteral("post_source_image_v2"), mimeType, bytes, now);
+    return {bytes, mimeType};
+}
+} // namespace
+
+SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
+                             const QString &caption, qint64 now)
+{
+    // Painting is most of a seed's time; a process that seeds again (a test
+    // run) reuses what it painted.
+    static QHash<QString, Encoded> painted;
+    const QString key =
+        QStringLiteral("%1/%2x%3/%4").arg(seed).arg(size.width()).arg(size.height()).arg(caption);
+    auto found = painted.constFind(key);
+    if (found == painted.constEnd())
+        found = painted.insert(key, paint(seed, size, caption));
+    const QString assetId = media.add(ownerId, QStringLiteral("post_source_image_v2"),
+                                      found->mimeType, found->bytes, now);
     return {assetId, size.width(), size.height()};
 }
 

@@ -1,4 +1,5 @@
 #include "community_json.h"
+#include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
@@ -89,7 +90,6 @@ public:
         const auto sort = sortOf(sortName);
         if (!sort)
             throw ApiError::invalidParameter(QStringLiteral("查询参数 sort 无效"));
-        const bool presentation = asksCommentPresentation(route.request);
         const QString scope =
             QStringLiteral("community-posts:%1:%2").arg(community.id).arg(sortName);
         const auto after = m.world.content.cursors.fromQuery(route.request, scope, 2);
@@ -97,8 +97,7 @@ public:
         const ContentPosts::Page page = m.world.content.posts.ofCommunity(
             community.id, *sort, after.value_or(QList<qint64>{}), limit);
         OrderedJson data = postPageJson(m.world, page, scope, route.auth().userId, m.origin());
-        if (presentation)
-            data["comment_presentation"] = "v2";
+        answerCommentPresentation(route.request, data);
         return Reply::data(data);
     }
 

@@ -76,14 +76,4 @@ OrderedJson cursorPageJson(const EndpointContext &m, OrderedJson items, bool has
     return data;
 }
 
-bool asksCommentPresentation(const Request &request)
-{
-    const auto version = request.queryValue(QStringLiteral("comment_presentation"));
-    if (!version)
-        return false;
-    if (*version != QLatin1String("v2"))
-        throw ApiError::invalidParameter(QStringLiteral("查询参数 comment_presentation 无效"));
-    return true;
-}
-
 } // namespace orvat::standin

@@ -9,7 +9,6 @@
 namespace orvat::standin {
 
 struct EndpointContext;
-struct Request;
 
 // A community as every community list and the community page read it, with
 // the viewer's own relation to it (membership, role and rights).
@@ -20,9 +19,5 @@ OrderedJson communityJson(const EndpointContext &context, const CommunityRecord 
 // signs `next` for `scope`, so it pages only the list it came from.
 OrderedJson cursorPageJson(const EndpointContext &context, OrderedJson items, bool hasMore,
                            const QList<qint64> &next, const QString &scope);
-
-// Whether the request asks for the second comment presentation (its answer
-// then says "comment_presentation": "v2"); any other version is refused.
-bool asksCommentPresentation(const Request &request);
 
 } // namespace orvat::standin

@@ -1,4 +1,5 @@
 #include "community_json.h"
+#include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
 #include "media_urls.h"
@@ -157,7 +158,6 @@ public:
     // and the creator's own chat groups.
     Reply one(const RouteContext &route) const
     {
-        const bool presentation = asksCommentPresentation(route.request);
         const CreatorRecord creator = existing(route);
         const qint64 viewerId = route.auth().userId;
         const bool self = creator.userId == viewerId;
@@ -191,14 +191,12 @@ public:
         data["user_id"] = creator.userId;
         data["is_owner"] = self;
         data["chat_groups"] = chatGroupsJson(creator.userId);
-        if (presentation)
-            data["comment_presentation"] = "v2";
+        answerCommentPresentation(route.request, data);
         return Reply::data(data);
     }
 
     Reply posts(const RouteContext &route) const
     {
-        const bool presentation = asksCommentPresentation(route.request);
         const CreatorRecord creator = existing(route);
         const QString scope = QStringLiteral("creator-posts:%1").arg(creator.id);
         const auto after = m.world.content.cursors.fromQuery(route.request, scope, 2);
@@ -206,8 +204,7 @@ public:
         const ContentPosts::Page page =
             m.world.content.posts.ofCreator(creator.id, after.value_or(QList<qint64>{}), limit);
         OrderedJson data = postPageJson(m.world, page, scope, route.auth().userId, m.origin());
-        if (presentation)
-            data["comment_presentation"] = "v2";
+        answerCommentPresentation(route.request, data);
         return Reply::data(data);
     }
 

@@ -68,6 +68,13 @@ void addChatGroupMessageContextRoutes(Router &router, EndpointContext &context);
 // The search by group number goes before "/chat-groups/{id}", which its path would match.
 void addChatGroupSearchRoute(Router &router, EndpointContext &context);
 void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
+// The discover feeds and the account's own posts and bookmarks.
+void addFeedRoutes(Router &router, EndpointContext &context);
+// One post, its views, likes and bookmarks, and publishing posts.
+void addPostRoutes(Router &router, EndpointContext &context);
+// Comments with their replies, a comment's context, new comments and likes.
+void addCommentRoutes(Router &router, EndpointContext &context);
+void addTopicRoutes(Router &router, EndpointContext &context);
 // Communities: the lists, one community with its posts, membership and the cover.
 void addCommunityRoutes(Router &router, EndpointContext &context);
 // Creators: the list, one creator with its posts, follows and the entry community.

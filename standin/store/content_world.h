@@ -30,6 +30,9 @@ struct ContentWorld
     ContentPosts posts;
     ContentComments comments;
     ContentCursors cursors;
+    // Not stored: set through the control, so a like's answer can say its
+    // count is not projected yet (and carry the count from before).
+    bool likeProjectionPending = false;
 };
 
 } // namespace orvat::standin
