@@ -159,7 +159,8 @@ TEST_F(StandinContentClients, TheLongThreadReadsAsRootsRepliesAndAContext)
     EXPECT_EQ(roots.size(), standin::kLongThreadRoots);
     EXPECT_EQ(asSet(ids(roots)).size(), static_cast<std::size_t>(roots.size()));
     ASSERT_TRUE(total.has_value());
-    EXPECT_GE(*total, standin::kLongThreadRoots + standin::kLongThreadBusyRootReplies);
+    // The page counts the thread as the post does.
+    EXPECT_EQ(*total, runTask(feeds->fetchPost(post)).commentCount);
 
     std::set<QString> states;
     for (const CommentItem &root : roots) {
