@@ -70,6 +70,8 @@ struct StandinServer::Private
         addPostRoutes(router, context);
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
+        addCommunityRoutes(router, context);
+        addCreatorRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

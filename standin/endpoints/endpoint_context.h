@@ -75,6 +75,10 @@ void addPostRoutes(Router &router, EndpointContext &context);
 // Comments with their replies, a comment's context, new comments and likes.
 void addCommentRoutes(Router &router, EndpointContext &context);
 void addTopicRoutes(Router &router, EndpointContext &context);
+// Communities: the lists, one community with its posts, membership and the cover.
+void addCommunityRoutes(Router &router, EndpointContext &context);
+// Creators: the list, one creator with its posts, follows and the entry community.
+void addCreatorRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 
