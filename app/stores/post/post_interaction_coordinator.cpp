@@ -39,10 +39,11 @@ PostInteractionCoordinator::Ticket PostInteractionCoordinator::ticket() const
     return started;
 }
 
-bool PostInteractionCoordinator::stillCurrent(const Ticket &ticket) const
+bool PostInteractionCoordinator::stillCurrent(const PostInteractionCoordinator *self,
+                                              const Ticket &ticket)
 {
-    return ticket.alive && m_generation == ticket.generation &&
-           ref().read(sessionIdentityProvider) == ticket.identity;
+    return ticket.alive && self->m_generation == ticket.generation &&
+           self->ref().read(sessionIdentityProvider) == ticket.identity;
 }
 
 void PostInteractionCoordinator::mergeFetched(qint64 fetchStartedAt, const QList<FeedPost> &posts)
@@ -119,7 +120,7 @@ QCoro::Task<> PostInteractionCoordinator::runToggle(PostInteractionCoordinator *
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self->stillCurrent(ticket))
+    if (stillCurrent(self, ticket))
         self->settleLike(given, confirmed);
     if (failure)
         std::rethrow_exception(failure);

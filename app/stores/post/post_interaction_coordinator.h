@@ -57,7 +57,8 @@ private:
     };
 
     Ticket ticket() const;
-    bool stillCurrent(const Ticket &ticket) const;
+    // Static: `self` may be gone when the ticket says so.
+    static bool stillCurrent(const PostInteractionCoordinator *self, const Ticket &ticket);
     void mergeFetched(qint64 fetchStartedAt, const QList<FeedPost> &posts);
     void settleLike(const FeedPost &given, const std::optional<FeedPost> &confirmed);
 
@@ -66,7 +67,7 @@ private:
                                   QCoro::Task<T> fetch, ListPosts listPosts)
     {
         T result = co_await std::move(fetch);
-        if (self->stillCurrent(ticket))
+        if (stillCurrent(self, ticket))
             self->mergeFetched(ticket.revision, listPosts(std::as_const(result)));
         co_return result;
     }
