@@ -1,6 +1,7 @@
 #include "companion_providers.h"
 
 #include "app/api/client/network_client_provider.h"
+#include "app/api/client/session_read_scope.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
 #include "engine/app_lifecycle.h"
@@ -12,11 +13,6 @@ namespace {
 bool statusReadable(const SessionState &session)
 {
     return session.isAuthenticated() && session.nextStep != QStringLiteral("complete_profile");
-}
-
-bool isAuthenticated(const SessionState &session)
-{
-    return session.isAuthenticated();
 }
 
 void reloadOnResume(Ref &ref)
@@ -35,29 +31,10 @@ void reloadOnResume(Ref &ref)
 
 std::shared_ptr<CompanionRepository> makeCompanionRepository(Ref &ref)
 {
-    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-    const bool authenticated = ref.watch(sessionStoreProvider.select(isAuthenticated));
-    const bool terminating = ref.watch(sessionTerminationBarrierProvider);
+    SessionReadScope scope = watchSessionReadScope(ref);
     const NetworkClient client = *ref.watch(networkClientProvider);
-
-    auto alive = std::make_shared<bool>(true);
-    CancellationToken cancelToken;
-    ref.onDispose([alive, cancelToken]() mutable {
-        *alive = false;
-        cancelToken.cancel();
-    });
-
-    const bool usable = authenticated && !terminating;
-    // Held behind a pointer: GCC 12 warns falsely on copying a closure that holds
-    // an optional QString by value.
-    auto built = std::make_shared<const SessionIdentity>(identity);
-    auto isCurrent = [ref, alive, usable, built] {
-        // `alive` falls with this build, before `ref` could no longer read.
-        return *alive && usable && ref.read(sessionStoreProvider).isAuthenticated() &&
-               ref.read(sessionIdentityProvider) == *built &&
-               !ref.read(sessionTerminationBarrierProvider);
-    };
-    return std::make_shared<NetworkCompanionRepository>(client, std::move(isCurrent), cancelToken);
+    return std::make_shared<NetworkCompanionRepository>(client, std::move(scope.isCurrent),
+                                                        scope.cancelToken);
 }
 
 QCoro::Task<CompanionStatus> loadCompanionStatus(Ref ref)

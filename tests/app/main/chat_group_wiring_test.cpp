@@ -6,6 +6,7 @@
 #include "app/services/chat_group/chat_group_membership_refresh.h"
 #include "app/session/account_state_registry.h"
 #include "app/session/session_store.h"
+#include "joined_app_test.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
@@ -24,23 +25,11 @@ inline const Provider<Ref> stepRefProvider([](Ref &ref) { return ref; });
 constexpr GroupSummaryTab kTabs[] = {GroupSummaryTab::joined, GroupSummaryTab::managed,
                                      GroupSummaryTab::recommended};
 
-// The app's providers joined as the module root joins them, signed in as 42.
-class ChatGroupWiringTest : public ::testing::Test
+class ChatGroupWiringTest : public JoinedAppTest
 {
 protected:
     ChatGroupWiringTest()
     {
-        runTask(preferences.open());
-        std::vector<Override> overrides{
-            engineMessengerProvider.overrideWithValue(engine.messenger()),
-            preferencesProvider.overrideWithValue(preferences),
-            apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-            initialAuthTokensProvider.overrideWithValue(
-                AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
-        };
-        for (Override &part : appWiring())
-            overrides.push_back(std::move(part));
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
         cache = container->read(groupSummaryCacheProvider);
         for (const QString &account : {QStringLiteral("42"), QStringLiteral("43")})
             for (const GroupSummaryTab tab : kTabs)
@@ -55,10 +44,6 @@ protected:
         return count;
     }
 
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    FakeRestServer server;
-    std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<GroupSummaryCache> cache;
 };
 

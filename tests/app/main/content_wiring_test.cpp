@@ -6,6 +6,7 @@
 #include "app/session/session_store.h"
 #include "app/stores/creator/creator_follow_coordinator.h"
 #include "app/stores/post/post_interaction_coordinator.h"
+#include "joined_app_test.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
@@ -18,25 +19,10 @@ using namespace orvat::test;
 
 namespace {
 
-// The app's providers joined as the module root joins them, signed in as 42.
-class ContentWiringTest : public ::testing::Test
+class ContentWiringTest : public JoinedAppTest
 {
 protected:
-    ContentWiringTest()
-    {
-        runTask(preferences.open());
-        std::vector<Override> overrides{
-            engineMessengerProvider.overrideWithValue(engine.messenger()),
-            preferencesProvider.overrideWithValue(preferences),
-            apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-            initialAuthTokensProvider.overrideWithValue(
-                AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
-        };
-        for (Override &part : appWiring())
-            overrides.push_back(std::move(part));
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-        services = listenAppWideServices(*container);
-    }
+    ContentWiringTest() { services = listenAppWideServices(*container); }
 
     PostInteractionCoordinator &overlay()
     {
@@ -47,10 +33,6 @@ protected:
         return container->read(creatorFollowCoordinatorProvider.notifier());
     }
 
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    FakeRestServer server;
-    std::unique_ptr<ProviderContainer> container;
     std::vector<ProviderSubscription> services;
 };
 

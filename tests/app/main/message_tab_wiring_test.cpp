@@ -7,6 +7,7 @@
 #include "app/stores/messages/chat_group_overrides.h"
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "app/stores/shell/message_tab_sources.h"
+#include "joined_app_test.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
@@ -32,32 +33,10 @@ Json counters(int system, int announcements, int requests, int groups)
             {"group_notification_count", groups}};
 }
 
-// The app's providers joined as the module root joins them, signed in as 42,
-// against a loopback service.
-class MessageTabWiringTest : public ::testing::Test
+class MessageTabWiringTest : public JoinedAppTest
 {
 protected:
-    MessageTabWiringTest()
-    {
-        runTask(preferences.open());
-        std::vector<Override> overrides{
-            engineMessengerProvider.overrideWithValue(engine.messenger()),
-            preferencesProvider.overrideWithValue(preferences),
-            apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
-            initialAuthTokensProvider.overrideWithValue(
-                AuthTokenSnapshot{"a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42")}),
-        };
-        for (Override &part : appWiring())
-            overrides.push_back(std::move(part));
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-    }
-
     int badge() { return container->read(messageTabBadgeCountProvider); }
-
-    TestEngine engine;
-    Preferences preferences{engine.messenger()};
-    FakeRestServer server;
-    std::unique_ptr<ProviderContainer> container;
 };
 
 TEST_F(MessageTabWiringTest, TheBadgeCountsTheMessageCentreAndATapRefreshesIt)
