@@ -1,6 +1,7 @@
 #include "messages_list_view.h"
 
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
+#include "app/components/common/paged_list/pull_gesture.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -8,16 +9,13 @@
 
 namespace orvat {
 
-namespace {
-
-constexpr int pullPerWheelNotch = 40;
-constexpr auto pullIdleReset = std::chrono::milliseconds(300);
-
-} // namespace
-
 MessagesListView::MessagesListView(QWidget *parent)
     : QListView(parent)
     , m_indicator(new OrvatRefreshIndicator(m_clock, this))
+    , m_pull(std::make_unique<PullGesture>(m_clock, m_indicator, [this] {
+        aboutToRefresh();
+        emit refreshRequested();
+    }))
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(ScrollPerPixel);
@@ -28,10 +26,7 @@ MessagesListView::MessagesListView(QWidget *parent)
     verticalScrollBar()->setSingleStep(48);
 }
 
-MessagesListView::~MessagesListView()
-{
-    m_pullReset.cancel();
-}
+MessagesListView::~MessagesListView() = default;
 
 void MessagesListView::setImageLoader(NetworkImageLoader *loader)
 {
@@ -64,28 +59,12 @@ void MessagesListView::requestImage(const ImageRequest &request)
 
 void MessagesListView::pull(qreal pixels)
 {
-    if (m_indicator->isRefreshing())
-        return;
-    m_pulled = std::max<qreal>(0, m_pulled + pixels);
-    m_pullReset.cancel();
-    if (m_pulled >= pullDistance) {
-        m_pulled = 0;
-        m_indicator->setPull(1);
-        aboutToRefresh();
-        emit refreshRequested();
-        if (!m_indicator->isRefreshing())
-            m_indicator->setPull(0);
-        return;
-    }
-    m_indicator->setPull(m_pulled / pullDistance);
-    m_pullReset = m_clock.get().singleShot(pullIdleReset, [this] { endPull(); });
+    m_pull->pull(pixels);
 }
 
 void MessagesListView::endPull()
 {
-    m_pullReset.cancel();
-    m_pulled = 0;
-    m_indicator->setPull(0);
+    m_pull->end();
 }
 
 qreal MessagesListView::sidewaysDelta(const QWheelEvent *event)
@@ -97,18 +76,8 @@ qreal MessagesListView::sidewaysDelta(const QWheelEvent *event)
 
 void MessagesListView::pullOrScroll(QWheelEvent *event)
 {
-    const int dy = event->pixelDelta().isNull() ? event->angleDelta().y() * pullPerWheelNotch / 120
-                                                : event->pixelDelta().y();
-    const QScrollBar *bar = verticalScrollBar();
-    if (dy > 0 && bar->value() <= bar->minimum()) {
-        if (event->phase() != Qt::ScrollMomentum)
-            pull(dy);
-        event->accept();
-        return;
-    }
-    if (m_pulled > 0)
-        endPull();
-    QListView::wheelEvent(event);
+    if (!m_pull->wheel(event, verticalScrollBar()))
+        QListView::wheelEvent(event);
 }
 
 void MessagesListView::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <memory>
 #include <unordered_map>
 
 class QWheelEvent;
@@ -12,6 +13,7 @@ class QWheelEvent;
 namespace orvat {
 
 class OrvatRefreshIndicator;
+class PullGesture;
 
 // What the Messages page's two lists share: painted rows whose images come
 // from the app's image loader (each asked for once), and the kit's refresh
@@ -22,8 +24,6 @@ class MessagesListView : public QListView
 {
     Q_OBJECT
 public:
-    static constexpr int pullDistance = 80;
-
     explicit MessagesListView(QWidget *parent = nullptr);
     ~MessagesListView() override;
 
@@ -65,8 +65,7 @@ private:
         size_t operator()(const ImageRequest &request) const { return qHash(request); }
     };
     std::unordered_map<ImageRequest, ImageLoadHandle, RequestHash> m_loads;
-    qreal m_pulled = 0;
-    TimerHandle m_pullReset;
+    std::unique_ptr<PullGesture> m_pull;
 };
 
 } // namespace orvat

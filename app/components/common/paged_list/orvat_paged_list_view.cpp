@@ -8,6 +8,7 @@
 #include "orvat_progress_spinner.h"
 #include "orvat_refresh_indicator.h"
 #include "paged_row_widget_pool.h"
+#include "pull_gesture.h"
 
 #include <QAbstractItemDelegate>
 #include <QCoreApplication>
@@ -34,8 +35,6 @@ constexpr int firstFailedSpace = 32;
 constexpr int emptySpace = 48;
 constexpr int endSpace = 16;
 constexpr int textSideMargin = 16;
-constexpr int pullPerWheelNotch = 40;
-constexpr auto pullIdleReset = std::chrono::milliseconds(300);
 constexpr auto spinnerFrame = std::chrono::milliseconds(16);
 
 QFont buttonFont()
@@ -231,6 +230,11 @@ OrvatPagedListView::OrvatPagedListView(std::shared_ptr<OrvatPagedListState> stat
     , m_model(new OrvatPagedListModel(this))
     , m_delegate(new Delegate(this))
     , m_indicator(new OrvatRefreshIndicator(m_clock, this))
+    , m_pull(std::make_unique<PullGesture>(m_clock, m_indicator,
+                                           [this] {
+                                               refresh();
+                                               updateIndicator();
+                                           }))
     , m_focusFrame(new FocusFrame(viewport()))
 {
     setObjectName(QStringLiteral("orvat-paged-list"));
@@ -270,7 +274,6 @@ OrvatPagedListView::OrvatPagedListView(std::shared_ptr<OrvatPagedListState> stat
 OrvatPagedListView::~OrvatPagedListView()
 {
     m_spinnerFrames.cancel();
-    m_pullReset.cancel();
 }
 
 SharedTask<> OrvatPagedListView::refresh()
@@ -461,10 +464,8 @@ void OrvatPagedListView::updateIndicator()
     const bool scrolling = m_placement == PagedListPlacement::Scrolling;
     // While nothing is shown the first-page spinner already says it all.
     const bool show = scrolling && m_state->isRefreshing() && rowOf(PagedRowKind::FirstLoading) < 0;
-    if (show) {
-        m_pulled = 0;
-        m_pullReset.cancel();
-    }
+    if (show)
+        m_pull->end();
     m_indicator->setRefreshing(show);
     m_indicator->placeOver(viewport()->geometry());
 }
@@ -714,32 +715,6 @@ void OrvatPagedListView::ensureCurrentVisibleInOuter()
     area->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + 8);
 }
 
-// ---- pulling to refresh ----
-
-void OrvatPagedListView::pull(qreal pixels)
-{
-    m_pulled = std::max<qreal>(0, m_pulled + pixels);
-    m_pullReset.cancel();
-    if (m_pulled >= pullDistance) {
-        m_pulled = 0;
-        m_indicator->setPull(1);
-        refresh();
-        updateIndicator();
-        if (!m_indicator->isRefreshing())
-            m_indicator->setPull(0);
-        return;
-    }
-    m_indicator->setPull(m_pulled / pullDistance);
-    m_pullReset = m_clock.get().singleShot(pullIdleReset, [this] { endPull(); });
-}
-
-void OrvatPagedListView::endPull()
-{
-    m_pullReset.cancel();
-    m_pulled = 0;
-    m_indicator->setPull(0);
-}
-
 void OrvatPagedListView::wheelEvent(QWheelEvent *event)
 {
     if (m_placement == PagedListPlacement::Embedded) {
@@ -758,20 +733,10 @@ void OrvatPagedListView::wheelEvent(QWheelEvent *event)
         event->setAccepted(forwarded.isAccepted());
         return;
     }
-    const int dy = event->pixelDelta().isNull() ? event->angleDelta().y() * pullPerWheelNotch / 120
-                                                : event->pixelDelta().y();
-    const QScrollBar *bar = verticalScrollBar();
-    if (dy > 0 && bar->value() <= bar->minimum()) {
-        // A fling that runs into the top is not a pull.
-        if (!m_state->isRefreshing() && event->phase() != Qt::ScrollMomentum)
-            pull(dy);
-        event->accept();
+    if (m_pull->wheel(event, verticalScrollBar(), !m_state->isRefreshing()))
         return;
-    }
-    if (m_pulled > 0)
-        endPull();
     QListView::wheelEvent(event);
-    if (dy < 0)
+    if (PullGesture::wheelPixels(event) < 0)
         maybeLoadMore(); // a list too short to scroll still pages on
 }
 

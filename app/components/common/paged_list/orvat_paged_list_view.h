@@ -17,6 +17,7 @@ class OrvatPagedListModel;
 class OrvatPagedListState;
 class OrvatRefreshIndicator;
 class PagedRowWidgetPool;
+class PullGesture;
 
 // Whether a paged list scrolls by itself or sits, at its full height, inside
 // a scroll area of the page (found among its ancestors, or given).
@@ -38,8 +39,6 @@ class OrvatPagedListView : public QListView
     Q_OBJECT
 public:
     static constexpr int loadMoreDistance = 280;
-    // How far the wheel must pull past the top to refresh.
-    static constexpr int pullDistance = 80;
 
     OrvatPagedListView(std::shared_ptr<OrvatPagedListState> state, PagedRowLook look,
                        QWidget *parent = nullptr);
@@ -132,8 +131,6 @@ private:
     void checkOuterPosition();
     void ensureCurrentVisibleInOuter();
 
-    void pull(qreal pixels);
-    void endPull();
     int actionableRow(int from, int step) const;
     void moveToRow(int row);
     void setHoveredRow(int row);
@@ -145,10 +142,10 @@ private:
     Delegate *m_delegate;
     std::unique_ptr<PagedRowWidgetPool> m_pool;
     OrvatRefreshIndicator *m_indicator;
+    std::unique_ptr<PullGesture> m_pull;
     QWidget *m_focusFrame;
     TimerHandle m_spinnerFrames;
     std::chrono::nanoseconds m_spinStart{0};
-    TimerHandle m_pullReset;
 
     PagedRowOptions m_options;
     PagedListPlacement m_placement = PagedListPlacement::Scrolling;
@@ -163,7 +160,6 @@ private:
     bool m_outerCheckScheduled = false;
     QMetaObject::Connection m_outerConnection;
 
-    qreal m_pulled = 0;
     int m_hoveredRow = -1;
     int m_pressedRow = -1;
     bool m_keyboardFocus = false;

@@ -2,7 +2,6 @@
 
 #include "app/components/common/detail/clock_animation.h"
 #include "framework/async/clock.h"
-#include "framework/async/timer_handle.h"
 
 #include <QScrollArea>
 #include <functional>
@@ -11,6 +10,7 @@
 namespace orvat {
 
 class OrvatRefreshIndicator;
+class PullGesture;
 
 // A scroll area that refreshes its page when pulled: the wheel turned up at
 // the top pulls the kit's refresh mark down, and a full pull (80 px) calls
@@ -18,7 +18,6 @@ class OrvatRefreshIndicator;
 class OrvatPullRefreshArea : public QScrollArea
 {
 public:
-    static constexpr int pullDistance = 80;
 
     OrvatPullRefreshArea(std::shared_ptr<Clock> clock, QWidget *parent = nullptr);
     ~OrvatPullRefreshArea() override;
@@ -33,14 +32,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void pull(qreal pixels);
-    void endPull();
-
     std::shared_ptr<Clock> m_clockOwner;
     AnimationClock m_clock;
     OrvatRefreshIndicator *m_indicator;
-    TimerHandle m_reset;
-    qreal m_pulled = 0;
+    std::unique_ptr<PullGesture> m_pull;
 };
 
 } // namespace orvat
