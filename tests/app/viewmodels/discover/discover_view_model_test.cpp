@@ -101,7 +101,7 @@ inline const Provider<Ref> stepRefProvider([](Ref &ref) { return ref; });
 class ScriptedFollowCoordinator : public CreatorFollowCoordinator
 {
 public:
-    void emit(CreatorFollowEvent event)
+    void broadcast(CreatorFollowEvent event)
     {
         setState(CreatorFollowCoordinatorState{event.identity, event.sequence, event});
     }
@@ -175,8 +175,8 @@ protected:
         static qint64 sequence = 0;
         auto &coordinator = static_cast<ScriptedFollowCoordinator &>(
             container->read(creatorFollowCoordinatorProvider.notifier()));
-        coordinator.emit(CreatorFollowEvent{creatorId, following, std::nullopt,
-                                            who.value_or(identity()), ++sequence});
+        coordinator.broadcast(CreatorFollowEvent{creatorId, following, std::nullopt,
+                                                 who.value_or(identity()), ++sequence});
     }
 
     void signInAs(const QString &userId)
