@@ -3,6 +3,7 @@
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
+#include "control/read_fault_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"
@@ -30,6 +31,7 @@ struct StandinServer::Private
     EndpointContext context;
     Router router;
     HttpListener listener;
+    ReadFaults readFaults;
 
     explicit Private(StandinConfig c, std::shared_ptr<Clock> sharedClock)
         : config(std::move(c))
@@ -79,6 +81,12 @@ struct StandinServer::Private
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
+        }
+        // Failing reads on purpose is for tests only.
+        if (config.control && config.testMode) {
+            addReadFaultControlRoutes(router, context, readFaults);
+            listener.setReadFaults(
+                [this](const Request &request) { return readFaults.take(request); });
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
