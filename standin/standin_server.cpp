@@ -2,6 +2,7 @@
 
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
+#include "control/share_control.h"
 #include "control/friend_request_control.h"
 #include "control/read_fault_control.h"
 #include "control/social_control.h"
@@ -60,6 +61,7 @@ struct StandinServer::Private
         addSocialRoutes(router, context);
         addPushPreferenceRoutes(router, context);
         addShareRoutes(router, context);
+        addShareLinkRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
         addFeedbackRoutes(router, context);
@@ -81,6 +83,7 @@ struct StandinServer::Private
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
+            addShareControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {
