@@ -3,6 +3,7 @@
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
+#include "control/post_media_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"
@@ -68,6 +69,7 @@ struct StandinServer::Private
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);
+        addPostMediaRoutes(router, context);
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
         addCommunityRoutes(router, context);
@@ -79,6 +81,7 @@ struct StandinServer::Private
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
+            addPostMediaControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued
