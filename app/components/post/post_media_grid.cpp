@@ -159,6 +159,7 @@ struct PostMediaGrid::Private
     std::optional<bool> placed;
     bool overlapping = false;
     TimerHandle debounce;
+    bool checkPosted = false;
     QPointer<QAbstractScrollArea> scrollArea;
     QList<QMetaObject::Connection> scrollConnections;
 
@@ -212,8 +213,7 @@ void PostMediaGrid::bind(const PostMediaGridInput &input)
     d->bound = true;
     syncHold();
     refreshDisplay();
-    if (!d->placed)
-        scheduleOverlapCheck();
+    checkOverlapSoon();
 }
 
 const PostMediaGridInput &PostMediaGrid::input() const
@@ -258,8 +258,7 @@ void PostMediaGrid::rebuild()
     }
     syncHold();
     refreshDisplay();
-    if (!d->placed)
-        scheduleOverlapCheck();
+    checkOverlapSoon();
 }
 
 void PostMediaGrid::syncHold()
@@ -533,7 +532,7 @@ void PostMediaGrid::showEvent(QShowEvent *event)
     ConsumerWidget::showEvent(event);
     if (!d->placed) {
         watchScrollArea();
-        scheduleOverlapCheck();
+        checkOverlapSoon();
     }
     syncHold();
     loadImages();
@@ -576,6 +575,21 @@ void PostMediaGrid::scheduleOverlapCheck()
         if (self)
             self->checkOverlap();
     });
+}
+
+void PostMediaGrid::checkOverlapSoon()
+{
+    if (d->placed || d->checkPosted)
+        return;
+    d->checkPosted = true;
+    // After the frame the build belongs to, when the grid has its place.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d->checkPosted = false;
+            checkOverlap();
+        },
+        Qt::QueuedConnection);
 }
 
 void PostMediaGrid::checkOverlap()

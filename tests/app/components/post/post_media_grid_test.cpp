@@ -157,6 +157,12 @@ TEST_F(PostMediaGridTest, CompatibilityModeShowsThePostsCoverAndLaterGridsDoNotA
     failMedia(404);
     const QString cover = servePng(QStringLiteral("/cover.png"), {200, 150});
     PostMediaGrid *first = grid({.postId = 20, .coverUrl = cover});
+    // No count to draw placeholders for: a line says it is coming.
+    EXPECT_EQ(first->cellCount(), 0);
+    EXPECT_EQ(first->statusText(), QStringLiteral("图片加载中…"));
+    EXPECT_FALSE(first->statusTappable());
+    fit(first);
+    saveSnapshots(*first, QStringLiteral("post_media_grid_loading_line"));
     flushBatch();
     ASSERT_TRUE(waitFor([&] { return !first->statusText().isEmpty() && allLoaded(first); }));
     EXPECT_EQ(first->cellUrls(), QStringList{cover});
