@@ -800,7 +800,11 @@ QCoro::Task<> PostMediaGrid::openAlbum(QPointer<PostMediaGrid> self, int cell)
         const int index = postAlbumIndexOf(set, shown, cell);
         if (index < 0)
             throw PostImageAlbumException(PostImageAlbumException::Reason::Changed);
-        content = {postId, std::move(set), index, compatibility};
+        // Field by field: GCC 12 mishandles a braced temporary here.
+        content.postId = postId;
+        content.set = set;
+        content.startIndex = index;
+        content.compatibilityMode = compatibility;
     } catch (...) {
         error = std::current_exception();
     }
@@ -833,7 +837,7 @@ QCoro::Task<> PostMediaGrid::openAlbum(QPointer<PostMediaGrid> self, int cell)
         self->d->opening = false;
         co_return;
     }
-    co_await PostImageAlbum::show(self, *container, std::move(content));
+    co_await PostImageAlbum::show(self, *container, content);
     if (!self)
         co_return;
     self->d->opening = false;
