@@ -8,6 +8,7 @@
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
 #include "app/stores/messages/messages_account_state.h"
+#include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
@@ -27,6 +28,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerFriendAccountState(*registry);
     registerMessagesAccountState(*registry);
     registerChatGroupAccountState(*registry);
+    registerDiscoverAccountState(*registry);
     return registry;
 }
 
