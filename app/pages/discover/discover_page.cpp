@@ -87,7 +87,7 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QWidget *parent)
                                                           QStringLiteral("discover")))
     , m_actions(std::make_shared<DiscoverRowActions>())
     , m_controller(new OrvatPageController(
-          std::clamp(viewModel(container).state().selectedTab, 0, discoverSubTabCount - 1),
+          std::clamp(container.read(discoverViewModelProvider).selectedTab, 0, discoverSubTabCount - 1),
           this))
     , m_swipe(
           m_clock, [this] { return lineEditFocusedWithin(this); },
@@ -206,7 +206,7 @@ QWidget *DiscoverPage::buildTab(int index)
         if (self)
             self->push(AppRoutes::hallOfFamePath());
     };
-    list->showState(viewModel(m_container).state().tab(index));
+    list->showState(m_container.read(discoverViewModelProvider).tab(index));
     m_lists[std::size_t(index)] = list;
     return list;
 }
@@ -358,7 +358,7 @@ int DiscoverPage::shownSubTab() const
 
 bool DiscoverPage::consumesSwipe(PrimaryTabSwipeDirection direction) const
 {
-    const int selected = viewModel(m_container).state().selectedTab;
+    const int selected = m_container.read(discoverViewModelProvider).selectedTab;
     const int next = direction == PrimaryTabSwipeDirection::left ? selected + 1 : selected - 1;
     return next >= 0 && next < discoverSubTabCount;
 }

@@ -116,6 +116,8 @@ void DiscoverRowWidget::ensurePostCard()
     m_grid = new PostMediaGrid;
     m_actions = new PostListActions;
     m_card = new PostFeedCard(m_header, m_grid, m_actions, this);
+    m_card->installEventFilter(this);
+    m_grid->installEventFilter(this);
     connect(m_card, &PostFeedCard::tapped, this, [this] {
         if (isPostRow(m_row.kind) && m_handlers->openPost)
             m_handlers->openPost(m_row.post);
@@ -242,6 +244,7 @@ void DiscoverRowWidget::bindPost()
     m_grid->setPlacedInView(isVisible());
     m_actions->bind(post, true);
     m_card->setTexts(post.title, discoverPostBody(post), discoverPostFootnote(post));
+    scheduleHeightCheck();
 }
 
 void DiscoverRowWidget::showOnly(QWidget *content)
@@ -295,6 +298,13 @@ QRect DiscoverRowWidget::contentRect(int width, int height) const
 
 int DiscoverRowWidget::heightForWidth(int width) const
 {
+    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
+        return m_row.measuredHeight;
+    return contentHeight(width);
+}
+
+int DiscoverRowWidget::contentHeight(int width) const
+{
     const int inner = std::max(0, width - 2 * sideMargin);
     switch (m_row.kind) {
     case DiscoverRow::Kind::post:
@@ -320,6 +330,40 @@ QSize DiscoverRowWidget::sizeHint() const
 {
     const int width = this->width() > 0 ? this->width() : 390;
     return {width, heightForWidth(width)};
+}
+
+bool DiscoverRowWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        scheduleHeightCheck();
+    return QWidget::event(event);
+}
+
+bool DiscoverRowWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        scheduleHeightCheck();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A card's pictures arrive after the list measured the row: the row in view
+// tells the list what it needs now, once per turn of the event loop.
+void DiscoverRowWidget::scheduleHeightCheck()
+{
+    if (m_heightCheckScheduled || !isPostRow(m_row.kind))
+        return;
+    m_heightCheckScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_heightCheckScheduled = false;
+            if (!isVisible() || !isPostRow(m_row.kind) || width() <= 0)
+                return;
+            const int wanted = contentHeight(width());
+            if (wanted != height())
+                emit heightWanted(m_row.key, width(), wanted);
+        },
+        Qt::QueuedConnection);
 }
 
 void DiscoverRowWidget::resizeEvent(QResizeEvent *)

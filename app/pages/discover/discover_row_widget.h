@@ -66,7 +66,13 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+signals:
+    // The row in view needs another height than the list gave it.
+    void heightWanted(const QString &key, int width, int height);
+
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -83,6 +89,8 @@ private:
     QRect contentRect(int width, int height) const;
     void placePostMedia();
     void refreshAccessibility();
+    void scheduleHeightCheck();
+    int contentHeight(int width) const;
 
     std::shared_ptr<const DiscoverRowActions> m_handlers;
     DiscoverRow m_row;
@@ -95,6 +103,7 @@ private:
     DiscoverSectionTitle *m_title = nullptr;
     DiscoverStatusBlock *m_status = nullptr;
     QMetaObject::Connection m_namesChanged;
+    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat

@@ -47,6 +47,10 @@ struct DiscoverRow
     int skeletonHeight = 0;
     // The height the error and empty blocks fill (the list's free space).
     int fillHeight = 0;
+    // What the row's widget in view asked for at that width, once its
+    // content (pictures, their ratio, a status line) settled.
+    int measuredWidth = 0;
+    int measuredHeight = 0;
     FeedPost post;
     CommunitySummary community;
     bool joined = false;

@@ -31,7 +31,16 @@ DiscoverTabList::DiscoverTabList(int tab, std::shared_ptr<const DiscoverRowActio
     auto state = std::make_shared<OrvatPagedListState>(std::move(source));
     std::shared_ptr<const DiscoverRowActions> handlers = m_actions;
     OrvatWidgetRows<DiscoverRow, DiscoverRowWidget> rows{
-        .create = [handlers](QWidget *parent) { return new DiscoverRowWidget(handlers, parent); },
+        .create =
+            [this, handlers](QWidget *parent) {
+                auto *row = new DiscoverRowWidget(handlers, parent);
+                connect(row, &DiscoverRowWidget::heightWanted, this,
+                        [this](const QString &key, int width, int height) {
+                            m_measured.insert(key, {width, height});
+                            publish();
+                        });
+                return row;
+            },
         .bind = [](DiscoverRowWidget &widget, const DiscoverRow &row) { widget.bind(row); },
         .text = [](const DiscoverRow &row) {
             return row.kind == DiscoverRow::Kind::post ? row.post.title : row.title;
@@ -79,6 +88,8 @@ QList<DiscoverRowWidget *> DiscoverTabList::rowWidgets() const
 
 void DiscoverTabList::showState(const DiscoverTabState &state)
 {
+    if (m_published && *m_state == state)
+        return;
     *m_state = state;
     publish();
 }
@@ -99,11 +110,20 @@ void DiscoverTabList::publish()
     m_fillHeight = std::max(0, m_list->viewport()->height() - m_header->heightForWidth(width) -
                                    m_footer->heightForWidth(width));
     m_rows = discoverRows(m_tab, state);
+    QHash<QString, std::pair<int, int>> measured;
     for (DiscoverRow &row : m_rows) {
         if (row.kind == DiscoverRow::Kind::failed || row.kind == DiscoverRow::Kind::emptyPosts ||
             row.kind == DiscoverRow::Kind::emptyCommunities)
             row.fillHeight = m_fillHeight;
+        if (const auto it = m_measured.constFind(row.key); it != m_measured.constEnd()) {
+            row.measuredWidth = it->first;
+            row.measuredHeight = it->second;
+            measured.insert(row.key, *it);
+        }
     }
+    // Rows that left the list forget what they asked for.
+    m_measured = std::move(measured);
+    m_published = true;
     m_source->setRows(m_rows);
 }
 

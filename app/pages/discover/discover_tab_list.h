@@ -4,6 +4,7 @@
 #include "discover_row_widget.h"
 #include "discover_rows.h"
 
+#include <QHash>
 #include <QWidget>
 #include <memory>
 
@@ -55,7 +56,10 @@ private:
     DiscoverListFooter *m_footer;
     std::unique_ptr<DiscoverTabState> m_state;
     std::vector<DiscoverRow> m_rows;
+    // Heights rows in view asked for, by row key: (width, height).
+    QHash<QString, std::pair<int, int>> m_measured;
     int m_fillHeight = 0;
+    bool m_published = false;
 };
 
 } // namespace orvat
