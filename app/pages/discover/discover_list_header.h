@@ -72,7 +72,7 @@ private:
     void rebuild();
 
     QList<FeedAuthor> m_authors;
-    MoreTile *m_more;
+    QAbstractButton *m_more;
     QList<AuthorColumn *> m_columns;
     QMetaObject::Connection m_namesChanged;
 };

@@ -6,6 +6,7 @@
 #include "app/components/post/post_feed_card.h"
 #include "app/components/post/post_list_actions.h"
 #include "app/components/post/post_media_grid.h"
+#include "app/components/post/post_media_grid_input.h"
 #include "app/constants/orvat_colors.h"
 #include "app/utils/post_time_label.h"
 #include "discover_row_parts.h"
@@ -117,7 +118,8 @@ void DiscoverRowWidget::ensurePostCard()
     m_actions = new PostListActions;
     m_card = new PostFeedCard(m_header, m_grid, m_actions, this);
     m_card->installEventFilter(this);
-    m_grid->installEventFilter(this);
+    connect(m_grid, &PostMediaGrid::contentHeightChanged, this,
+            &DiscoverRowWidget::scheduleHeightCheck);
     connect(m_card, &PostFeedCard::tapped, this, [this] {
         if (isPostRow(m_row.kind) && m_handlers->openPost)
             m_handlers->openPost(m_row.post);

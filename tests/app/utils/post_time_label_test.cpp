@@ -1,11 +1,12 @@
 #include "app/utils/post_time_label.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace orvat {
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 30), QTimeZone::UTC);
+const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 30), Qt::UTC);
 
 TEST(PostTimeLabel, CountsWholeUnitsAndNeverShowsADate)
 {

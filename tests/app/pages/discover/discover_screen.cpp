@@ -69,7 +69,7 @@ nlohmann::json discoverPage(const nlohmann::json &items, bool hasMore)
 DiscoverScreen::DiscoverScreen(std::optional<QString> remembered, BeforePage beforePage,
                                QSize size)
     : clock(std::make_shared<VirtualClock>(
-          QDateTime(QDate(2026, 12, 16), QTime(15, 30), QTimeZone::UTC).toMSecsSinceEpoch() *
+          QDateTime(QDate(2026, 12, 16), QTime(15, 30), Qt::UTC).toMSecsSinceEpoch() *
           1000))
     , server(clock)
     , persistence(makeSecureSessionPersistence(SecureStore(engine.messenger()), server.baseUrl(),
