@@ -445,6 +445,7 @@ bool DiscoverPage::sidewaysInput(QWidget *target, QEvent *event)
         if (mouse->button() != Qt::LeftButton)
             return false;
         m_pressed = false;
+        m_innerSwitched = false;
         if (!m_draggingSideways)
             return false;
         m_draggingSideways = false;
@@ -485,6 +486,9 @@ bool DiscoverPage::sidewaysInput(QWidget *target, QEvent *event)
 
 void DiscoverPage::sideways(qreal delta, bool ended)
 {
+    // A drag that turned a sub-tab is spent: the rest of it hands nothing over.
+    if (m_innerSwitched)
+        return;
     const int index = shownSubTab();
     const auto direction =
         delta < 0 ? PrimaryTabSwipeDirection::left : PrimaryTabSwipeDirection::right;

@@ -1,3 +1,4 @@
+#include "app/components/common/paged_list/orvat_paged_list_view.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_page_view.h"
 #include "app/components/common/tabs/orvat_sliding_tab_strip.h"
@@ -158,6 +159,29 @@ TEST(DiscoverPage, OnlyAForegroundRefreshShowsTheProgressBar)
     saveSnapshots(screen.window(), QStringLiteral("discover-refreshing"));
     ASSERT_TRUE(screen.server.release(FakeReply::envelope(discoverPage(screen.discovery))));
     ASSERT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+}
+
+TEST(DiscoverPage, AFailedRefreshKeepsThePostsUnderANoticeThatRetries)
+{
+    DiscoverScreen screen;
+    ASSERT_TRUE(waitUntil([&] { return loaded(screen, 0); }));
+    OrvatPagedListView *list = screen.list(0)->list();
+    DiscoverNotice *notice = screen.list(0)->header()->notice();
+    EXPECT_FALSE(notice->isVisible());
+
+    // F5 on the list refreshes through the page.
+    screen.server.enqueue("GET", kDiscovery, FakeReply::raw(500));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->message(), QStringLiteral("刷新失败，当前展示上次内容"));
+    EXPECT_EQ(notice->accessibleName(), notice->message());
+    EXPECT_EQ(screen.rowSummary(0).size(), 2);
+    saveSnapshots(screen.window(), QStringLiteral("discover-notice"));
+
+    click(notice->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
+    EXPECT_EQ(screen.server.requestsTo("GET", kDiscovery).size(), 3);
 }
 
 TEST(DiscoverPage, ATapSlidesAcrossTheMiddleTabWithoutSelectingIt)

@@ -87,7 +87,9 @@ DiscoverScreen::DiscoverScreen(std::optional<QString> remembered, BeforePage bef
     serve();
     Preferences preferences(engine.messenger());
     runTask(preferences.open());
-    auto cache = PrimaryPageCache::create(DisplayCacheMode::Enabled,
+    // The display cache ships off; a test of the remembered sub-tab turns it on.
+    auto cache = PrimaryPageCache::create(remembered ? DisplayCacheMode::Enabled
+                                                     : DisplayCacheMode::Disabled,
                                           {preferences, SecureStore(engine.messenger()),
                                            std::shared_ptr<Clock>(clock), engine.logger(),
                                            QStringLiteral("prod:test")});

@@ -30,8 +30,8 @@ nlohmann::json discoverPage(const nlohmann::json &items, bool hasMore = false);
 
 // The discover tab at "/discover" in a window over a loopback service,
 // signed in as user 42, inside the shell's swipe scope, with label pages for
-// the places it leads to. The display cache is on, with `remembered` stored
-// as the sub-tab shown last.
+// the places it leads to. With `remembered`, the display cache is on and
+// holds it as the sub-tab shown last; otherwise it is off, as it ships.
 class DiscoverScreen
 {
 public:
