@@ -14,7 +14,7 @@
 // "关注" (never loaded) to its first frame with a card. Median and worst of
 // the runs.
 #include "app/api/client/network_client_provider.h"
-#include "app/components/common/paged_list/orvat_paged_list_view.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/post/post_feed_card.h"
 #include "app/constants/orvat_theme.h"
 #include "app/core/platform/platform_providers.h"

@@ -1,5 +1,6 @@
 #include "discover_tab_list.h"
 
+#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/viewmodels/discover/discover_tab_state.h"
 #include "discover_list_header.h"
 #include "discover_row_source.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "discover_row_widget.h"
 #include "discover_rows.h"
 
@@ -10,6 +9,7 @@
 
 namespace orvat {
 
+template <typename Item> class OrvatPagedList;
 class DiscoverListFooter;
 class DiscoverListHeader;
 class DiscoverRowSource;

@@ -1,4 +1,4 @@
-#include "app/components/common/paged_list/orvat_paged_list_view.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_page_view.h"
 #include "app/components/common/tabs/orvat_sliding_tab_strip.h"
