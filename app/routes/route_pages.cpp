@@ -19,6 +19,7 @@
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
+#include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/group_notice/group_notice_page.h"
@@ -136,9 +137,9 @@ QWidget *homeActivity(const RoutePageContext &, const RouteState &)
     return page;
 }
 
-QWidget *discover(const RoutePageContext &, const RouteState &)
+QWidget *discover(const RoutePageContext &context, const RouteState &)
 {
-    return first("社区");
+    return new DiscoverPage(*context.container);
 }
 
 QWidget *groups(const RoutePageContext &context, const RouteState &)

@@ -298,6 +298,12 @@ void OrvatPagedListView::setFailures(PagedListFailures failures)
     updateRows();
 }
 
+void OrvatPagedListView::setEndOfListShown(bool shown)
+{
+    m_options.endOfList = shown;
+    updateRows();
+}
+
 void OrvatPagedListView::setPlacement(PagedListPlacement placement)
 {
     if (placement == m_placement)

@@ -52,6 +52,8 @@ public:
     void setEmptyText(const QString &text);
     QString emptyText() const;
     void setFailures(PagedListFailures failures);
+    // Whether the end of the list says "没有更多了" (it does unless told).
+    void setEndOfListShown(bool shown);
     void setPlacement(PagedListPlacement placement);
     PagedListPlacement placement() const { return m_placement; }
     // Embedded: the scroll area to follow when it is not the nearest one above.

@@ -35,7 +35,7 @@ std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOp
             add(PagedRowKind::LoadMoreFailed);
         else if (s.hasMore)
             add(PagedRowKind::LoadMore);
-        else
+        else if (options.endOfList)
             add(PagedRowKind::EndOfList);
     }
 

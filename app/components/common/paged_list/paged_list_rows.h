@@ -47,6 +47,8 @@ struct PagedRowOptions
     bool footer = false;
     bool topInset = false;
     bool bottomInset = false;
+    // "没有更多了" under the last item; off where the screen ends the list itself.
+    bool endOfList = true;
 };
 
 // The rows for `snapshot`.

@@ -113,5 +113,16 @@ TEST(PagedListRows, HeaderFooterAndInsetsFrameTheRows)
                               K::Footer, K::BottomInset}));
 }
 
+TEST(PagedListRows, AScreenThatEndsTheListItselfHidesOnlyTheEndRow)
+{
+    const PagedRowOptions noEnd{.footer = true, .endOfList = false};
+    EXPECT_EQ(kindsOf(pagedListRows(snapshotOf({.items = 2}), noEnd)),
+              (std::vector<K>{K::Item, K::Item, K::Footer}));
+    // Paging rows stay: only the end of the list is the screen's own.
+    EXPECT_EQ(kindsOf(pagedListRows(snapshotOf({.items = 1, .lastLoading = true, .cursors = 2}),
+                                    noEnd)),
+              (std::vector<K>{K::Item, K::LoadingMore, K::Footer}));
+}
+
 } // namespace
 } // namespace orvat

@@ -1,0 +1,505 @@
+// Figures of the discover tab, measured offscreen with the stand-in's REST
+// service in this process and the client's own providers, wiring and
+// plug-ins (the desktop keychain kept in memory):
+//
+// Scrolling: the large account (13900000000) whose discovery feed holds
+// 1 000 posts; every page is loaded through "加载更多", then the list is
+// scrolled top to bottom and back in steps, each step painted at scale 1 and
+// then 2. Figures: the 95th percentile and the worst frame (scroll, place the
+// pooled rows, paint), and the most post cards alive against the rows in view.
+//
+// Opening: 13800000001's tab opened afresh (the page made as the route's
+// factory makes it, into a window on screen): the time to the first frame
+// with a skeleton and to the first frame with a post card; then a tap on
+// "关注" (never loaded) to its first frame with a card. Median and worst of
+// the runs.
+#include "app/api/client/network_client_provider.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/post/post_feed_card.h"
+#include "app/constants/orvat_theme.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
+#include "app/pages/discover/discover_page.h"
+#include "app/pages/discover/discover_row_widget.h"
+#include "app/pages/discover/discover_tab_list.h"
+#include "app/services/im/im_chat_client_provider.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/session_store.h"
+#include "app/viewmodels/discover/discover_view_model.h"
+#include "engine/binary_messenger.h"
+#include "engine/engine_host.h"
+#include "engine/method_call.h"
+#include "engine/method_reply.h"
+#include "engine/method_result.h"
+#include "engine/platform_channels.h"
+#include "engine/plugin_registry.h"
+#include "framework/async/clock.h"
+#include "framework/async/spawn.h"
+#include "framework/widgets/provider_scope.h"
+#include "imsdk/sdk/im_sdk_factory.h"
+#include "imsdk/sdk/v2tim_manager.h"
+#include "runner/generated_plugin_registrant.h"
+#include "social/large_seed.h"
+#include "standin_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace orvat;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRuns = 7;
+const QString kSelfPhone = QStringLiteral("13800000001");
+// The discover tab's place in the design-size window, less the shell's bars.
+const QSize kPageSize(420, 760);
+
+double nowMs()
+{
+    static const auto origin = std::chrono::steady_clock::now();
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - origin)
+                      .count()) /
+           1e6;
+}
+
+bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(std::min<double>(double(values.size() - 1), p * double(values.size())))];
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(const char *name, double value, double target, const char *unit = "ms")
+{
+    if (target > 0)
+        std::printf("%-62s %10.3f %s  (target < %.1f %s) %s\n", name, value, unit, target, unit,
+                    value < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s %10.3f %s\n", name, value, unit);
+}
+
+void reportSeries(const char *name, const std::vector<double> &values, double target)
+{
+    if (values.empty()) {
+        std::printf("%-62s no figure (every run failed)\n", name);
+        return;
+    }
+    const double mid = median(values);
+    const double worst = *std::max_element(values.begin(), values.end());
+    if (target > 0)
+        std::printf("%-62s median %8.2f ms, max %8.2f ms  (target < %.0f ms) %s\n", name, mid,
+                    worst, target, worst < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s median %8.2f ms, max %8.2f ms\n", name, mid, worst);
+}
+
+// The desktop keychain, in memory.
+class MemoryKeychain
+{
+public:
+    void install(BinaryMessenger *messenger)
+    {
+        messenger->setMethodHandler(
+            QString::fromLatin1(channels::kSecureStorage),
+            [this](const MethodCall &call, MethodReply reply) { reply.answer(handle(call)); });
+    }
+
+private:
+    MethodResult handle(const MethodCall &call)
+    {
+        const QVariantMap args = call.arguments.toMap();
+        const QString key = args.value(QStringLiteral("key")).toString();
+        if (call.method == QLatin1String("read")) {
+            const auto found = m_entries.constFind(key);
+            return MethodResult::success(found == m_entries.constEnd() ? QVariant()
+                                                                       : QVariant(*found));
+        }
+        if (call.method == QLatin1String("write")) {
+            m_entries.insert(key, args.value(QStringLiteral("value")).toString());
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("delete")) {
+            m_entries.remove(key);
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("readAll")) {
+            QVariantMap all;
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+                all.insert(it.key(), it.value());
+            return MethodResult::success(all);
+        }
+        if (call.method == QLatin1String("deleteAll")) {
+            m_entries.clear();
+            return MethodResult::success();
+        }
+        return MethodResult::notImplemented();
+    }
+
+    QMap<QString, QString> m_entries;
+};
+
+std::optional<Json> postJson(QNetworkAccessManager &network, const QString &url, const Json &body)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
+    const bool finished = runUntil([reply] { return reply->isFinished(); });
+    const QByteArray bytes = finished ? reply->readAll() : QByteArray();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    if (status != 200) {
+        std::fprintf(stderr, "%s answered %d: %s\n", qPrintable(url), status, bytes.constData());
+        return std::nullopt;
+    }
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("data"))
+        return std::nullopt;
+    return parsed["data"];
+}
+
+std::optional<AuthTokenSnapshot> signIn(const standin::StandinServer &server, const QString &phone)
+{
+    QNetworkAccessManager network;
+    const std::string number = phone.toStdString();
+    if (!postJson(network, server.apiBaseUrl() + QStringLiteral("/auth/sms-codes"),
+                  {{"phone_country_code", "+86"}, {"phone", number}, {"scene", "sign_in"}}))
+        return std::nullopt;
+    const auto session = postJson(
+        network, server.apiBaseUrl() + QStringLiteral("/auth/sessions"),
+        {{"auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+         {"login_type", "sms"},
+         {"phone_country_code", "+86"},
+         {"phone", number},
+         {"sms_code", "123456"}});
+    if (!session || !session->contains("access_token"))
+        return std::nullopt;
+    const auto text = [&](const Json &value) {
+        return QString::fromStdString(value.get<std::string>());
+    };
+    return AuthTokenSnapshot{text((*session)["access_token"]), text((*session)["refresh_token"]),
+                             text((*session)["next_step"]), text((*session)["user"]["id"])};
+}
+
+// The first paint of a widget that `matches`, anywhere in the app: its time,
+// taken right after the paint itself.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(std::function<bool(QWidget *)> matches)
+        : m_matches(std::move(matches))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+
+    std::optional<double> at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_painting || m_at || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!m_matches(widget))
+            return QObject::eventFilter(watched, event);
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        m_at = nowMs();
+        return true;
+    }
+
+private:
+    std::function<bool(QWidget *)> m_matches;
+    bool m_painting = false;
+    std::optional<double> m_at;
+};
+
+bool isSkeleton(QWidget *widget)
+{
+    return widget->objectName() == QLatin1String("discover-post-skeleton") &&
+           qobject_cast<DiscoverRowWidget *>(widget) && widget->isVisible();
+}
+
+bool isCard(QWidget *widget)
+{
+    return qobject_cast<PostFeedCard *>(widget) && widget->isVisible() &&
+           !widget->visibleRegion().isEmpty();
+}
+
+// One start of the app signed in as `tokens`.
+class Client
+{
+public:
+    Client(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
+    {
+        m_engine = std::make_unique<EngineHost>();
+        registerGeneratedPlugins(*m_engine->pluginRegistry());
+        m_keychain.install(m_engine->messenger());
+        EngineHost &engine = *m_engine;
+        std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+        std::shared_ptr<V2TIMManager> sdk(
+            createInProcessImSdk(server.imService(), *clock, QStringLiteral("desktop")).release(),
+            [clock](V2TIMManager *manager) { delete manager; });
+        m_sdk = sdk;
+        std::vector<Override> overrides{
+            engineMessengerProvider.overrideWithValue(engine.messenger()),
+            platformLogProvider.overrideWithValue(engine.log()),
+            appLifecycleProvider.overrideWithValue(engine.lifecycle()),
+            clockProvider.overrideWithValue(clock),
+            apiBaseUrlProvider.overrideWithValue(server.apiBaseUrl()),
+            sessionPersistenceProvider.overrideWithValue(
+                std::static_pointer_cast<SessionPersistence>(
+                    std::make_shared<MemorySessionPersistence>())),
+            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
+            imSdkManagerProvider.overrideWithValue(sdk),
+        };
+        for (Override &part : appWiring())
+            overrides.push_back(std::move(part));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+        QCoro::waitFor(m_container->read(preferencesProvider).open());
+        m_window = std::make_unique<ProviderScope>(*m_container);
+        m_window->resize(kPageSize);
+        m_window->show();
+    }
+
+    ~Client()
+    {
+        m_window.reset();
+        m_container.reset();
+        runUntil([this] { return m_sdk.expired(); }, 5s);
+        m_engine.reset();
+    }
+
+    ProviderContainer &container() { return *m_container; }
+    ProviderScope &window() { return *m_window; }
+
+    DiscoverPage *openPage()
+    {
+        auto *page = new DiscoverPage(*m_container);
+        m_window->setChild(page);
+        return page;
+    }
+
+    const DiscoverViewState &state() { return m_container->read(discoverViewModelProvider); }
+
+private:
+    std::unique_ptr<EngineHost> m_engine;
+    MemoryKeychain m_keychain;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<ProviderScope> m_window;
+    std::weak_ptr<V2TIMManager> m_sdk;
+};
+
+double paintOnce(QWidget &viewport, qreal ratio)
+{
+    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    viewport.render(&frame);
+    return 0;
+}
+
+int cardsAlive(QWidget &root)
+{
+    return int(root.findChildren<PostFeedCard *>().size());
+}
+
+void scrollBench(standin::StandinServer &server)
+{
+    const auto tokens = signIn(server, standin::kLargeSeedPhone);
+    if (!tokens) {
+        std::fprintf(stderr, "the large account could not sign in\n");
+        return;
+    }
+    Client client(server, *tokens);
+    DiscoverPage *page = client.openPage();
+    if (!runUntil([&] { return client.state().tab(0).hasLoaded; })) {
+        std::fprintf(stderr, "the discovery feed did not load\n");
+        return;
+    }
+    QElapsedTimer loading;
+    loading.start();
+    while (client.state().tab(0).hasMore) {
+        const qsizetype before = client.state().tab(0).posts.size();
+        spawn(client.container().read(discoverViewModelProvider.notifier()).loadMore(),
+              QStringLiteral("bench.load_more"));
+        if (!runUntil([&] {
+                const DiscoverTabState &tab = client.state().tab(0);
+                return !tab.isLoadingMore && tab.posts.size() != before;
+            })) {
+            std::fprintf(stderr, "a page did not load\n");
+            break;
+        }
+    }
+    const qsizetype posts = client.state().tab(0).posts.size();
+    std::printf("discovery feed of the large account: %lld posts loaded in %.0f ms\n",
+                qint64(posts), double(loading.elapsed()));
+    runUntil([] { return false; }, 200ms);
+
+    OrvatPagedListView *list = page->tabList(0)->list();
+    QWidget &viewport = *list->viewport();
+    QScrollBar *bar = list->verticalScrollBar();
+    for (const qreal ratio : {1.0, 2.0}) {
+        std::vector<double> frames;
+        int worstExcess = -1000;
+        int mostCards = 0;
+        int rowsAtMost = 0;
+        const auto step = [&](int value) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            paintOnce(viewport, ratio);
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            int inView = 0;
+            for (DiscoverRowWidget *row : page->tabList(0)->rowWidgets())
+                if (row->postCard() && row->isVisible() &&
+                    row->geometry().intersects(viewport.rect()))
+                    ++inView;
+            const int cards = cardsAlive(*page);
+            mostCards = std::max(mostCards, cards);
+            rowsAtMost = std::max(rowsAtMost, inView);
+            worstExcess = std::max(worstExcess, cards - inView);
+        };
+        const int stride = std::max(60, viewport.height() / 6);
+        bar->setValue(0);
+        for (int value = 0; value <= bar->maximum(); value += stride)
+            step(value);
+        step(bar->maximum());
+        for (int value = bar->maximum(); value >= 0; value -= stride)
+            step(value);
+        step(0);
+        const bool one = ratio == 1;
+        report(one ? "scroll top-bottom-top frame p95, scale 1"
+                   : "scroll top-bottom-top frame p95, scale 2",
+               percentile(frames, 0.95), 16.7);
+        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
+               *std::max_element(frames.begin(), frames.end()), 0);
+        std::printf("%-62s %d cards alive at most, %d post rows in view at most, "
+                    "cards minus rows in view at most %d (target <= 2) %s\n",
+                    one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards,
+                    rowsAtMost, worstExcess, worstExcess <= 2 ? "ok" : "OVER");
+        std::printf("%-62s %zu frames\n", "", frames.size());
+    }
+}
+
+void openBench(standin::StandinServer &server)
+{
+    const auto tokens = signIn(server, kSelfPhone);
+    if (!tokens) {
+        std::fprintf(stderr, "13800000001 could not sign in\n");
+        return;
+    }
+    std::vector<double> skeleton;
+    std::vector<double> content;
+    std::vector<double> following;
+    for (int run = 0; run < kRuns; ++run) {
+        Client client(server, *tokens);
+        runUntil([] { return false; }, 100ms);
+        FirstPaint skeletonPaint(isSkeleton);
+        FirstPaint cardPaint([](QWidget *widget) {
+            return isCard(widget) && widget->window() && widget->parentWidget() &&
+                   widget->parentWidget()->parentWidget() &&
+                   widget->parentWidget()->parentWidget()->parentWidget() &&
+                   widget->parentWidget()->parentWidget()->parentWidget()->objectName() ==
+                       QLatin1String("discover-list-0");
+        });
+        const double started = nowMs();
+        DiscoverPage *page = client.openPage();
+        runUntil([&] { return cardPaint.at().has_value(); }, 10s);
+        if (skeletonPaint.at())
+            skeleton.push_back(*skeletonPaint.at() - started);
+        if (cardPaint.at())
+            content.push_back(*cardPaint.at() - started);
+
+        FirstPaint followingPaint([](QWidget *widget) {
+            QWidget *list = widget;
+            for (int up = 0; up < 3 && list; ++up)
+                list = list->parentWidget();
+            return isCard(widget) && list &&
+                   list->objectName() == QLatin1String("discover-list-1");
+        });
+        const double tapped = nowMs();
+        page->selectSubTab(1);
+        runUntil([&] { return followingPaint.at().has_value(); }, 10s);
+        if (followingPaint.at())
+            following.push_back(*followingPaint.at() - tapped);
+        runUntil([] { return false; }, 300ms);
+    }
+    std::printf("opening \"社区\" afresh (%d runs), from the page's creation:\n", kRuns);
+    reportSeries("  to the first skeleton frame", skeleton, 0);
+    reportSeries("  to the first frame with a post card", content, 100);
+    reportSeries("tap on \"关注\" (never loaded) to its first frame with a card", following, 100);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    setenv("HOME", qPrintable(home.path()), 1);
+    for (const char *dir : {"cache", "data", "config"})
+        QDir(home.path()).mkpath(QString::fromLatin1(dir));
+    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Sorvane"));
+    OrvatTheme::apply(OrvatTheme::light(), app);
+
+    standin::StandinConfig config;
+    config.dataDir = home.filePath(QStringLiteral("standin"));
+    config.reset = true;
+    config.testMode = true;
+    config.seedLarge = true;
+    config.console = [](const QString &) {};
+    standin::StandinServer server(std::move(config));
+    if (server.listen(0) == 0) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    openBench(server);
+    scrollBench(server);
+    return 0;
+}
