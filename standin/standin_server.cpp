@@ -2,6 +2,7 @@
 
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
+#include "control/share_control.h"
 #include "control/friend_request_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -58,6 +59,7 @@ struct StandinServer::Private
         addSocialRoutes(router, context);
         addPushPreferenceRoutes(router, context);
         addShareRoutes(router, context);
+        addShareLinkRoutes(router, context);
         addFriendRoutes(router, context);
         addChatGroupRoutes(router, context);
         addFeedbackRoutes(router, context);
@@ -79,6 +81,7 @@ struct StandinServer::Private
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
+            addShareControlRoutes(router, context);
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued

@@ -2,6 +2,7 @@
 
 #include "app_config.h"
 
+#include <QHostAddress>
 #include <QUrl>
 
 namespace orvat {
@@ -21,6 +22,26 @@ QString domainOf(const QString &host)
     return {};
 }
 } // namespace
+
+bool ServiceOrigins::isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    // QUrl gives an IPv6 host without its brackets.
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool ServiceOrigins::isAcceptedOrigin(const QUrl &address)
+{
+    const QString host = address.host(QUrl::FullyEncoded);
+    if (!address.isValid() || host.isEmpty() || !address.userInfo().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    if (isLoopbackHost(host))
+        return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    return scheme == QLatin1String("https") && address.port(443) == 443;
+}
 
 QString ServiceOrigins::originOf(const QString &address)
 {

@@ -9,6 +9,8 @@
 #include "messages_chats_wiring.h"
 #include "network_wiring.h"
 
+#include "app/services/share/share_providers.h"
+
 namespace orvat {
 
 std::vector<Override> appWiring()
@@ -28,6 +30,8 @@ std::vector<Override> appWiring()
         wiring.push_back(std::move(part));
     for (Override &part : messagesChatsWiring())
         wiring.push_back(std::move(part));
+    // The share sheet offers only what works until the chat and poster pages exist.
+    wiring.push_back(shareCapabilitiesProvider.overrideWith(&shareCapabilitiesWithoutSharePages));
     return wiring;
 }
 

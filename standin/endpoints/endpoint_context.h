@@ -44,6 +44,8 @@ void addImRoutes(Router &router, EndpointContext &context);
 void addSocialRoutes(Router &router, EndpointContext &context);
 void addPushPreferenceRoutes(Router &router, EndpointContext &context);
 void addShareRoutes(Router &router, EndpointContext &context);
+// Creating share links and the events reported for them.
+void addShareLinkRoutes(Router &router, EndpointContext &context);
 void addFriendRoutes(Router &router, EndpointContext &context);
 void addChatGroupRoutes(Router &router, EndpointContext &context);
 void addFeedbackRoutes(Router &router, EndpointContext &context);

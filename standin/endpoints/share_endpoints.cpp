@@ -1,5 +1,6 @@
 #include "endpoint_context.h"
 #include "http/json_body.h"
+#include "share_presentation_json.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -13,34 +14,6 @@ const QRegularExpression &shareTokenPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
     return pattern;
-}
-
-OrderedJson metricsOf(const ShareRecord &share)
-{
-    const auto parsed = tryParseJson(share.metricsJson.toUtf8());
-    OrderedJson metrics = OrderedJson::object();
-    if (parsed && parsed->is_object()) {
-        for (auto it = parsed->begin(); it != parsed->end(); ++it)
-            metrics[it.key()] = *it;
-    }
-    return metrics;
-}
-
-// What the audience may see: a restricted share keeps its title and author only.
-OrderedJson presentationOf(const ShareRecord &share)
-{
-    OrderedJson p = OrderedJson::object();
-    p["title"] = toStdString(share.title);
-    if (share.disclosureMode == QLatin1String("restricted_placeholder")) {
-        p["author_name"] = toStdString(share.authorName);
-        return p;
-    }
-    p["summary"] = toStdString(share.summary);
-    p["image_url"] = toStdString(share.imageUrl);
-    p["avatar_url"] = toStdString(share.avatarUrl);
-    p["author_name"] = toStdString(share.authorName);
-    p["metrics"] = metricsOf(share);
-    return p;
 }
 
 class ShareRoutes
@@ -64,11 +37,8 @@ public:
         if (share->status != QLatin1String("available"))
             return Reply::data(data);
         data["disclosure_mode"] = toStdString(share->disclosureMode);
-        OrderedJson target = OrderedJson::object();
-        target["type"] = toStdString(share->targetType);
-        target["id"] = QString::number(share->targetId).toStdString();
-        data["app_target"] = target;
-        data["presentation"] = presentationOf(*share);
+        data["app_target"] = shareTargetJson(*share);
+        data["presentation"] = sharePresentationJson(*share);
         return Reply::data(data);
     }
 

@@ -34,11 +34,11 @@ std::optional<ChatShareReference> ChatShareReference::fromLink(const ChatMessage
                                                                const QString &apiOrigin)
 {
     const auto base = chatWebUri(apiOrigin);
-    if (!base || base->scheme() != QLatin1String("https"))
+    if (!base || !ServiceOrigins::isAcceptedOrigin(*base))
         return std::nullopt;
     const QUrl &url = link.uri;
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || !isSameWebOrigin(url, *base) ||
-        !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+    if (!ServiceOrigins::isAcceptedOrigin(url) || !isSameWebOrigin(url, *base) || url.hasQuery() ||
+        url.hasFragment())
         return std::nullopt;
     QString basePath = base->path(QUrl::FullyEncoded);
     while (basePath.endsWith(QLatin1Char('/')))

@@ -11,11 +11,6 @@ namespace orvat {
 namespace {
 constexpr qint64 kLargestId = 9007199254740991LL; // 2^53 - 1
 
-bool isHttpsOn443(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("https") && url.port(443) == 443;
-}
-
 // The detail route of a path word ("posts") or share type ("post").
 std::optional<QString> detailRoute(const QString &kind, qint64 id)
 {
@@ -56,7 +51,7 @@ ChatLinkPolicy ChatLinkPolicy::current()
 
 bool ChatLinkPolicy::isOfficial(const QUrl &address) const
 {
-    return address.isValid() && isHttpsOn443(address) && address.userInfo().isEmpty() &&
+    return ServiceOrigins::isAcceptedOrigin(address) &&
            m_officialHosts.contains(address.host(QUrl::FullyEncoded).toLower());
 }
 
@@ -64,13 +59,12 @@ std::optional<QString> ChatLinkPolicy::detailPath(const QUrl &address) const
 {
     static const QRegularExpression route(
         QStringLiteral("^/(posts|communities|creators)/([1-9][0-9]*)$"));
-    if (!address.isValid() || address.scheme() != QLatin1String("https") ||
-        !address.userInfo().isEmpty() || address.hasQuery())
+    if (!ServiceOrigins::isAcceptedOrigin(address) || address.hasQuery())
         return std::nullopt;
     bool allowedOrigin = false;
     for (const QString &base : {m_apiOrigin, m_invitationPageUrl}) {
         const auto uri = chatWebUri(base);
-        if (uri && isHttpsOn443(*uri) && isSameWebOrigin(*uri, address))
+        if (uri && ServiceOrigins::isAcceptedOrigin(*uri) && isSameWebOrigin(*uri, address))
             allowedOrigin = true;
     }
     if (!allowedOrigin)

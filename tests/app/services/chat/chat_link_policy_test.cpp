@@ -126,3 +126,43 @@ TEST(ChatLinkPolicy, AMessageOfOneShareLinkCarriesItsShare)
 }
 
 } // namespace
+
+namespace {
+
+// As a local build configures it: the API and the web base on the stand-in.
+ChatLinkPolicy loopbackPolicy()
+{
+    return ChatLinkPolicy(QStringLiteral("http://127.0.0.1:28631"),
+                          QStringLiteral("http://127.0.0.1:28631/invite.html"),
+                          {QStringLiteral("127.0.0.1")});
+}
+
+TEST(ChatLinkPolicy, ALocalBuildKnowsItsOwnLoopbackLinks)
+{
+    const ChatLinkPolicy local = loopbackPolicy();
+    EXPECT_EQ(local.detailPath(QUrl(QStringLiteral("http://127.0.0.1:28631/posts/12"))),
+              QStringLiteral("/posts/12"));
+    EXPECT_FALSE(local.detailPath(QUrl(QStringLiteral("http://127.0.0.1:9999/posts/12"))));
+    EXPECT_FALSE(local.detailPath(QUrl(QStringLiteral("http://localhost:28631/posts/12"))));
+    EXPECT_TRUE(local.isOfficial(QUrl(QStringLiteral("http://127.0.0.1:28631/a"))));
+
+    const QString url = QStringLiteral("http://127.0.0.1:28631/s/") + kToken;
+    EXPECT_EQ(local.shareToken(onlyLink(url)), kToken);
+    EXPECT_FALSE(local.shareToken(onlyLink(QStringLiteral("http://127.0.0.1:28632/s/") + kToken)));
+
+    // A production policy still wants https on 443 for everything it owns.
+    EXPECT_FALSE(policy().shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
+    EXPECT_FALSE(
+        policy().shareToken(onlyLink(QStringLiteral("https://api.sorvane.example:8443/s/") + kToken)));
+    EXPECT_FALSE(policy().isOfficial(QUrl(QStringLiteral("http://127.0.0.1:28631/a"))));
+
+    // An http API origin that is not on this machine is nobody's share origin.
+    const ChatLinkPolicy plainHttp(QStringLiteral("http://api.sorvane.example"),
+                                   QStringLiteral("http://www.sorvane.example/invite.html"),
+                                   {QStringLiteral("api.sorvane.example")});
+    EXPECT_FALSE(plainHttp.shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
+    EXPECT_FALSE(plainHttp.detailPath(QUrl(QStringLiteral("http://api.sorvane.example/posts/1"))));
+    EXPECT_FALSE(plainHttp.isOfficial(QUrl(QStringLiteral("http://api.sorvane.example/"))));
+}
+
+} // namespace
