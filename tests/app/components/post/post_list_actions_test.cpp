@@ -7,6 +7,7 @@
 #include "app/components/post/post_list_actions.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/models/share/share_capabilities.h"
+#include "app/services/share/share_providers.h"
 #include "app/session/session_store.h"
 #include "app/stores/post/post_interaction_coordinator.h"
 #include "framework/routing/router.h"
