@@ -1,5 +1,6 @@
 #include "app/components/post/post_follow_button.h"
 #include "tests/app/components/common/image/image_test_window.h"
+#include "tests/app/components/common/widget_snapshot.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
