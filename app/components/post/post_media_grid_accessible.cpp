@@ -1,0 +1,243 @@
+#include "post_media_grid_accessible.h"
+
+#include "post_media_grid.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QWindow>
+
+namespace orvat {
+
+namespace {
+
+enum class ChildKind { None, Cell, Status, Unavailable };
+
+ChildKind kindOf(const PostMediaGrid *grid, int index)
+{
+    if (!grid || index < 0)
+        return ChildKind::None;
+    const int cells = grid->cellCount();
+    if (index < cells)
+        return ChildKind::Cell;
+    int next = cells;
+    if (!grid->statusText().isEmpty() && index == next++)
+        return ChildKind::Status;
+    if (grid->showsUnavailableButton() && index == next)
+        return ChildKind::Unavailable;
+    return ChildKind::None;
+}
+
+int childCountOf(const PostMediaGrid *grid)
+{
+    return grid->cellCount() + (grid->statusText().isEmpty() ? 0 : 1) +
+           (grid->showsUnavailableButton() ? 1 : 0);
+}
+
+class GridPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    GridPartAccessible(PostMediaGrid *grid, int index)
+        : m_grid(grid)
+        , m_index(index)
+    {}
+
+    bool isValid() const override { return kindOf(m_grid, m_index) != ChildKind::None; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_grid && m_grid->window() ? m_grid->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_grid.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const ChildKind kind = kindOf(m_grid, m_index);
+        if (t == QAccessible::Description && kind == ChildKind::Cell &&
+            m_grid->cellFailed(m_index))
+            return QStringLiteral("加载失败 · 点击重试");
+        if (t != QAccessible::Name)
+            return {};
+        switch (kind) {
+        case ChildKind::Cell:
+            return m_grid->cellAccessibleName(m_index);
+        case ChildKind::Status:
+            return m_grid->statusText();
+        case ChildKind::Unavailable:
+            return QStringLiteral("图片暂不可用，点击重试");
+        case ChildKind::None:
+            break;
+        }
+        return {};
+    }
+    QRect rect() const override
+    {
+        QRect local;
+        switch (kindOf(m_grid, m_index)) {
+        case ChildKind::Cell:
+            local = m_grid->cellRect(m_index);
+            break;
+        case ChildKind::Status:
+            local = m_grid->statusRect();
+            break;
+        case ChildKind::Unavailable:
+            local = m_grid->unavailableButtonRect();
+            break;
+        case ChildKind::None:
+            return {};
+        }
+        return QRect(m_grid->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override
+    {
+        return pressable() ? QAccessible::Button
+               : kindOf(m_grid, m_index) == ChildKind::Status ? QAccessible::StaticText
+                                                              : QAccessible::Graphic;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            s.invalid = true;
+        else if (!m_grid->isVisible())
+            s.invisible = true;
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        return pressable() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !pressable())
+            return;
+        switch (kindOf(m_grid, m_index)) {
+        case ChildKind::Cell:
+            m_grid->activateCell(m_index);
+            break;
+        case ChildKind::Status:
+            m_grid->activateStatus();
+            break;
+        case ChildKind::Unavailable:
+            m_grid->activateUnavailableButton();
+            break;
+        case ChildKind::None:
+            break;
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int index() const { return m_index; }
+
+private:
+    bool pressable() const
+    {
+        switch (kindOf(m_grid, m_index)) {
+        case ChildKind::Cell:
+            return m_grid->cellFailed(m_index) ||
+                   (m_grid->input().interactive && m_index < m_grid->cellUrls().size());
+        case ChildKind::Status:
+            return m_grid->statusTappable();
+        case ChildKind::Unavailable:
+            return true;
+        case ChildKind::None:
+            break;
+        }
+        return false;
+    }
+
+    QPointer<PostMediaGrid> m_grid;
+    int m_index;
+};
+
+class GridAccessible final : public QAccessibleWidget
+{
+public:
+    explicit GridAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Grouping)
+    {}
+    ~GridAccessible() override { clearParts(); }
+
+    PostMediaGrid *grid() const { return static_cast<PostMediaGrid *>(widget()); }
+    int childCount() const override { return childCountOf(grid()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (auto it = m_parts.constFind(index); it != m_parts.cend())
+            return QAccessible::accessibleInterface(*it);
+        auto *part = new GridPartAccessible(grid(), index);
+        m_parts.insert(index, QAccessible::registerAccessibleInterface(part));
+        return part;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (const auto *part = dynamic_cast<const GridPartAccessible *>(child))
+            return part->index();
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface *part = child(i);
+            if (part && part->rect().contains(x, y))
+                return part;
+        }
+        return nullptr;
+    }
+    void clearParts()
+    {
+        for (QAccessible::Id id : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(id);
+        m_parts.clear();
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_parts;
+};
+
+QAccessibleInterface *gridAccessibleFactory(const QString &key, QObject *object)
+{
+    if (key == QLatin1String(PostMediaGrid::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new GridAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void installPostMediaGridAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(gridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void notifyPostMediaGridAccessible(PostMediaGrid *grid)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (auto *face = dynamic_cast<GridAccessible *>(QAccessible::queryAccessibleInterface(grid)))
+        face->clearParts();
+    QAccessibleEvent event(grid, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace orvat
