@@ -138,7 +138,8 @@ TEST_F(PostCardSnapshotTest, WholeCards)
     qint64 id = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PostFeedCard *shown = card(postWith(id++, c.images, c.total), id % 2 == 0);
+        const FeedPost p = postWith(id++, c.images, c.total);
+        PostFeedCard *shown = card(p, p.id % 2 == 0);
         auto *grid = static_cast<PostMediaGrid *>(shown->media());
         advance(20ms);
         ASSERT_TRUE(waitFor([&] {
