@@ -92,7 +92,9 @@ TEST(DiscoverPage, AFirstVisitShowsSkeletonsAndLoadsOnce)
     ASSERT_TRUE(waitUntil([&] {
         return screen.rowSummary(0) == QStringList{QStringLiteral("post:标题")};
     }));
-    EXPECT_TRUE(screen.rowsNamed(0, QStringLiteral("discover-post-skeleton")).isEmpty());
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen.rowsNamed(0, QStringLiteral("discover-post-skeleton")).isEmpty(); }));
+    EXPECT_EQ(screen.rowsNamed(0, QStringLiteral("discover-post-row")).size(), 1);
     EXPECT_EQ(screen.server.requestsTo("GET", kDiscovery).size(), 1);
 }
 
@@ -180,8 +182,8 @@ TEST(DiscoverPage, AFailedRefreshKeepsThePostsUnderANoticeThatRetries)
     saveSnapshots(screen.window(), QStringLiteral("discover-notice"));
 
     click(notice->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return screen.server.requestsTo("GET", kDiscovery).size() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
-    EXPECT_EQ(screen.server.requestsTo("GET", kDiscovery).size(), 3);
 }
 
 TEST(DiscoverPage, ATapSlidesAcrossTheMiddleTabWithoutSelectingIt)
@@ -455,9 +457,8 @@ TEST(DiscoverPage, TheStripTakesFocusAndArrowsMoveBetweenSubTabs)
     EXPECT_EQ(screen.page()->pageView()->currentPage(), 1);
     QTest::keyClick(strip, Qt::Key_Left);
     EXPECT_EQ(screen.selectedTab(), 0);
-    // The strip's tabs say what they are.
-    EXPECT_EQ(strip->findChild<QWidget *>(QStringLiteral("orvat_sliding_tab_2"))->accessibleName(),
-              QStringLiteral("我的社区"));
+    EXPECT_EQ(strip->labels(), QStringList({QStringLiteral("广场"), QStringLiteral("关注"),
+                                            QStringLiteral("我的社区")}));
 }
 
 } // namespace
