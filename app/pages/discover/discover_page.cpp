@@ -140,6 +140,9 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QWidget *parent)
     for (int i = 0; i < discoverSubTabCount; ++i)
         labels.append(discoverSubTabInfo(i).label);
     m_strip->setLabels(labels);
+    m_strip->setSizing(OrvatTabSizing::Natural);
+    m_strip->setGap(24);
+    m_strip->setSideInset(16);
     m_strip->setSelectedIndex(m_controller->initialPage());
     m_strip->setClock(m_clock.get());
     auto *surfaceLayout = new QVBoxLayout(surface);

@@ -179,6 +179,12 @@ TEST(DiscoverPage, AFailedRefreshKeepsThePostsUnderANoticeThatRetries)
     EXPECT_EQ(notice->message(), QStringLiteral("刷新失败，当前展示上次内容"));
     EXPECT_EQ(notice->accessibleName(), notice->message());
     EXPECT_EQ(screen.rowSummary(0).size(), 2);
+    // The list makes room for it above the kept posts.
+    DiscoverListHeader *header = screen.list(0)->header();
+    ASSERT_TRUE(waitUntil([&] {
+        return header->height() == header->heightForWidth(header->width()) &&
+               header->height() > notice->heightForWidth(header->width()) / 2;
+    }));
     saveSnapshots(screen.window(), QStringLiteral("discover-notice"));
 
     click(notice->retryButton());
