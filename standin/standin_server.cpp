@@ -4,6 +4,7 @@
 #include "control/content_control.h"
 #include "control/share_control.h"
 #include "control/friend_request_control.h"
+#include "control/read_fault_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"
@@ -31,6 +32,7 @@ struct StandinServer::Private
     EndpointContext context;
     Router router;
     HttpListener listener;
+    ReadFaults readFaults;
 
     explicit Private(StandinConfig c, std::shared_ptr<Clock> sharedClock)
         : config(std::move(c))
@@ -82,6 +84,12 @@ struct StandinServer::Private
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
             addShareControlRoutes(router, context);
+        }
+        // Failing reads on purpose is for tests only.
+        if (config.control && config.testMode) {
+            addReadFaultControlRoutes(router, context, readFaults);
+            listener.setReadFaults(
+                [this](const Request &request) { return readFaults.take(request); });
         }
         // The IM service keeps nothing across restarts: it knows again every
         // account that may have been handed a session, so signatures issued

@@ -52,10 +52,27 @@ quint16 HttpListener::listenOnLoopback(quint16 port)
     return listen(QHostAddress::LocalHost, port);
 }
 
+void HttpListener::setReadFaults(std::function<ReadFault(const Request &)> faults)
+{
+    m_readFaults = std::move(faults);
+}
+
 bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const Request parsed = toRequest(request);
-    const Router::Result result = m_router.dispatch(parsed);
+    const ReadFault fault = m_readFaults ? m_readFaults(parsed) : ReadFault::none;
+    if (fault == ReadFault::dropConnection) {
+        if (m_log)
+            m_log(QStringLiteral("method=%1 route=- fault=\"dropped\"")
+                      .arg(QString::fromLatin1(parsed.method)));
+        socket->abort();
+        return true;
+    }
+    const Router::Result result =
+        fault == ReadFault::serverError
+            ? Router::Result{Reply::failure(ApiError::internal()), QStringLiteral("-"),
+                             QStringLiteral("faulted read"), 0}
+            : m_router.dispatch(parsed);
     if (m_log) {
         QString line = QStringLiteral("method=%1 route=%2 status=%3")
                            .arg(QString::fromLatin1(parsed.method), result.route)

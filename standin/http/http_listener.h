@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/read_fault_control.h"
 #include "router.h"
 
 #include <QAbstractHttpServer>
@@ -18,6 +19,8 @@ public:
 
     // The port listened on, or 0 when it cannot be had.
     quint16 listenOnLoopback(quint16 port);
+    // Reads the test control fails before the router sees them; none when empty.
+    void setReadFaults(std::function<ReadFault(const Request &)> faults);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -26,6 +29,7 @@ protected:
 private:
     const Router &m_router;
     std::function<void(const QString &)> m_log;
+    std::function<ReadFault(const Request &)> m_readFaults;
 };
 
 } // namespace orvat::standin

@@ -152,9 +152,8 @@ ContentPosts::Page ContentPosts::following(qint64 userId, const QList<qint64> &a
 {
     auto rows = m_db.prepare(
         "SELECT " POST_COLUMNS " FROM content_posts p WHERE p.status = 'published' "
-        "AND p.author_user_id <> ?4 AND (p.creator_id IN (SELECT creator_id FROM "
-        "content_creator_follows WHERE user_id = ?4) OR p.community_id IN (SELECT community_id "
-        "FROM content_community_members WHERE user_id = ?4)) AND " AFTER(
+        "AND p.author_user_id <> ?4 AND p.creator_id IN (SELECT creator_id FROM "
+        "content_creator_follows WHERE user_id = ?4) AND " AFTER(
             "p.published_at", "p.id") " ORDER BY p.published_at DESC, p.id DESC LIMIT ?3");
     rows.bindAll(first(after), second(after), limit + 1, userId);
     return pageOf(rows, limit, false);

@@ -64,8 +64,8 @@ public:
     // Positions are {published_at, id} of the last item (bookmarks: {the time
     // of the bookmark, post id}); an empty position starts at the top.
     Page discovery(const QList<qint64> &after, int limit) const;
-    // Posts of the creators the account follows and of the communities it
-    // joined (its own posts excluded).
+    // Posts of the creators the account follows (its own posts excluded), so
+    // a follow or unfollow changes the next page.
     Page following(qint64 userId, const QList<qint64> &after, int limit) const;
     // The account's own posts, of one type when given.
     Page authored(qint64 userId, const std::optional<QString> &postType, const QList<qint64> &after,

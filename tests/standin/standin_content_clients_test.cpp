@@ -128,23 +128,22 @@ TEST_F(StandinContentClients, TheTwoDiscoverFeedsPageThroughEveryPostOnce)
     EXPECT_TRUE(pictures);
     EXPECT_TRUE(community);
 
-    // The following feed: posts of the two followed creators and of the
-    // joined communities, never the account's own.
+    // The following feed: posts of the two followed creators, newest first,
+    // never the account's own.
     const QList<FeedPost> following = everything<FeedPost>(
         [this](std::optional<QString> cursor) { return feeds->fetchFollowing(cursor); });
     ASSERT_FALSE(following.isEmpty());
     const std::set<qint64> followed(standin::kDemoFollowedCreatorIds.begin(),
                                     standin::kDemoFollowedCreatorIds.end());
-    const std::set<qint64> joined{standin::kDemoOwnedCommunityId,
-                                  standin::kDemoJoinedCommunityIds[0],
-                                  standin::kDemoJoinedCommunityIds[1]};
     const qint64 self = userId(kCompletePhone);
     EXPECT_EQ(asSet(ids(following)).size(), static_cast<std::size_t>(following.size()));
-    for (const FeedPost &post : following) {
-        const bool ofFollowed = post.creatorId && followed.count(*post.creatorId);
-        const bool ofJoined = post.community && joined.count(post.community->id);
-        EXPECT_TRUE(ofFollowed || ofJoined) << post.id;
+    for (qsizetype i = 0; i < following.size(); ++i) {
+        const FeedPost &post = following[i];
+        EXPECT_TRUE(post.creatorId && followed.count(*post.creatorId)) << post.id;
+        EXPECT_TRUE(post.isFollowing) << post.id;
         EXPECT_NE(post.author.id, self) << post.id;
+        if (i > 0)
+            EXPECT_GE(*following[i - 1].publishedAt, *post.publishedAt) << post.id;
     }
 }
 

@@ -27,6 +27,7 @@ standin::StandinConfig StandinFixture::config(bool reset) const
     config.control = controlEnabled;
     config.seedLarge = seedLarge;
     config.seedChats = seedChats;
+    config.testMode = testMode;
     auto *lines = const_cast<QStringList *>(&console);
     config.console = [lines](const QString &line) { lines->append(line); };
     auto *requests = const_cast<QStringList *>(&requestLog);

@@ -46,6 +46,8 @@ protected:
     bool seedLarge = false;
     // Put the demo's chats into the IM service (set before restart()).
     bool seedChats = false;
+    // As --test: fixed SMS codes and the test-only control (set before restart()).
+    bool testMode = false;
 
     void SetUp() override;
     // Lets loopback traffic flow while virtual time moves on in small steps,

@@ -144,7 +144,7 @@ TEST_F(StandinPosts, ThePaintedPicturesAreServedInSeveralShapes)
     EXPECT_LT(image.body.size(), 16 * 1024) << "seed pictures stay small";
 }
 
-TEST_F(StandinPosts, TheFollowingFeedHoldsFollowedCreatorsAndJoinedCommunitiesButNotOnesOwn)
+TEST_F(StandinPosts, TheFollowingFeedHoldsFollowedCreatorsButNotOnesOwn)
 {
     const json posts = allItems(kStarPhone, kFollowing + QStringLiteral("?limit=5"));
     ASSERT_FALSE(posts.empty());
@@ -152,11 +152,9 @@ TEST_F(StandinPosts, TheFollowingFeedHoldsFollowedCreatorsAndJoinedCommunitiesBu
     for (const json &post : posts) {
         const bool followed = post["creator_id"] == standin::kDemoCreatorShop ||
                               post["creator_id"] == standin::kDemoCreatorLetter;
-        const bool joined =
-            post["community"].is_object() && post["community"]["id"].get<qint64>() <= 3;
-        EXPECT_TRUE(followed || joined) << post["id"];
+        EXPECT_TRUE(followed) << post["id"];
         EXPECT_NE(post["author"]["id"], star);
-        EXPECT_EQ(post["is_following"], followed);
+        EXPECT_EQ(post["is_following"], true);
     }
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace orvat::standin {
+
+class Router;
+struct EndpointContext;
+struct Request;
+
+// How a faulted read fails.
+enum class ReadFault {
+    none,
+    dropConnection, // the connection closes without an answer
+    serverError,    // 500 with the error envelope
+};
+
+// The next reads (GET) of a path that are to fail, so a client's retry,
+// notices and partial failures can be driven. Counted per path; a path is the
+// decoded one without the query ("/api/v1/feeds/discovery").
+class ReadFaults
+{
+public:
+    void failNext(const QString &path, int count, ReadFault fault);
+    // The fault for this request, used up; none for other methods and paths.
+    ReadFault take(const Request &request);
+    int remaining(const QString &path) const;
+
+private:
+    struct Pending
+    {
+        int count = 0;
+        ReadFault fault = ReadFault::none;
+    };
+    QHash<QString, Pending> m_pending;
+};
+
+// The test control of faulted reads (served only with --control and --test):
+//
+//   PUT /control/read-faults  {path, count: 0..100, fault: "drop" | "server_error"}:
+//       the next `count` GETs of `path` fail so; a count of 0 ends it. The
+//       answer echoes the path and the count now pending.
+void addReadFaultControlRoutes(Router &router, EndpointContext &context, ReadFaults &faults);
+
+} // namespace orvat::standin
