@@ -47,12 +47,22 @@ TEST(ChatShareReference, RecognisesShareLinksOfTheApiHostOnly)
     }
 }
 
-TEST(ChatShareReference, NeedsAnHttpsApiOrigin)
+TEST(ChatShareReference, NeedsAnApiOriginOfTheOneOriginRule)
 {
     const QString token = kToken + QStringLiteral("k");
-    EXPECT_FALSE(
+    // A local build's loopback stand-in is its own service, as it is.
+    const auto local =
         ChatShareReference::fromLink(link(QStringLiteral("http://127.0.0.1:4000/s/") + token),
+                                     QStringLiteral("http://127.0.0.1:4000"));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->token, token);
+    EXPECT_FALSE(
+        ChatShareReference::fromLink(link(QStringLiteral("http://127.0.0.1:4001/s/") + token),
                                      QStringLiteral("http://127.0.0.1:4000")));
+    // Plain http anywhere else is nobody's share origin.
+    EXPECT_FALSE(
+        ChatShareReference::fromLink(link(QStringLiteral("http://api.sorvane.example/s/") + token),
+                                     QStringLiteral("http://api.sorvane.example")));
     EXPECT_FALSE(
         ChatShareReference::fromLink(link(kOrigin + QStringLiteral("/s/") + token), QString()));
 }

@@ -1,0 +1,38 @@
+#include "app/services/share/share_providers.h"
+#include "joined_app_test.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::test;
+
+namespace {
+
+using ShareWiringTest = JoinedAppTest;
+
+TEST_F(ShareWiringTest, TheJoinedAppOffersOnlyWhatHasItsPages)
+{
+    const ShareCapabilities configured = container->read(configuredShareCapabilitiesProvider);
+    EXPECT_EQ(configured, ShareCapabilities::current());
+    ShareCapabilities expected = configured;
+    expected.inAppChat = false;
+    expected.poster = false;
+    EXPECT_EQ(container->read(shareCapabilitiesProvider), expected);
+    // The test build talks to a loopback stand-in, whose links are our own.
+    EXPECT_TRUE(container->read(shareCapabilitiesProvider).copyLink);
+}
+
+TEST_F(ShareWiringTest, TheShareServiceUsesTheSessionsClient)
+{
+    server.on("POST", QStringLiteral("/api/v1/share-links"),
+              FakeReply::envelope({{"share_id", 5}, {"share_url", "x"}}));
+    const auto service = container->read(shareServiceProvider);
+    const ShareLink link = runTask(service->createLink({QStringLiteral("post"), 3}));
+    EXPECT_EQ(link.shareId, 5);
+    ASSERT_EQ(server.count("POST", QStringLiteral("/api/v1/share-links")), 1);
+    EXPECT_EQ(server.requests().last().header("authorization"), QByteArray("Bearer a1"));
+
+    EXPECT_FALSE(runTask(container->read(wechatInstalledForShareProvider.future()).result()));
+}
+
+} // namespace
