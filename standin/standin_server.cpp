@@ -4,6 +4,7 @@
 #include "control/content_control.h"
 #include "control/share_control.h"
 #include "control/friend_request_control.h"
+#include "control/post_media_control.h"
 #include "control/read_fault_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -72,6 +73,7 @@ struct StandinServer::Private
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);
+        addPostMediaRoutes(router, context);
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
         addCommunityRoutes(router, context);
@@ -84,6 +86,7 @@ struct StandinServer::Private
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
             addShareControlRoutes(router, context);
+            addPostMediaControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

@@ -5,6 +5,8 @@
 #include "store/seed.h"
 #include "store/world.h"
 
+#include <algorithm>
+
 namespace orvat::standin {
 
 namespace {
@@ -91,6 +93,20 @@ qint64 ensureCreatorAccount(World &world, const QString &phone, const char *nick
     return user->id;
 }
 
+int picturesOfPost(qint64 id)
+{
+    if (id == kDemoSharedPostId)
+        return 3;
+    if (id == kTwelvePicturePostId)
+        return kMaxPostPictures;
+    if (std::find(kNinePicturePostIds.begin(), kNinePicturePostIds.end(), id) !=
+        kNinePicturePostIds.end())
+        return 9;
+    if (id % 11 == 0)
+        return 0;
+    return 1 + int(id * 3 % 5);
+}
+
 struct Author
 {
     qint64 userId = 0;
@@ -141,6 +157,9 @@ void seedContentWorld(World &world, qint64 now)
         pool.append(paintSeedPicture(
             world.media, creatorUsers[i % 6], i, size,
             QStringLiteral("#%1 %2X%3").arg(i + 1).arg(size.width()).arg(size.height()), now));
+        const QString thumbnail = addSeedThumbnail(world.media, pool.last().assetId, now);
+        if (!thumbnail.isEmpty())
+            content.postMedia.setThumbnail(pool.last().assetId, thumbnail);
     }
 
     const CreatorSeed creators[] = {
@@ -349,7 +368,7 @@ void seedContentWorld(World &world, qint64 now)
         post.publishedAt = now - i * 13 * kHour - (i * 17 % 60) * 60 * 1000;
         if (i == kLongThreadPostId)
             post.publishedAt = now - 21 * kDay; // before its thread
-        const int pictures = i == kDemoSharedPostId ? 3 : (i * 5) % (kMaxPostPictures + 1);
+        const int pictures = picturesOfPost(i);
         for (int k = 0; k < pictures; ++k) {
             const SeedPicture &picture = pool[(i * 7 + k * 5) % kPicturePool];
             post.assets.append({picture.assetId, picture.width, picture.height});
@@ -358,6 +377,8 @@ void seedContentWorld(World &world, qint64 now)
         if (i % 2 == 0)
             post.topicIds.append(topics[(i / 2 + 3) % topics.size()]);
         postIds.append(content.posts.add(post));
+        if (i == kMediaUnderReviewPostId)
+            content.postMedia.setUnderReview(post.id, true);
         if (post.postType == QLatin1String("creator"))
             creatorWorks[*post.creatorId].append(post.id);
     }

@@ -45,6 +45,13 @@ inline constexpr std::array<qint64, 2> kDemoFollowedCreatorIds{kDemoCreatorShop,
 inline constexpr int kDemoPostCount = 60;
 inline constexpr qint64 kDemoSharedPostId = 1;
 inline constexpr qint64 kLongThreadPostId = 2;
+// Most posts carry 1 to 5 pictures, a few none or 9. Post 3 carries 12, of
+// which the media endpoint lists the first 9 (its set is not complete); the
+// pictures of post 6 (by 墨墨) are under review: the media endpoint calls them
+// unavailable to everyone but their author.
+inline constexpr qint64 kTwelvePicturePostId = 3;
+inline constexpr qint64 kMediaUnderReviewPostId = 6;
+inline constexpr std::array<qint64, 3> kNinePicturePostIds{5, 17, 40};
 // The long thread: 200 roots; the oldest root holds 30 replies (some answer
 // other replies); among the rest are deleted, temporarily hidden, platform
 // removed and author deleted comments.

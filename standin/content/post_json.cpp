@@ -59,6 +59,7 @@ OrderedJson postJson(World &world, const PostRecord &post, qint64 viewerId, cons
         OrderedJson item = OrderedJson::object();
         item["asset_id"] = toStdString(asset.assetId);
         item["display_url"] = toStdString(mediaUrl(origin, asset.assetId));
+        item["url"] = toStdString(mediaUrl(origin, asset.assetId));
         item["width"] = asset.width;
         item["height"] = asset.height;
         assets.push_back(item);

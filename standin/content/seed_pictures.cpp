@@ -69,6 +69,8 @@ struct Encoded
     QString mimeType;
 };
 
+Encoded encode(const QImage &image);
+
 Encoded paint(int seed, QSize size, const QString &caption)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -102,7 +104,10 @@ Encoded paint(int seed, QSize size, const QString &caption)
     painter.fillRect(0, size.height() - band, size.width(), band, QColor(0, 0, 0, 110));
     drawCaption(painter, caption, QPoint(dot * 2, size.height() - band + dot), dot);
     painter.end();
-
+    return encode(image);
+}
+Encoded encode(const QImage &image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -131,6 +136,26 @@ SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize 
     const QString assetId = media.add(ownerId, QStringLiteral("post_source_image_v2"),
                                       found->mimeType, found->bytes, now);
     return {assetId, size.width(), size.height()};
+}
+
+QString addSeedThumbnail(MediaStore &media, const QString &assetId, qint64 now)
+{
+    const auto picture = media.find(assetId);
+    if (!picture)
+        return {};
+    // Keyed by the picture's bytes: a process that seeds again scales nothing twice.
+    static QHash<QByteArray, Encoded> scaled;
+    auto found = scaled.constFind(picture->bytes);
+    if (found == scaled.constEnd()) {
+        const QImage image = QImage::fromData(picture->bytes);
+        if (image.isNull())
+            return {};
+        found = scaled.insert(picture->bytes,
+                              encode(image.scaled(kSeedThumbnailSide, kSeedThumbnailSide,
+                                                  Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    return media.add(picture->ownerId, QStringLiteral("post_thumbnail"), found->mimeType,
+                     found->bytes, now);
 }
 
 } // namespace orvat::standin

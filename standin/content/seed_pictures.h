@@ -21,4 +21,12 @@ struct SeedPicture
 SeedPicture paintSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
                              const QString &caption, qint64 now);
 
+// The longer side of a picture's thumbnail.
+inline constexpr int kSeedThumbnailSide = 160;
+
+// Stores a scaled copy of the stored picture (its longer side
+// kSeedThumbnailSide) as a JPEG and returns its asset id; empty when the
+// picture is unknown or cannot be read.
+QString addSeedThumbnail(MediaStore &media, const QString &assetId, qint64 now);
+
 } // namespace orvat::standin

@@ -74,6 +74,8 @@ void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
 void addFeedRoutes(Router &router, EndpointContext &context);
 // One post, its views, likes and bookmarks, and publishing posts.
 void addPostRoutes(Router &router, EndpointContext &context);
+// The media of the posts a list shows (GET /post-media).
+void addPostMediaRoutes(Router &router, EndpointContext &context);
 // Comments with their replies, a comment's context, new comments and likes.
 void addCommentRoutes(Router &router, EndpointContext &context);
 void addTopicRoutes(Router &router, EndpointContext &context);

@@ -207,6 +207,10 @@ void addPostRoutes(Router &router, EndpointContext &context)
     auto routes = std::make_shared<PostRoutes>(context);
     router.add("GET", QStringLiteral("/api/v2/posts/{id}"), Access::SignedIn,
                [routes](const RouteContext &route) { return routes->detail(route); });
+    // The first version's read, which clients without the media endpoint take
+    // a post's pictures from ("assets", "asset_count").
+    router.add("GET", QStringLiteral("/api/v1/posts/{id}"), Access::SignedIn,
+               [routes](const RouteContext &route) { return routes->detail(route); });
     router.add("POST", QStringLiteral("/api/v1/posts/{id}/view-events"), Access::SignedIn,
                [routes](const RouteContext &route) { return routes->view(route); });
     router.add("PUT", QStringLiteral("/api/v1/posts/{id}/like"), Access::SignedIn,

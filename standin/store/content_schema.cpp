@@ -131,6 +131,15 @@ CREATE TABLE IF NOT EXISTS content_post_assets (
     height INTEGER NOT NULL,
     PRIMARY KEY (post_id, position)
 );
+-- The small copy grid cells load of a picture (made when the picture is).
+CREATE TABLE IF NOT EXISTS content_asset_thumbnails (
+    asset_id TEXT PRIMARY KEY REFERENCES media(asset_id),
+    thumbnail_asset_id TEXT NOT NULL REFERENCES media(asset_id)
+);
+-- Posts whose pictures only their author may see for now.
+CREATE TABLE IF NOT EXISTS content_post_media_reviews (
+    post_id INTEGER PRIMARY KEY REFERENCES content_posts(id) ON DELETE CASCADE
+);
 CREATE TABLE IF NOT EXISTS content_post_topics (
     post_id INTEGER NOT NULL REFERENCES content_posts(id) ON DELETE CASCADE,
     topic_id INTEGER NOT NULL REFERENCES content_topics(id),

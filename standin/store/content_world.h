@@ -3,6 +3,7 @@
 #include "content_comments.h"
 #include "content_communities.h"
 #include "content_creators.h"
+#include "content_post_media.h"
 #include "content_cursors.h"
 #include "content_posts.h"
 #include "content_topics.h"
@@ -11,8 +12,9 @@ namespace orvat::standin {
 
 class Database;
 
-// The stores of the content world: creators, communities, topics, posts,
-// comments, and the signer of the content lists' cursors.
+// The stores of the content world: creators, communities, topics, posts
+// with their pictures' thumbnails and reviews, comments, and the signer of
+// the content lists' cursors.
 struct ContentWorld
 {
     explicit ContentWorld(Database &db)
@@ -20,6 +22,7 @@ struct ContentWorld
         , communities(db)
         , topics(db)
         , posts(db)
+        , postMedia(db)
         , comments(db)
         , cursors(db)
     {}
@@ -28,11 +31,15 @@ struct ContentWorld
     ContentCommunities communities;
     ContentTopics topics;
     ContentPosts posts;
+    ContentPostMedia postMedia;
     ContentComments comments;
     ContentCursors cursors;
     // Not stored: set through the control, so a like's answer can say its
     // count is not projected yet (and carry the count from before).
     bool likeProjectionPending = false;
+    // Not stored: set through the control, so GET /post-media answers 404 as
+    // a service without the media endpoint does.
+    bool postMediaEndpointMissing = false;
 };
 
 } // namespace orvat::standin

@@ -58,6 +58,8 @@ PostMediaLoader::PostMediaLoader(std::shared_ptr<PostMediaRepository> repository
                                  std::shared_ptr<Clock> clock)
     : m_repository(std::move(repository))
     , m_clock(std::move(clock))
+    , m_cancelled(cancelled())
+    , m_compatibilityFailure(compatibilityFailure())
 {}
 
 PostMediaLoader::~PostMediaLoader()
@@ -70,7 +72,7 @@ SharedTask<PostMediaSet> PostMediaLoader::acquire(qint64 postId)
     ++m_holders[postId];
     // A disposed loader sends nothing more, so a request would wait for ever.
     if (m_disposed)
-        return SharedTask<PostMediaSet>::failed(cancelled());
+        return SharedTask<PostMediaSet>::failed(m_cancelled);
 
     if (std::optional<CacheEntry> entry = m_cache.take(postId)) {
         if (m_clock->monotonic() - entry->fetchedAt < cacheLifetime) {
@@ -84,7 +86,7 @@ SharedTask<PostMediaSet> PostMediaLoader::acquire(qint64 postId)
     if (const auto flying = m_inFlight.constFind(postId); flying != m_inFlight.constEnd())
         return flying->task();
     if (m_compatibilityMode)
-        return SharedTask<PostMediaSet>::failed(compatibilityFailure());
+        return SharedTask<PostMediaSet>::failed(m_compatibilityFailure);
 
     Pending pending;
     m_queued.append(postId, pending);
@@ -100,7 +102,7 @@ void PostMediaLoader::release(qint64 postId)
     if (holders != m_holders.end())
         m_holders.erase(holders);
     if (std::optional<Pending> queued = m_queued.take(postId))
-        queued->setError(cancelled());
+        queued->setError(m_cancelled);
 }
 
 void PostMediaLoader::invalidate(qint64 postId)
@@ -113,9 +115,9 @@ void PostMediaLoader::invalidate(qint64 postId)
         flying = m_inFlight.take(postId);
     // Failing runs the awaiters, which may call back in: the maps are settled first.
     if (queued)
-        queued->setError(cancelled());
+        queued->setError(m_cancelled);
     if (flying)
-        flying->setError(cancelled());
+        flying->setError(m_cancelled);
 }
 
 void PostMediaLoader::dispose()
@@ -133,7 +135,7 @@ void PostMediaLoader::dispose()
     m_cache.clear();
     m_holders.clear();
     for (Pending &pending : open)
-        pending.setError(cancelled());
+        pending.setError(m_cancelled);
 }
 
 void PostMediaLoader::schedule()

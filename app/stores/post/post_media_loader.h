@@ -80,6 +80,9 @@ private:
 
     std::shared_ptr<PostMediaRepository> m_repository;
     std::shared_ptr<Clock> m_clock;
+    // Made once: a fast fling cancels thousands of requests.
+    const std::exception_ptr m_cancelled;
+    const std::exception_ptr m_compatibilityFailure;
     InsertionOrderedMap<qint64, Pending> m_queued;
     QHash<qint64, Pending> m_inFlight;
     QHash<qint64, int> m_holders;
