@@ -62,7 +62,7 @@ QCoro::Task<> PostImageAlbum::show(QWidget *context, ProviderContainer &containe
                                    PostImageAlbumContent content)
 {
     QList<OrvatAlbumImage> images;
-    for (const PostMedia &media : content.set.images)
+    for (const PostMedia &media : std::as_const(content.set.images))
         images.append({albumUrl(media)});
     const int start = std::clamp(content.startIndex, 0, int(images.size()) - 1);
     auto *album = new OrvatImageAlbum(images, images.value(start).url);

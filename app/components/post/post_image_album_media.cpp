@@ -31,8 +31,12 @@ PostImageAlbumException::PostImageAlbumException(Reason reason)
 QCoro::Task<PostMediaSet> readPostAlbumMedia(std::shared_ptr<PostMediaRepository> repository,
                                              qint64 postId, bool compatibilityMode)
 {
-    PostMediaSet set = compatibilityMode ? co_await repository->fetchDetail(postId)
-                                         : co_await readFreshPostMedia(repository, postId);
+    // No co_await inside a conditional expression: GCC 12 miscompiles it.
+    PostMediaSet set;
+    if (compatibilityMode)
+        set = co_await repository->fetchDetail(postId);
+    else
+        set = co_await readFreshPostMedia(repository, postId);
     if (!set.available)
         throw PostImageAlbumException(PostImageAlbumException::Reason::NotPermitted);
     if (!set.complete) {

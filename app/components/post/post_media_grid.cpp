@@ -159,6 +159,7 @@ struct PostMediaGrid::Private
     std::optional<bool> placed;
     bool overlapping = false;
     TimerHandle debounce;
+    bool checkPosted = false;
     QPointer<QAbstractScrollArea> scrollArea;
     QList<QMetaObject::Connection> scrollConnections;
 
@@ -212,8 +213,7 @@ void PostMediaGrid::bind(const PostMediaGridInput &input)
     d->bound = true;
     syncHold();
     refreshDisplay();
-    if (!d->placed)
-        scheduleOverlapCheck();
+    checkOverlapSoon();
 }
 
 const PostMediaGridInput &PostMediaGrid::input() const
@@ -258,8 +258,7 @@ void PostMediaGrid::rebuild()
     }
     syncHold();
     refreshDisplay();
-    if (!d->placed)
-        scheduleOverlapCheck();
+    checkOverlapSoon();
 }
 
 void PostMediaGrid::syncHold()
@@ -533,7 +532,7 @@ void PostMediaGrid::showEvent(QShowEvent *event)
     ConsumerWidget::showEvent(event);
     if (!d->placed) {
         watchScrollArea();
-        scheduleOverlapCheck();
+        checkOverlapSoon();
     }
     syncHold();
     loadImages();
@@ -576,6 +575,21 @@ void PostMediaGrid::scheduleOverlapCheck()
         if (self)
             self->checkOverlap();
     });
+}
+
+void PostMediaGrid::checkOverlapSoon()
+{
+    if (d->placed || d->checkPosted)
+        return;
+    d->checkPosted = true;
+    // After the frame the build belongs to, when the grid has its place.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d->checkPosted = false;
+            checkOverlap();
+        },
+        Qt::QueuedConnection);
 }
 
 void PostMediaGrid::checkOverlap()
@@ -786,7 +800,11 @@ QCoro::Task<> PostMediaGrid::openAlbum(QPointer<PostMediaGrid> self, int cell)
         const int index = postAlbumIndexOf(set, shown, cell);
         if (index < 0)
             throw PostImageAlbumException(PostImageAlbumException::Reason::Changed);
-        content = {postId, std::move(set), index, compatibility};
+        // Field by field: GCC 12 mishandles a braced temporary here.
+        content.postId = postId;
+        content.set = set;
+        content.startIndex = index;
+        content.compatibilityMode = compatibility;
     } catch (...) {
         error = std::current_exception();
     }
@@ -819,7 +837,7 @@ QCoro::Task<> PostMediaGrid::openAlbum(QPointer<PostMediaGrid> self, int cell)
         self->d->opening = false;
         co_return;
     }
-    co_await PostImageAlbum::show(self, *container, std::move(content));
+    co_await PostImageAlbum::show(self, *container, content);
     if (!self)
         co_return;
     self->d->opening = false;

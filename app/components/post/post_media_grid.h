@@ -116,6 +116,7 @@ private:
     void cellImageLoaded(int index, quint64 ticket, const QImage &image, const QString &error);
     void watchScrollArea();
     void scheduleOverlapCheck();
+    void checkOverlapSoon();
     void checkOverlap();
     void markUnavailable();
 

@@ -36,8 +36,9 @@ TEST(PostMediaGridLayout, CountsColumnsAndPlacesSquareCellsFourApartEightBelowTh
             // The first cell of the second row sits under the first, 4 below it.
             EXPECT_EQ(g.cells.at(c.columns).topLeft(), QPoint(0, 8 + side + 4));
         }
-        if (c.columns > 1)
+        if (c.columns > 1) {
             EXPECT_EQ(g.cells.at(1).left(), side + 4);
+        }
     }
     // Ten cells are never drawn.
     EXPECT_EQ(layoutPostMediaGrid(364, {.cellCount = 12}).cells.size(), 9);

@@ -122,8 +122,9 @@ TEST_F(PostMediaGridTest, CellsFollowTheImageCountAndEachOneIsNamedForAssistiveT
             EXPECT_EQ(shown->cellRect(0), QRect(0, 8, side, side));
             EXPECT_EQ(shown->cellRect(c.columns - 1).left(), (c.columns - 1) * (side + 4));
         }
-        if (c.count > c.columns)
+        if (c.count > c.columns) {
             EXPECT_EQ(shown->cellRect(c.columns).topLeft(), QPoint(0, 8 + side + 4));
+        }
         EXPECT_EQ(accessibleNames(shown).last(),
                   QStringLiteral("查看第%1张图片，共%1张").arg(c.count));
         saveSnapshots(*shown, QStringLiteral("post_media_grid_%1").arg(c.count));
@@ -157,8 +158,14 @@ TEST_F(PostMediaGridTest, CompatibilityModeShowsThePostsCoverAndLaterGridsDoNotA
     failMedia(404);
     const QString cover = servePng(QStringLiteral("/cover.png"), {200, 150});
     PostMediaGrid *first = grid({.postId = 20, .coverUrl = cover});
+    // No count to draw placeholders for: a line says it is coming.
+    EXPECT_EQ(first->cellCount(), 0);
+    EXPECT_EQ(first->statusText(), QStringLiteral("图片加载中…"));
+    EXPECT_FALSE(first->statusTappable());
+    fit(first);
+    saveSnapshots(*first, QStringLiteral("post_media_grid_loading_line"));
     flushBatch();
-    ASSERT_TRUE(waitFor([&] { return !first->statusText().isEmpty() && allLoaded(first); }));
+    ASSERT_TRUE(waitFor([&] { return first->statusTappable() && allLoaded(first); }));
     EXPECT_EQ(first->cellUrls(), QStringList{cover});
     EXPECT_EQ(first->statusText(), QStringLiteral("兼容显示，点击重试"));
     fit(first);
