@@ -32,9 +32,9 @@ QList<PostCardText::Line> PostCardText::lines(int width) const
         return {};
     if (m_maxLines == 1) {
         // One line: its own line breaks read as blanks.
-        return {{0, full.size(),
-                 QFontMetricsF(font()).horizontalAdvance(full) > width ||
-                     full.contains(QLatin1Char('\n'))}};
+        QString line = full;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return {{0, full.size(), QFontMetricsF(font()).horizontalAdvance(line) > width}};
     }
     // The text's own line breaks end lines too.
     QString laid = full;

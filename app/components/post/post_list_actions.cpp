@@ -4,7 +4,6 @@
 #include "app/components/share/show_share_options.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/models/share/share_capabilities.h"
 #include "app/services/share/share_providers.h"
 #include "app/session/session_store.h"
 #include "app/stores/post/post_interaction_coordinator.h"
