@@ -74,8 +74,15 @@ TEST_F(DiscoverRoad, APostIsLikedAndACommunityJoined)
     QWidget *communitiesTab = driver->named(QStringLiteral("orvat_sliding_tab_2"));
     ASSERT_NE(communitiesTab, nullptr);
     driver->click(communitiesTab);
-    QWidget *community = driver->waitFor(
-        [&] { return cardShowing("orvat::CommunitySummaryCard", kRecommended); });
+    // The pages slide for 220 ms, and a press while they move stops them on
+    // the page under the pointer: wait until the card has come to rest.
+    QWidget *community = driver->waitFor([&]() -> QWidget * {
+        QWidget *card = cardShowing("orvat::CommunitySummaryCard", kRecommended);
+        if (!card)
+            return nullptr;
+        const QRect onWindow(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+        return window->rect().contains(onWindow) ? card : nullptr;
+    });
     ASSERT_NE(community, nullptr) << "the recommended communities show";
     const QString joinedBefore = [&] {
         for (QLabel *label : window->findChildren<QLabel *>())
