@@ -1,10 +1,16 @@
 // The discover tab through the real app and a real stand-in: signed in as
 // the complete account, "社区" shows the seeded feed; liking a post raises
-// its count once the stand-in answers, and "我的社区" joins a recommended
+// its count once the stand-in answers, "分享" → "复制链接" puts the link the
+// stand-in made on the clipboard, and "我的社区" joins a recommended
 // community. Runs after the sign-in road, in its home and world.
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -71,11 +77,42 @@ TEST_F(DiscoverRoad, APostIsLikedAndACommunityJoined)
         << (driver->named(kSeededLike) ? driver->named(kSeededLike)->accessibleName().toStdString()
                                        : std::string("nothing"));
 
+    // "分享" → "复制链接": the clipboard holds the link the stand-in made.
+    QWidget *share = driver->waitFor([&] { return driver->named(QStringLiteral("post-share-1")); });
+    ASSERT_NE(share, nullptr);
+    QGuiApplication::clipboard()->clear();
+    driver->click(share);
+    QWidget *copy = driver->waitFor(
+        [&] { return WindowDriver::anywhere(QStringLiteral("share-choice-copy")); });
+    ASSERT_NE(copy, nullptr) << "the share sheet offers copying the link";
+    driver->snapshot(QStringLiteral("discover_share_sheet"));
+    driver->click(copy);
+    ASSERT_TRUE(driver->waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }))
+        << standin->output().toStdString();
+    const auto [status, body] = control(QStringLiteral("/control/share/links"), {}, "GET");
+    ASSERT_EQ(status, 200) << body.toStdString();
+    const QJsonArray links =
+        QJsonDocument::fromJson(body).object().value(QStringLiteral("data")).toObject().value(
+            QStringLiteral("links")).toArray();
+    ASSERT_FALSE(links.isEmpty()) << body.toStdString();
+    const QJsonObject link = links.last().toObject();
+    EXPECT_EQ(link.value(QStringLiteral("target_type")).toString(), QStringLiteral("post"));
+    EXPECT_EQ(link.value(QStringLiteral("target_id")).toInteger(), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              link.value(QStringLiteral("share_url")).toString());
+
     QWidget *communitiesTab = driver->named(QStringLiteral("orvat_sliding_tab_2"));
     ASSERT_NE(communitiesTab, nullptr);
     driver->click(communitiesTab);
-    QWidget *community = driver->waitFor(
-        [&] { return cardShowing("orvat::CommunitySummaryCard", kRecommended); });
+    // The pages slide for 220 ms, and a press while they move stops them on
+    // the page under the pointer: wait until the card has come to rest.
+    QWidget *community = driver->waitFor([&]() -> QWidget * {
+        QWidget *card = cardShowing("orvat::CommunitySummaryCard", kRecommended);
+        if (!card)
+            return nullptr;
+        const QRect onWindow(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+        return window->rect().contains(onWindow) ? card : nullptr;
+    });
     ASSERT_NE(community, nullptr) << "the recommended communities show";
     const QString joinedBefore = [&] {
         for (QLabel *label : window->findChildren<QLabel *>())

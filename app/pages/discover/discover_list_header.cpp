@@ -295,7 +295,7 @@ int DiscoverListHeader::heightForWidth(int width) const
     if (m_following)
         height += m_following->sizeHint().height();
     // The first card keeps its distance from what is above it.
-    return height + (height > 0 || !m_following ? 12 : 0);
+    return height + (height > 0 || !m_following ? 6 : 0);
 }
 
 QSize DiscoverListHeader::sizeHint() const

@@ -32,6 +32,7 @@ namespace orvat {
 namespace {
 
 constexpr int publishMargin = 16;
+constexpr int wheelNotch = 120;
 
 // The white surface the strip sits on, with its bottom hairline.
 class StripSurface : public QWidget
@@ -139,6 +140,9 @@ DiscoverPage::DiscoverPage(ProviderContainer &container, QWidget *parent)
     for (int i = 0; i < discoverSubTabCount; ++i)
         labels.append(discoverSubTabInfo(i).label);
     m_strip->setLabels(labels);
+    m_strip->setSizing(OrvatTabSizing::Natural);
+    m_strip->setGap(24);
+    m_strip->setSideInset(16);
     m_strip->setSelectedIndex(m_controller->initialPage());
     m_strip->setClock(m_clock.get());
     auto *surfaceLayout = new QVBoxLayout(surface);
@@ -477,7 +481,20 @@ bool DiscoverPage::sidewaysInput(QWidget *target, QEvent *event)
             sideways(dx, wheel->phase() == Qt::ScrollEnd);
             return true;
         }
-        return false;
+        // Inside: a notch's worth turns one sub-tab; what comes while the
+        // pages move is the tail of the same swipe.
+        if (m_controller->isAnimating()) {
+            m_wheelTurn = 0;
+            return true;
+        }
+        m_wheelTurn += angle.x();
+        if (std::abs(m_wheelTurn) >= wheelNotch) {
+            const int next = shownSubTab() + (m_wheelTurn < 0 ? 1 : -1);
+            m_wheelTurn = 0;
+            if (next >= 0 && next < discoverSubTabCount)
+                m_controller->animateToPage(next, tabAnimation, tabCurve());
+        }
+        return true;
     }
     default:
         return false;

@@ -106,6 +106,7 @@ private:
     bool m_pressed = false;
     bool m_draggingSideways = false;
     bool m_innerSwitched = false;
+    int m_wheelTurn = 0;
     QPointF m_pressGlobal;
     QPointF m_lastGlobal;
     QPointer<QWidget> m_pressTarget;

@@ -283,16 +283,18 @@ QWidget *DiscoverRowWidget::content() const
 // with the gap to the next row below.
 QRect DiscoverRowWidget::contentRect(int width, int height) const
 {
-    const int inner = std::max(0, width - 2 * sideMargin);
+    const auto inset = [width](int side) { return std::max(0, width - 2 * side); };
     switch (m_row.kind) {
     case DiscoverRow::Kind::post:
-    case DiscoverRow::Kind::postSkeleton:
-        return {sideMargin, 0, inner, std::max(0, height - postGap)};
+        return {postCardInset, 0, inset(postCardInset), height};
     case DiscoverRow::Kind::community:
+        return {communityCardInset, 0, inset(communityCardInset), height};
+    case DiscoverRow::Kind::postSkeleton:
     case DiscoverRow::Kind::communitySkeleton:
-        return {sideMargin, 0, inner, std::max(0, height - communityGap)};
+        return {sideMargin, 0, inset(sideMargin), std::max(0, height - skeletonGap)};
     case DiscoverRow::Kind::sectionTitle:
-        return {sideMargin, communityTopInset, inner, std::max(0, height - communityTopInset)};
+        return {sideMargin, communityTopInset, inset(sideMargin),
+                std::max(0, height - communityTopInset)};
     default:
         return {0, 0, width, height};
     }
@@ -307,16 +309,16 @@ int DiscoverRowWidget::heightForWidth(int width) const
 
 int DiscoverRowWidget::contentHeight(int width) const
 {
-    const int inner = std::max(0, width - 2 * sideMargin);
     switch (m_row.kind) {
     case DiscoverRow::Kind::post:
-        return (m_card ? m_card->heightForWidth(inner) : 0) + postGap;
+        return m_card ? m_card->heightForWidth(std::max(0, width - 2 * postCardInset)) : 0;
     case DiscoverRow::Kind::postSkeleton:
-        return m_row.skeletonHeight + postGap;
     case DiscoverRow::Kind::communitySkeleton:
-        return m_row.skeletonHeight + communityGap;
+        return m_row.skeletonHeight + skeletonGap;
     case DiscoverRow::Kind::community:
-        return (m_community ? m_community->heightForWidth(inner) : 0) + communityGap;
+        return m_community
+                   ? m_community->heightForWidth(std::max(0, width - 2 * communityCardInset))
+                   : 0;
     case DiscoverRow::Kind::sectionTitle:
         return communityTopInset + titleHeight;
     case DiscoverRow::Kind::failed:

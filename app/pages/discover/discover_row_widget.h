@@ -40,9 +40,12 @@ class DiscoverRowWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The lists are inset 16 at the sides with 12 between cards; the post and
+    // community cards bring part of that as their own margins.
     static constexpr int sideMargin = 16;
-    static constexpr int postGap = 12;
-    static constexpr int communityGap = 12;
+    static constexpr int skeletonGap = 12;
+    static constexpr int postCardInset = 4;
+    static constexpr int communityCardInset = 0;
 
     DiscoverRowWidget(std::shared_ptr<const DiscoverRowActions> actions,
                       QWidget *parent = nullptr);

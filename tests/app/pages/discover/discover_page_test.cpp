@@ -92,7 +92,9 @@ TEST(DiscoverPage, AFirstVisitShowsSkeletonsAndLoadsOnce)
     ASSERT_TRUE(waitUntil([&] {
         return screen.rowSummary(0) == QStringList{QStringLiteral("post:标题")};
     }));
-    EXPECT_TRUE(screen.rowsNamed(0, QStringLiteral("discover-post-skeleton")).isEmpty());
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen.rowsNamed(0, QStringLiteral("discover-post-skeleton")).isEmpty(); }));
+    EXPECT_EQ(screen.rowsNamed(0, QStringLiteral("discover-post-row")).size(), 1);
     EXPECT_EQ(screen.server.requestsTo("GET", kDiscovery).size(), 1);
 }
 
@@ -177,11 +179,17 @@ TEST(DiscoverPage, AFailedRefreshKeepsThePostsUnderANoticeThatRetries)
     EXPECT_EQ(notice->message(), QStringLiteral("刷新失败，当前展示上次内容"));
     EXPECT_EQ(notice->accessibleName(), notice->message());
     EXPECT_EQ(screen.rowSummary(0).size(), 2);
+    // The list makes room for it above the kept posts.
+    DiscoverListHeader *header = screen.list(0)->header();
+    ASSERT_TRUE(waitUntil([&] {
+        return header->height() == header->heightForWidth(header->width()) &&
+               header->height() > notice->heightForWidth(header->width()) / 2;
+    }));
     saveSnapshots(screen.window(), QStringLiteral("discover-notice"));
 
     click(notice->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return screen.server.requestsTo("GET", kDiscovery).size() == 3; }));
     ASSERT_TRUE(waitUntil([&] { return !notice->isVisible(); }));
-    EXPECT_EQ(screen.server.requestsTo("GET", kDiscovery).size(), 3);
 }
 
 TEST(DiscoverPage, ATapSlidesAcrossTheMiddleTabWithoutSelectingIt)
@@ -455,9 +463,8 @@ TEST(DiscoverPage, TheStripTakesFocusAndArrowsMoveBetweenSubTabs)
     EXPECT_EQ(screen.page()->pageView()->currentPage(), 1);
     QTest::keyClick(strip, Qt::Key_Left);
     EXPECT_EQ(screen.selectedTab(), 0);
-    // The strip's tabs say what they are.
-    EXPECT_EQ(strip->findChild<QWidget *>(QStringLiteral("orvat_sliding_tab_2"))->accessibleName(),
-              QStringLiteral("我的社区"));
+    EXPECT_EQ(strip->labels(), QStringList({QStringLiteral("广场"), QStringLiteral("关注"),
+                                            QStringLiteral("我的社区")}));
 }
 
 } // namespace
