@@ -1,5 +1,7 @@
 #include "attachment_downloader.h"
 
+#include "app/config/service_origins.h"
+
 #include "attachment_errors.h"
 #include "attachment_limits.h"
 #include "bounded_attachment_reader.h"
@@ -156,6 +158,16 @@ private:
     int m_cancelCallback = 0;
 };
 
+// https anywhere; plain http only from this machine (the stand-in of local builds).
+bool isDownloadableAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && ServiceOrigins::isLoopbackHost(url.host());
+}
+
 bool isActiveNow(const std::function<bool()> &isActive)
 {
     return !isActive || isActive();
@@ -165,7 +177,7 @@ QCoro::Task<QByteArray> download(Clock *clock, QSslConfiguration tls, QString ur
                                  AttachmentDownloadOptions options)
 {
     const QUrl url(urlText, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    if (!isDownloadableAddress(url))
         throw AttachmentFormatException(kAttachmentInvalidUrlText);
     if (!isActiveNow(options.isActive))
         throw AttachmentStateException(kAttachmentSaveCancelledText);

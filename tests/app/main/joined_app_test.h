@@ -3,6 +3,7 @@
 #include "app/api/client/network_client_provider.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/main/app_wiring.h"
+#include "app/session/session_store.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"

@@ -7,6 +7,7 @@
 #include "tests/support/wait_until.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -147,11 +148,11 @@ TEST_F(AttachmentDownloaderTest, FollowsARedirect)
     EXPECT_EQ(probe.value(), QByteArray("image"));
 }
 
-TEST_F(AttachmentDownloaderTest, RefusesAnythingButHttpsBeforeAnyRequest)
+TEST_F(AttachmentDownloaderTest, RefusesAnythingButHttpsOrThisMachinesHttpBeforeAnyRequest)
 {
     const QString port = QString::number(server.serverPort());
     const QString addresses[] = {
-        "http://127.0.0.1:" + port + "/a.png", "ftp://127.0.0.1:" + port + "/a.png",
+        "http://192.0.2.1:" + port + "/a.png", "ftp://127.0.0.1:" + port + "/a.png",
         QStringLiteral("https:///a.png"),      QStringLiteral("/a.png"),
         QStringLiteral("not a url at all %%"), QString(),
     };
@@ -165,6 +166,27 @@ TEST_F(AttachmentDownloaderTest, RefusesAnythingButHttpsBeforeAnyRequest)
     }
     test::drainEvents();
     EXPECT_TRUE(server.requestedPaths().isEmpty());
+}
+
+// Local builds serve their pictures from the stand-in over plain http.
+TEST_F(AttachmentDownloaderTest, PlainHttpFromThisMachineIsDownloaded)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+        QTcpSocket *socket = plain.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nimage");
+            socket->disconnectFromHost();
+        });
+    });
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/a.png").arg(plain.serverPort());
+    test::TaskProbe<QByteArray> probe(downloader.downloadChatAttachment(address));
+    ASSERT_TRUE(waitDone(probe));
+    EXPECT_EQ(probe.value(), QByteArray("image"));
 }
 
 TEST_F(AttachmentDownloaderTest, AnInactiveCallerStopsIt)
