@@ -142,8 +142,9 @@ TEST_F(StandinContentClients, TheTwoDiscoverFeedsPageThroughEveryPostOnce)
         EXPECT_TRUE(post.creatorId && followed.count(*post.creatorId)) << post.id;
         EXPECT_TRUE(post.isFollowing) << post.id;
         EXPECT_NE(post.author.id, self) << post.id;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(*following[i - 1].publishedAt, *post.publishedAt) << post.id;
+        }
     }
 }
 
