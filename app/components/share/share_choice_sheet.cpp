@@ -260,7 +260,6 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType,
 
     auto *tiles = new QWidget;
     tiles->setObjectName(QStringLiteral("share-choice-tiles"));
-    tiles->setAutoFillBackground(false);
     auto *grid = new QGridLayout(tiles);
     grid->setContentsMargins(kSideInset, 0, kSideInset, 0);
     grid->setHorizontalSpacing(kTileGap);
@@ -305,6 +304,8 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType,
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(tiles);
+    // The scroll area paints its widget's background; the sheet's white shows through.
+    tiles->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "app/services/share/share_providers.h"
+#include "app/session/session_store.h"
 #include "joined_app_test.h"
 
 #include <gtest/gtest.h>

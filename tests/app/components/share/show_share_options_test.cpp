@@ -266,6 +266,7 @@ TEST_F(ShowShareOptionsTest, AFailedLinkCreationTellsTheUserAndCopiesNothing)
         EXPECT_EQ(toastText(), QStringLiteral("分享准备失败，请稍后重试")) << c.name;
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before")) << c.name;
         advance(4s);
+        finishTransitions();
     }
     settle();
     EXPECT_EQ(server.count("POST", kEvents), 0);
