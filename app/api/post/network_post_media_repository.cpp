@@ -47,8 +47,10 @@ struct PostSetDecoder
 
 QCoro::Task<PostMediaSet> getPostSet(Client client, qint64 postId)
 {
-    co_return co_await client->get(QStringLiteral("/posts/%1").arg(postId),
-                                   PostSetDecoder{postId});
+    const QString path = QString::fromLatin1("/posts/") + QString::number(postId);
+    PostSetDecoder decoder;
+    decoder.postId = postId;
+    co_return co_await client->get(path, decoder);
 }
 
 } // namespace

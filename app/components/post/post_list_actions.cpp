@@ -70,7 +70,10 @@ QCoro::Task<> openShare(QPointer<PostListActions> row, qint64 postId)
         OrvatToast::show(row, kNoShare);
         co_return;
     }
-    co_await showShareOptions(row, *container, ShareTarget{QStringLiteral("post"), postId});
+    ShareTarget target;
+    target.type = QString::fromLatin1("post");
+    target.id = postId;
+    co_await showShareOptions(row, *container, std::move(target));
 }
 
 } // namespace

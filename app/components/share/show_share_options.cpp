@@ -40,7 +40,7 @@ public:
     SessionIdentity m_identity;
 };
 
-QCoro::Task<> openPage(const SharePageOpener &opener, QWidget *context, ShareLink link)
+QCoro::Task<> openPage(SharePageOpener opener, QWidget *context, ShareLink link)
 {
     if (opener)
         co_await opener(context, std::move(link));
@@ -106,15 +106,21 @@ QCoro::Task<> run(QPointer<QWidget> context, ProviderContainer *container, Share
         OrvatToast::show(flow.m_context, *failure, OrvatToastType::Error);
 }
 
+QCoro::Task<> runGuarded(QPointer<QWidget> context, ProviderContainer *container,
+                         ShareTarget target)
+{
+    try {
+        co_await run(std::move(context), container, std::move(target));
+    } catch (...) {
+        // Nothing a share button starts may end the caller.
+    }
+}
+
 } // namespace
 
 QCoro::Task<> showShareOptions(QWidget *context, ProviderContainer &container, ShareTarget target)
 {
-    try {
-        co_await run(QPointer<QWidget>(context), &container, std::move(target));
-    } catch (...) {
-        // Nothing a share button starts may end the caller.
-    }
+    return runGuarded(QPointer<QWidget>(context), &container, std::move(target));
 }
 
 } // namespace orvat

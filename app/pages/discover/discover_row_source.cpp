@@ -2,6 +2,16 @@
 
 namespace orvat {
 
+namespace {
+
+// The rows are always settled: the view model, not this source, loads them.
+QCoro::Task<> settledNow()
+{
+    co_return;
+}
+
+} // namespace
+
 DiscoverRowSource::DiscoverRowSource()
 {
     setRows({});
@@ -57,7 +67,7 @@ void DiscoverRowSource::reload(const PageCursor &cursor)
 
 QCoro::Task<> DiscoverRowSource::settled(const PageCursor &)
 {
-    co_return;
+    return settledNow();
 }
 
 } // namespace orvat

@@ -236,12 +236,17 @@ TEST_F(PostListActionsTest, AFailedLikeSaysWhyWhileTheRowStillShowsThePost)
     EXPECT_FALSE(row->likeBusy());
 }
 
+QCoro::Task<> recordOpened(std::shared_ptr<QList<qint64>> opened, FeedPost shown)
+{
+    opened->append(shown.commentCount);
+    co_return;
+}
+
 TEST_F(PostListActionsTest, CommentOpensThroughTheSeamBehindAGuardOfFiveHundredMilliseconds)
 {
     auto opened = std::make_shared<QList<qint64>>();
-    PostCommentsSheetOpener opener = [opened](QWidget *, FeedPost shown) -> QCoro::Task<> {
-        opened->append(shown.commentCount);
-        co_return;
+    PostCommentsSheetOpener opener = [opened](QWidget *, FeedPost shown) {
+        return recordOpened(opened, std::move(shown));
     };
     start({postCommentsSheetOpenerProvider.overrideWithValue(opener)});
     row->bind(post(5, 12, 3), true);
