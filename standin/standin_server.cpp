@@ -2,10 +2,10 @@
 
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
-#include "control/share_control.h"
 #include "control/friend_request_control.h"
 #include "control/post_media_control.h"
 #include "control/read_fault_control.h"
+#include "control/share_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/endpoint_context.h"

@@ -1,6 +1,7 @@
 #include "app_wiring.h"
 
 #include "account_state_wiring.h"
+#include "app/services/share/share_providers.h"
 #include "chat_wiring.h"
 #include "conversation_list_wiring.h"
 #include "feedback_wiring.h"
@@ -8,8 +9,6 @@
 #include "message_tab_wiring.h"
 #include "messages_chats_wiring.h"
 #include "network_wiring.h"
-
-#include "app/services/share/share_providers.h"
 
 namespace orvat {
 

@@ -6,8 +6,8 @@
 #include "http/json_body.h"
 #include "media_urls.h"
 #include "query_values.h"
-#include "social/idempotent_request.h"
 #include "share_presentation_json.h"
+#include "social/idempotent_request.h"
 
 namespace orvat::standin {
 
@@ -136,9 +136,10 @@ private:
             share.imageUrl =
                 post.assets.isEmpty() ? QString() : mediaUrl(origin, post.assets.first().assetId);
             share.avatarUrl = QString::fromStdString(author.value("avatar_url", std::string()));
-            share.authorName = author["display_name"].is_string()
-                                   ? QString::fromStdString(author["display_name"].get<std::string>())
-                                   : QString();
+            share.authorName =
+                author["display_name"].is_string()
+                    ? QString::fromStdString(author["display_name"].get<std::string>())
+                    : QString();
             share.metricsJson =
                 metricsText({{"like_count", post.likeCount}, {"comment_count", post.commentCount}});
             if (post.communityId == kPrivateCommunityId)
@@ -170,8 +171,8 @@ private:
             share.imageUrl =
                 community->coverAssetId ? mediaUrl(origin, *community->coverAssetId) : QString();
             share.authorName = owner ? owner->nickname.value_or(QString()) : QString();
-            share.metricsJson = metricsText({{"member_count", community->memberCount},
-                                             {"post_count", community->postCount}});
+            share.metricsJson = metricsText(
+                {{"member_count", community->memberCount}, {"post_count", community->postCount}});
             if (community->id == kPrivateCommunityId)
                 share.disclosureMode = QStringLiteral("restricted_placeholder");
             return share;

@@ -114,15 +114,15 @@ QList<CreatedShareLink> Shares::allCreated() const
 
 bool Shares::recordEvent(const ShareEventRecord &event)
 {
-    auto seen = m_db.prepare(
-        "SELECT 1 FROM share_events WHERE share_id = ?1 AND client_event_id = ?2");
+    auto seen =
+        m_db.prepare("SELECT 1 FROM share_events WHERE share_id = ?1 AND client_event_id = ?2");
     seen.bindAll(event.shareId, event.clientEventId);
     if (seen.next())
         return false;
     m_db.prepare("INSERT INTO share_events (share_id, user_id, event_type, share_mode, "
                  "client_event_id, recorded_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-        .bindAll(event.shareId, event.userId, event.eventType, event.shareMode,
-                 event.clientEventId, event.recordedAt)
+        .bindAll(event.shareId, event.userId, event.eventType, event.shareMode, event.clientEventId,
+                 event.recordedAt)
         .run();
     return true;
 }
@@ -133,8 +133,8 @@ QList<ShareEventRecord> Shares::events() const
                             "recorded_at FROM share_events ORDER BY id");
     QList<ShareEventRecord> events;
     while (row.next())
-        events.append(ShareEventRecord{row.integer(0), row.integer(1),
-                                       row.text(2), row.text(3), row.text(4), row.integer(5)});
+        events.append(ShareEventRecord{row.integer(0), row.integer(1), row.text(2), row.text(3),
+                                       row.text(4), row.integer(5)});
     return events;
 }
 

@@ -26,10 +26,10 @@ protected:
 
     HttpResult create(const json &body, const QByteArray &key, const QString &token = {})
     {
-        StandinHttp::Headers headers{{"Content-Type", "application/json"},
-                                     {"Authorization",
-                                      "Bearer " + (token.isEmpty() ? session.accessToken : token)
-                                                      .toUtf8()}};
+        StandinHttp::Headers headers{
+            {"Content-Type", "application/json"},
+            {"Authorization",
+             "Bearer " + (token.isEmpty() ? session.accessToken : token).toUtf8()}};
         if (!key.isEmpty())
             headers.append({"Idempotency-Key", key});
         return http->send("POST", QStringLiteral("/api/v1/share-links"),
@@ -81,8 +81,7 @@ TEST_F(StandinShareLinks, ALinkIsOnTheStandinsOwnOriginAndTheResolverKnowsIt)
     EXPECT_EQ(link.shareUrl, url);
     EXPECT_TRUE(link.isOnShareOrigin(http->origin()));
 
-    const HttpResult resolved =
-        http->get(QStringLiteral("/api/public/v1/shares/") + tokenOf(data));
+    const HttpResult resolved = http->get(QStringLiteral("/api/public/v1/shares/") + tokenOf(data));
     ASSERT_EQ(resolved.status, 200);
     EXPECT_EQ(resolved.data()["status"], "available");
     EXPECT_EQ(resolved.data()["app_target"], data["app_target"]);
@@ -110,9 +109,10 @@ TEST_F(StandinShareLinks, ThePrivateCommunityAndItsPostsShowAPlaceholder)
 {
     const qint64 privatePost = postInPrivateCommunity();
     ASSERT_GT(privatePost, 0);
-    for (const json &body : {target("community", standin::kDemoOwnedCommunityId),
-                             target("post", privatePost)}) {
-        const HttpResult created = create(body, "k-" + QByteArray::fromStdString(body.dump()).toHex());
+    for (const json &body :
+         {target("community", standin::kDemoOwnedCommunityId), target("post", privatePost)}) {
+        const HttpResult created =
+            create(body, "k-" + QByteArray::fromStdString(body.dump()).toHex());
         ASSERT_EQ(created.status, 200) << body.dump();
         EXPECT_EQ(created.data()["disclosure_mode"], "restricted_placeholder") << body.dump();
         const json &presentation = created.data()["presentation"];
@@ -175,8 +175,9 @@ TEST_F(StandinShareLinks, EventsAreTheFourPairsOfTheAccountsOwnLinks)
     const auto body = [](const char *type, const char *mode, const char *id) {
         return json{{"event_type", type}, {"share_mode", mode}, {"client_event_id", id}};
     };
-    const char *ids[] = {"6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f61", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f62",
-                         "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f63", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f64"};
+    const char *ids[] = {
+        "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f61", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f62",
+        "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f63", "6f1c1a5e-4b1d-4c55-9a0e-1d2c3b4a5f64"};
     EXPECT_EQ(event(shareId, body("copy_link", "link", ids[0])).status, 200);
     EXPECT_EQ(event(shareId, body("system_share_intent", "link", ids[1])).status, 200);
     EXPECT_EQ(event(shareId, body("system_share_intent", "poster", ids[2])).status, 200);

@@ -36,9 +36,9 @@ QCoro::Task<> NetworkShareRepository::recordEvent(qint64 shareId, QString eventT
     body["event_type"] = eventType.toStdString();
     body["share_mode"] = shareMode.toStdString();
     body["client_event_id"] = RequestIds::next().toStdString();
-    return m_client->postEmpty(
-        QStringLiteral("/share-links/") + QString::number(shareId) + QStringLiteral("/events"),
-        std::move(body));
+    return m_client->postEmpty(QStringLiteral("/share-links/") + QString::number(shareId) +
+                                   QStringLiteral("/events"),
+                               std::move(body));
 }
 
 QCoro::Task<ShareTarget> NetworkShareRepository::resolveTarget(QString token)

@@ -29,6 +29,7 @@ public:
 
 std::shared_ptr<ShareRepository> makeShareRepository(Ref &ref);
 // NetworkShareRepository over the session's shared REST client.
-inline const Provider<std::shared_ptr<ShareRepository>> shareRepositoryProvider(makeShareRepository);
+inline const Provider<std::shared_ptr<ShareRepository>>
+    shareRepositoryProvider(makeShareRepository);
 
 } // namespace orvat

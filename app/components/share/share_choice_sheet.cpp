@@ -48,8 +48,8 @@ void paintChoiceIcon(QPainter &painter, ShareChoice choice, const QRectF &box)
         break;
     }
     case ShareChoice::link:
-        painter.drawEllipse(QRectF(b.left(), b.top() + b.height() * 0.15, b.width() * 0.62,
-                                   b.height() * 0.55));
+        painter.drawEllipse(
+            QRectF(b.left(), b.top() + b.height() * 0.15, b.width() * 0.62, b.height() * 0.55));
         painter.drawEllipse(QRectF(b.left() + b.width() * 0.38, b.top() + b.height() * 0.35,
                                    b.width() * 0.62, b.height() * 0.55));
         break;
@@ -61,8 +61,8 @@ void paintChoiceIcon(QPainter &painter, ShareChoice choice, const QRectF &box)
                          QPointF(b.right(), b.bottom() - b.height() * 0.15));
         break;
     case ShareChoice::copy: {
-        const QRectF front(b.left() + b.width() * 0.3, b.top() + b.height() * 0.3,
-                           b.width() * 0.7, b.height() * 0.7);
+        const QRectF front(b.left() + b.width() * 0.3, b.top() + b.height() * 0.3, b.width() * 0.7,
+                           b.height() * 0.7);
         painter.drawRoundedRect(front, 3, 3);
         QPainterPath back;
         back.moveTo(b.left() + b.width() * 0.7, b.top() + b.height() * 0.3);
@@ -126,9 +126,9 @@ protected:
             const QRect textBox(int(icon.right()) + 12, 0, width() - int(icon.right()) - 48,
                                 height());
             painter.setPen(OrvatColors::text);
-            painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(font).elidedText(text(), Qt::ElideRight,
-                                                           textBox.width()));
+            painter.drawText(
+                textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
             // The trailing chevron.
             QPen chevron(OrvatColors::secondaryText, 1.8);
             chevron.setCapStyle(Qt::RoundCap);
@@ -143,9 +143,9 @@ protected:
             const QRect textBox(8, int(icon.bottom()) + 8, width() - 16,
                                 height() - int(icon.bottom()) - 16);
             painter.setPen(OrvatColors::text);
-            painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop,
-                             QFontMetrics(font).elidedText(text(), Qt::ElideRight,
-                                                           textBox.width()));
+            painter.drawText(
+                textBox, Qt::AlignHCenter | Qt::AlignTop,
+                QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
         }
     }
 
@@ -238,8 +238,8 @@ QString shareSheetTitle(const QString &targetType)
     return QStringLiteral("分享内容");
 }
 
-ShareChoiceSheet::ShareChoiceSheet(const QString &targetType,
-                                   const ShareCapabilities &capabilities, QWidget *parent)
+ShareChoiceSheet::ShareChoiceSheet(const QString &targetType, const ShareCapabilities &capabilities,
+                                   QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("share-choice-sheet"));
@@ -253,8 +253,8 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType,
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(orvatFont(17, 700));
-    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(OrvatColors::text.name()));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(OrvatColors::text.name()));
     title->setContentsMargins(kSideInset, 2, kSideInset, 14);
     column->addWidget(title);
 
@@ -309,13 +309,11 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType,
     column->addWidget(scroll, 1);
 }
 
-QCoro::Task<std::optional<ShareChoice>> showShareChoiceSheet(const QWidget *context,
-                                                             QString targetType,
-                                                             ShareCapabilities capabilities)
+QCoro::Task<std::optional<ShareChoice>>
+showShareChoiceSheet(const QWidget *context, QString targetType, ShareCapabilities capabilities)
 {
     auto *sheet = new ShareSheet(new ShareChoiceSheet(targetType, capabilities));
-    const std::any result =
-        co_await showOrvatBottomSheet(context, sheet);
+    const std::any result = co_await showOrvatBottomSheet(context, sheet);
     co_return resultAs<ShareChoice>(result);
 }
 

@@ -34,8 +34,7 @@ public:
 
 // Shows the sheet in the kit's bottom sheet and resolves with the choice,
 // nothing when it was dismissed.
-QCoro::Task<std::optional<ShareChoice>> showShareChoiceSheet(const QWidget *context,
-                                                             QString targetType,
-                                                             ShareCapabilities capabilities);
+QCoro::Task<std::optional<ShareChoice>>
+showShareChoiceSheet(const QWidget *context, QString targetType, ShareCapabilities capabilities);
 
 } // namespace orvat

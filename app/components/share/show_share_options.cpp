@@ -65,8 +65,8 @@ QCoro::Task<> act(ShareFlow *flow, ShareChoice choice, ShareTarget target)
                           flow->m_context, link);
         break;
     case ShareChoice::poster:
-        co_await openPage(flow->m_container.read(sharePageOpenersProvider).poster,
-                          flow->m_context, link);
+        co_await openPage(flow->m_container.read(sharePageOpenersProvider).poster, flow->m_context,
+                          link);
         break;
     case ShareChoice::copy:
         QGuiApplication::clipboard()->setText(link.shareUrl);

@@ -1,8 +1,7 @@
 #include "share_link.h"
 
-#include "share_json_text.h"
-
 #include "app/config/service_origins.h"
+#include "share_json_text.h"
 
 #include <QUrl>
 
@@ -36,12 +35,11 @@ bool ShareLink::isOnShareOrigin(const QString &shareOrigin) const
     if (!ServiceOrigins::isAcceptedOrigin(url) || !ServiceOrigins::isAcceptedOrigin(origin) ||
         url.hasQuery() || url.hasFragment())
         return false;
-    const int defaultPort = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                                ? 443
-                                : 80;
+    const int defaultPort =
+        url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     if (url.scheme().compare(origin.scheme(), Qt::CaseInsensitive) != 0 ||
-        url.host(QUrl::FullyEncoded).compare(origin.host(QUrl::FullyEncoded),
-                                             Qt::CaseInsensitive) != 0 ||
+        url.host(QUrl::FullyEncoded)
+                .compare(origin.host(QUrl::FullyEncoded), Qt::CaseInsensitive) != 0 ||
         url.port(defaultPort) != origin.port(defaultPort))
         return false;
     const QString path = url.path(QUrl::FullyEncoded);

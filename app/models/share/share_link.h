@@ -1,9 +1,8 @@
 #pragma once
 
+#include "framework/json/json.h"
 #include "share_presentation.h"
 #include "share_target.h"
-
-#include "framework/json/json.h"
 
 #include <QString>
 

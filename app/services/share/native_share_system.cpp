@@ -7,7 +7,8 @@
 namespace orvat {
 
 namespace {
-const QString kWechatUnsupported = QStringLiteral("当前平台不支持原生微信分享，请保存图片后手动分享");
+const QString kWechatUnsupported =
+    QStringLiteral("当前平台不支持原生微信分享，请保存图片后手动分享");
 const QString kDouyinNotConfigured = QStringLiteral("抖音分享尚未完成配置");
 
 // No WeChat SDK is part of this build.

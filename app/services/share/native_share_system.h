@@ -31,8 +31,8 @@ public:
 
     NativeShareSystem(BinaryMessenger *messenger, NativeShareSystemKeys keys);
 
-    QCoro::Task<> shareLink(SharePlatform platform, QString url, QString title,
-                            QString description, QString thumbnailUrl) override;
+    QCoro::Task<> shareLink(SharePlatform platform, QString url, QString title, QString description,
+                            QString thumbnailUrl) override;
     // Empty bytes fail with "海报图片为空"; Moments on another platform than
     // WeChat with "朋友圈仅支持微信图片分享", both before any channel is called.
     QCoro::Task<> sharePng(QByteArray png, QString state, SharePlatform platform,

@@ -22,13 +22,15 @@ std::shared_ptr<ShareService> makeShareService(Ref &ref);
 inline const Provider<std::shared_ptr<ShareService>> shareServiceProvider(makeShareService);
 
 // ShareCapabilities::current().
-inline const Provider<ShareCapabilities>
-    configuredShareCapabilitiesProvider([](Ref &) { return ShareCapabilities::current(); });
+inline const Provider<ShareCapabilities> configuredShareCapabilitiesProvider([](Ref &) {
+    return ShareCapabilities::current();
+});
 
 // What the share sheet offers: the configured flags, unless a test or the
 // app's wiring puts other ones here.
-inline const Provider<ShareCapabilities> shareCapabilitiesProvider(
-    [](Ref &ref) { return ref.watch(configuredShareCapabilitiesProvider); });
+inline const Provider<ShareCapabilities> shareCapabilitiesProvider([](Ref &ref) {
+    return ref.watch(configuredShareCapabilitiesProvider);
+});
 
 // The configured flags without the in-app chat and the poster, whose pages
 // this build does not have yet: the app's wiring overrides

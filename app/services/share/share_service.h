@@ -32,8 +32,8 @@ public:
     // As a WeChat web-page card; "system_share_intent"/"link" once it was handed over.
     QCoro::Task<> shareLink(ShareLink link);
     // "system_share_intent"/"poster" once the image was handed over.
-    QCoro::Task<> sharePoster(ShareLink link, QByteArray png, QString state,
-                              SharePlatform platform, WechatShareTarget target);
+    QCoro::Task<> sharePoster(ShareLink link, QByteArray png, QString state, SharePlatform platform,
+                              WechatShareTarget target);
 
     // The card's thumbnail: the first of the image and the avatar that,
     // trimmed, is an https URL with a host (normalised), else the fixed card image.

@@ -1,7 +1,6 @@
 #include "app/config/service_origins.h"
 
 #include <QUrl>
-
 #include <gtest/gtest.h>
 
 using namespace orvat;

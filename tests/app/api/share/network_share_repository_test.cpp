@@ -87,9 +87,9 @@ TEST_F(ShareRepositoryTest, AnEventCarriesItsTypeModeAndAFreshClientEventId)
 
     // The repository reports a failure; dropping it is the service's business.
     server.enqueue("POST", path, FakeReply::envelope(nullptr, 50000, QStringLiteral("坏了"), 500));
-    EXPECT_THROW(runTask(repository.recordEvent(42, QStringLiteral("copy_link"),
-                                                QStringLiteral("link"))),
-                 ApiException);
+    EXPECT_THROW(
+        runTask(repository.recordEvent(42, QStringLiteral("copy_link"), QStringLiteral("link"))),
+        ApiException);
 }
 
 TEST_F(ShareRepositoryTest, ResolvingSendsTheTokenAsOneSegmentOffTheBase)
@@ -105,8 +105,7 @@ TEST_F(ShareRepositoryTest, ResolvingSendsTheTokenAsOneSegmentOffTheBase)
     EXPECT_EQ(runTask(repository.resolveTarget(token)),
               (ShareTarget{QStringLiteral("creator"), 5}));
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests().first().rawPath,
-              QStringLiteral("/api/public/v1/shares/a%2Fb%3Fc"));
+    EXPECT_EQ(server.requests().first().rawPath, QStringLiteral("/api/public/v1/shares/a%2Fb%3Fc"));
 }
 
 } // namespace

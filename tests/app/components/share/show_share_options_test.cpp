@@ -39,8 +39,8 @@ const QString kEvents = QStringLiteral("/api/v1/share-links/42/events");
 // The link the service answers is on the build's share origin.
 const QString kShareUrl = ServiceOrigins::apiOrigin() + QStringLiteral("/s/") + QString(43, u'T');
 
-inline const StateProvider<SessionIdentity> testIdentityProvider(
-    SessionIdentity{1, QStringLiteral("42")});
+inline const StateProvider<SessionIdentity> testIdentityProvider(SessionIdentity{
+    1, QStringLiteral("42")});
 
 SessionIdentity testIdentity(Ref &ref)
 {
@@ -177,7 +177,8 @@ TEST_F(ShowShareOptionsTest, TheDesktopSheetOffersChatPosterAndCopyInThisOrder)
     EXPECT_EQ(chat.width(), poster.width() * 2 + 12);
     EXPECT_EQ(poster.top() - chat.bottom() - 1, 12);
     // Assistive technology reads each tile by its text.
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tile(ShareChoice::copy));
+    QAccessibleInterface *accessible =
+        QAccessible::queryAccessibleInterface(tile(ShareChoice::copy));
     ASSERT_TRUE(accessible);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("复制链接"));
     EXPECT_EQ(accessible->role(), QAccessible::Button);
@@ -193,9 +194,11 @@ TEST_F(ShowShareOptionsTest, TheDesktopSheetOffersChatPosterAndCopyInThisOrder)
 
 TEST_F(ShowShareOptionsTest, TheTitleFollowsTheTargetType)
 {
-    const std::pair<const char *, const char *> titles[] = {
-        {"post", "分享帖子"}, {"creator", "分享创作者"}, {"community", "分享社区"},
-        {"topic", "分享内容"}, {"", "分享内容"}};
+    const std::pair<const char *, const char *> titles[] = {{"post", "分享帖子"},
+                                                            {"creator", "分享创作者"},
+                                                            {"community", "分享社区"},
+                                                            {"topic", "分享内容"},
+                                                            {"", "分享内容"}};
     for (const auto &[type, title] : titles) {
         auto shown = open(QString::fromLatin1(type));
         ASSERT_TRUE(sheet()) << type;
@@ -293,7 +296,8 @@ TEST_F(ShowShareOptionsTest, AnIdentityChangeWhileTheLinkIsCreatedDropsTheResult
     ASSERT_TRUE(test::waitUntil([this] { return server.heldCount() == 1; }));
     container->read(testIdentityProvider.notifier())
         .setState(SessionIdentity{2, QStringLiteral("43")});
-    server.release(test::FakeReply::envelope({{"share_id", 42}, {"share_url", kShareUrl.toStdString()}}));
+    server.release(
+        test::FakeReply::envelope({{"share_id", 42}, {"share_url", kShareUrl.toStdString()}}));
     ASSERT_TRUE(finish(*shown));
     settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
@@ -329,7 +333,8 @@ TEST_F(ShowShareOptionsTest, NoChannelOpensNothing)
     // Douyin alone offers nothing here either.
     container = std::make_unique<ProviderContainer>(std::vector<Override>{
         sessionIdentityProvider.overrideWith(&testIdentity),
-        shareCapabilitiesProvider.overrideWithValue(ShareCapabilities{false, false, true, false, false}),
+        shareCapabilitiesProvider.overrideWithValue(
+            ShareCapabilities{false, false, true, false, false}),
     });
     auto douyin = open();
     EXPECT_TRUE(douyin->done());

@@ -16,11 +16,12 @@ const Json kFullPresentation = {{"title", "私密社群"},
 
 TEST(ShareLink, ARestrictedLinkKeepsOnlyTitleAndAuthor)
 {
-    const ShareLink link = ShareLink::fromJson({{"share_id", 7},
-                                                {"share_url", "https://api.sorvane.example/s/t"},
-                                                {"disclosure_mode", "restricted_placeholder"},
-                                                {"presentation", kFullPresentation},
-                                                {"app_target", {{"type", "community"}, {"id", "1"}}}});
+    const ShareLink link =
+        ShareLink::fromJson({{"share_id", 7},
+                             {"share_url", "https://api.sorvane.example/s/t"},
+                             {"disclosure_mode", "restricted_placeholder"},
+                             {"presentation", kFullPresentation},
+                             {"app_target", {{"type", "community"}, {"id", "1"}}}});
     EXPECT_TRUE(link.restricted());
     SharePresentation expected;
     expected.title = QStringLiteral("私密社群");
@@ -118,11 +119,10 @@ TEST(ShareCapabilities, AnAcceptedShareOriginOffersCopyChatAndPoster)
 TEST(ShareCapabilities, DouyinAloneIsNoChannelOfTheSheet)
 {
     EXPECT_FALSE((ShareCapabilities{false, false, true, false, false}).anyShareChannel());
-    for (const ShareCapabilities &one :
-         {ShareCapabilities{true, false, false, false, false},
-          ShareCapabilities{false, true, false, false, false},
-          ShareCapabilities{false, false, false, true, false},
-          ShareCapabilities{false, false, false, false, true}})
+    for (const ShareCapabilities &one : {ShareCapabilities{true, false, false, false, false},
+                                         ShareCapabilities{false, true, false, false, false},
+                                         ShareCapabilities{false, false, false, true, false},
+                                         ShareCapabilities{false, false, false, false, true}})
         EXPECT_TRUE(one.anyShareChannel());
 }
 

@@ -151,16 +151,18 @@ TEST(ChatLinkPolicy, ALocalBuildKnowsItsOwnLoopbackLinks)
     EXPECT_FALSE(local.shareToken(onlyLink(QStringLiteral("http://127.0.0.1:28632/s/") + kToken)));
 
     // A production policy still wants https on 443 for everything it owns.
-    EXPECT_FALSE(policy().shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
     EXPECT_FALSE(
-        policy().shareToken(onlyLink(QStringLiteral("https://api.sorvane.example:8443/s/") + kToken)));
+        policy().shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
+    EXPECT_FALSE(policy().shareToken(
+        onlyLink(QStringLiteral("https://api.sorvane.example:8443/s/") + kToken)));
     EXPECT_FALSE(policy().isOfficial(QUrl(QStringLiteral("http://127.0.0.1:28631/a"))));
 
     // An http API origin that is not on this machine is nobody's share origin.
     const ChatLinkPolicy plainHttp(QStringLiteral("http://api.sorvane.example"),
                                    QStringLiteral("http://www.sorvane.example/invite.html"),
                                    {QStringLiteral("api.sorvane.example")});
-    EXPECT_FALSE(plainHttp.shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
+    EXPECT_FALSE(
+        plainHttp.shareToken(onlyLink(QStringLiteral("http://api.sorvane.example/s/") + kToken)));
     EXPECT_FALSE(plainHttp.detailPath(QUrl(QStringLiteral("http://api.sorvane.example/posts/1"))));
     EXPECT_FALSE(plainHttp.isOfficial(QUrl(QStringLiteral("http://api.sorvane.example/"))));
 }

@@ -146,8 +146,8 @@ TEST_F(NativeShareSystemTest, WithoutANativeSideTheMissingPlugInGoesOnUnchanged)
 {
     NativeShareSystem shares = system();
     try {
-        runTask(shares.sharePng(kPng, QString(), SharePlatform::douyin,
-                                WechatShareTarget::friends));
+        runTask(
+            shares.sharePng(kPng, QString(), SharePlatform::douyin, WechatShareTarget::friends));
         FAIL() << "the share went through";
     } catch (const PluginUnavailableException &e) {
         EXPECT_EQ(e.reason(), PluginUnavailableException::Reason::MissingPlugin);

@@ -47,8 +47,8 @@ public:
     int pngs = 0;
     bool fail = false;
 
-    QCoro::Task<> shareLink(SharePlatform platform, QString url, QString title,
-                            QString description, QString thumbnailUrl) override
+    QCoro::Task<> shareLink(SharePlatform platform, QString url, QString title, QString description,
+                            QString thumbnailUrl) override
     {
         EXPECT_EQ(platform, SharePlatform::wechat);
         links.append({url, title, description, thumbnailUrl});
@@ -100,11 +100,11 @@ TEST(ShareService, TheThumbnailIsTheFirstHttpsPictureElseTheFixedCard)
         {"https://", "", card},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ShareService::thumbnailUrl(linkWith(QString::fromUtf8(c.image),
-                                                      QString::fromUtf8(c.avatar))
-                                                 .presentation,
-                                             kWeb),
-                  c.thumbnail)
+        EXPECT_EQ(
+            ShareService::thumbnailUrl(
+                linkWith(QString::fromUtf8(c.image), QString::fromUtf8(c.avatar)).presentation,
+                kWeb),
+            c.thumbnail)
             << c.image << " / " << c.avatar;
     EXPECT_EQ(ShareService::fixedCardImageUrl(QStringLiteral("http://127.0.0.1:28631/")),
               QStringLiteral("http://127.0.0.1:28631/assets/social-share-card.png"));
@@ -116,8 +116,8 @@ TEST(ShareService, AHandedOverLinkOrPosterRecordsItsIntentOnce)
     auto system = std::make_shared<FakeSystem>();
     ShareService service(repository, system, kWeb);
 
-    runTask(service.shareLink(linkWith(QStringLiteral("http://x/i.png"),
-                                       QStringLiteral("https://x/a.png"))));
+    runTask(service.shareLink(
+        linkWith(QStringLiteral("http://x/i.png"), QStringLiteral("https://x/a.png"))));
     ASSERT_EQ(system->links.size(), 1);
     EXPECT_EQ(system->links[0],
               (HandedLink{QStringLiteral("https://api.sorvane.example/s/tok"), QStringLiteral("题"),
@@ -126,9 +126,9 @@ TEST(ShareService, AHandedOverLinkOrPosterRecordsItsIntentOnce)
                                 SharePlatform::wechat, WechatShareTarget::moments));
     drainUntilIdle();
     EXPECT_EQ(repository->events,
-              (QList<RecordedEvent>{{9, QStringLiteral("system_share_intent"), QStringLiteral("link")},
-                                    {9, QStringLiteral("system_share_intent"),
-                                     QStringLiteral("poster")}}));
+              (QList<RecordedEvent>{
+                  {9, QStringLiteral("system_share_intent"), QStringLiteral("link")},
+                  {9, QStringLiteral("system_share_intent"), QStringLiteral("poster")}}));
 
     // A channel that refuses records nothing and says why.
     system->fail = true;
