@@ -18,7 +18,10 @@ enum class ReadFault {
 
 // The next reads (GET) of a path that are to fail, so a client's retry,
 // notices and partial failures can be driven. Counted per path; a path is the
-// decoded one without the query ("/api/v1/feeds/discovery").
+// decoded one without the query ("/api/v1/feeds/discovery"). A client may
+// resend a read whose connection closed before any answer on its own (Qt's
+// network stack does when it reused the connection): that resend spends a
+// count too.
 class ReadFaults
 {
 public:
