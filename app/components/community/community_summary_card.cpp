@@ -7,11 +7,10 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
-#include "app/core/widgets/accessible_button.h"
+#include "app/core/widgets/busy_button_accessible.h"
 #include "app/utils/compact_count.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,67 +40,24 @@ constexpr QColor kHoveredFace{0xF7, 0xF7, 0xF4};
 constexpr QColor kPressedFace{0xEF, 0xEF, 0xEB};
 constexpr QColor kArrowColor{0x99, 0xA1, 0x9C};
 
-class JoinButtonAccessible : public QAccessibleWidget
+class JoinButtonAccessible final : public BusyButtonAccessible
 {
 public:
     explicit JoinButtonAccessible(CommunityJoinButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
+        : BusyButtonAccessible(button)
     {}
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.busy = button()->joining();
-        s.pressed = button()->isDown();
-        return s;
-    }
     QString text(QAccessible::Text t) const override
     {
         // The label stays the name while the spinner stands in for it.
         if (t == QAccessible::Name)
             return kJoin;
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        if (button()->isEnabled())
-            names << pressAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction()) {
-            if (button()->isEnabled())
-                button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
+        return BusyButtonAccessible::text(t);
     }
 
-private:
-    CommunityJoinButton *button() const { return static_cast<CommunityJoinButton *>(widget()); }
+protected:
+    bool busy() const override { return static_cast<CommunityJoinButton *>(widget())->joining(); }
 };
-
-QAccessibleInterface *joinButtonAccessible(const QString &className, QObject *object)
-{
-    if (!object || className != QLatin1String(CommunityJoinButton::staticMetaObject.className()))
-        return nullptr;
-    auto *button = qobject_cast<CommunityJoinButton *>(object);
-    return button ? new JoinButtonAccessible(button) : nullptr;
-}
-
-void installJoinButtonAccessible()
-{
-    static const bool installed = [] {
-        // Factories installed later are asked first: the generic button one
-        // must come before, or it would answer for this button too.
-        installAccessibleButtons();
-        QAccessible::installFactory(&joinButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 } // namespace
 
@@ -345,7 +301,7 @@ CommunityJoinButton::CommunityJoinButton(QWidget *parent)
     : QPushButton(kJoin, parent)
     , m_spinner(new OrvatImageSpinner(OrvatColors::surface, 14, this))
 {
-    installJoinButtonAccessible();
+    installButtonAccessible<CommunityJoinButton, JoinButtonAccessible>();
     setObjectName(QStringLiteral("community_join_button"));
     OrvatTheme::applyButtonVariant(this, OrvatButtonVariant::Filled);
     OrvatTheme::followButtonSizing(64).applyTo(this);
@@ -361,10 +317,7 @@ void CommunityJoinButton::setJoining(bool joining)
     setText(joining ? QString() : kJoin);
     setEnabled(!joining);
     m_spinner->setVisible(joining);
-    QAccessible::State changed;
-    changed.busy = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    announceBusyChanged(this);
 }
 
 void CommunityJoinButton::resizeEvent(QResizeEvent *event)

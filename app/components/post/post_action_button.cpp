@@ -4,10 +4,9 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
-#include "app/core/widgets/accessible_button.h"
+#include "app/core/widgets/busy_button_accessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -76,64 +75,25 @@ void paintGlyph(QPainter &painter, PostActionButton::Glyph glyph, const QRectF &
     painter.restore();
 }
 
-class ActionButtonAccessible : public QAccessibleWidget
+class ActionButtonAccessible final : public BusyButtonAccessible
 {
 public:
     explicit ActionButtonAccessible(PostActionButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
+        : BusyButtonAccessible(button)
     {}
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.busy = button()->busy();
-        s.pressed = button()->isDown();
-        return s;
-    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
             return button()->accessibleName();
         if (t == QAccessible::Description)
             return button()->toolTip();
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override
-    {
-        // Exactly what a click does; the row decides what a busy like does.
-        if (action == pressAction()) {
-            button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
+        return BusyButtonAccessible::text(t);
     }
 
-private:
-    PostActionButton *button() const { return static_cast<PostActionButton *>(widget()); }
+protected:
+    bool busy() const override { return static_cast<PostActionButton *>(widget())->busy(); }
 };
-
-QAccessibleInterface *actionButtonAccessible(const QString &className, QObject *object)
-{
-    if (!object || className != QLatin1String(PostActionButton::staticMetaObject.className()))
-        return nullptr;
-    auto *button = qobject_cast<PostActionButton *>(object);
-    return button ? new ActionButtonAccessible(button) : nullptr;
-}
-
-void installActionButtonAccessible()
-{
-    static const bool installed = [] {
-        // Later factories are asked first: the generic button one goes before.
-        installAccessibleButtons();
-        QAccessible::installFactory(&actionButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 } // namespace
 
@@ -144,7 +104,7 @@ PostActionButton::PostActionButton(Glyph glyph, Qt::Alignment alignment, QWidget
     , m_spinner(new OrvatImageSpinner(kSpinnerColor, kIconSide - 4, this))
     , m_color(kSpinnerColor)
 {
-    installActionButtonAccessible();
+    installButtonAccessible<PostActionButton, ActionButtonAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -181,10 +141,7 @@ void PostActionButton::setBusy(bool busy)
     m_busy = busy;
     m_spinner->setGeometry(iconRect().toAlignedRect());
     m_spinner->setVisible(busy);
-    QAccessible::State changed;
-    changed.busy = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    announceBusyChanged(this);
     update();
 }
 

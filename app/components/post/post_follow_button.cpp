@@ -4,10 +4,9 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
-#include "app/core/widgets/accessible_button.h"
+#include "app/core/widgets/busy_button_accessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace orvat {
@@ -31,67 +30,25 @@ QFont labelFont()
     return orvatFont(14, 600);
 }
 
-class FollowButtonAccessible : public QAccessibleWidget
+class FollowButtonAccessible final : public BusyButtonAccessible
 {
 public:
     explicit FollowButtonAccessible(PostFollowButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
+        : BusyButtonAccessible(button)
     {}
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.busy = button()->busy();
-        s.pressed = button()->isDown();
-        return s;
-    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
             return button()->text();
-        if (t == QAccessible::Description && button()->busy())
+        if (t == QAccessible::Description && busy())
             return QStringLiteral("处理中");
-        return QAccessibleWidget::text(t);
-    }
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        if (button()->isEnabled())
-            names << pressAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction()) {
-            if (button()->isEnabled())
-                button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
+        return BusyButtonAccessible::text(t);
     }
 
-private:
-    PostFollowButton *button() const { return static_cast<PostFollowButton *>(widget()); }
+protected:
+    bool busy() const override { return static_cast<PostFollowButton *>(widget())->busy(); }
 };
-
-QAccessibleInterface *followButtonAccessible(const QString &className, QObject *object)
-{
-    if (!object || className != QLatin1String(PostFollowButton::staticMetaObject.className()))
-        return nullptr;
-    auto *button = qobject_cast<PostFollowButton *>(object);
-    return button ? new FollowButtonAccessible(button) : nullptr;
-}
-
-void installFollowButtonAccessible()
-{
-    static const bool installed = [] {
-        // Later factories are asked first: the generic button one goes before.
-        installAccessibleButtons();
-        QAccessible::installFactory(&followButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
 
 } // namespace
 
@@ -99,7 +56,7 @@ PostFollowButton::PostFollowButton(QWidget *parent)
     : QPushButton(kFollow, parent)
     , m_spinner(new OrvatImageSpinner(kUnfollowedText, kSpinnerSide, this))
 {
-    installFollowButtonAccessible();
+    installButtonAccessible<PostFollowButton, FollowButtonAccessible>();
     setObjectName(QStringLiteral("post_follow_button"));
     OrvatTheme::followButtonSizing(kMinWidth).applyTo(this);
     setFont(labelFont());
@@ -123,10 +80,7 @@ void PostFollowButton::setBusy(bool busy)
         return;
     m_busy = busy;
     refresh();
-    QAccessible::State changed;
-    changed.busy = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    announceBusyChanged(this);
 }
 
 QColor PostFollowButton::fillColor() const
