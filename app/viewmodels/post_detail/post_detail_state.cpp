@@ -107,7 +107,7 @@ void PostDetailState::start()
     m_listeners.push_back(m_container.listen(
         sessionIdentityProvider,
         [this](const SessionIdentity *, const SessionIdentity &next) { identityChanged(next); }));
-    m_thread->loadComments(true);
+    spawn(m_thread->loadComments(true), kTag);
 }
 
 SessionIdentity PostDetailState::identity() const
@@ -295,7 +295,7 @@ void PostDetailState::identityChanged(const SessionIdentity &now)
     emit changed();
     m_ui.afterFrame([self, now] {
         if (self && self->identity() == now)
-            self->m_thread->loadComments(true);
+            spawn(self->m_thread->loadComments(true), kTag);
     });
 }
 
@@ -344,7 +344,7 @@ QCoro::Task<> PostDetailState::runRefresh(QPointer<PostDetailState> self)
     if (!self)
         co_return;
     const SessionIdentity noted = self->identity();
-    const qint64 countVersion = self->m_thread->countVersion();
+    const quint64 countVersion = self->m_thread->countVersion();
     std::optional<FeedPost> fresh;
     try {
         SharedTask<FeedPost> reload = self->m_container.refresh(postDetailProvider(self->m_postId));
@@ -363,7 +363,7 @@ QCoro::Task<> PostDetailState::runRefresh(QPointer<PostDetailState> self)
     if (self->identity() != noted || self->m_thread->countVersion() != countVersion)
         co_return;
     self->adoptResolved(*fresh);
-    self->m_thread->loadComments(true);
+    spawn(self->m_thread->loadComments(true), kTag);
 }
 
 void PostDetailState::retryPost()
