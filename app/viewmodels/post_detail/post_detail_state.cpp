@@ -445,10 +445,10 @@ QCoro::Task<> PostDetailState::runToggleBookmark(QPointer<PostDetailState> self,
         co_return;
     }
     // The post left its group too: the groups' counts moved.
-    std::shared_ptr<BookmarkGroupController> controller =
-        self->m_container.read(bookmarkGroupControllerProvider);
     try {
-        co_await controller->reload();
+        QCoro::Task<> reload =
+            self->m_container.read(bookmarkGroupControllerProvider.notifier()).reload();
+        co_await std::move(reload);
     } catch (...) {
     }
 }
@@ -471,11 +471,15 @@ QCoro::Task<> PostDetailState::runOpenBookmarkGroups(QPointer<PostDetailState> s
     const SessionIdentity noted = self->identity();
     bool failed = false;
     try {
-        std::shared_ptr<BookmarkGroupController> controller =
-            self->m_container.read(bookmarkGroupControllerProvider);
-        co_await controller->reload();
+        QCoro::Task<> reload =
+            self->m_container.read(bookmarkGroupControllerProvider.notifier()).reload();
+        co_await std::move(reload);
         if (onScreen(self, noted)) {
-            const std::optional<BookmarkGroupsSnapshot> groups = controller->snapshot();
+            // Read again: the controller of another account replaces the old one.
+            const BookmarkGroupController &controller =
+                self->m_container.read(bookmarkGroupControllerProvider.notifier());
+            const std::optional<BookmarkGroupsSnapshot> groups =
+                controller.loadError() ? std::nullopt : controller.snapshot();
             if (!groups) {
                 self->m_ui.toast(kGroupsUnreadable, PostDetailToast::plain);
             } else {

@@ -1,9 +1,9 @@
 // The post side of the post detail's state against a loopback server on a
 // virtual clock, through the app's own feed, follow, bookmark-group and
 // deletion clients, with a page that records what it was asked to do.
-#include "app/api/bookmark_group/bookmark_group_repository.h"
+#include "app/api/bookmark_group/network_bookmark_group_repository.h"
 #include "app/api/community/network_community_repository.h"
-#include "app/api/home/home_repository.h"
+#include "app/api/home/network_home_repository.h"
 #include "app/api/post/content_owner_repository.h"
 #include "app/api/post/network_feed_repository.h"
 #include "app/managers/ov_current_user_controller.h"
@@ -38,6 +38,36 @@ const QString kLike = QStringLiteral("/api/v1/posts/501/like");
 const QString kBookmark = QStringLiteral("/api/v1/posts/501/bookmark");
 const QString kDelete = QStringLiteral("/api/v2/me/content/post/501");
 const QString kDiscovery = QStringLiteral("/api/v1/feeds/discovery");
+const QString kGroups = QStringLiteral("/api/v1/me/bookmark-groups");
+const QString kRelation = QStringLiteral("/api/v1/me/bookmarks/501/status");
+const QString kFollow = QStringLiteral("/api/v1/me/followed-creators/7");
+const QString kGroupsUnreadable = QStringLiteral("收藏已保留，分组暂时无法读取，请稍后再试");
+
+json groupsJson(int count)
+{
+    json groups = json::array();
+    for (int i = 1; i <= count; ++i)
+        groups.push_back({{"id", "g" + std::to_string(i)}, {"name", "分组" + std::to_string(i)}});
+    return {{"groups", groups},
+            {"revision", 3},
+            {"group_limit", 20},
+            {"can_reorder", true},
+            {"total_count", count}};
+}
+
+json relationJson(bool bookmarked, json groupId = nullptr)
+{
+    return {{"post_id", "501"}, {"bookmarked", bookmarked}, {"group_id", std::move(groupId)}};
+}
+
+json followJson(bool following, qint64 followers, bool projectionPending = false)
+{
+    return {{"creator_id", kCreator},
+            {"is_following", following},
+            {"follower_count", followers},
+            {"changed", true},
+            {"projection_pending", projectionPending}};
+}
 
 // The post as the service sends it; `author` 42 is the viewer.
 json postJson(qint64 author, const char *title = "原标题", bool bookmarked = false,
@@ -188,11 +218,11 @@ protected:
             }),
             homeRepositoryProvider.overrideWith([this](Ref &) {
                 return std::static_pointer_cast<HomeRepository>(
-                    std::make_shared<NetworkHomeRepository>(*client));
+                    std::make_shared<NetworkHomeRepository>(client));
             }),
             bookmarkGroupRepositoryProvider.overrideWith([this](Ref &) {
                 return std::static_pointer_cast<BookmarkGroupRepository>(
-                    std::make_shared<NetworkBookmarkGroupRepository>(*client));
+                    std::make_shared<NetworkBookmarkGroupRepository>(client));
             }),
             ovCurrentUserProvider.overrideWith(
                 [] { return std::make_shared<ScriptedCurrentUser>(QString::number(kViewer)); }),
@@ -557,6 +587,171 @@ TEST_F(PostDetailStateTest, TheCommentButtonStartsARootComment)
     EXPECT_FALSE(state->thread().replyTarget());
     EXPECT_EQ(ui.headerShown, 1);
     EXPECT_EQ(ui.focused, 1);
+}
+
+TEST_F(PostDetailStateTest, ANewBookmarkOffersTheGroupsItCanBeMovedTo)
+{
+    struct Case
+    {
+        const char *name;
+        FakeReply groups;
+        std::optional<FakeReply> relation; // none: never read
+        QStringList toasts;
+        int sheets;
+    };
+    const Case cases[] = {
+        {"no custom groups", FakeReply::envelope(groupsJson(0)),
+         FakeReply::envelope(relationJson(true)), {QStringLiteral("已加入全部收藏")}, 0},
+        {"custom groups", FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(relationJson(true)), {}, 1},
+        {"no custom groups, yet in one", FakeReply::envelope(groupsJson(0)),
+         FakeReply::envelope(relationJson(true, "g9")), {}, 1},
+        {"groups unreadable", FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500),
+         std::nullopt, {kGroupsUnreadable}, 0},
+        {"groups broken", FakeReply::envelope(json{{"groups", json::array()}}), std::nullopt,
+         {kGroupsUnreadable}, 0},
+        {"relation unreadable", FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500), {kGroupsUnreadable}, 0},
+        {"the service says not bookmarked", FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(relationJson(false)), {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = RecordingUi();
+        makeWorld();
+        openLoaded();
+        server.enqueue("PUT", kBookmark, FakeReply::envelope({{"is_bookmarked", true}}));
+        server.enqueue("GET", kGroups, c.groups);
+        if (c.relation)
+            server.enqueue("GET", kRelation, *c.relation);
+        const int relationReads = server.count("GET", kRelation);
+        run(state->toggleBookmark());
+
+        EXPECT_EQ(server.count("GET", kRelation) - relationReads, c.relation ? 1 : 0);
+        EXPECT_EQ(ui.toastTexts(), c.toasts);
+        ASSERT_EQ(ui.sheets.size(), c.sheets);
+        if (c.sheets == 1) {
+            EXPECT_EQ(ui.sheets[0].first.postId, QStringLiteral("501"));
+            EXPECT_TRUE(ui.sheets[0].second) << "offered as a new bookmark";
+        }
+        EXPECT_TRUE(state->post()->isBookmarked) << "the bookmark stays whatever the groups do";
+        EXPECT_FALSE(state->bookmarkGroupBusy());
+        EXPECT_TRUE(state->postActions().contains(PostAction::bookmarkGroup));
+    }
+}
+
+TEST_F(PostDetailStateTest, TheMenuEntryForGroupsSaysWhenThereAreNone)
+{
+    openLoaded(99, true);
+    server.enqueue("GET", kGroups, FakeReply::envelope(groupsJson(0)));
+    server.enqueue("GET", kRelation, FakeReply::envelope(relationJson(true)));
+    run(state->runPostAction(PostAction::bookmarkGroup));
+    EXPECT_EQ(ui.toastTexts(), QStringList{QStringLiteral("已加入全部收藏，暂无自定义分组")});
+    EXPECT_TRUE(ui.sheets.isEmpty());
+
+    // Not while the page is covered.
+    ui.toasts.clear();
+    ui.currentRoute = false;
+    const int reads = server.count("GET", kGroups);
+    run(state->runPostAction(PostAction::bookmarkGroup));
+    EXPECT_EQ(server.count("GET", kGroups), reads);
+    EXPECT_TRUE(ui.toasts.isEmpty());
+}
+
+TEST_F(PostDetailStateTest, RemovingABookmarkReloadsTheGroupsWithoutASheet)
+{
+    openLoaded(99, true);
+    server.enqueue("DELETE", kBookmark, FakeReply::envelope({{"is_bookmarked", false}}));
+    server.enqueue("GET", kGroups, FakeReply::envelope(groupsJson(2)));
+    run(state->toggleBookmark());
+    EXPECT_FALSE(state->post()->isBookmarked);
+    EXPECT_EQ(server.count("GET", kGroups), 1);
+    EXPECT_EQ(server.count("GET", kRelation), 0);
+    EXPECT_TRUE(ui.sheets.isEmpty());
+    EXPECT_FALSE(state->postActions().contains(PostAction::bookmarkGroup));
+}
+
+TEST_F(PostDetailStateTest, AFollowChangeHeardBeforeThePostYieldsToThePagesOwnToggle)
+{
+    open(FakeReply::held());
+    waitForRequests("GET", kPost, 1);
+    broadcastFollow(8, false); // another creator
+    broadcastFollow(kCreator, true);
+    ASSERT_TRUE(server.release("GET", kPost, FakeReply::envelope(postJson(99))));
+    ASSERT_TRUE(waitUntil([&] { return state->post().has_value(); }));
+    EXPECT_TRUE(state->post()->isFollowing) << "the change heard earlier is shown";
+
+    server.enqueue("DELETE", kFollow, FakeReply::envelope(followJson(false, 10)));
+    run(state->toggleFollow());
+    EXPECT_FALSE(state->post()->isFollowing) << "the page's own toggle wins over the older change";
+
+    // Any later change wins again; another creator's changes nothing.
+    broadcastFollow(kCreator, true);
+    EXPECT_TRUE(state->post()->isFollowing);
+    broadcastFollow(8, false);
+    EXPECT_TRUE(state->post()->isFollowing);
+    // Another account's change is not this page's.
+    container->read(creatorFollowCoordinatorProvider.notifier())
+        .publish(kCreator, SessionIdentity{99, QStringLiteral("7")}, false);
+    EXPECT_TRUE(state->post()->isFollowing);
+}
+
+TEST_F(PostDetailStateTest, ALaterFollowChangeReachesALoadedPost)
+{
+    openLoaded();
+    ASSERT_FALSE(state->post()->isFollowing);
+    broadcastFollow(kCreator, true);
+    EXPECT_TRUE(state->post()->isFollowing);
+    server.enqueue("DELETE", kFollow, FakeReply::envelope(followJson(false, 10)));
+    run(state->toggleFollow());
+    EXPECT_FALSE(state->post()->isFollowing);
+    EXPECT_EQ(server.count("DELETE", kFollow), 1);
+}
+
+TEST_F(PostDetailStateTest, AFollowIsAnnouncedWithTheCountUnlessItIsStillPending)
+{
+    struct Case
+    {
+        const char *name;
+        FakeReply reply;
+        std::optional<bool> announced; // none: no announcement
+        std::optional<qint64> followers;
+        QStringList toasts;
+    };
+    const Case cases[] = {
+        {"final count", FakeReply::envelope(followJson(true, 11)), true, 11, {}},
+        {"count pending", FakeReply::envelope(followJson(true, 11, true)), true, std::nullopt, {}},
+        {"refused", FakeReply::envelope(nullptr, 40300, QStringLiteral("不能关注"), 403),
+         std::nullopt, std::nullopt, {QStringLiteral("不能关注")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = RecordingUi();
+        makeWorld();
+        openLoaded();
+        const quint64 countVersion = state->thread().countVersion();
+        server.enqueue("PUT", kFollow, FakeReply::held());
+        TaskProbe<void> follow = start(state->toggleFollow());
+        EXPECT_TRUE(state->followBusy());
+        run(state->toggleFollow()); // absorbed
+        waitForRequests("PUT", kFollow, 1);
+        ASSERT_TRUE(server.release("PUT", kFollow, c.reply));
+        ASSERT_TRUE(waitUntil([&] { return follow.done(); }));
+        EXPECT_EQ(server.count("PUT", kFollow), 1);
+        EXPECT_FALSE(state->followBusy());
+
+        const CreatorFollowCoordinatorState announced =
+            container->read(creatorFollowCoordinatorProvider);
+        ASSERT_EQ(announced.event.has_value(), c.announced.has_value());
+        if (announced.event) {
+            EXPECT_EQ(announced.event->creatorId, kCreator);
+            EXPECT_EQ(announced.event->isFollowing, *c.announced);
+            EXPECT_EQ(announced.event->followerCount, c.followers);
+            EXPECT_GT(state->thread().countVersion(), countVersion);
+        }
+        EXPECT_EQ(state->post()->isFollowing, c.announced.value_or(false));
+        EXPECT_EQ(ui.toastTexts(), c.toasts);
+    }
 }
 
 } // namespace
