@@ -441,7 +441,7 @@ TEST_F(PostDetailStateTest, ARefreshIsDroppedWhenThePageChangedThePostMeanwhile)
     }
 }
 
-TEST_F(PostDetailStateTest, AFailedRefreshSaysSoAndKeepsThePost)
+TEST_F(PostDetailStateTest, AFailedRefreshSaysSo)
 {
     openLoaded();
     server.enqueue("GET", kPost, FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500));
