@@ -98,9 +98,8 @@ void PostDetailState::start()
         postInteractionCoordinatorProvider,
         [this](const PostInteractionState *, const PostInteractionState &) { emit changed(); }));
     m_listeners.push_back(m_container.listen(
-        creatorFollowCoordinatorProvider,
-        [this](const CreatorFollowCoordinatorState *previous,
-               const CreatorFollowCoordinatorState &next) {
+        creatorFollowCoordinatorProvider, [this](const CreatorFollowCoordinatorState *previous,
+                                                 const CreatorFollowCoordinatorState &next) {
             if (next.event && (!previous || previous->event != next.event))
                 followChanged(*next.event);
         }));
@@ -461,8 +460,8 @@ QCoro::Task<> PostDetailState::openBookmarkGroups(bool newBookmark)
     return runOpenBookmarkGroups(this, *shown, newBookmark);
 }
 
-QCoro::Task<> PostDetailState::runOpenBookmarkGroups(QPointer<PostDetailState> self,
-                                                     FeedPost post, bool newBookmark)
+QCoro::Task<> PostDetailState::runOpenBookmarkGroups(QPointer<PostDetailState> self, FeedPost post,
+                                                     bool newBookmark)
 {
     if (!self || !post.isBookmarked || self->m_bookmarkGroupBusy || !self->m_ui.isCurrentRoute())
         co_return;
@@ -494,7 +493,8 @@ QCoro::Task<> PostDetailState::runOpenBookmarkGroups(QPointer<PostDetailState> s
                                              : QStringLiteral("已加入全部收藏，暂无自定义分组"),
                                          PostDetailToast::success);
                     } else {
-                        QCoro::Task<> sheet = self->m_ui.showBookmarkMoveSheet(relation, newBookmark);
+                        QCoro::Task<> sheet =
+                            self->m_ui.showBookmarkMoveSheet(relation, newBookmark);
                         co_await std::move(sheet);
                     }
                 }

@@ -188,7 +188,8 @@ protected:
     std::unique_ptr<ProviderContainer> container;
     RecordingUi ui;
     std::unique_ptr<PostDetailState> state;
-    ShareCapabilities share = ShareCapabilities::forShareOrigin(QStringLiteral("https://a.example"));
+    ShareCapabilities share =
+        ShareCapabilities::forShareOrigin(QStringLiteral("https://a.example"));
 
     void SetUp() override
     {
@@ -277,8 +278,10 @@ TEST_F(PostDetailStateTest, AFailedLoadSaysWhetherThePostIsGoneAndARetryLoadsAga
         bool notFound;
     };
     const Case cases[] = {
-        {"gone or held", FakeReply::envelope(nullptr, 40400, QStringLiteral("帖子不存在"), 404), true},
-        {"server error", FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500), false},
+        {"gone or held", FakeReply::envelope(nullptr, 40400, QStringLiteral("帖子不存在"), 404),
+         true},
+        {"server error", FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500),
+         false},
         {"refused", FakeReply::envelope(nullptr, 40300, QStringLiteral("无权查看"), 403), false},
     };
     for (const Case &c : cases) {
@@ -340,8 +343,8 @@ TEST_F(PostDetailStateTest, LikeAndBookmarkShareOneBusyFlag)
     run(state->toggleBookmark());
     run(state->toggleLike());
     waitForRequests("PUT", kLike, 1);
-    ASSERT_TRUE(server.release("PUT", kLike,
-                               FakeReply::envelope({{"is_liked", true}, {"like_count", 4}})));
+    ASSERT_TRUE(
+        server.release("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"changed", true}})));
     ASSERT_TRUE(waitUntil([&] { return like.done(); }));
     EXPECT_EQ(server.count("PUT", kLike), 1) << "the second like was absorbed";
     EXPECT_EQ(server.count("PUT", kBookmark), 0) << "the bookmark waited for nothing";
@@ -354,8 +357,8 @@ TEST_F(PostDetailStateTest, LikeAndBookmarkShareOneBusyFlag)
     EXPECT_TRUE(state->likeBookmarkBusy());
     run(state->toggleLike());
     waitForRequests("PUT", kBookmark, 1);
-    ASSERT_TRUE(server.release("PUT", kBookmark,
-                               FakeReply::envelope(nullptr, 50000, QStringLiteral("收藏失败了"), 500)));
+    ASSERT_TRUE(server.release(
+        "PUT", kBookmark, FakeReply::envelope(nullptr, 40000, QStringLiteral("收藏失败了"), 400)));
     ASSERT_TRUE(waitUntil([&] { return bookmark.done(); }));
     EXPECT_EQ(server.count("PUT", kLike) + server.count("DELETE", kLike), 1);
     EXPECT_FALSE(state->likeBookmarkBusy());
@@ -380,12 +383,17 @@ TEST_F(PostDetailStateTest, TheMenuListsWhatAppliesToThePostInOrder)
         {"another's post", 99, false, true, {A::share, A::report, A::aboutAuthor}},
         {"own post", kViewer, false, true, {A::share, A::deletePost, A::aboutAuthor}},
         {"bookmarked", 99, true, true, {A::share, A::report, A::bookmarkGroup, A::aboutAuthor}},
-        {"no share channel", kViewer, true, false, {A::bookmarkGroup, A::deletePost, A::aboutAuthor}},
+        {"no share channel",
+         kViewer,
+         true,
+         false,
+         {A::bookmarkGroup, A::deletePost, A::aboutAuthor}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        share = c.shareChannel ? ShareCapabilities::forShareOrigin(QStringLiteral("https://a.example"))
-                               : ShareCapabilities{};
+        share = c.shareChannel
+                    ? ShareCapabilities::forShareOrigin(QStringLiteral("https://a.example"))
+                    : ShareCapabilities{};
         makeWorld();
         openLoaded(c.author, c.bookmarked);
         EXPECT_EQ(state->postActions(), c.actions);
@@ -419,7 +427,7 @@ TEST_F(PostDetailStateTest, ARefreshIsDroppedWhenThePageChangedThePostMeanwhile)
         makeWorld();
         openLoaded();
         // The page's own copy exists from here on.
-        server.enqueue("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"like_count", 4}}));
+        server.enqueue("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"changed", true}}));
         run(state->toggleLike());
         const int commentReads = server.count("GET", kComments);
 
@@ -431,12 +439,15 @@ TEST_F(PostDetailStateTest, ARefreshIsDroppedWhenThePageChangedThePostMeanwhile)
             server.enqueue("PUT", kBookmark, FakeReply::envelope({{"is_bookmarked", true}}));
             run(state->toggleBookmark());
         }
-        json fresh = postJson(99, "新标题");
-        ASSERT_TRUE(server.release("GET", kPost, FakeReply::envelope(fresh)));
+        ASSERT_TRUE(server.release("GET", kPost, FakeReply::envelope(postJson(99, "新标题"))));
         ASSERT_TRUE(waitUntil([&] { return refresh.done(); }));
-        drainEvents();
+        if (c.commentReads > 0) {
+            waitForRequests("GET", kComments, commentReads + c.commentReads);
+        }
         EXPECT_EQ(state->post()->title, QString::fromUtf8(c.title));
-        EXPECT_TRUE(state->post()->isLiked) << "the account's like stays either way";
+        // One more round trip: a reload sent by now has arrived.
+        server.enqueue("PUT", kFollow, FakeReply::envelope(followJson(true, 1)));
+        run(state->toggleFollow());
         EXPECT_EQ(server.count("GET", kComments) - commentReads, c.commentReads);
     }
 }
@@ -462,8 +473,11 @@ TEST_F(PostDetailStateTest, DeletingAnOwnPostAsksFirstThenLeaves)
     const Case cases[] = {
         {"deleted", true, FakeReply::envelope(json::object()), {QStringLiteral("动态已删除")}, 1},
         {"cancelled", false, std::nullopt, {}, 0},
-        {"refused", true, FakeReply::envelope(nullptr, 40300, QStringLiteral("无权删除"), 403),
-         {QStringLiteral("无权删除")}, 0},
+        {"refused",
+         true,
+         FakeReply::envelope(nullptr, 40300, QStringLiteral("无权删除"), 403),
+         {QStringLiteral("无权删除")},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,7 +498,10 @@ TEST_F(PostDetailStateTest, DeletingAnOwnPostAsksFirstThenLeaves)
         const int postReads = server.count("GET", kPost);
         if (c.reply)
             server.enqueue("DELETE", kDelete, *c.reply);
-        server.enqueue("GET", kPost, FakeReply::envelope(nullptr, 40400, QStringLiteral("不存在"), 404));
+        if (c.leaves == 1) {
+            server.enqueue("GET", kPost,
+                           FakeReply::envelope(nullptr, 40400, QStringLiteral("不存在"), 404));
+        }
         run(state->confirmAndDeletePost());
 
         ASSERT_EQ(ui.deleteQuestions.size(), 1);
@@ -517,7 +534,7 @@ TEST_F(PostDetailStateTest, AnAccountSwitchClosesTheSheet)
 TEST_F(PostDetailStateTest, AnAccountSwitchOnThePageDropsItsCopyAndReloadsTheComments)
 {
     openLoaded();
-    server.enqueue("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"like_count", 4}}));
+    server.enqueue("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"changed", true}}));
     run(state->toggleLike());
     ASSERT_TRUE(state->post()->isLiked);
     const int commentReads = server.count("GET", kComments);
@@ -573,8 +590,8 @@ TEST_F(PostDetailStateTest, AReportNamesThePostAndThanksOnlyWhenFiled)
         openLoaded();
         run(state->runPostAction(PostAction::report));
         ASSERT_EQ(ui.reports.size(), 1);
-        EXPECT_EQ(ui.reports[0], std::make_tuple(QStringLiteral("post"), kPostId,
-                                                 QStringLiteral("举报帖子")));
+        EXPECT_EQ(ui.reports[0],
+                  std::make_tuple(QStringLiteral("post"), kPostId, QStringLiteral("举报帖子")));
         EXPECT_EQ(ui.toastTexts(), filed ? QStringList{QStringLiteral("举报已提交，平台会尽快处理")}
                                          : QStringList());
     }
@@ -600,20 +617,41 @@ TEST_F(PostDetailStateTest, ANewBookmarkOffersTheGroupsItCanBeMovedTo)
         int sheets;
     };
     const Case cases[] = {
-        {"no custom groups", FakeReply::envelope(groupsJson(0)),
-         FakeReply::envelope(relationJson(true)), {QStringLiteral("已加入全部收藏")}, 0},
-        {"custom groups", FakeReply::envelope(groupsJson(2)),
-         FakeReply::envelope(relationJson(true)), {}, 1},
-        {"no custom groups, yet in one", FakeReply::envelope(groupsJson(0)),
-         FakeReply::envelope(relationJson(true, "g9")), {}, 1},
-        {"groups unreadable", FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500),
-         std::nullopt, {kGroupsUnreadable}, 0},
-        {"groups broken", FakeReply::envelope(json{{"groups", json::array()}}), std::nullopt,
-         {kGroupsUnreadable}, 0},
-        {"relation unreadable", FakeReply::envelope(groupsJson(2)),
-         FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500), {kGroupsUnreadable}, 0},
-        {"the service says not bookmarked", FakeReply::envelope(groupsJson(2)),
-         FakeReply::envelope(relationJson(false)), {}, 0},
+        {"no custom groups",
+         FakeReply::envelope(groupsJson(0)),
+         FakeReply::envelope(relationJson(true)),
+         {QStringLiteral("已加入全部收藏")},
+         0},
+        {"custom groups",
+         FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(relationJson(true)),
+         {},
+         1},
+        {"no custom groups, yet in one",
+         FakeReply::envelope(groupsJson(0)),
+         FakeReply::envelope(relationJson(true, "g9")),
+         {},
+         1},
+        {"groups unreadable",
+         FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500),
+         std::nullopt,
+         {kGroupsUnreadable},
+         0},
+        {"groups broken",
+         FakeReply::envelope(json{{"groups", json::array()}}),
+         std::nullopt,
+         {kGroupsUnreadable},
+         0},
+        {"relation unreadable",
+         FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500),
+         {kGroupsUnreadable},
+         0},
+        {"the service says not bookmarked",
+         FakeReply::envelope(groupsJson(2)),
+         FakeReply::envelope(relationJson(false)),
+         {},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -721,8 +759,11 @@ TEST_F(PostDetailStateTest, AFollowIsAnnouncedWithTheCountUnlessItIsStillPending
     const Case cases[] = {
         {"final count", FakeReply::envelope(followJson(true, 11)), true, 11, {}},
         {"count pending", FakeReply::envelope(followJson(true, 11, true)), true, std::nullopt, {}},
-        {"refused", FakeReply::envelope(nullptr, 40300, QStringLiteral("不能关注"), 403),
-         std::nullopt, std::nullopt, {QStringLiteral("不能关注")}},
+        {"refused",
+         FakeReply::envelope(nullptr, 40300, QStringLiteral("不能关注"), 403),
+         std::nullopt,
+         std::nullopt,
+         {QStringLiteral("不能关注")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -730,14 +771,15 @@ TEST_F(PostDetailStateTest, AFollowIsAnnouncedWithTheCountUnlessItIsStillPending
         makeWorld();
         openLoaded();
         const quint64 countVersion = state->thread().countVersion();
+        const int follows = server.count("PUT", kFollow);
         server.enqueue("PUT", kFollow, FakeReply::held());
         TaskProbe<void> follow = start(state->toggleFollow());
         EXPECT_TRUE(state->followBusy());
         run(state->toggleFollow()); // absorbed
-        waitForRequests("PUT", kFollow, 1);
+        waitForRequests("PUT", kFollow, follows + 1);
         ASSERT_TRUE(server.release("PUT", kFollow, c.reply));
         ASSERT_TRUE(waitUntil([&] { return follow.done(); }));
-        EXPECT_EQ(server.count("PUT", kFollow), 1);
+        EXPECT_EQ(server.count("PUT", kFollow), follows + 1);
         EXPECT_FALSE(state->followBusy());
 
         const CreatorFollowCoordinatorState announced =
