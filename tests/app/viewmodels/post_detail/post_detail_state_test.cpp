@@ -796,4 +796,68 @@ TEST_F(PostDetailStateTest, AFollowIsAnnouncedWithTheCountUnlessItIsStillPending
     }
 }
 
+TEST_F(PostDetailStateTest, ACommentSentHereCountsOnceEverywhere)
+{
+    ProviderSubscription discover =
+        container->listen(discoverViewModelProvider, [](const DiscoverViewState &) {});
+    server.enqueue("GET", kDiscovery,
+                   FakeReply::envelope({{"items", json::array({postJson(99)})},
+                                        {"next_cursor", nullptr},
+                                        {"has_more", false}}));
+    run(container->read(discoverViewModelProvider.notifier()).ensureInitialLoad());
+    openLoaded();
+    ASSERT_EQ(state->post()->commentCount, 2);
+
+    server.enqueue("POST", QStringLiteral("/api/v1/posts/501/comments"),
+                   FakeReply::envelope({{"id", 900},
+                                        {"post_id", kPostId},
+                                        {"content", "写一条"},
+                                        {"author", {{"id", kViewer}, {"display_name", "我"}}}}));
+    run(state->thread().submitComment(QStringLiteral("写一条")));
+
+    EXPECT_EQ(state->post()->commentCount, 3);
+    const PostInteractionState interactions = container->read(postInteractionCoordinatorProvider);
+    ASSERT_TRUE(interactions.posts.contains(kPostId));
+    EXPECT_EQ(interactions.posts.value(kPostId).commentCount, 3) << "counted once, not twice";
+    EXPECT_EQ(discoverTab().posts.value(0).commentCount, 3);
+}
+
+TEST_F(PostDetailStateTest, AnAnswerForTheAccountBeforeIsDropped)
+{
+    openLoaded();
+    server.enqueue("PUT", kLike, FakeReply::held());
+    TaskProbe<void> like = start(state->toggleLike());
+    waitForRequests("PUT", kLike, 1);
+    server.on("GET", kPost, FakeReply::envelope(postJson(99)));
+    signInAs(QStringLiteral("43"));
+    EXPECT_FALSE(state->likeBookmarkBusy()) << "the switch clears the busy flags";
+
+    ASSERT_TRUE(server.release("PUT", kLike,
+                               FakeReply::envelope(nullptr, 40000, QStringLiteral("失败"), 400)));
+    ASSERT_TRUE(waitUntil([&] { return like.done(); }));
+    EXPECT_TRUE(ui.toasts.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return state->post().has_value(); }));
+    EXPECT_FALSE(state->post()->isLiked);
+}
+
+TEST_F(PostDetailStateTest, AnAnswerAfterThePageClosedTouchesNothing)
+{
+    openLoaded(kViewer);
+    server.enqueue("PUT", kLike, FakeReply::held());
+    server.enqueue("DELETE", kDelete, FakeReply::held());
+    TaskProbe<void> like = start(state->toggleLike());
+    TaskProbe<void> remove = start(state->confirmAndDeletePost());
+    waitForRequests("PUT", kLike, 1);
+    waitForRequests("DELETE", kDelete, 1);
+    state.reset();
+    ASSERT_TRUE(
+        server.release("PUT", kLike, FakeReply::envelope({{"is_liked", true}, {"changed", true}})));
+    ASSERT_TRUE(server.release("DELETE", kDelete, FakeReply::envelope(json::object())));
+    ASSERT_TRUE(waitUntil([&] { return like.done() && remove.done(); }));
+    EXPECT_FALSE(like.failed());
+    EXPECT_FALSE(remove.failed());
+    EXPECT_TRUE(ui.toasts.isEmpty());
+    EXPECT_EQ(ui.leaves, 0);
+}
+
 } // namespace
