@@ -351,7 +351,7 @@ QCoro::Task<> PostDetailState::runRefresh(QPointer<PostDetailState> self)
     } catch (...) {
         fresh.reset();
     }
-    if (!self)
+    if (!stillCurrent(self, noted))
         co_return;
     if (!fresh) {
         self->m_ui.toast(QStringLiteral("刷新失败，请稍后重试"), PostDetailToast::plain);
@@ -359,7 +359,7 @@ QCoro::Task<> PostDetailState::runRefresh(QPointer<PostDetailState> self)
     }
     // A like, bookmark, follow or comment finished meanwhile: the fresh copy
     // may predate it.
-    if (self->identity() != noted || self->m_thread->countVersion() != countVersion)
+    if (self->m_thread->countVersion() != countVersion)
         co_return;
     self->adoptResolved(*fresh);
     spawn(self->m_thread->loadComments(true), kTag);
