@@ -151,15 +151,13 @@ bool PostDetailState::postLoading() const
 std::exception_ptr PostDetailState::postError() const
 {
     const AsyncValue<FeedPost> value = loaded();
-    if (value.hasError() && !value.isLoading())
-        return value.error();
-    return nullptr;
+    return postLoadFailed(value) ? value.error() : nullptr;
 }
 
 bool PostDetailState::isNotFound() const
 {
     const AsyncValue<FeedPost> value = loaded();
-    if (!value.hasError() || value.isLoading())
+    if (!postLoadFailed(value))
         return false;
     const ApiException *error = value.errorAs<ApiException>();
     return error && error->statusCode() == 404;

@@ -1,5 +1,7 @@
 #include "shown_post.h"
 
+#include "app/core/errors/api_exception.h"
+
 namespace orvat {
 
 std::optional<FeedPost> shownPost(const AsyncValue<FeedPost> &loaded,
@@ -8,8 +10,7 @@ std::optional<FeedPost> shownPost(const AsyncValue<FeedPost> &loaded,
                                   std::optional<qint64> threadCommentCount,
                                   const std::optional<PendingFollowChange> &pendingFollow)
 {
-    // A retry reloads with the old error still held; that is a load, not a failure.
-    if (loaded.hasError() && !loaded.isLoading())
+    if (postLoadFailed(loaded))
         return std::nullopt;
     std::optional<FeedPost> post = overlay;
     if (!post) {
@@ -24,6 +25,17 @@ std::optional<FeedPost> shownPost(const AsyncValue<FeedPost> &loaded,
     if (pendingFollow && shown.creatorId && *shown.creatorId == pendingFollow->creatorId)
         shown.isFollowing = pendingFollow->isFollowing;
     return shown;
+}
+
+bool postLoadFailed(const AsyncValue<FeedPost> &loaded)
+{
+    // A retry reloads with the old error still held; that is a load, not a failure.
+    if (!loaded.hasError() || loaded.isLoading())
+        return false;
+    if (!loaded.valueOrNull())
+        return true;
+    const ApiException *error = loaded.errorAs<ApiException>();
+    return error && error->statusCode() == 404;
 }
 
 } // namespace orvat

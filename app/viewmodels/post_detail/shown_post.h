@@ -22,11 +22,19 @@ struct PendingFollowChange
 // earlier ones overridden by the later: the page's own copy when it has one,
 // else the loaded post; the account's likes, bookmarks and comment counts;
 // the thread's count once it knows one; a follow change for the post's
-// creator. Nothing while the load ended in an error, whatever the page holds.
+// creator. Nothing while the load ended in an error, whatever the page holds,
+// unless the error came from a refresh of a post still there (see
+// postLoadFailed).
 std::optional<FeedPost> shownPost(const AsyncValue<FeedPost> &loaded,
                                   const std::optional<FeedPost> &overlay,
                                   const PostInteractionState &interactions,
                                   std::optional<qint64> threadCommentCount,
                                   const std::optional<PendingFollowChange> &pendingFollow);
+
+// Whether the post's load ended in an error the page shows instead of the
+// post. A refresh that fails beside the copy already loaded keeps that copy
+// on screen (the page says the refresh failed); one that finds the post gone
+// (404) does not.
+bool postLoadFailed(const AsyncValue<FeedPost> &loaded);
 
 } // namespace orvat

@@ -452,12 +452,14 @@ TEST_F(PostDetailStateTest, ARefreshIsDroppedWhenThePageChangedThePostMeanwhile)
     }
 }
 
-TEST_F(PostDetailStateTest, AFailedRefreshSaysSo)
+TEST_F(PostDetailStateTest, AFailedRefreshSaysSoAndKeepsThePostShown)
 {
     openLoaded();
     server.enqueue("GET", kPost, FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500));
     run(state->refresh());
     EXPECT_EQ(ui.toastTexts(), QStringList{QStringLiteral("刷新失败，请稍后重试")});
+    EXPECT_TRUE(state->post().has_value());
+    EXPECT_FALSE(state->postError());
 }
 
 TEST_F(PostDetailStateTest, DeletingAnOwnPostAsksFirstThenLeaves)

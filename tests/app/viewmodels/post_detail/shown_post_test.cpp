@@ -34,6 +34,12 @@ AsyncValue<FeedPost> failed()
         ApiException(ApiExceptionType::server, QStringLiteral("服务繁忙")));
 }
 
+AsyncValue<FeedPost> notFound()
+{
+    return AsyncValue<FeedPost>::error(
+        ApiException(ApiExceptionType::business, QStringLiteral("内容不存在"), {.statusCode = 404}));
+}
+
 TEST(ShownPost, LaysEachSourceOverTheOneBeforeIt)
 {
     struct Case
@@ -69,6 +75,20 @@ TEST(ShownPost, LaysEachSourceOverTheOneBeforeIt)
          6},
         {"a failed load shows nothing, copy or not", failed(), post(6), {}, {}, {}, std::nullopt},
         {"a retry of a failed load is a load", failed().reloading(), post(6), {}, {}, {}, 6},
+        {"a failed refresh keeps the copy shown",
+         failed().withPreviousValue(AsyncValue<FeedPost>::data(post(5))),
+         {},
+         {},
+         {},
+         {},
+         5},
+        {"a refresh that finds the post gone shows nothing",
+         notFound().withPreviousValue(AsyncValue<FeedPost>::data(post(5))),
+         post(6),
+         {},
+         {},
+         {},
+         std::nullopt},
         {"the account's likes win over the page's copy",
          AsyncValue<FeedPost>::data(post(5)),
          post(6),
