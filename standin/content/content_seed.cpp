@@ -132,7 +132,7 @@ void seedModerationCase(World &world, const PostRecord &post, qint64 now)
     record.reasonNote = held ? QStringLiteral("疑似重复发布广告") : QString();
     record.holdModerationId = held ? 501 : 502;
     record.submissionAction = QStringLiteral("hide");
-    record.createdAt = now - (held ? 2 : 9) * kDay;
+    record.createdAt = held ? now - 4 * kDay + 2 * kHour : now - 9 * kDay;
     record.submittedAt = record.createdAt + kHour;
     if (held) {
         record.status = QStringLiteral("platform_pending");
@@ -144,31 +144,6 @@ void seedModerationCase(World &world, const PostRecord &post, qint64 now)
         record.decidedAt = now - 8 * kDay;
     }
     world.content.moderationCases.add(record);
-}
-
-void seedModerationNotices(World &world, qint64 authorUserId, qint64 now)
-{
-    const auto add = [&](const char *type, const char *title, const char *summary,
-                         const char *event, const char *targetType, qint64 targetId, qint64 at,
-                         bool read) {
-        SystemNotice notice;
-        notice.userId = authorUserId;
-        notice.type = QString::fromLatin1(type);
-        notice.title = QString::fromUtf8(title);
-        notice.summary = QString::fromUtf8(summary);
-        notice.eventType = QString::fromLatin1(event);
-        notice.targetType = QString::fromLatin1(targetType);
-        notice.targetId = targetId;
-        notice.createdAt = at;
-        if (read)
-            notice.readAt = at + kHour;
-        world.social.notices.add(notice);
-    };
-    add("like", "你的帖子收到了新点赞", "Momo 赞了你的帖子。", "post.like.created", "post",
-        kDemoHeldPostId, now - 3 * kDay, true);
-    add("moderation", "内容处置通知", "你的帖子已被社区临时隐藏，等待平台审核。",
-        "community.moderation.pending", "community_moderation_case", kDemoHeldCaseId,
-        now - 2 * kDay + kHour, false);
 }
 
 } // namespace
@@ -528,9 +503,9 @@ void seedContentWorld(World &world, qint64 now)
         }
     }
 
-    // The like of the held post came before its hold; the notices name both.
-    content.posts.setLiked(kDemoHeldPostId, momo->id, true, now - 3 * kDay);
-    seedModerationNotices(world, star->id, now);
+    // The like of the held post came before its hold (the social seed's
+    // notices name both).
+    content.posts.setLiked(kDemoHeldPostId, momo->id, true, now - 4 * kDay);
 
     // A few comments under other posts.
     for (qint64 id : postIds) {

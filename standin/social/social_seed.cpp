@@ -1,5 +1,7 @@
 #include "social_seed.h"
 
+#include "content/content_seed.h"
+
 #include "chat_group_factory.h"
 #include "group_notice_seed.h"
 #include "store/seed.h"
@@ -171,6 +173,16 @@ void seedSocialWorld(World &world, qint64 now)
               "林间晚风 评论了你的帖子《周末城市漫步路线》。",
               QStringLiteral("post.comment.created"), QStringLiteral("post"), 1, now - 5 * kDay,
               true);
+    // A like of the post that a community's hold then hid, and the notice of
+    // that hold: it opens the case.
+    addNotice(world, star->id, "like", "你的帖子收到了新点赞", "Momo 赞了你的帖子。",
+              QStringLiteral("post.like.created"), QStringLiteral("post"), kDemoHeldPostId,
+              now - 4 * kDay, true);
+    addNotice(world, star->id, "moderation", "内容处置通知",
+              "你的帖子已被社区临时隐藏，等待平台审核。",
+              QStringLiteral("community.moderation.pending"),
+              QStringLiteral("community_moderation_case"), kDemoHeldCaseId,
+              now - 4 * kDay + 3 * kHour, true);
     addNotice(world, star->id, "moderation", "举报处理结果",
               "你举报的内容经核实违反社区公约，已处理，感谢你的反馈。",
               QStringLiteral("moderation.report.accepted"), QStringLiteral("report"), 1,

@@ -39,7 +39,7 @@ public:
     // Returns the id (the record's own when not 0).
     qint64 add(const ModerationCaseRecord &record);
     std::optional<ModerationCaseRecord> find(qint64 id) const;
-    // The author's cases about one piece of content, newest first.
+    // The author's cases about one post or comment, newest first.
     QList<ModerationCaseRecord> ofTarget(qint64 authorUserId, const QString &targetType,
                                          qint64 targetId) const;
 

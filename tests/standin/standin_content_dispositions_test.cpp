@@ -12,7 +12,7 @@ using nlohmann::json;
 namespace {
 
 const QString kCases = QStringLiteral("/api/v1/me/content-dispositions");
-const QString kDiscovery = QStringLiteral("/api/v1/feeds/discovery?limit=100");
+const QString kDiscovery = QStringLiteral("/api/v1/feeds/discovery");
 
 QString postPath(qint64 id)
 {
@@ -42,12 +42,25 @@ protected:
                             json{{"target_type", type}, {"target_id", id}, {"reason_code", "spam"}},
                             newKey(), {}, {}});
     }
+    // Pages through the whole discovery feed.
     bool inDiscovery(qint64 postId)
     {
-        for (const json &post : get(kStarPhone, kDiscovery).data()["items"]) {
-            if (post["id"] == postId)
-                return true;
+        QString cursor;
+        for (int page = 0; page < 20; ++page) {
+            const QString path =
+                cursor.isEmpty() ? kDiscovery : kDiscovery + QStringLiteral("?cursor=") + cursor;
+            const HttpResult result = get(kStarPhone, path);
+            EXPECT_EQ(result.status, 200) << result.body.toStdString();
+            const json data = result.data();
+            for (const json &post : data["items"]) {
+                if (post["id"] == postId)
+                    return true;
+            }
+            if (!data["has_more"].get<bool>())
+                return false;
+            cursor = encoded(QString::fromStdString(data["next_cursor"].get<std::string>()));
         }
+        ADD_FAILURE() << "the pages never end";
         return false;
     }
     // A fresh comment of `phone` under a post, or a reply to `root`.
@@ -204,7 +217,7 @@ TEST_F(StandinContentDispositions, ReportsNameContentThatExistsAndIsVisible)
 TEST_F(StandinContentDispositions, NoticesLeadToTheHeldCaseAndAnEarlierLikeOfItsPost)
 {
     const json items =
-        get(kStarPhone, QStringLiteral("/api/v1/me/notifications?limit=50")).data()["items"];
+        get(kStarPhone, QStringLiteral("/api/v1/me/notifications?limit=20")).data()["items"];
     json moderation;
     json like;
     for (const json &item : items) {

@@ -231,7 +231,9 @@ TEST_F(StandinProfile, PostSourceImagesAnswerASourceId)
 TEST_F(StandinProfile, OwnContentDeletionAnswersWellFormedRefusals)
 {
     const SignedIn session = signIn(kCompletePhone);
-    EXPECT_EQ(http->del("/api/v2/me/content/post/5", session.accessToken).code(), 40401);
+    EXPECT_EQ(http->del("/api/v2/me/content/post/999999", session.accessToken).code(), 40401);
+    EXPECT_EQ(http->del("/api/v2/me/content/post/5", session.accessToken).code(), 40301)
+        << "another account's post";
     EXPECT_EQ(http->del("/api/v2/me/content/story/5", session.accessToken).code(), 40001);
     EXPECT_EQ(http->del("/api/v2/me/content/comment/05", session.accessToken).code(), 40001);
     EXPECT_EQ(http->del("/api/v2/me/content/post/5").code(), 40101);

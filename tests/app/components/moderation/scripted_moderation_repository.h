@@ -19,13 +19,13 @@ public:
     QCoro::Task<std::optional<ModerationCase>> disposition(qint64 postId) override
     {
         lookups.append(postId);
-        m_lookups.append({});
+        m_lookups.append(SharedTaskSource<std::optional<ModerationCase>>());
         return m_lookups.last().task().result();
     }
     QCoro::Task<ModerationCase> dispositionById(qint64 caseId) override
     {
         reads.append(caseId);
-        m_reads.append({});
+        m_reads.append(SharedTaskSource<ModerationCase>());
         return m_reads.last().task().result();
     }
 
