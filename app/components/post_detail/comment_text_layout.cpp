@@ -1,6 +1,7 @@
 #include "comment_text_layout.h"
 
 #include "app/constants/orvat_colors.h"
+#include "app/viewmodels/post_detail/post_comment_order.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,10 +15,8 @@ CommentDisplayText commentDisplayText(const QString &content,
 {
     if (!replyToName)
         return {content, -1, 0};
-    const QString prefix = QStringLiteral("回复 ");
-    const QString mention = QStringLiteral("@") + *replyToName;
-    return {prefix + mention + QStringLiteral("：") + content, int(prefix.size()),
-            int(mention.size())};
+    const ReplyPrefix prefix = replyPrefix(*replyToName);
+    return {prefix.text + content, prefix.highlightStart, prefix.highlightLength};
 }
 
 void CommentTextLayout::draw(QPainter &painter, const QPointF &at) const

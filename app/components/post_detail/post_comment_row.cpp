@@ -5,7 +5,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/compact_count.h"
-#include "comment_system_notice.h"
+#include "app/viewmodels/post_detail/post_comment_order.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -94,6 +94,19 @@ protected:
 
 } // namespace
 
+QColor commentNoticeColor(CommentNoticeGroup group)
+{
+    switch (group) {
+    case CommentNoticeGroup::temporarilyHidden:
+        return {0xB4, 0x53, 0x09};
+    case CommentNoticeGroup::platformRemoved:
+        return {0xB9, 0x1C, 0x1C};
+    case CommentNoticeGroup::other:
+        break;
+    }
+    return OrvatColors::secondaryText;
+}
+
 std::shared_ptr<CommentTextLayoutCache> makeCommentTextLayoutCache()
 {
     return std::make_shared<CommentTextLayoutCache>(OrvatTextStyles::bodyMedium.font());
@@ -115,8 +128,7 @@ PostCommentRowGeometry postCommentRowGeometry(const PostCommentRowContent &conte
 
     if (deleted) {
         g.notice = true;
-        const CommentSystemNotice notice = commentSystemNotice(content.comment);
-        g.layout = &cache.layout(content.comment.id, {notice.text, -1, 0},
+        g.layout = &cache.layout(content.comment.id, {deletedCommentNotice(content.comment), -1, 0},
                                  textWidth - kNoticeIcon - 4, true);
         g.text = QRect(textLeft + kNoticeIcon + 4, y, textWidth - kNoticeIcon - 4,
                        std::max(g.layout->height, kNoticeIcon));
@@ -241,7 +253,7 @@ void PostCommentRow::bind(const PostCommentRowContent &content)
     m_toggle->setText(m_content.textExpanded ? QStringLiteral("收起") : QStringLiteral("展开"));
     m_toggle->setAccessibleName(m_toggle->text());
     const QString body = live ? commentDisplayText(comment.content, m_content.replyToName).text
-                              : commentSystemNotice(comment).text;
+                              : deletedCommentNotice(comment);
     setAccessibleName(m_content.authorName);
     setAccessibleDescription(body + QStringLiteral("，") + m_content.timeLabel);
     place();
@@ -303,15 +315,16 @@ void PostCommentRow::paintEvent(QPaintEvent *)
                                                       g.name.width()));
 
     if (g.notice) {
-        const CommentSystemNotice notice = commentSystemNotice(m_content.comment);
+        const CommentNoticeGroup group = deletedCommentNoticeGroup(m_content.comment);
+        const QColor color = commentNoticeColor(group);
         const QRectF icon(g.text.left() - kNoticeIcon - 4, g.text.top() + 2, kNoticeIcon,
                           kNoticeIcon);
         const OrvatStatusGlyph glyph =
-            notice.group == CommentNoticeGroup::temporarilyHidden ? OrvatStatusGlyph::Info
-            : notice.group == CommentNoticeGroup::platformRemoved ? OrvatStatusGlyph::Warning
-                                                                  : OrvatStatusGlyph::Exclamation;
-        paintOrvatStatusGlyph(painter, glyph, icon, notice.color);
-        painter.setPen(notice.color);
+            group == CommentNoticeGroup::temporarilyHidden ? OrvatStatusGlyph::Info
+            : group == CommentNoticeGroup::platformRemoved ? OrvatStatusGlyph::Warning
+                                                           : OrvatStatusGlyph::Exclamation;
+        paintOrvatStatusGlyph(painter, glyph, icon, color);
+        painter.setPen(color);
     } else {
         painter.setPen(OrvatColors::text);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/post/comment_item.h"
+#include "app/viewmodels/post_detail/post_comment_order.h"
 #include "comment_text_layout.h"
 
 #include <QAbstractButton>
@@ -114,6 +115,9 @@ private:
     PostActionButton *m_like;
     QAbstractButton *m_more;
 };
+
+// The colour of a deleted comment's notice, one per group.
+QColor commentNoticeColor(CommentNoticeGroup group);
 
 // The text layout cache comment rows share, in the font they paint with.
 std::shared_ptr<CommentTextLayoutCache> makeCommentTextLayoutCache();

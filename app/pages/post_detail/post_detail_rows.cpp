@@ -4,14 +4,6 @@ namespace orvat {
 
 namespace {
 
-constexpr int kPreviewedReplies = 2;
-
-// A deleted preview still says something when it is only waiting for review.
-bool shownAsContent(const CommentItem &reply)
-{
-    return !reply.isDeleted || reply.presentationState == QStringLiteral("temporarily_hidden");
-}
-
 PostDetailRow commentRow(const CommentItem &comment, bool reply, const PostDetailRowsInput &in)
 {
     PostDetailRow row;
@@ -33,21 +25,6 @@ PostDetailRow commentRow(const CommentItem &comment, bool reply, const PostDetai
 QString postDetailCommentKey(qint64 commentId)
 {
     return QStringLiteral("comment-%1").arg(commentId);
-}
-
-std::optional<QString> collapsedRepliesLabel(const CommentItem &root)
-{
-    if (!root.repliesHasMore && root.replies.size() <= kPreviewedReplies)
-        return std::nullopt;
-    qint64 shown = 0;
-    for (int i = 0; i < root.replies.size() && i < kPreviewedReplies; ++i) {
-        if (shownAsContent(root.replies.at(i)))
-            ++shown;
-    }
-    const qint64 rest = std::max<qint64>(0, root.replyCount - shown);
-    if (rest > 0)
-        return QStringLiteral("展开 %1 条回复").arg(rest);
-    return QStringLiteral("展开更多回复");
 }
 
 std::vector<PostDetailRow> postDetailRows(const PostDetailRowsInput &in)
@@ -87,24 +64,16 @@ std::vector<PostDetailRow> postDetailRows(const PostDetailRowsInput &in)
         for (const CommentItem &root : in.comments) {
             rows.push_back(commentRow(root, false, in));
             const bool expanded = in.expandedRoots.contains(root.id);
-            const int shown = expanded ? int(root.replies.size())
-                                       : std::min<int>(kPreviewedReplies, root.replies.size());
-            for (int i = 0; i < shown; ++i)
-                rows.push_back(commentRow(root.replies.at(i), true, in));
-
-            PostDetailRow actions;
-            actions.kind = Kind::threadActions;
-            actions.key = QStringLiteral("thread-actions-%1").arg(root.id);
-            actions.rootId = root.id;
-            actions.expanded = expanded;
-            if (expanded) {
-                actions.loadingReplies = in.loadingReplies.contains(root.id);
-                actions.replyError = in.replyErrors.contains(root.id);
-                actions.moreReplies = root.repliesHasMore;
-                rows.push_back(std::move(actions));
-            } else if (const std::optional<QString> label = collapsedRepliesLabel(root)) {
-                actions.expandLabel = *label;
-                rows.push_back(std::move(actions));
+            for (const CommentItem &reply : shownReplies(root, expanded))
+                rows.push_back(commentRow(reply, true, in));
+            QList<ThreadAction> actions =
+                threadActions(root, expanded, in.loadingReplies.contains(root.id),
+                              in.replyErrors.contains(root.id));
+            if (!actions.isEmpty()) {
+                PostDetailRow &row =
+                    add(Kind::threadActions, QStringLiteral("thread-actions-%1").arg(root.id));
+                row.rootId = root.id;
+                row.threadActions = std::move(actions);
             }
         }
         PostDetailRow &footer = add(Kind::footer, QStringLiteral("comments-footer"));

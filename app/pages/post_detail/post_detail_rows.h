@@ -2,6 +2,7 @@
 
 #include "app/models/post/comment_item.h"
 #include "app/models/post/feed_post.h"
+#include "app/viewmodels/post_detail/post_comment_order.h"
 
 #include <QList>
 #include <QSet>
@@ -49,13 +50,9 @@ struct PostDetailRow
     bool highlighted = false;
     bool ownComment = false;
 
-    // threadActions: the root they act on
+    // threadActions: the root they act on, and what they offer in order
     qint64 rootId = 0;
-    bool expanded = false;
-    QString expandLabel;       // collapsed: the one action
-    bool loadingReplies = false;
-    bool replyError = false;
-    bool moreReplies = false;
+    QList<ThreadAction> threadActions;
 
     Footer footer = Footer::none;
 
@@ -92,10 +89,6 @@ struct PostDetailRowsInput
 };
 
 std::vector<PostDetailRow> postDetailRows(const PostDetailRowsInput &input);
-
-// The one action under a collapsed root, or nothing when it has none: the
-// root has more reply pages or more than the two replies it previews.
-std::optional<QString> collapsedRepliesLabel(const CommentItem &root);
 
 // The key of a comment's row, for scrolling to it.
 QString postDetailCommentKey(qint64 commentId);
