@@ -26,6 +26,7 @@ TEST(PostTimeLabel, CountsWholeUnitsAndNeverShowsADate)
         {23 * 3600 + 59 * 60, "23小时前"},
         {24 * 3600, "1天前"},
         {47 * 3600 + 3599, "1天前"},
+        {3 * 24 * 3600, "3天前"},
         {400LL * 24 * 3600, "400天前"}, // no calendar date, however old
     };
     for (const Case &c : cases)
