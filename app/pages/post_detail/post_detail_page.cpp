@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/post_detail/comment_text_layout.h"
 #include "app/components/post_detail/post_comment_composer.h"
@@ -195,7 +196,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, qint64 postId,
     column->addWidget(m_composer);
 
     m_state = std::make_unique<PostDetailState>(container, postId, initialCommentId,
-                                                commentsSheet(), *this);
+                                                commentsSheet(), static_cast<PostDetailUi &>(*this));
     connect(m_state.get(), &PostDetailState::changed, this, &PostDetailPage::sync);
     connect(&m_state->thread(), &PostCommentThread::changed, this, &PostDetailPage::sync);
     connect(retry, &QAbstractButton::clicked, this, [this] { m_state->retryPost(); });
@@ -395,6 +396,22 @@ void PostDetailPage::showPostActions()
     spawn(openMenu(QPointer<PostDetailPage>(this), QPointer<QAbstractButton>(m_more),
                    std::move(entries)),
           kTag + QStringLiteral(".menu"));
+}
+
+bool PostDetailPage::hasHeightForWidth() const
+{
+    return commentsSheet() || QWidget::hasHeightForWidth();
+}
+
+int PostDetailPage::heightForWidth(int width) const
+{
+    return commentsSheet() ? QWIDGETSIZE_MAX / 2 : QWidget::heightForWidth(width);
+}
+
+QSize PostDetailPage::sizeHint() const
+{
+    return commentsSheet() ? QSize(OrvatBottomSheet::maxWidth, QWIDGETSIZE_MAX / 2)
+                           : QWidget::sizeHint();
 }
 
 void PostDetailPage::applyComposerLines()

@@ -58,6 +58,12 @@ public:
     // Opens the "更多" menu.
     void showPostActions();
 
+    // As a sheet the page asks for all the height it may have (the sheet
+    // holds it to 90 % of the window).
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 signals:
     // The comments sheet asks its opener to close it.
     void closeRequested();
