@@ -69,6 +69,7 @@ struct StandinServer::Private
         addMessageCenterRoutes(router, context);
         addNotificationRoutes(router, context);
         addReportRoutes(router, context);
+        addContentDispositionRoutes(router, context);
         addUserBlockRoutes(router, context);
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);

@@ -27,6 +27,7 @@
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
+#include "app/pages/moderation/content_disposition_page.h"
 #include "app/pages/notification/notification_center_page.h"
 #include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
@@ -316,9 +317,13 @@ QWidget *reportResult(const RoutePageContext &, const RouteState &)
     return pushed("举报结果");
 }
 
-QWidget *contentDisposition(const RoutePageContext &, const RouteState &)
+QWidget *contentDisposition(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("处理结果");
+    // Anything but a decimal id asks for case 0, which the service refuses.
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("case_id")).value_or(QString()).toLongLong(&ok);
+    return new ContentDispositionPage(*context.container, ok ? id : 0);
 }
 
 // The companion area.

@@ -114,6 +114,63 @@ struct Author
     // Communities the author may post in.
     QList<qint64> communities;
 };
+
+// The held post's case waits for the platform with the content hidden; the
+// other one was rejected and the hiding lifted, with the platform's words.
+void seedModerationCase(World &world, const PostRecord &post, qint64 now)
+{
+    const bool held = post.id == kDemoHeldPostId;
+    ModerationCaseRecord record;
+    record.id = held ? kDemoHeldCaseId : kDemoRestoredCaseId;
+    record.authorUserId = post.authorUserId;
+    record.communityId = post.communityId;
+    record.targetType = QStringLiteral("post");
+    record.targetId = post.id;
+    record.title = post.title;
+    record.contentPreview = post.content;
+    record.reasonCode = held ? QStringLiteral("spam") : QStringLiteral("harassment");
+    record.reasonNote = held ? QStringLiteral("疑似重复发布广告") : QString();
+    record.holdModerationId = held ? 501 : 502;
+    record.submissionAction = QStringLiteral("hide");
+    record.createdAt = now - (held ? 2 : 9) * kDay;
+    record.submittedAt = record.createdAt + kHour;
+    if (held) {
+        record.status = QStringLiteral("platform_pending");
+    } else {
+        record.status = QStringLiteral("rejected");
+        record.restored = true;
+        record.decisionReason = QStringLiteral("经平台复核，内容未发现违规，已恢复展示。");
+        record.ruleBasis = QStringLiteral("《社区内容规范》第三条");
+        record.decidedAt = now - 8 * kDay;
+    }
+    world.content.moderationCases.add(record);
+}
+
+void seedModerationNotices(World &world, qint64 authorUserId, qint64 now)
+{
+    const auto add = [&](const char *type, const char *title, const char *summary,
+                         const char *event, const char *targetType, qint64 targetId, qint64 at,
+                         bool read) {
+        SystemNotice notice;
+        notice.userId = authorUserId;
+        notice.type = QString::fromLatin1(type);
+        notice.title = QString::fromUtf8(title);
+        notice.summary = QString::fromUtf8(summary);
+        notice.eventType = QString::fromLatin1(event);
+        notice.targetType = QString::fromLatin1(targetType);
+        notice.targetId = targetId;
+        notice.createdAt = at;
+        if (read)
+            notice.readAt = at + kHour;
+        world.social.notices.add(notice);
+    };
+    add("like", "你的帖子收到了新点赞", "Momo 赞了你的帖子。", "post.like.created", "post",
+        kDemoHeldPostId, now - 3 * kDay, true);
+    add("moderation", "内容处置通知", "你的帖子已被社区临时隐藏，等待平台审核。",
+        "community.moderation.pending", "community_moderation_case", kDemoHeldCaseId,
+        now - 2 * kDay + kHour, false);
+}
+
 } // namespace
 
 void seedContentWorld(World &world, qint64 now)
@@ -376,7 +433,11 @@ void seedContentWorld(World &world, qint64 now)
         post.topicIds.append(topics[i % topics.size()]);
         if (i % 2 == 0)
             post.topicIds.append(topics[(i / 2 + 3) % topics.size()]);
+        if (i == kDemoHeldPostId)
+            post.status = QStringLiteral("held");
         postIds.append(content.posts.add(post));
+        if (i == kDemoHeldPostId || i == kDemoRestoredPostId)
+            seedModerationCase(world, post, now);
         if (i == kMediaUnderReviewPostId)
             content.postMedia.setUnderReview(post.id, true);
         if (post.postType == QLatin1String("creator"))
@@ -466,6 +527,10 @@ void seedContentWorld(World &world, qint64 now)
                     threadStart + kHour + r * 5400000 + 120000);
         }
     }
+
+    // The like of the held post came before its hold; the notices name both.
+    content.posts.setLiked(kDemoHeldPostId, momo->id, true, now - 3 * kDay);
+    seedModerationNotices(world, star->id, now);
 
     // A few comments under other posts.
     for (qint64 id : postIds) {

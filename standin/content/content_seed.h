@@ -58,6 +58,17 @@ inline constexpr std::array<qint64, 3> kNinePicturePostIds{5, 17, 40};
 inline constexpr int kLongThreadRoots = 200;
 inline constexpr int kLongThreadBusyRootReplies = 30;
 
+// Two posts of 13800000001 with moderation cases its author reads. Post 20
+// is held by its community's hold until the platform decides: no one reads it
+// (404) and it is in no list; its case is waiting for the platform, hidden.
+// The case of post 30 was rejected by the platform, which lifted the hiding:
+// the post is published again. Message-centre notices of 13800000001 name
+// the held case and an earlier like of post 20.
+inline constexpr qint64 kDemoHeldPostId = 20;
+inline constexpr qint64 kDemoRestoredPostId = 30;
+inline constexpr qint64 kDemoHeldCaseId = 9101;
+inline constexpr qint64 kDemoRestoredCaseId = 9102;
+
 // The content world of the demo: creators, communities with their members,
 // topics, posts with painted pictures, comments, likes, bookmarks and
 // follows. Part of seedWorld, and added alone to a world made before it.

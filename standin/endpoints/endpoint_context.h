@@ -53,6 +53,8 @@ void addMessageCenterRoutes(Router &router, EndpointContext &context);
 // System notices and official announcements with their read marks.
 void addNotificationRoutes(Router &router, EndpointContext &context);
 void addReportRoutes(Router &router, EndpointContext &context);
+// The moderation cases about the account's own posts and comments.
+void addContentDispositionRoutes(Router &router, EndpointContext &context);
 void addUserBlockRoutes(Router &router, EndpointContext &context);
 // The notices of managed groups and the management-change notices.
 void addGroupNoticeRoutes(Router &router, EndpointContext &context);

@@ -1,6 +1,8 @@
 #include "endpoint_context.h"
 #include "http/multipart_form.h"
 #include "media_urls.h"
+#include "social/social_errors.h"
+#include "store/world.h"
 
 #include <QRegularExpression>
 
@@ -117,8 +119,30 @@ public:
         static const QRegularExpression idPattern(QStringLiteral("^[1-9][0-9]{0,18}$"));
         if (!idPattern.match(route.params.value(1)).hasMatch())
             throw ApiError::invalidParameter(QStringLiteral("路径中的编号无效"));
-        // Nothing publishes posts or comments here yet.
-        throw ApiError::notFound(QStringLiteral("内容不存在或已删除"));
+        const qint64 id = route.params.value(1).toLongLong();
+        const qint64 userId = route.auth().userId;
+        const ApiError gone = ApiError::notFound(QStringLiteral("内容不存在或已删除"));
+        ContentWorld &content = m.world.content;
+        if (type == QLatin1String("post")) {
+            const auto post = content.posts.find(id);
+            if (!post || post->status == QLatin1String("deleted"))
+                throw gone;
+            if (post->authorUserId != userId)
+                throw forbidden(QStringLiteral("只能删除自己发布的内容"));
+            content.posts.deleteByAuthor(id);
+        } else {
+            const auto comment = content.comments.find(id);
+            if (!comment || comment->status == QLatin1String("deleted"))
+                throw gone;
+            if (comment->authorUserId != userId)
+                throw forbidden(QStringLiteral("只能删除自己发布的内容"));
+            content.comments.deleteByAuthor(id);
+        }
+        OrderedJson data = OrderedJson::object();
+        data["target_type"] = toStdString(type);
+        data["target_id"] = id;
+        data["deleted"] = true;
+        return Reply::data(data);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "character_count.h"
+#include "content/content_requests.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "social/group_access.h"
@@ -20,13 +21,21 @@ const QStringList &reasonCodes()
     return codes;
 }
 
-// Kinds named by an id. Posts, comments and communities are not kept here
-// (yet): any positive id of theirs is taken.
+// Kinds named by an id; each must be one the account can see.
 const QStringList &targetsById()
 {
     static const QStringList types{QStringLiteral("chat_group"), QStringLiteral("post"),
                                    QStringLiteral("comment"), QStringLiteral("community")};
     return types;
+}
+
+// A comment still shown in a post the account can see.
+void visibleComment(World &world, qint64 commentId, qint64 userId)
+{
+    const auto comment = world.content.comments.find(commentId);
+    if (!comment || comment->status == QLatin1String("deleted"))
+        throw ApiError::notFound(QStringLiteral("评论不存在或已删除"));
+    visiblePost(world, comment->postId, userId);
 }
 
 // A report of something the account can see: a chat group, a post, a
@@ -85,6 +94,13 @@ Reply report(EndpointContext &m, const RouteContext &route)
     }
     if (record.targetType == QLatin1String("chat_group"))
         visibleGroup(m.world, record.targetId, userId);
+    else if (record.targetType == QLatin1String("post"))
+        visiblePost(m.world, record.targetId, userId);
+    else if (record.targetType == QLatin1String("comment"))
+        visibleComment(m.world, record.targetId, userId);
+    else if (record.targetType == QLatin1String("community") &&
+             !m.world.content.communities.find(record.targetId))
+        throw ApiError::notFound(QStringLiteral("社区不存在"));
 
     Database::Transaction transaction(m.world.db());
     OrderedJson data = OrderedJson::object();

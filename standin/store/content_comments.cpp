@@ -107,6 +107,25 @@ ContentComments::Page ContentComments::replies(qint64 rootId, const QList<qint64
     return pageOf(rows, limit);
 }
 
+bool ContentComments::deleteByAuthor(qint64 commentId)
+{
+    const auto comment = find(commentId);
+    if (!comment || comment->status == QLatin1String("deleted"))
+        return false;
+    Database::Transaction transaction(m_db);
+    m_db.prepare("UPDATE content_comments SET status = 'deleted', "
+                 "presentation_state = 'author_deleted' WHERE id = ?1")
+        .bind(1, commentId)
+        .run();
+    if (comment->isVisible())
+        m_db.prepare("UPDATE content_posts SET comment_count = MAX(0, comment_count - 1) "
+                     "WHERE id = ?1")
+            .bind(1, comment->postId)
+            .run();
+    transaction.commit();
+    return true;
+}
+
 bool ContentComments::isLiked(qint64 commentId, qint64 userId) const
 {
     auto row =

@@ -53,6 +53,11 @@ public:
     Page roots(qint64 postId, const QList<qint64> &after, int limit) const;
     Page replies(qint64 rootId, const QList<qint64> &after, int limit) const;
 
+    // The author's deletion: the comment keeps its place in its thread as
+    // "author_deleted"; a visible one no longer counts for its post. False
+    // when it was deleted already.
+    bool deleteByAuthor(qint64 commentId);
+
     bool isLiked(qint64 commentId, qint64 userId) const;
     // Sets the account's like; whether it changed (the count moves with it,
     // never below 0).

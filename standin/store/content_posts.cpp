@@ -280,6 +280,29 @@ void ContentPosts::addToCommentCount(qint64 postId, qint64 delta)
         .run();
 }
 
+bool ContentPosts::deleteByAuthor(qint64 postId)
+{
+    const auto post = find(postId);
+    if (!post || post->status == QLatin1String("deleted"))
+        return false;
+    Database::Transaction transaction(m_db);
+    m_db.prepare("UPDATE content_posts SET status = 'deleted' WHERE id = ?1").bind(1, postId).run();
+    if (post->isPublished()) {
+        if (post->creatorId)
+            m_db.prepare("UPDATE content_creators SET post_count = MAX(0, post_count - 1) "
+                         "WHERE id = ?1")
+                .bind(1, *post->creatorId)
+                .run();
+        if (post->communityId)
+            m_db.prepare("UPDATE content_communities SET post_count = MAX(0, post_count - 1) "
+                         "WHERE id = ?1")
+                .bind(1, *post->communityId)
+                .run();
+    }
+    transaction.commit();
+    return true;
+}
+
 bool ContentPosts::isEmpty() const
 {
     auto row = m_db.prepare("SELECT 1 FROM content_posts LIMIT 1");

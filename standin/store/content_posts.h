@@ -32,7 +32,9 @@ struct PostRecord
     qint64 viewCount = 0;
     qint64 likeCount = 0;
     qint64 commentCount = 0;
-    QString status = QStringLiteral("published"); // "hidden", "deleted"
+    // "hidden" (by the platform, still its author's), "held" (hidden by a
+    // community's hold until the platform decides: no one's), "deleted".
+    QString status = QStringLiteral("published");
     qint64 publishedAt = 0;
     QList<PostAsset> assets; // the first is the cover
     QList<qint64> topicIds;
@@ -89,6 +91,9 @@ public:
     bool setLiked(qint64 postId, qint64 userId, bool liked, qint64 now);
     bool setBookmarked(qint64 postId, qint64 userId, bool bookmarked, qint64 now);
     void recordView(qint64 postId);
+    // Marks the post deleted by its author; a published one no longer counts
+    // for its creator and community. False when it was deleted already.
+    bool deleteByAuthor(qint64 postId);
     // Moves the post's comment count by `delta` (never below 0).
     void addToCommentCount(qint64 postId, qint64 delta);
     bool isEmpty() const;

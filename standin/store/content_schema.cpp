@@ -185,6 +185,31 @@ CREATE TABLE IF NOT EXISTS content_bookmarks (
     PRIMARY KEY (post_id, user_id)
 );
 CREATE INDEX IF NOT EXISTS content_bookmarks_user ON content_bookmarks(user_id, created_at);
+-- Moderation cases about a post or comment, read by the content's author.
+-- status: "pending", "platform_pending", "confirmed" or "rejected".
+-- hold_moderation_id names the community's hold that hid the content.
+CREATE TABLE IF NOT EXISTS content_moderation_cases (
+    id INTEGER PRIMARY KEY,
+    author_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    community_id INTEGER,
+    target_type TEXT NOT NULL,
+    target_id INTEGER NOT NULL,
+    status TEXT NOT NULL,
+    title TEXT NOT NULL,
+    content_preview TEXT NOT NULL,
+    reason_code TEXT NOT NULL,
+    reason_note TEXT NOT NULL,
+    decision_reason TEXT NOT NULL,
+    rule_basis TEXT NOT NULL,
+    restored INTEGER NOT NULL DEFAULT 0,
+    hold_moderation_id INTEGER,
+    submission_action TEXT,
+    created_at INTEGER NOT NULL,
+    submitted_at INTEGER,
+    decided_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS content_moderation_cases_target
+    ON content_moderation_cases(author_user_id, target_type, target_id, created_at);
 )sql";
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "content_creators.h"
 #include "content_post_media.h"
 #include "content_cursors.h"
+#include "content_moderation_cases.h"
 #include "content_posts.h"
 #include "content_topics.h"
 
@@ -13,8 +14,8 @@ namespace orvat::standin {
 class Database;
 
 // The stores of the content world: creators, communities, topics, posts
-// with their pictures' thumbnails and reviews, comments, and the signer of
-// the content lists' cursors.
+// with their pictures' thumbnails and reviews, comments, the signer of the
+// content lists' cursors, and the moderation cases their authors read.
 struct ContentWorld
 {
     explicit ContentWorld(Database &db)
@@ -25,6 +26,7 @@ struct ContentWorld
         , postMedia(db)
         , comments(db)
         , cursors(db)
+        , moderationCases(db)
     {}
 
     ContentCreators creators;
@@ -34,6 +36,7 @@ struct ContentWorld
     ContentPostMedia postMedia;
     ContentComments comments;
     ContentCursors cursors;
+    ContentModerationCases moderationCases;
     // Not stored: set through the control, so a like's answer can say its
     // count is not projected yet (and carry the count from before).
     bool likeProjectionPending = false;

@@ -63,7 +63,7 @@ TEST_F(StandinNotifications, TheSeededNoticesComeNewestFirstInPagesWithoutRepeat
         get(kStarPhone, kNotices + QStringLiteral("?community_case_details=true"));
     ASSERT_EQ(first.status, 200) << first.body.toStdString();
     const json data = first.data();
-    EXPECT_EQ(data["unread_count"], 3);
+    EXPECT_EQ(data["unread_count"], 4);
     ASSERT_FALSE(data["items"].empty());
     const json newest = data["items"][0];
     EXPECT_EQ(data["read_through_cursor"], std::to_string(newest["id"].get<qint64>()));

@@ -74,7 +74,8 @@ void expectRefused(const HttpResult &result, int status, long long code, const s
 TEST_F(StandinPosts, PagingThroughTheDiscoveryFeedGivesEverySeededPostOnceNewestFirst)
 {
     const json posts = allItems(kStarPhone, kDiscovery + QStringLiteral("?limit=7"));
-    ASSERT_EQ(posts.size(), std::size_t(standin::kDemoPostCount));
+    // All but the held post, which no list shows.
+    ASSERT_EQ(posts.size(), std::size_t(standin::kDemoPostCount - 1));
     std::set<qint64> ids;
     for (std::size_t i = 0; i < posts.size(); ++i) {
         ids.insert(posts[i]["id"].get<qint64>());

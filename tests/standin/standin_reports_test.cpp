@@ -127,10 +127,12 @@ TEST_F(StandinReports, TheDescriptionMustBeWholeAndMatchTheMessage)
 
 TEST_F(StandinReports, PostsCommentsAndCommunitiesAreNamedByAPositiveId)
 {
-    for (const char *type : {"post", "comment", "community"}) {
+    // Seeded ones: a post, the first comment, a community.
+    const std::pair<const char *, qint64> seeded[] = {{"post", 12}, {"comment", 1}, {"community", 3}};
+    for (const auto &[type, id] : seeded) {
         SCOPED_TRACE(type);
         EXPECT_EQ(report(kStarPhone,
-                         json{{"target_type", type}, {"target_id", 12}, {"reason_code", "spam"}})
+                         json{{"target_type", type}, {"target_id", id}, {"reason_code", "spam"}})
                       .status,
                   200);
         EXPECT_EQ(report(kStarPhone,

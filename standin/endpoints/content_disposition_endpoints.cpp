@@ -1,0 +1,92 @@
+#include "endpoint_context.h"
+#include "model/user_json.h"
+#include "query_values.h"
+
+namespace orvat::standin {
+
+namespace {
+
+OrderedJson optionalTime(const std::optional<qint64> &at)
+{
+    return at ? OrderedJson(isoUtc(*at)) : OrderedJson();
+}
+
+// A case as its author reads it: the author never decides it.
+OrderedJson caseJson(const ModerationCaseRecord &c)
+{
+    OrderedJson json = OrderedJson::object();
+    json["id"] = c.id;
+    json["community_id"] = c.communityId ? OrderedJson(*c.communityId) : OrderedJson();
+    json["target_type"] = toStdString(c.targetType);
+    json["target_id"] = c.targetId;
+    json["status"] = toStdString(c.status);
+    json["title"] = toStdString(c.title);
+    json["content_preview"] = toStdString(c.contentPreview);
+    json["reason_code"] = toStdString(c.reasonCode);
+    json["reason_note"] = toStdString(c.reasonNote);
+    json["decision_reason"] = toStdString(c.decisionReason);
+    json["rule_basis"] = toStdString(c.ruleBasis);
+    json["restored"] = c.restored;
+    json["hold_moderation_id"] =
+        c.holdModerationId ? OrderedJson(*c.holdModerationId) : OrderedJson();
+    json["submission_action"] =
+        c.submissionAction ? OrderedJson(toStdString(*c.submissionAction)) : OrderedJson();
+    json["can_submit"] = false;
+    json["created_at"] = isoUtc(c.createdAt);
+    json["submitted_at"] = optionalTime(c.submittedAt);
+    json["decided_at"] = optionalTime(c.decidedAt);
+    return json;
+}
+
+class ContentDispositionRoutes
+{
+public:
+    explicit ContentDispositionRoutes(EndpointContext &context)
+        : m(context)
+    {}
+
+    // The signed-in author's cases about one post or comment, newest first.
+    Reply ofTarget(const RouteContext &route) const
+    {
+        const QString type =
+            route.request.queryValue(QStringLiteral("target_type")).value_or(QString());
+        if (type != QLatin1String("post") && type != QLatin1String("comment"))
+            throw ApiError::invalidParameter(QStringLiteral("查询参数 target_type 无效"));
+        const auto targetId = queryId(route.request, QStringLiteral("target_id"), false);
+        if (!targetId)
+            throw ApiError::invalidParameter(QStringLiteral("查询参数 target_id 缺失"));
+        OrderedJson items = OrderedJson::array();
+        for (const ModerationCaseRecord &c :
+             m.world.content.moderationCases.ofTarget(route.auth().userId, type, *targetId))
+            items.push_back(caseJson(c));
+        OrderedJson data = OrderedJson::object();
+        data["items"] = items;
+        return Reply::data(data);
+    }
+
+    // Another author's case is answered as if it did not exist.
+    Reply one(const RouteContext &route) const
+    {
+        const auto found = m.world.content.moderationCases.find(pathId(route.params.value(0)));
+        if (!found || found->authorUserId != route.auth().userId)
+            throw ApiError::notFound(QStringLiteral("处置记录不存在"));
+        return Reply::data(caseJson(*found));
+    }
+
+private:
+    EndpointContext &m;
+};
+
+} // namespace
+
+void addContentDispositionRoutes(Router &router, EndpointContext &context)
+{
+    auto routes = std::make_shared<ContentDispositionRoutes>(context);
+    const auto base = QStringLiteral("/api/v1/me/content-dispositions");
+    router.add("GET", base, Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->ofTarget(r); });
+    router.add("GET", base + QStringLiteral("/{id}"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->one(r); });
+}
+
+} // namespace orvat::standin
