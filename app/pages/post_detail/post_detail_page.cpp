@@ -1,5 +1,6 @@
 #include "post_detail_page.h"
 
+#include "app/components/bookmark_group/bookmark_move_sheet.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
@@ -8,6 +9,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/moderation/content_disposition_view.h"
 #include "app/components/post_detail/comment_text_layout.h"
 #include "app/components/post_detail/post_comment_composer.h"
 #include "app/components/share/show_share_options.h"
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -166,8 +169,11 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, qint64 postId,
                              Qt::AlignCenter);
     m_stack->addWidget(m_loading);
 
-    m_disposition = new QWidget(m_stack);
+    // Built when the post turns out to be gone: only then is its case looked up.
+    m_disposition = new QScrollArea(m_stack);
     m_disposition->setObjectName(QStringLiteral("post_detail_disposition"));
+    m_disposition->setWidgetResizable(true);
+    m_disposition->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_disposition);
 
     m_error = new QWidget(m_stack);
@@ -232,6 +238,11 @@ void PostDetailPage::setClock(Clock *clock)
 QAbstractButton *PostDetailPage::moreButton() const
 {
     return m_more;
+}
+
+QWidget *PostDetailPage::dispositionBody() const
+{
+    return m_disposition;
 }
 
 QWidget *PostDetailPage::currentBody() const
@@ -329,8 +340,18 @@ void PostDetailPage::sync()
     const std::optional<FeedPost> post = state.post();
 
     QWidget *body = m_list;
-    if (state.isNotFound())
+    if (state.isNotFound()) {
         body = m_disposition;
+        if (!m_dispositionView) {
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(16, 16, 16, 16);
+            m_dispositionView = new ContentDispositionView(m_container, m_postId, holder);
+            column->addWidget(m_dispositionView);
+            column->addStretch(1);
+            m_disposition->setWidget(holder);
+        }
+    }
     else if (state.postError())
         body = m_error;
     else if (!post)
@@ -482,9 +503,9 @@ void PostDetailPage::sharePost(qint64 postId)
     spawn(showShareOptions(this, m_container, target), kTag + QStringLiteral(".share"));
 }
 
-QCoro::Task<> PostDetailPage::showBookmarkMoveSheet(BookmarkRelation, bool)
+QCoro::Task<> PostDetailPage::showBookmarkMoveSheet(BookmarkRelation relation, bool newBookmark)
 {
-    co_return;
+    return orvat::showBookmarkMoveSheet(this, m_container, std::move(relation), newBookmark);
 }
 
 bool PostDetailPage::isCurrentRoute() const

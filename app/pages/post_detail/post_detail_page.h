@@ -8,11 +8,13 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 
 namespace orvat {
 
 class Clock;
+class ContentDispositionView;
 class OrvatIconButton;
 class OrvatSecondaryAppBar;
 class PostCommentComposer;
@@ -49,7 +51,9 @@ public:
     // What the body shows now: the spinner, the moderation outcome (a post
     // that is gone), the error with its retry, or the list.
     QWidget *currentBody() const;
-    QWidget *dispositionBody() const { return m_disposition; }
+    QWidget *dispositionBody() const;
+    // The author's moderation outcome; null until the post turned out gone.
+    ContentDispositionView *dispositionView() const { return m_dispositionView; }
     QWidget *errorBody() const { return m_error; }
     QAbstractButton *retryButton() const { return m_retry; }
 
@@ -99,7 +103,8 @@ private:
     OrvatIconButton *m_more = nullptr;
     QStackedWidget *m_stack;
     QWidget *m_loading;
-    QWidget *m_disposition;
+    QScrollArea *m_disposition;
+    ContentDispositionView *m_dispositionView = nullptr;
     QWidget *m_error;
     QAbstractButton *m_retry;
     PostDetailList *m_list;
