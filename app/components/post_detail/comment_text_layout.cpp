@@ -52,7 +52,10 @@ CommentTextLayout CommentTextLayoutCache::build(const CommentDisplayText &text, 
                                                 bool expanded) const
 {
     CommentTextLayout out;
-    auto layout = std::make_shared<QTextLayout>(text.text, m_font);
+    // A comment's own line breaks: QTextLayout breaks only at the separator.
+    QString shown = text.text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(shown, m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);

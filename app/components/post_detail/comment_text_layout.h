@@ -50,6 +50,7 @@ class CommentTextLayoutCache
 public:
     explicit CommentTextLayoutCache(QFont font, int maxEntries = 4000);
 
+    // The reference holds until the next call; copy it to keep it longer.
     const CommentTextLayout &layout(qint64 commentId, const CommentDisplayText &text, int width,
                                     bool expanded);
 
