@@ -8,6 +8,7 @@
 #include "app/pages/post_detail/post_detail_list.h"
 #include "app/viewmodels/post_detail/post_comment_thread.h"
 #include "app/viewmodels/post_detail/post_detail_state.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "framework/async/spawn.h"
 #include "post_detail_screen.h"
 
@@ -64,6 +65,7 @@ TEST(PostDetailPage, ALoadedPostShowsItsBodyActionsAndThreadInOneList)
 
     // One view per page instance.
     EXPECT_EQ(screen.server.count("POST", kViews), 1);
+    saveSnapshots(screen.window(), QStringLiteral("post_detail_page"));
 }
 
 TEST(PostDetailPage, APostThatCannotLoadShowsTheOutcomeOrTheRetry)
@@ -127,6 +129,9 @@ TEST(PostDetailPage, TheCommentsSheetShowsOnlyTheThreadAndSendsNoView)
     EXPECT_EQ(screen.server.count("POST", kViews), 0);
     // 90 % of the window's height.
     EXPECT_NEAR(sheet->height(), screen.window().height() * 0.9, 24);
+
+    screen.advance(std::chrono::milliseconds(400)); // the sheet has slid in
+    saveSnapshots(*sheet->window(), QStringLiteral("post_detail_comments_sheet"));
 
     QPointer<PostDetailPage> alive(sheet);
     sheet->appBar()->backButton()->click();
