@@ -86,11 +86,17 @@ TEST_F(PostDetailRoad, ACommentWrittenOnASeededPostComesFirst)
     const int before = headerCount();
     driver->snapshot(QStringLiteral("post_detail"));
 
+    // The action bar's comment button brings the thread into view and
+    // focuses the composer.
+    QWidget *comment =
+        driver->waitFor([&] { return driver->named(QStringLiteral("post-detail-comment")); });
+    ASSERT_NE(comment, nullptr);
+    driver->click(comment);
     auto *field = qobject_cast<QPlainTextEdit *>(
         driver->waitFor([&] { return driver->named(QStringLiteral("comment-composer-field")); }));
     ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] { return field->hasFocus(); }));
     const QString text = QStringLiteral("沿河那段真不错，下次也去走走");
-    driver->click(field);
     field->insertPlainText(text);
     QTest::keyClick(field, Qt::Key_Return);
 
