@@ -6,7 +6,10 @@
 #include "app/constants/orvat_text_styles.h"
 #include "post_comment_row.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvat {
@@ -63,6 +66,8 @@ PostDetailBody::PostDetailBody(QWidget *parent)
     column->addWidget(m_title);
     column->addWidget(m_content);
     column->addWidget(m_location);
+    m_location->setIndent(18);
+    m_location->installEventFilter(this);
     connect(m_header, &PostAuthorHeader::tapped, this, &PostDetailBody::authorTapped);
     connect(m_follow, &QAbstractButton::clicked, this, [this] {
         if (!m_follow->busy())
@@ -104,7 +109,7 @@ void PostDetailBody::bind(const PostDetailBodyContent &content)
     m_content->setVisible(!post.content.isEmpty());
     const bool location = post.showLocation && post.locationText &&
                           !post.locationText->trimmed().isEmpty();
-    m_location->setText(location ? QStringLiteral("⌖ ") + post.locationText->trimmed() : QString());
+    m_location->setText(location ? post.locationText->trimmed() : QString());
     m_location->setAccessibleName(location ? post.locationText->trimmed() : QString());
     m_location->setVisible(location);
     if (QLayout *column = layout())
@@ -120,6 +125,26 @@ QString PostDetailBody::sourceText() const
 QString PostDetailBody::topicsText() const
 {
     return m_topics->text();
+}
+
+// The place icon before the location text: a pin drawn in the text colour.
+bool PostDetailBody::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_location && event->type() == QEvent::Paint) {
+        QPainter painter(m_location);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = OrvatColors::secondaryText;
+        const qreal cy = m_location->height() / 2.0;
+        QPainterPath pin;
+        pin.moveTo(6, cy + 6);
+        pin.cubicTo(1, cy + 0.5, 1, cy - 6, 6, cy - 6);
+        pin.cubicTo(11, cy - 6, 11, cy + 0.5, 6, cy + 6);
+        painter.setPen(QPen(color, 1.3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pin);
+        painter.drawEllipse(QPointF(6, cy - 2), 1.6, 1.6);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int PostDetailBody::heightForWidth(int width) const

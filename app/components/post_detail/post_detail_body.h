@@ -53,6 +53,9 @@ signals:
     void followClicked();
     void communityTapped();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     PostAuthorHeader *m_header;
     PostFollowButton *m_follow;

@@ -26,6 +26,7 @@
 #include "post_detail_row_widget.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -360,7 +361,14 @@ void PostDetailPage::sync()
         m_stack->setCurrentWidget(body);
 
     if (m_more) {
-        m_more->setVisible(post.has_value());
+        if (m_more->isHidden() == post.has_value()) {
+            m_more->setVisible(post.has_value());
+            // The bar makes room for its actions only when it lays them out.
+            if (QLayout *actions = m_more->parentWidget()->layout())
+                actions->activate();
+            m_more->parentWidget()->adjustSize();
+            m_bar->setTitle(m_bar->title());
+        }
         m_more->setEnabled(!state.deleteBusy());
     }
 
