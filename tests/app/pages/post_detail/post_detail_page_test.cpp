@@ -104,20 +104,28 @@ TEST(PostDetailPage, APostThatCannotLoadShowsTheOutcomeOrTheRetry)
     }
 }
 
-TEST(PostDetailPage, TheCommentsSheetShowsOnlyTheThreadAndSendsNoView)
+// Opens post 7's comments sheet over the profile page; null when it did not load.
+PostDetailPage *openSheet(PostDetailScreen &screen)
 {
-    PostDetailScreen screen(QStringLiteral("/users/11/profile"));
     QWidget *context = screen.window().findChild<QLabel *>(QStringLiteral("profile-page"));
-    ASSERT_NE(context, nullptr);
+    if (!context)
+        return nullptr;
     FeedPost post;
     post.id = 7;
     spawn(openPostCommentsSheet(context, post), QStringLiteral("test.sheet"));
-    ASSERT_TRUE(screen.waitFor([&] {
+    const bool loaded = screen.waitFor([&] {
         PostDetailPage *sheet = screen.detail();
         return sheet && sheet->state().post() && !sheet->state().thread().loading();
-    }));
-    screen.settle();
-    PostDetailPage *sheet = screen.detail();
+    });
+    screen.advance(std::chrono::milliseconds(400)); // the sheet has slid in
+    return loaded ? screen.detail() : nullptr;
+}
+
+TEST(PostDetailPage, TheCommentsSheetShowsOnlyTheThreadAndSendsNoView)
+{
+    PostDetailScreen screen(QStringLiteral("/users/11/profile"));
+    PostDetailPage *sheet = openSheet(screen);
+    ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->commentsSheet());
     EXPECT_EQ(sheet->appBar()->title(), QStringLiteral("评论"));
     EXPECT_EQ(sheet->appBar()->backButton()->accessibleName(), QStringLiteral("关闭评论"));
@@ -129,14 +137,34 @@ TEST(PostDetailPage, TheCommentsSheetShowsOnlyTheThreadAndSendsNoView)
     EXPECT_EQ(screen.server.count("POST", kViews), 0);
     // 90 % of the window's height.
     EXPECT_NEAR(sheet->height(), screen.window().height() * 0.9, 24);
-
-    screen.advance(std::chrono::milliseconds(400)); // the sheet has slid in
     saveSnapshots(*sheet->window(), QStringLiteral("post_detail_comments_sheet"));
+}
 
-    QPointer<PostDetailPage> alive(sheet);
-    sheet->appBar()->backButton()->click();
-    screen.advance(std::chrono::milliseconds(400));
-    ASSERT_TRUE(screen.waitFor([&] { return !alive || !alive->isVisible(); }));
+TEST(PostDetailPage, TheCommentsSheetClosesByItsButtonOrEscape)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(PostDetailPage &)> close;
+    };
+    const Case cases[] = {
+        {"关闭评论", [](PostDetailPage &sheet) { sheet.appBar()->backButton()->click(); }},
+        {"Escape in the composer",
+         [](PostDetailPage &sheet) {
+             sheet.composer()->focusEditor();
+             QTest::keyClick(sheet.composer()->editor(), Qt::Key_Escape);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PostDetailScreen screen(QStringLiteral("/users/11/profile"));
+        PostDetailPage *sheet = openSheet(screen);
+        ASSERT_NE(sheet, nullptr);
+        QPointer<PostDetailPage> alive(sheet);
+        c.close(*sheet);
+        screen.advance(std::chrono::milliseconds(400));
+        EXPECT_TRUE(screen.waitFor([&] { return !alive || !alive->isVisible(); }));
+    }
 }
 
 TEST(PostDetailPage, TheComposerSendsAndTheNewCommentComesFirst)
