@@ -320,7 +320,6 @@ private:
     std::weak_ptr<V2TIMManager> m_sdk;
 };
 
-
 double paintOnce(QWidget &viewport, qreal ratio)
 {
     QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);

@@ -32,8 +32,8 @@ protected:
                             const std::function<bool(QWidget *)> &matches) const
     {
         for (QWidget *widget : window->findChildren<QWidget *>()) {
-            if (qstrcmp(widget->metaObject()->className(), className) == 0 &&
-                widget->isVisible() && matches(widget))
+            if (qstrcmp(widget->metaObject()->className(), className) == 0 && widget->isVisible() &&
+                matches(widget))
                 return widget;
         }
         return nullptr;

@@ -247,8 +247,7 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     });
     connect(m_edit, &CommentComposerEdit::sendRequested, this, &PostCommentComposer::send);
     connect(m_send, &QAbstractButton::clicked, this, &PostCommentComposer::send);
-    connect(m_cancel, &QAbstractButton::clicked, this,
-            &PostCommentComposer::cancelReplyRequested);
+    connect(m_cancel, &QAbstractButton::clicked, this, &PostCommentComposer::cancelReplyRequested);
     refresh();
 }
 
@@ -301,7 +300,8 @@ void PostCommentComposer::focusEditor()
 
 void PostCommentComposer::refresh()
 {
-    const QString hint = m_replying ? QStringLiteral("回复评论...") : QStringLiteral("写下你的评论...");
+    const QString hint =
+        m_replying ? QStringLiteral("回复评论...") : QStringLiteral("写下你的评论...");
     if (m_edit->placeholderText() != hint) {
         m_edit->setPlaceholderText(hint);
         m_edit->setAccessibleName(hint);

@@ -245,8 +245,8 @@ void PostCommentRow::bind(const PostCommentRowContent &content)
                     comment.isLiked ? OrvatColors::error : OrvatColors::secondaryText,
                     comment.isLiked);
         m_like->setBusy(m_content.likePending);
-        const QString moreLabel = m_content.own ? QStringLiteral("删除评论")
-                                                : QStringLiteral("举报评论");
+        const QString moreLabel =
+            m_content.own ? QStringLiteral("删除评论") : QStringLiteral("举报评论");
         m_more->setToolTip(moreLabel);
         m_more->setAccessibleName(moreLabel);
     }
@@ -310,9 +310,9 @@ void PostCommentRow::paintEvent(QPaintEvent *)
 
     painter.setFont(nameFont());
     painter.setPen(OrvatColors::secondaryText);
-    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(m_content.authorName, Qt::ElideRight,
-                                                      g.name.width()));
+    painter.drawText(
+        g.name, Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(m_content.authorName, Qt::ElideRight, g.name.width()));
 
     if (g.notice) {
         const CommentNoticeGroup group = deletedCommentNoticeGroup(m_content.comment);

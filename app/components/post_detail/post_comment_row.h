@@ -40,9 +40,9 @@ struct PostCommentRowGeometry
     QRect text;
     QRect toggle; // "展开" / "收起", empty when the text fits
     QRect time;
-    QRect reply;  // empty for a deleted comment
-    QRect like;   // empty for a deleted comment
-    QRect more;   // empty for a deleted comment
+    QRect reply; // empty for a deleted comment
+    QRect like;  // empty for a deleted comment
+    QRect more;  // empty for a deleted comment
     const CommentTextLayout *layout = nullptr;
     bool notice = false;
     int height = 0;

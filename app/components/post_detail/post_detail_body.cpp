@@ -107,8 +107,8 @@ void PostDetailBody::bind(const PostDetailBodyContent &content)
     m_title->setVisible(!post.title.trimmed().isEmpty());
     m_content->setText(post.content);
     m_content->setVisible(!post.content.isEmpty());
-    const bool location = post.showLocation && post.locationText &&
-                          !post.locationText->trimmed().isEmpty();
+    const bool location =
+        post.showLocation && post.locationText && !post.locationText->trimmed().isEmpty();
     m_location->setText(location ? post.locationText->trimmed() : QString());
     m_location->setAccessibleName(location ? post.locationText->trimmed() : QString());
     m_location->setVisible(location);

@@ -27,8 +27,8 @@ QCoro::Task<> showSheet(QWidget *context, FeedPost post)
 
 OrvatBottomSheet *makePostCommentsSheet(ProviderContainer &container, qint64 postId)
 {
-    auto *page = new PostDetailPage(container, postId, std::nullopt,
-                                    PostDetailPage::Mode::commentsSheet);
+    auto *page =
+        new PostDetailPage(container, postId, std::nullopt, PostDetailPage::Mode::commentsSheet);
     auto *sheet = new OrvatBottomSheet(page);
     sheet->setObjectName(QStringLiteral("post_comments_bottom_sheet"));
     sheet->setMaxHeightFraction(kSheetHeight);

@@ -9,8 +9,7 @@
 
 namespace orvat {
 
-PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actions,
-                               QWidget *parent)
+PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actions, QWidget *parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
     , m_cache(makeCommentTextLayoutCache())
@@ -39,11 +38,13 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
                 return row;
             },
         .bind = [](PostDetailRowWidget &widget, const PostDetailRow &row) { widget.bind(row); },
-        .text = [](const PostDetailRow &row) {
-            if (row.kind == PostDetailRow::Kind::comment)
-                return row.comment.author.displayName + QStringLiteral("：") + row.comment.content;
-            return row.post.title;
-        },
+        .text =
+            [](const PostDetailRow &row) {
+                if (row.kind == PostDetailRow::Kind::comment)
+                    return row.comment.author.displayName + QStringLiteral("：") +
+                           row.comment.content;
+                return row.post.title;
+            },
     };
     m_list = new OrvatPagedList<PostDetailRow>(std::move(state), std::move(rows), this);
     m_list->setObjectName(QStringLiteral("post-detail-list"));
@@ -62,8 +63,7 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &PostDetailList::scheduleLayoutReport);
-    connect(m_list, &OrvatPagedListView::itemsChanged, this,
-            &PostDetailList::scheduleLayoutReport);
+    connect(m_list, &OrvatPagedListView::itemsChanged, this, &PostDetailList::scheduleLayoutReport);
     publish();
 }
 
@@ -157,8 +157,7 @@ void PostDetailList::tryPendingScroll()
     const int row = rowOfKey(postDetailCommentKey(m_pendingScroll->commentId));
     const QRect rect = row >= 0 ? rowRect(row) : QRect();
     const int viewport = m_list->viewport()->height();
-    if (row < 0 || !rect.isValid() || rect.height() <= 0 || viewport <= 0 ||
-        !m_list->isVisible()) {
+    if (row < 0 || !rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible()) {
         // Not laid out yet: the next layout tries again, a few times at most.
         if (--m_pendingScroll->attemptsLeft <= 0)
             m_pendingScroll.reset();

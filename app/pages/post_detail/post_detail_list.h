@@ -30,8 +30,7 @@ public:
     // Attempts at a comment whose row is not laid out yet, one per layout.
     static constexpr int commentScrollAttempts = 3;
 
-    PostDetailList(std::shared_ptr<const PostDetailRowActions> actions,
-                   QWidget *parent = nullptr);
+    PostDetailList(std::shared_ptr<const PostDetailRowActions> actions, QWidget *parent = nullptr);
     ~PostDetailList() override;
 
     std::function<void()> onRefresh;

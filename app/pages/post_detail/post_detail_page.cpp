@@ -72,7 +72,7 @@ QCoro::Task<bool> runDeleteQuestion(QPointer<QWidget> context, QString title, QS
         co_return false;
     const std::any answer = co_await askDelete(context, std::move(title), std::move(message));
     const bool *value = std::any_cast<bool>(&answer);
-    co_return value && *value;
+    co_return value &&*value;
 }
 
 QCoro::Task<bool> runReport(QPointer<QWidget> context, ReportTarget target)
@@ -110,9 +110,8 @@ QCoro::Task<> openMenu(QPointer<PostDetailPage> page, QPointer<QAbstractButton> 
     if (!page || !anchor)
         co_return;
     const QWidget *at = anchor.data();
-    const std::optional<PostAction> chosen =
-        co_await showAnchoredActionMenu(at, std::move(entries),
-                                        QStringLiteral("post_detail_action_menu"));
+    const std::optional<PostAction> chosen = co_await showAnchoredActionMenu(
+        at, std::move(entries), QStringLiteral("post_detail_action_menu"));
     if (!page || !chosen)
         co_return;
     co_await page->state().runPostAction(*chosen);
@@ -138,9 +137,8 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, qint64 postId,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bar = new OrvatSecondaryAppBar(commentsSheet() ? QStringLiteral("评论")
-                                                     : QStringLiteral("帖子详情"),
-                                     this);
+    m_bar = new OrvatSecondaryAppBar(
+        commentsSheet() ? QStringLiteral("评论") : QStringLiteral("帖子详情"), this);
     auto *back = qobject_cast<OrvatIconButton *>(m_bar->backButton());
     const QString backLabel = commentsSheet() ? QStringLiteral("关闭评论") : QStringLiteral("返回");
     if (commentsSheet())
@@ -202,15 +200,13 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, qint64 postId,
     m_composer = new PostCommentComposer(this);
     column->addWidget(m_composer);
 
-    m_state = std::make_unique<PostDetailState>(container, postId, initialCommentId,
-                                                commentsSheet(), static_cast<PostDetailUi &>(*this));
+    m_state = std::make_unique<PostDetailState>(
+        container, postId, initialCommentId, commentsSheet(), static_cast<PostDetailUi &>(*this));
     connect(m_state.get(), &PostDetailState::changed, this, &PostDetailPage::sync);
     connect(&m_state->thread(), &PostCommentThread::changed, this, &PostDetailPage::sync);
     connect(retry, &QAbstractButton::clicked, this, [this] { m_state->retryPost(); });
 
-    m_list->onRefresh = [this] {
-        spawn(m_state->refresh(), kTag + QStringLiteral(".refresh"));
-    };
+    m_list->onRefresh = [this] { spawn(m_state->refresh(), kTag + QStringLiteral(".refresh")); };
     m_list->distanceToEnd = [this](double distance) {
         m_state->thread().checkAutoPaging(distance);
     };
@@ -352,8 +348,7 @@ void PostDetailPage::sync()
             column->addStretch(1);
             m_disposition->setWidget(holder);
         }
-    }
-    else if (state.postError())
+    } else if (state.postError())
         body = m_error;
     else if (!post)
         body = m_loading;

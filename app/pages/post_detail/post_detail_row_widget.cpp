@@ -419,8 +419,8 @@ void PostDetailRowWidget::paintEvent(QPaintEvent *)
     case Kind::commentsFailed:
         painter.setFont(OrvatTextStyles::bodyMedium.font());
         painter.setPen(OrvatColors::secondaryText);
-        painter.drawText(QRect(kSide, 8, width() - 2 * kSide, height() / 2 - 8),
-                         Qt::AlignCenter, text());
+        painter.drawText(QRect(kSide, 8, width() - 2 * kSide, height() / 2 - 8), Qt::AlignCenter,
+                         text());
         break;
     case Kind::commentsEmpty:
     case Kind::footer:

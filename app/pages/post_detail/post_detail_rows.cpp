@@ -77,7 +77,7 @@ std::vector<PostDetailRow> postDetailRows(const PostDetailRowsInput &in)
             }
         }
         PostDetailRow &footer = add(Kind::footer, QStringLiteral("comments-footer"));
-        footer.footer = in.loadingMore ? PostDetailRow::Footer::loading
+        footer.footer = in.loadingMore  ? PostDetailRow::Footer::loading
                         : in.moreFailed ? PostDetailRow::Footer::failed
                         : !in.hasMore   ? PostDetailRow::Footer::end
                                         : PostDetailRow::Footer::none;

@@ -24,8 +24,8 @@ struct PostDetailRow
         commentsFailed,  // "评论暂时加载失败" + "重试"
         commentsEmpty,   // "还没有评论，来坐第一个沙发"
         comment,         // a root, or a reply under its root
-        threadActions,   // "展开 N 条回复", "展开更多回复", "加载失败，点击重试", "收起"
-        footer,          // paging: spinner, "评论加载失败，点击重试" or "没有更多评论"
+        threadActions, // "展开 N 条回复", "展开更多回复", "加载失败，点击重试", "收起"
+        footer, // paging: spinner, "评论加载失败，点击重试" or "没有更多评论"
         spacer,
     };
     enum class Footer { none, loading, failed, end };

@@ -28,12 +28,11 @@ enum class PagedListPlacement { Scrolling, Embedded };
 // (spinners, retry buttons, the empty text, the end of the list) in the kit's
 // look. Only rows in view are painted; widget rows use a few reused widgets.
 //
-// Paging: scrolling to within the load-more distance (280 pixels unless set) of the end (or turning the wheel
-// down there) loads the next page; embedded, the page's scroll area nearing
-// the list's bottom edge does. Refreshing: the wheel turned up past the top
-// (pull to refresh), F5, or refresh(); the refresh indicator shows while a
-// refresh runs. Keyboard: arrows, Page Up/Down, Home and End move between the
-// rows that act and scroll; Enter or Space acts on the current row.
+// Paging: scrolling to within the load-more distance (280 pixels unless set) of the end (or turning
+// the wheel down there) loads the next page; embedded, the page's scroll area nearing the list's
+// bottom edge does. Refreshing: the wheel turned up past the top (pull to refresh), F5, or
+// refresh(); the refresh indicator shows while a refresh runs. Keyboard: arrows, Page Up/Down, Home
+// and End move between the rows that act and scroll; Enter or Space acts on the current row.
 class OrvatPagedListView : public QListView
 {
     Q_OBJECT

@@ -66,7 +66,8 @@ TEST(CommentTextLayoutCache, ALongTextIsClippedAtFourLinesUntilExpanded)
 
     // A wider row needs fewer lines, and a short text never offers "展开".
     EXPECT_LT(cache.layout(1, text, 560, true).shownLines, full.shownLines);
-    const CommentTextLayout shortText = cache.layout(3, {QStringLiteral("好看"), -1, 0}, 280, false);
+    const CommentTextLayout shortText =
+        cache.layout(3, {QStringLiteral("好看"), -1, 0}, 280, false);
     EXPECT_FALSE(shortText.overflows);
     EXPECT_EQ(shortText.shownLines, 1);
 
@@ -76,7 +77,8 @@ TEST(CommentTextLayoutCache, ALongTextIsClippedAtFourLinesUntilExpanded)
         fourLines += QStringLiteral("第%1行\n").arg(i);
     fourLines.chop(1);
     EXPECT_FALSE(cache.layout(4, {fourLines, -1, 0}, 280, false).overflows);
-    EXPECT_TRUE(cache.layout(5, {fourLines + QStringLiteral("\n第5行"), -1, 0}, 280, false).overflows);
+    EXPECT_TRUE(
+        cache.layout(5, {fourLines + QStringLiteral("\n第5行"), -1, 0}, 280, false).overflows);
 }
 
 TEST(CommentTextLayoutCache, AReplyToAReplyHighlightsTheMentionedName)

@@ -63,7 +63,8 @@ TEST(PostCommentRow, ADeletedCommentOffersNoActionsAndSaysWhy)
     CommentRowWorld world;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        world.bind({.comment = comment(1, QStringLiteral("原文"), true, QString::fromUtf8(c.state))});
+        world.bind(
+            {.comment = comment(1, QStringLiteral("原文"), true, QString::fromUtf8(c.state))});
         EXPECT_TRUE(world.row->likeButton()->isHidden());
         EXPECT_TRUE(world.row->moreButton()->isHidden());
         EXPECT_TRUE(world.row->replyButton()->isHidden());

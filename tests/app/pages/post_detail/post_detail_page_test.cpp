@@ -8,9 +8,9 @@
 #include "app/pages/post_detail/post_detail_list.h"
 #include "app/viewmodels/post_detail/post_comment_thread.h"
 #include "app/viewmodels/post_detail/post_detail_state.h"
-#include "tests/app/components/common/widget_snapshot.h"
 #include "framework/async/spawn.h"
 #include "post_detail_screen.h"
+#include "tests/app/components/common/widget_snapshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,9 +75,8 @@ TEST(PostDetailPage, APostThatCannotLoadShowsTheOutcomeOrTheRetry)
         PostDetailScreen screen(QStringLiteral("/posts/7"), [](PostDetailScreen &s) {
             s.server.on("GET", kPost, FakeReply::envelope(nullptr, 40400, "不存在", 404));
         });
-        ASSERT_TRUE(screen.waitFor([&] {
-            return screen.detail() && screen.detail()->state().postError();
-        }));
+        ASSERT_TRUE(screen.waitFor(
+            [&] { return screen.detail() && screen.detail()->state().postError(); }));
         screen.settle();
         EXPECT_EQ(screen.detail()->currentBody(), screen.detail()->dispositionBody());
         EXPECT_NE(screen.detail()->dispositionView(), nullptr);
@@ -88,9 +87,8 @@ TEST(PostDetailPage, APostThatCannotLoadShowsTheOutcomeOrTheRetry)
         PostDetailScreen screen(QStringLiteral("/posts/7"), [](PostDetailScreen &s) {
             s.server.enqueue("GET", kPost, FakeReply::envelope(nullptr, 50000, "服务异常", 500));
         });
-        ASSERT_TRUE(screen.waitFor([&] {
-            return screen.detail() && screen.detail()->state().postError();
-        }));
+        ASSERT_TRUE(screen.waitFor(
+            [&] { return screen.detail() && screen.detail()->state().postError(); }));
         screen.settle();
         PostDetailPage *page = screen.detail();
         ASSERT_EQ(page->currentBody(), page->errorBody());
@@ -178,7 +176,9 @@ TEST(PostDetailPage, TheComposerSendsAndTheNewCommentComesFirst)
     field->setFocus();
     field->insertPlainText(QStringLiteral("  新评论 "));
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", QStringLiteral("/api/v1/posts/7/comments")) == 1; }));
+    ASSERT_TRUE(screen.waitFor([&] {
+        return screen.server.count("POST", QStringLiteral("/api/v1/posts/7/comments")) == 1;
+    }));
     ASSERT_TRUE(screen.waitFor([&] { return !page->state().thread().submitting(); }));
     screen.settle();
     const json body = screen.server.requestsTo("POST", QStringLiteral("/api/v1/posts/7/comments"))
@@ -202,10 +202,10 @@ TEST(PostDetailPage, ADeepLinkScrollsItsReplyToAQuarterOfTheView)
         json root = detailComment(300, 13, "较早的评论", 15);
         root["reply_count"] = 1;
         s.server.on("GET", QStringLiteral("/api/v2/posts/7/comments/301/context"),
-                    FakeReply::envelope({{"available", true},
-                                         {"root_comment", root},
-                                         {"target_comment",
-                                          detailComment(301, 14, "要看的回复", 14, 300)}}));
+                    FakeReply::envelope(
+                        {{"available", true},
+                         {"root_comment", root},
+                         {"target_comment", detailComment(301, 14, "要看的回复", 14, 300)}}));
     });
     ASSERT_TRUE(screen.waitFor([&] {
         return screen.detail() && screen.detail()->state().thread().highlightedId() == 301;
@@ -219,7 +219,8 @@ TEST(PostDetailPage, ADeepLinkScrollsItsReplyToAQuarterOfTheView)
     const int row = list->rowOfKey(postDetailCommentKey(301));
     ASSERT_GE(row, 0);
     const int viewport = list->list()->viewport()->height();
-    ASSERT_LT(list->list()->verticalScrollBar()->value(), list->list()->verticalScrollBar()->maximum())
+    ASSERT_LT(list->list()->verticalScrollBar()->value(),
+              list->list()->verticalScrollBar()->maximum())
         << "the target is not clamped at the end";
     EXPECT_NEAR(list->rowRect(row).top(), viewport / 4, 1);
 

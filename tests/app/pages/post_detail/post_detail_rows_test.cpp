@@ -71,23 +71,27 @@ TEST(PostDetailRows, TheSheetAndTheThreadStatesShowTheirRows)
         std::vector<Kind> kinds;
     };
     const std::vector<Case> cases = {
-        {"comments sheet", [](PostDetailRowsInput &in) { in.commentsSheet = true; },
+        {"comments sheet",
+         [](PostDetailRowsInput &in) { in.commentsSheet = true; },
          {Kind::commentHeader, Kind::comment, Kind::comment, Kind::comment, Kind::threadActions,
           Kind::comment, Kind::footer, Kind::spacer}},
-        {"first page loading", [](PostDetailRowsInput &in) { in.loading = true; },
+        {"first page loading",
+         [](PostDetailRowsInput &in) { in.loading = true; },
          {Kind::body, Kind::media, Kind::actions, Kind::commentHeader, Kind::commentsLoading,
           Kind::spacer}},
-        {"first page failed", [](PostDetailRowsInput &in) { in.commentsFailed = true; },
+        {"first page failed",
+         [](PostDetailRowsInput &in) { in.commentsFailed = true; },
          {Kind::body, Kind::media, Kind::actions, Kind::commentHeader, Kind::commentsFailed,
           Kind::spacer}},
-        {"no comments", [](PostDetailRowsInput &in) { in.comments.clear(); },
+        {"no comments",
+         [](PostDetailRowsInput &in) { in.comments.clear(); },
          {Kind::body, Kind::media, Kind::actions, Kind::commentHeader, Kind::commentsEmpty,
           Kind::spacer}},
         {"expanded root: all replies, then 收起",
          [](PostDetailRowsInput &in) { in.expandedRoots.insert(1); },
-         {Kind::body, Kind::media, Kind::actions, Kind::commentHeader, Kind::comment,
-          Kind::comment, Kind::comment, Kind::comment, Kind::threadActions, Kind::comment,
-          Kind::footer, Kind::spacer}},
+         {Kind::body, Kind::media, Kind::actions, Kind::commentHeader, Kind::comment, Kind::comment,
+          Kind::comment, Kind::comment, Kind::threadActions, Kind::comment, Kind::footer,
+          Kind::spacer}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -76,35 +76,36 @@ PostDetailScreen::PostDetailScreen(const QString &location,
               FakeReply::envelope(nlohmann::json::object()));
     server.on("GET", QStringLiteral("/api/v1/message-center/summary"),
               FakeReply::envelope({{"system_message_unread_count", 0}}));
-    build({companionStatusProvider.overrideWith([](Ref) { return companionOff(); })},
-          [](ProviderContainer &c) {
-              return std::vector<RouteEntry>{
-                  Route{.path = QStringLiteral("/posts/:post_id"),
-                        .builder =
-                            [&c](const RouteState &state) {
-                                bool ok = false;
-                                const qint64 id = state.pathParameter(QStringLiteral("post_id"))
-                                                      .value_or(QString())
-                                                      .toLongLong(&ok);
-                                bool commentOk = false;
-                                const qint64 comment =
-                                    state.queryParameter(QStringLiteral("comment_id"))
-                                        .value_or(QString())
-                                        .toLongLong(&commentOk);
-                                return new PostDetailPage(
-                                    c, ok ? id : 0,
-                                    commentOk ? std::optional<qint64>(comment) : std::nullopt);
-                            }},
-                  Route{.path = QStringLiteral("/users/:user_id/profile"),
-                        .builder =
-                            [](const RouteState &state) {
-                                auto *label = new QLabel(state.uri);
-                                label->setObjectName(QStringLiteral("profile-page"));
-                                return label;
-                            }},
-              };
-          },
-          size);
+    build(
+        {companionStatusProvider.overrideWith([](Ref) { return companionOff(); })},
+        [](ProviderContainer &c) {
+            return std::vector<RouteEntry>{
+                Route{.path = QStringLiteral("/posts/:post_id"),
+                      .builder =
+                          [&c](const RouteState &state) {
+                              bool ok = false;
+                              const qint64 id = state.pathParameter(QStringLiteral("post_id"))
+                                                    .value_or(QString())
+                                                    .toLongLong(&ok);
+                              bool commentOk = false;
+                              const qint64 comment =
+                                  state.queryParameter(QStringLiteral("comment_id"))
+                                      .value_or(QString())
+                                      .toLongLong(&commentOk);
+                              return new PostDetailPage(c, ok ? id : 0,
+                                                        commentOk ? std::optional<qint64>(comment)
+                                                                  : std::nullopt);
+                          }},
+                Route{.path = QStringLiteral("/users/:user_id/profile"),
+                      .builder =
+                          [](const RouteState &state) {
+                              auto *label = new QLabel(state.uri);
+                              label->setObjectName(QStringLiteral("profile-page"));
+                              return label;
+                          }},
+            };
+        },
+        size);
     open(location, [&] {
         if (prepare)
             prepare(*this);
