@@ -1,6 +1,7 @@
 #include "app_wiring.h"
 
 #include "account_state_wiring.h"
+#include "app/pages/post_detail/post_comments_sheet.h"
 #include "app/services/share/share_providers.h"
 #include "chat_wiring.h"
 #include "conversation_list_wiring.h"
@@ -31,6 +32,7 @@ std::vector<Override> appWiring()
         wiring.push_back(std::move(part));
     // The share sheet offers only what works until the chat and poster pages exist.
     wiring.push_back(shareCapabilitiesProvider.overrideWith(&shareCapabilitiesWithoutSharePages));
+    wiring.push_back(postCommentsSheetOpenerProvider.overrideWith(&postCommentsSheetOpener));
     return wiring;
 }
 

@@ -34,6 +34,7 @@
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
+#include "app/pages/post_detail/post_detail_page.h"
 #include "framework/state/provider_container.h"
 
 namespace orvat::RoutePages {
@@ -471,9 +472,19 @@ QWidget *publicUserProfile(const RoutePageContext &, const RouteState &)
     return pushed("个人主页");
 }
 
-QWidget *postDetail(const RoutePageContext &, const RouteState &)
+QWidget *postDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("帖子详情");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("post_id")).value_or(QString()).toLongLong(&ok);
+    // "comment_id" is read leniently: absent or not a number means none.
+    bool commentOk = false;
+    const qint64 commentId = state.queryParameter(QStringLiteral("comment_id"))
+                                 .value_or(QString())
+                                 .trimmed()
+                                 .toLongLong(&commentOk);
+    return new PostDetailPage(*context.container, ok ? id : 0,
+                              commentOk ? std::optional<qint64>(commentId) : std::nullopt);
 }
 
 QWidget *publishPost(const RoutePageContext &, const RouteState &)

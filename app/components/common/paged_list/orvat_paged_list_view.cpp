@@ -644,12 +644,17 @@ bool OrvatPagedListView::eventFilter(QObject *watched, QEvent *event)
 
 // ---- paging ----
 
+void OrvatPagedListView::setLoadMoreDistance(int distance)
+{
+    m_loadMoreDistance = std::max(0, distance);
+}
+
 void OrvatPagedListView::maybeLoadMore()
 {
     if (m_placement != PagedListPlacement::Scrolling)
         return;
     const QScrollBar *bar = verticalScrollBar();
-    if (std::max(0, bar->maximum() - bar->value()) < loadMoreDistance)
+    if (std::max(0, bar->maximum() - bar->value()) < m_loadMoreDistance)
         m_state->loadMore();
 }
 
@@ -705,7 +710,7 @@ void OrvatPagedListView::checkOuterPosition()
         return;
     QWidget *outerViewport = outer->viewport();
     const int bottom = mapTo(outerViewport, QPoint(0, height())).y();
-    if (bottom >= 0 && bottom <= outerViewport->height() + loadMoreDistance)
+    if (bottom >= 0 && bottom <= outerViewport->height() + m_loadMoreDistance)
         m_state->loadMore();
 }
 

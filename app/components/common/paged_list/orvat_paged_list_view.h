@@ -28,17 +28,16 @@ enum class PagedListPlacement { Scrolling, Embedded };
 // (spinners, retry buttons, the empty text, the end of the list) in the kit's
 // look. Only rows in view are painted; widget rows use a few reused widgets.
 //
-// Paging: scrolling to within 280 pixels of the end (or turning the wheel
-// down there) loads the next page; embedded, the page's scroll area nearing
-// the list's bottom edge does. Refreshing: the wheel turned up past the top
-// (pull to refresh), F5, or refresh(); the refresh indicator shows while a
-// refresh runs. Keyboard: arrows, Page Up/Down, Home and End move between the
-// rows that act and scroll; Enter or Space acts on the current row.
+// Paging: scrolling to within the load-more distance (280 pixels unless set) of the end (or turning
+// the wheel down there) loads the next page; embedded, the page's scroll area nearing the list's
+// bottom edge does. Refreshing: the wheel turned up past the top (pull to refresh), F5, or
+// refresh(); the refresh indicator shows while a refresh runs. Keyboard: arrows, Page Up/Down, Home
+// and End move between the rows that act and scroll; Enter or Space acts on the current row.
 class OrvatPagedListView : public QListView
 {
     Q_OBJECT
 public:
-    static constexpr int loadMoreDistance = 280;
+    static constexpr int defaultLoadMoreDistance = 280;
 
     OrvatPagedListView(std::shared_ptr<OrvatPagedListState> state, PagedRowLook look,
                        QWidget *parent = nullptr);
@@ -66,6 +65,9 @@ public:
     QWidget *headerWidget() const { return m_header; }
     QWidget *footerWidget() const { return m_footer; }
     void setClock(Clock *clock);
+    // How near the end (in pixels) the next page starts loading.
+    void setLoadMoreDistance(int distance);
+    int loadMoreDistance() const { return m_loadMoreDistance; }
 
     OrvatPagedListModel *pagedModel() const { return m_model; }
     // The first row of `kind`, or -1.
@@ -162,6 +164,7 @@ private:
     bool m_outerCheckScheduled = false;
     QMetaObject::Connection m_outerConnection;
 
+    int m_loadMoreDistance = defaultLoadMoreDistance;
     int m_hoveredRow = -1;
     int m_pressedRow = -1;
     bool m_keyboardFocus = false;

@@ -254,13 +254,13 @@ TEST_F(PagedListViewTest, ScrollingNearTheEndLoadsTheNextPage)
     pages.serve(c2, testPage("c", 5));
     makeList();
     QScrollBar *bar = list->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), OrvatPagedListView::loadMoreDistance * 2);
+    ASSERT_GT(bar->maximum(), OrvatPagedListView::defaultLoadMoreDistance * 2);
 
-    bar->setValue(bar->maximum() - OrvatPagedListView::loadMoreDistance - 1);
+    bar->setValue(bar->maximum() - OrvatPagedListView::defaultLoadMoreDistance - 1);
     test::drainEvents();
     EXPECT_EQ(pages.fetches(c1), 0);
 
-    bar->setValue(bar->maximum() - OrvatPagedListView::loadMoreDistance + 40);
+    bar->setValue(bar->maximum() - OrvatPagedListView::defaultLoadMoreDistance + 40);
     settle();
     EXPECT_EQ(pages.fetches(c1), 1);
     EXPECT_EQ(list->items().size(), 40);
@@ -270,6 +270,27 @@ TEST_F(PagedListViewTest, ScrollingNearTheEndLoadsTheNextPage)
     settle();
     EXPECT_EQ(list->items().size(), 45);
     EXPECT_EQ(kinds().back(), K::EndOfList);
+}
+
+// A list that pages earlier (the post detail's comments at 600) keeps its
+// own distance: a position inside it loads, one outside does not.
+TEST_F(PagedListViewTest, AListWithALongerLoadMoreDistancePagesEarlier)
+{
+    pages.serve(first, testPage("a", 60, c1));
+    pages.serve(c1, testPage("b", 5));
+    makeList();
+    list->setLoadMoreDistance(600);
+    EXPECT_EQ(list->loadMoreDistance(), 600);
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1200);
+
+    bar->setValue(bar->maximum() - 601);
+    test::drainEvents();
+    EXPECT_EQ(pages.fetches(c1), 0);
+
+    bar->setValue(bar->maximum() - 500); // beyond the default distance, inside this one
+    settle();
+    EXPECT_EQ(pages.fetches(c1), 1);
 }
 
 TEST_F(PagedListViewTest, TheWheelAtTheEndOfAShortListLoadsMore)

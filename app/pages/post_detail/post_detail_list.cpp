@@ -1,0 +1,209 @@
+#include "post_detail_list.h"
+
+#include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/post_detail/post_comment_row.h"
+#include "post_detail_row_source.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace orvat {
+
+PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_cache(makeCommentTextLayoutCache())
+    , m_source(nullptr)
+    , m_list(nullptr)
+{
+    setObjectName(QStringLiteral("post-detail-scroll"));
+    auto source = std::make_unique<PostDetailRowSource>();
+    m_source = source.get();
+    m_source->setOnReload([this] {
+        if (onRefresh)
+            onRefresh();
+    });
+    auto state = std::make_shared<OrvatPagedListState>(std::move(source));
+    std::shared_ptr<const PostDetailRowActions> handlers = m_actions;
+    std::shared_ptr<CommentTextLayoutCache> cache = m_cache;
+    OrvatWidgetRows<PostDetailRow, PostDetailRowWidget> rows{
+        .create =
+            [this, handlers, cache](QWidget *parent) {
+                auto *row = new PostDetailRowWidget(handlers, cache, parent);
+                connect(row, &PostDetailRowWidget::heightWanted, this,
+                        [this](const QString &key, int width, int height) {
+                            m_measured.insert(key, {width, height});
+                            publish();
+                        });
+                return row;
+            },
+        .bind = [](PostDetailRowWidget &widget, const PostDetailRow &row) { widget.bind(row); },
+        .text =
+            [](const PostDetailRow &row) {
+                if (row.kind == PostDetailRow::Kind::comment)
+                    return row.comment.author.displayName + QStringLiteral("：") +
+                           row.comment.content;
+                return row.post.title;
+            },
+    };
+    m_list = new OrvatPagedList<PostDetailRow>(std::move(state), std::move(rows), this);
+    m_list->setObjectName(QStringLiteral("post-detail-list"));
+    m_list->setEndOfListShown(false);
+    m_list->setFailures(PagedListFailures::Hidden);
+    m_list->setLoadMoreDistance(int(600));
+    m_list->setAccessibleName(QStringLiteral("帖子详情"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (distanceToEnd)
+            distanceToEnd(std::max(0, m_list->verticalScrollBar()->maximum() - value));
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &PostDetailList::scheduleLayoutReport);
+    connect(m_list, &OrvatPagedListView::itemsChanged, this, &PostDetailList::scheduleLayoutReport);
+    publish();
+}
+
+PostDetailList::~PostDetailList() = default;
+
+void PostDetailList::setClock(Clock *clock)
+{
+    m_clock.set(clock);
+    m_list->setClock(clock);
+}
+
+void PostDetailList::setRows(std::vector<PostDetailRow> rows)
+{
+    m_rows = std::move(rows);
+    publish();
+}
+
+void PostDetailList::publish()
+{
+    QHash<QString, std::pair<int, int>> measured;
+    std::vector<PostDetailRow> rows = m_rows;
+    for (PostDetailRow &row : rows) {
+        if (const auto it = m_measured.constFind(row.key); it != m_measured.constEnd()) {
+            row.measuredWidth = it->first;
+            row.measuredHeight = it->second;
+            measured.insert(row.key, *it);
+        }
+    }
+    m_measured = std::move(measured);
+    m_source->setRows(std::move(rows));
+    scheduleLayoutReport();
+}
+
+// After the list laid out its rows: the thread hears how near the end is,
+// and a comment waiting to be scrolled to gets its next attempt.
+void PostDetailList::scheduleLayoutReport()
+{
+    if (m_reportScheduled)
+        return;
+    m_reportScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reportScheduled = false;
+            tryPendingScroll();
+            const QScrollBar *bar = m_list->verticalScrollBar();
+            if (distanceToEnd && m_list->isVisible())
+                distanceToEnd(std::max(0, bar->maximum() - bar->value()));
+        },
+        Qt::QueuedConnection);
+}
+
+QList<PostDetailRowWidget *> PostDetailList::rowWidgets() const
+{
+    QList<PostDetailRowWidget *> out;
+    for (QWidget *widget : m_list->rowWidgets()) {
+        if (auto *row = qobject_cast<PostDetailRowWidget *>(widget))
+            out.append(row);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    return out;
+}
+
+int PostDetailList::rowOfKey(const QString &key) const
+{
+    OrvatPagedListModel *model = m_list->pagedModel();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const PagedRow &row = model->row(i);
+        if (row.kind == PagedRowKind::Item && row.entry.key == key)
+            return i;
+    }
+    return -1;
+}
+
+QRect PostDetailList::rowRect(int row) const
+{
+    return m_list->visualRect(m_list->pagedModel()->index(row));
+}
+
+void PostDetailList::scrollToComment(qint64 commentId)
+{
+    m_pendingScroll = PendingScroll{commentId, commentScrollAttempts};
+    tryPendingScroll();
+}
+
+void PostDetailList::tryPendingScroll()
+{
+    if (!m_pendingScroll)
+        return;
+    const int row = rowOfKey(postDetailCommentKey(m_pendingScroll->commentId));
+    const QRect rect = row >= 0 ? rowRect(row) : QRect();
+    const int viewport = m_list->viewport()->height();
+    if (row < 0 || !rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible()) {
+        // Not laid out yet: the next layout tries again, a few times at most.
+        if (--m_pendingScroll->attemptsLeft <= 0)
+            m_pendingScroll.reset();
+        return;
+    }
+    m_pendingScroll.reset();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int top = rect.top() + bar->value();
+    const int target =
+        std::clamp(int(std::lround(top - commentAlignment * viewport)), 0, bar->maximum());
+    QPointer<QScrollBar> guard(bar);
+    m_scroll.start(m_clock.get(), bar->value(), target, commentScrollDuration, orvatEaseOutCubic(),
+                   [guard](qreal value) {
+                       if (guard)
+                           guard->setValue(int(std::lround(value)));
+                   });
+}
+
+void PostDetailList::showCommentHeader()
+{
+    const int row = rowOfKey(QStringLiteral("comment-header"));
+    if (row < 0)
+        return;
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int top = rowRect(row).top() + bar->value();
+    bar->setValue(std::clamp(top, 0, bar->maximum()));
+}
+
+void PostDetailList::keepOffset()
+{
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int offset = bar->value();
+    QPointer<QScrollBar> guard(bar);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, offset] {
+            if (guard)
+                guard->setValue(std::clamp(offset, 0, guard->maximum()));
+        },
+        Qt::QueuedConnection);
+}
+
+void PostDetailList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scheduleLayoutReport();
+}
+
+} // namespace orvat

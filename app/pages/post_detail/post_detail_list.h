@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/components/common/detail/clock_animation.h"
+#include "post_detail_row_widget.h"
+#include "post_detail_rows.h"
+
+#include <QHash>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace orvat {
+
+template <typename Item> class OrvatPagedList;
+class CommentTextLayoutCache;
+class PostDetailRowSource;
+
+// The post detail's one virtualised list: the post's rows, the comment
+// header, every root and shown reply, thread actions and the footer, as
+// pooled rows of the kit's paged list. The thread pages: after each layout
+// and scroll the list reports how far the end is (`distanceToEnd`). A pull
+// at the top or F5 runs `onRefresh`.
+class PostDetailList : public QWidget
+{
+    Q_OBJECT
+public:
+    // The deep-linked comment lands this far down the viewport.
+    static constexpr qreal commentAlignment = 0.25;
+    static constexpr std::chrono::milliseconds commentScrollDuration{320};
+    // Attempts at a comment whose row is not laid out yet, one per layout.
+    static constexpr int commentScrollAttempts = 3;
+
+    PostDetailList(std::shared_ptr<const PostDetailRowActions> actions, QWidget *parent = nullptr);
+    ~PostDetailList() override;
+
+    std::function<void()> onRefresh;
+    std::function<void(double distanceToEnd)> distanceToEnd;
+
+    void setRows(std::vector<PostDetailRow> rows);
+    const std::vector<PostDetailRow> &rows() const { return m_rows; }
+    void setClock(Clock *clock);
+
+    // Scrolls the comment's row a quarter down the viewport, animated.
+    void scrollToComment(qint64 commentId);
+    // Brings the comment header to the top of the view.
+    void showCommentHeader();
+    // Keeps the offset (clamped into the new range) across a resize.
+    void keepOffset();
+
+    OrvatPagedList<PostDetailRow> *list() const { return m_list; }
+    std::shared_ptr<CommentTextLayoutCache> layoutCache() const { return m_cache; }
+    // The pooled rows in view, top to bottom.
+    QList<PostDetailRowWidget *> rowWidgets() const;
+    // The list row of a key, or -1; its rectangle in the viewport.
+    int rowOfKey(const QString &key) const;
+    QRect rowRect(int row) const;
+    bool scrolling() const { return m_scroll.isRunning(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void publish();
+    void tryPendingScroll();
+    void scheduleLayoutReport();
+
+    std::shared_ptr<const PostDetailRowActions> m_actions;
+    std::shared_ptr<CommentTextLayoutCache> m_cache;
+    PostDetailRowSource *m_source;
+    OrvatPagedList<PostDetailRow> *m_list;
+    AnimationClock m_clock;
+    ClockAnimation m_scroll;
+    std::vector<PostDetailRow> m_rows;
+    QHash<QString, std::pair<int, int>> m_measured;
+    struct PendingScroll
+    {
+        qint64 commentId;
+        int attemptsLeft;
+    };
+    std::optional<PendingScroll> m_pendingScroll;
+    bool m_reportScheduled = false;
+};
+
+} // namespace orvat

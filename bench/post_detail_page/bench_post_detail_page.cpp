@@ -1,0 +1,521 @@
+// Figures of the post detail page, measured offscreen with the stand-in's
+// REST service in this process and the client's own providers, wiring and
+// plug-ins (the desktop keychain kept in memory), signed in as the large
+// account (13900000000), whose newest work carries 5 000 comments.
+//
+// Scrolling: every page of roots loaded, the ten roots with replies
+// expanded, then the list scrolled top to bottom and back in steps, each
+// step painted at scale 1 and then 2. Figures: the 95th percentile and the
+// worst frame (scroll, place the pooled rows, paint), the rows alive against
+// the rows in view, and the process's resident memory before and after.
+//
+// Appending: the thread's next page arriving at 4 500 roots, as the page
+// takes it: the rows rebuilt and handed to the list.
+//
+// Opening: the page made as the route's factory makes it, into a window on
+// screen, to the first frame painting the post's body and its first comment.
+// Median and worst of the runs.
+#include "app/api/client/network_client_provider.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/post_detail/post_comment_row.h"
+#include "app/components/post_detail/post_detail_body.h"
+#include "app/constants/orvat_theme.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
+#include "app/pages/post_detail/post_detail_list.h"
+#include "app/pages/post_detail/post_detail_page.h"
+#include "app/pages/post_detail/post_detail_row_widget.h"
+#include "app/services/im/im_chat_client_provider.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/session_store.h"
+#include "app/viewmodels/post_detail/post_comment_thread.h"
+#include "app/viewmodels/post_detail/post_detail_state.h"
+#include "content/large_content_seed.h"
+#include "engine/binary_messenger.h"
+#include "engine/engine_host.h"
+#include "engine/method_call.h"
+#include "engine/method_reply.h"
+#include "engine/method_result.h"
+#include "engine/platform_channels.h"
+#include "engine/plugin_registry.h"
+#include "framework/async/clock.h"
+#include "framework/async/spawn.h"
+#include "framework/widgets/provider_scope.h"
+#include "imsdk/sdk/im_sdk_factory.h"
+#include "imsdk/sdk/v2tim_manager.h"
+#include "runner/generated_plugin_registrant.h"
+#include "social/large_seed.h"
+#include "standin_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace orvat;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRuns = 7;
+// A pushed page's place in the design-size window.
+const QSize kPageSize(420, 800);
+
+double nowMs()
+{
+    static const auto origin = std::chrono::steady_clock::now();
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - origin)
+                      .count()) /
+           1e6;
+}
+
+bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(std::min<double>(double(values.size() - 1), p * double(values.size())))];
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(const char *name, double value, double target, const char *unit = "ms")
+{
+    if (target > 0)
+        std::printf("%-62s %10.3f %s  (target < %.1f %s) %s\n", name, value, unit, target, unit,
+                    value < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s %10.3f %s\n", name, value, unit);
+}
+
+void reportSeries(const char *name, const std::vector<double> &values, double target)
+{
+    if (values.empty()) {
+        std::printf("%-62s no figure (every run failed)\n", name);
+        return;
+    }
+    const double mid = median(values);
+    const double worst = *std::max_element(values.begin(), values.end());
+    if (target > 0)
+        std::printf("%-62s median %8.2f ms, max %8.2f ms  (target < %.0f ms) %s\n", name, mid,
+                    worst, target, mid < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s median %8.2f ms, max %8.2f ms\n", name, mid, worst);
+}
+
+// The desktop keychain, in memory.
+class MemoryKeychain
+{
+public:
+    void install(BinaryMessenger *messenger)
+    {
+        messenger->setMethodHandler(
+            QString::fromLatin1(channels::kSecureStorage),
+            [this](const MethodCall &call, MethodReply reply) { reply.answer(handle(call)); });
+    }
+
+private:
+    MethodResult handle(const MethodCall &call)
+    {
+        const QVariantMap args = call.arguments.toMap();
+        const QString key = args.value(QStringLiteral("key")).toString();
+        if (call.method == QLatin1String("read")) {
+            const auto found = m_entries.constFind(key);
+            return MethodResult::success(found == m_entries.constEnd() ? QVariant()
+                                                                       : QVariant(*found));
+        }
+        if (call.method == QLatin1String("write")) {
+            m_entries.insert(key, args.value(QStringLiteral("value")).toString());
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("delete")) {
+            m_entries.remove(key);
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("readAll")) {
+            QVariantMap all;
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+                all.insert(it.key(), it.value());
+            return MethodResult::success(all);
+        }
+        if (call.method == QLatin1String("deleteAll")) {
+            m_entries.clear();
+            return MethodResult::success();
+        }
+        return MethodResult::notImplemented();
+    }
+
+    QMap<QString, QString> m_entries;
+};
+
+std::optional<Json> postJson(QNetworkAccessManager &network, const QString &url, const Json &body)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
+    const bool finished = runUntil([reply] { return reply->isFinished(); });
+    const QByteArray bytes = finished ? reply->readAll() : QByteArray();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    if (status != 200) {
+        std::fprintf(stderr, "%s answered %d: %s\n", qPrintable(url), status, bytes.constData());
+        return std::nullopt;
+    }
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("data"))
+        return std::nullopt;
+    return parsed["data"];
+}
+
+std::optional<AuthTokenSnapshot> signIn(const standin::StandinServer &server, const QString &phone)
+{
+    QNetworkAccessManager network;
+    const std::string number = phone.toStdString();
+    if (!postJson(network, server.apiBaseUrl() + QStringLiteral("/auth/sms-codes"),
+                  {{"phone_country_code", "+86"}, {"phone", number}, {"scene", "sign_in"}}))
+        return std::nullopt;
+    const auto session = postJson(
+        network, server.apiBaseUrl() + QStringLiteral("/auth/sessions"),
+        {{"auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+         {"login_type", "sms"},
+         {"phone_country_code", "+86"},
+         {"phone", number},
+         {"sms_code", "123456"}});
+    if (!session || !session->contains("access_token"))
+        return std::nullopt;
+    const auto text = [&](const Json &value) {
+        return QString::fromStdString(value.get<std::string>());
+    };
+    return AuthTokenSnapshot{text((*session)["access_token"]), text((*session)["refresh_token"]),
+                             text((*session)["next_step"]), text((*session)["user"]["id"])};
+}
+
+// The first paint of a widget that `matches`, anywhere in the app: its time,
+// taken right after the paint itself.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(std::function<bool(QWidget *)> matches)
+        : m_matches(std::move(matches))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+
+    std::optional<double> at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_painting || m_at || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!m_matches(widget))
+            return QObject::eventFilter(watched, event);
+        m_painting = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_painting = false;
+        m_at = nowMs();
+        return true;
+    }
+
+private:
+    std::function<bool(QWidget *)> m_matches;
+    bool m_painting = false;
+    std::optional<double> m_at;
+};
+
+// One start of the app signed in as `tokens`.
+class Client
+{
+public:
+    Client(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
+    {
+        m_engine = std::make_unique<EngineHost>();
+        registerGeneratedPlugins(*m_engine->pluginRegistry());
+        m_keychain.install(m_engine->messenger());
+        EngineHost &engine = *m_engine;
+        std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+        std::shared_ptr<V2TIMManager> sdk(
+            createInProcessImSdk(server.imService(), *clock, QStringLiteral("desktop")).release(),
+            [clock](V2TIMManager *manager) { delete manager; });
+        m_sdk = sdk;
+        std::vector<Override> overrides{
+            engineMessengerProvider.overrideWithValue(engine.messenger()),
+            platformLogProvider.overrideWithValue(engine.log()),
+            appLifecycleProvider.overrideWithValue(engine.lifecycle()),
+            clockProvider.overrideWithValue(clock),
+            apiBaseUrlProvider.overrideWithValue(server.apiBaseUrl()),
+            sessionPersistenceProvider.overrideWithValue(
+                std::static_pointer_cast<SessionPersistence>(
+                    std::make_shared<MemorySessionPersistence>())),
+            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
+            imSdkManagerProvider.overrideWithValue(sdk),
+        };
+        for (Override &part : appWiring())
+            overrides.push_back(std::move(part));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+        QCoro::waitFor(m_container->read(preferencesProvider).open());
+        m_window = std::make_unique<ProviderScope>(*m_container);
+        m_window->resize(kPageSize);
+        m_window->show();
+    }
+
+    ~Client()
+    {
+        m_window.reset();
+        m_container.reset();
+        runUntil([this] { return m_sdk.expired(); }, 5s);
+        m_engine.reset();
+    }
+
+    ProviderContainer &container() { return *m_container; }
+    ProviderScope &window() { return *m_window; }
+
+    // The page as the route's factory makes it, into the window.
+    PostDetailPage *openPost(qint64 postId)
+    {
+        auto *page = new PostDetailPage(*m_container, postId, std::nullopt);
+        m_window->setChild(page);
+        return page;
+    }
+
+private:
+    std::unique_ptr<EngineHost> m_engine;
+    MemoryKeychain m_keychain;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<ProviderScope> m_window;
+    std::weak_ptr<V2TIMManager> m_sdk;
+};
+
+double paintOnce(QWidget &viewport, qreal ratio)
+{
+    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    viewport.render(&frame);
+    return 0;
+}
+
+// Resident memory of the process, in MiB.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+bool isBody(QWidget *widget)
+{
+    return qobject_cast<PostDetailBody *>(widget) && widget->isVisible() &&
+           !widget->visibleRegion().isEmpty();
+}
+
+bool isComment(QWidget *widget)
+{
+    return qobject_cast<PostCommentRow *>(widget) && widget->isVisible() &&
+           !widget->visibleRegion().isEmpty();
+}
+
+bool loadEveryRoot(PostDetailPage &page)
+{
+    PostCommentThread &thread = page.state().thread();
+    if (!runUntil([&] { return page.state().post() && !thread.loading(); }))
+        return false;
+    while (thread.hasMore()) {
+        if (thread.moreError())
+            return false;
+        const qsizetype before = thread.comments().size();
+        spawn(thread.loadMoreComments(), QStringLiteral("bench.more"));
+        if (!runUntil([&] { return !thread.loadingMore() && thread.comments().size() != before; }))
+            return false;
+    }
+    return true;
+}
+
+void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens, qint64 postId)
+{
+    const double before = residentMiB();
+    Client client(server, tokens);
+    PostDetailPage *page = client.openPost(postId);
+    QElapsedTimer loading;
+    loading.start();
+    if (!loadEveryRoot(*page)) {
+        std::fprintf(stderr, "the thread did not load\n");
+        return;
+    }
+    PostCommentThread &thread = page->state().thread();
+    QList<qint64> replied;
+    for (const CommentItem &root : thread.comments()) {
+        if (root.repliesHasMore || root.replyCount > 0)
+            replied.append(root.id);
+    }
+    for (qint64 root : replied)
+        spawn(thread.toggleReplies(root), QStringLiteral("bench.replies"));
+    runUntil([&] {
+        return std::none_of(replied.begin(), replied.end(),
+                            [&](qint64 id) { return thread.isLoadingReplies(id); });
+    });
+    runUntil([] { return false; }, 300ms);
+    qsizetype replies = 0;
+    for (const CommentItem &root : thread.comments())
+        replies += root.replies.size();
+    std::printf("thread of post %lld: %lld roots and %lld replies loaded in %.0f ms, %zu rows\n",
+                postId, qint64(thread.comments().size()), qint64(replies),
+                double(loading.elapsed()), page->list()->rows().size());
+    report("resident memory, before the client", before, 0, "MiB");
+    report("resident memory, the thread loaded and shown", residentMiB(), 0, "MiB");
+
+    // Appending: the same rows again with one more page at the end, as the
+    // page redraws when the thread changes.
+    {
+        std::vector<double> times;
+        for (int run = 0; run < 9; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            emit thread.changed();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        reportSeries("rows rebuilt and handed to the list, whole thread", times, 0);
+    }
+
+    OrvatPagedListView *list = page->list()->list();
+    QWidget &viewport = *list->viewport();
+    QScrollBar *bar = list->verticalScrollBar();
+    for (const qreal ratio : {1.0, 2.0}) {
+        std::vector<double> frames;
+        int mostRows = 0;
+        int mostInView = 0;
+        const auto step = [&](int value) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            paintOnce(viewport, ratio);
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            int inView = 0;
+            for (PostDetailRowWidget *row : page->list()->rowWidgets())
+                if (row->isVisible() && row->geometry().intersects(viewport.rect()))
+                    ++inView;
+            mostInView = std::max(mostInView, inView);
+            mostRows = std::max(mostRows, int(page->findChildren<PostDetailRowWidget *>().size()));
+        };
+        const int stride = std::max(60, viewport.height() / 6);
+        bar->setValue(0);
+        for (int value = 0; value <= bar->maximum(); value += stride)
+            step(value);
+        step(bar->maximum());
+        for (int value = bar->maximum(); value >= 0; value -= stride)
+            step(value);
+        step(0);
+        const bool one = ratio == 1;
+        report(one ? "scroll top-bottom-top frame p95, scale 1"
+                   : "scroll top-bottom-top frame p95, scale 2",
+               percentile(frames, 0.95), 16.7);
+        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
+               *std::max_element(frames.begin(), frames.end()), 0);
+        std::printf("%-62s %d row widgets alive at most, %d rows in view at most; %zu frames\n",
+                    one ? "row widgets, scale 1" : "row widgets, scale 2", mostRows, mostInView,
+                    frames.size());
+    }
+}
+
+void openBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens, qint64 postId)
+{
+    std::vector<double> body;
+    std::vector<double> comments;
+    for (int run = 0; run < kRuns; ++run) {
+        Client client(server, tokens);
+        runUntil([] { return false; }, 100ms);
+        FirstPaint bodyPaint(isBody);
+        FirstPaint commentPaint(isComment);
+        const double started = nowMs();
+        client.openPost(postId);
+        runUntil([&] { return bodyPaint.at() && commentPaint.at(); }, 10s);
+        if (bodyPaint.at())
+            body.push_back(*bodyPaint.at() - started);
+        if (bodyPaint.at() && commentPaint.at())
+            comments.push_back(std::max(*bodyPaint.at(), *commentPaint.at()) - started);
+        runUntil([] { return false; }, 200ms);
+    }
+    std::printf("opening the post afresh (%d runs), from the page's creation:\n", kRuns);
+    reportSeries("  to the first frame with the post's body", body, 0);
+    reportSeries("  to the first frame with the body and a comment", comments, 100);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    setenv("HOME", qPrintable(home.path()), 1);
+    for (const char *dir : {"cache", "data", "config"})
+        QDir(home.path()).mkpath(QString::fromLatin1(dir));
+    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Sorvane"));
+    OrvatTheme::apply(OrvatTheme::light(), app);
+
+    standin::StandinConfig config;
+    config.dataDir = home.filePath(QStringLiteral("standin"));
+    config.reset = true;
+    config.testMode = true;
+    config.seedLarge = true;
+    config.console = [](const QString &) {};
+    standin::StandinServer server(std::move(config));
+    if (server.listen(0) == 0) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    const qint64 postId = standin::largeThreadPostId(server.world());
+    const auto tokens = signIn(server, standin::kLargeSeedPhone);
+    if (!postId || !tokens) {
+        std::fprintf(stderr, "the large account or its thread is missing\n");
+        return 1;
+    }
+    openBench(server, *tokens, postId);
+    scrollBench(server, *tokens, postId);
+    return 0;
+}

@@ -1,0 +1,114 @@
+// The post detail through the real app and a real stand-in: signed in as the
+// complete account, a seeded post opened from "社区" shows its body and its
+// comments; a comment written in the composer comes first, and the header
+// counts one more. Runs after the discover road, in its home and world.
+#include "road_test.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orvat;
+using namespace orvat::e2e;
+
+namespace {
+
+const QString kSeededTitle = QStringLiteral("周末城市漫步路线");
+
+class PostDetailRoad : public RoadTest
+{
+protected:
+    void SetUp() override
+    {
+        RoadTest::SetUp();
+        if (IsSkipped())
+            return;
+        startStandin();
+        startClient();
+    }
+
+    QWidget *visibleOfClass(const char *className,
+                            const std::function<bool(QWidget *)> &matches) const
+    {
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (qstrcmp(widget->metaObject()->className(), className) == 0 && widget->isVisible() &&
+                matches(widget))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // "全部评论 (N)": N, or -1 while the header is not shown.
+    int headerCount() const
+    {
+        QWidget *header = visibleOfClass("orvat::PostDetailRowWidget", [](QWidget *w) {
+            return w->accessibleName().startsWith(QStringLiteral("全部评论 ("));
+        });
+        if (!header)
+            return -1;
+        return header->accessibleName().section(QLatin1Char('('), 1).chopped(1).toInt();
+    }
+
+    // The texts of the comment rows in view, top to bottom.
+    QStringList commentTexts() const
+    {
+        QList<QWidget *> rows;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (qstrcmp(widget->metaObject()->className(), "orvat::PostCommentRow") == 0 &&
+                widget->isVisible())
+                rows.append(widget);
+        }
+        std::sort(rows.begin(), rows.end(), [this](QWidget *a, QWidget *b) {
+            return a->mapTo(window.get(), QPoint()).y() < b->mapTo(window.get(), QPoint()).y();
+        });
+        QStringList out;
+        for (QWidget *row : rows)
+            out.append(row->accessibleDescription());
+        return out;
+    }
+};
+
+TEST_F(PostDetailRoad, ACommentWrittenOnASeededPostComesFirst)
+{
+    QWidget *card = reachOnTab(1, [&] {
+        return visibleOfClass("orvat::PostFeedCard", [](QWidget *w) {
+            return w->accessibleName().contains(kSeededTitle);
+        });
+    });
+    ASSERT_NE(card, nullptr) << standin->output().toStdString();
+    driver->click(card);
+
+    ASSERT_TRUE(driver->waitUntil([&] { return headerCount() >= 0; }))
+        << "the post detail shows its comment header\n"
+        << standin->output().toStdString();
+    ASSERT_NE(visibleOfClass("orvat::PostDetailBody", [](QWidget *) { return true; }), nullptr);
+    const int before = headerCount();
+    driver->snapshot(QStringLiteral("post_detail"));
+
+    // The action bar's comment button brings the thread into view and
+    // focuses the composer.
+    QWidget *comment =
+        driver->waitFor([&] { return driver->named(QStringLiteral("post-detail-comment")); });
+    ASSERT_NE(comment, nullptr);
+    driver->click(comment);
+    auto *field = qobject_cast<QPlainTextEdit *>(
+        driver->waitFor([&] { return driver->named(QStringLiteral("comment-composer-field")); }));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] { return field->hasFocus(); }));
+    const QString text = QStringLiteral("沿河那段真不错，下次也去走走");
+    field->insertPlainText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+
+    ASSERT_TRUE(driver->waitUntil([&] { return headerCount() == before + 1; }))
+        << "the header counts the new comment; it reads " << headerCount() << "\n"
+        << standin->output().toStdString();
+    ASSERT_TRUE(driver->waitUntil([&] {
+        const QStringList shown = commentTexts();
+        return !shown.isEmpty() && shown.first().startsWith(text);
+    })) << commentTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    driver->snapshot(QStringLiteral("post_detail_commented"));
+}
+
+} // namespace
