@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmark_groups.h"
 #include "content_comments.h"
 #include "content_communities.h"
 #include "content_creators.h"
@@ -25,6 +26,7 @@ struct ContentWorld
         , postMedia(db)
         , comments(db)
         , cursors(db)
+        , bookmarkGroups(db)
     {}
 
     ContentCreators creators;
@@ -34,6 +36,7 @@ struct ContentWorld
     ContentPostMedia postMedia;
     ContentComments comments;
     ContentCursors cursors;
+    BookmarkGroups bookmarkGroups;
     // Not stored: set through the control, so a like's answer can say its
     // count is not projected yet (and carry the count from before).
     bool likeProjectionPending = false;
