@@ -1,5 +1,6 @@
 #include "standin_server.h"
 
+#include "control/bookmark_group_control.h"
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
@@ -74,6 +75,7 @@ struct StandinServer::Private
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);
+        addBookmarkGroupRoutes(router, context);
         addPostMediaRoutes(router, context);
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
@@ -92,6 +94,7 @@ struct StandinServer::Private
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {
             addReadFaultControlRoutes(router, context, readFaults);
+            addBookmarkGroupControlRoutes(router, context);
             listener.setReadFaults(
                 [this](const Request &request) { return readFaults.take(request); });
         }

@@ -74,6 +74,9 @@ void addChatGroupSearchRoute(Router &router, EndpointContext &context);
 void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
 // The discover feeds and the account's own posts and bookmarks.
 void addFeedRoutes(Router &router, EndpointContext &context);
+// The account's bookmark groups, their commands and their outcomes, and
+// which group one bookmark is in.
+void addBookmarkGroupRoutes(Router &router, EndpointContext &context);
 // One post, its views, likes and bookmarks, and publishing posts.
 void addPostRoutes(Router &router, EndpointContext &context);
 // The media of the posts a list shows (GET /post-media).

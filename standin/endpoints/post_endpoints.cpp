@@ -82,6 +82,8 @@ public:
         const PostRecord post = visiblePost(m.world, pathId(route.params.value(0)), userId);
         const bool changed =
             m.world.content.posts.setBookmarked(post.id, userId, bookmarked, m.now());
+        if (!bookmarked)
+            m.world.content.bookmarkGroups.dropBookmark(userId, post.id);
         OrderedJson data = OrderedJson::object();
         data["post_id"] = post.id;
         data["is_bookmarked"] = bookmarked;

@@ -84,6 +84,10 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         m_log(line);
     }
 
+    if (result.reply.dropConnection) {
+        socket->abort();
+        return true;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     const Reply &reply = result.reply;
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));

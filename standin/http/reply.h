@@ -16,6 +16,9 @@ struct Reply
     QByteArray contentType;
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // The connection closes without this answer (what the handler did stays
+    // done): a reply the network lost, for tests of uncertain outcomes.
+    bool dropConnection = false;
 
     // The success envelope {"code": 0, "message": "ok", "trace_id", "data"}.
     static Reply data(const OrderedJson &data);

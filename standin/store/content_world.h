@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmark_groups.h"
 #include "content_comments.h"
 #include "content_communities.h"
 #include "content_creators.h"
@@ -27,6 +28,7 @@ struct ContentWorld
         , comments(db)
         , cursors(db)
         , moderationCases(db)
+        , bookmarkGroups(db)
     {}
 
     ContentCreators creators;
@@ -37,6 +39,7 @@ struct ContentWorld
     ContentComments comments;
     ContentCursors cursors;
     ContentModerationCases moderationCases;
+    BookmarkGroups bookmarkGroups;
     // Not stored: set through the control, so a like's answer can say its
     // count is not projected yet (and carry the count from before).
     bool likeProjectionPending = false;

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "content/bookmark_group_seed.h"
 #include "content/content_seed.h"
 #include "content/large_content_seed.h"
 #include "schema.h"
@@ -74,6 +75,8 @@ World::World(const StandinConfig &config, Clock &clock)
         if (content.posts.isEmpty())
             seedContentWorld(*this, clock.epochMillis());
     }
+    if (content.bookmarkGroups.isEmpty())
+        seedBookmarkGroups(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

@@ -267,6 +267,7 @@ BookmarkMoveSheet::BookmarkMoveSheet(ProviderContainer &container, BookmarkRelat
     column->addWidget(m_cancel);
 
     auto *scroll = new ContentScroll;
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -404,6 +405,9 @@ void BookmarkMoveSheet::rebuild()
         row->setEnabled(enabled);
         connect(row, &QAbstractButton::clicked, this, [this, target] { select(target); });
         m_targetsLayout->addWidget(row);
+        // At once, not on the layout's queued show: readers of the rows
+        // (accessibility, the focus below) see the new ones in this turn.
+        row->show();
         if (rowHadFocus && key == focusedName)
             row->setFocus(Qt::OtherFocusReason);
     };
@@ -429,6 +433,9 @@ void BookmarkMoveSheet::rebuild()
     m_main->setAccessibleName(m_main->text());
     m_main->setEnabled(doneMode() || canMove());
     m_note->setVisible(!newBookmarkMode());
+    // The scroll area does not pass its content's new height on by itself,
+    // and the sheet should grow with the rows that arrived.
+    m_scroll->updateGeometry();
 }
 
 void BookmarkMoveSheet::runMain()

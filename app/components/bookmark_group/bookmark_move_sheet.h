@@ -99,6 +99,7 @@ private:
     QPushButton *m_main = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_cancel = nullptr;
+    QWidget *m_scroll = nullptr;
     QWidget *m_keyboardBack = nullptr; // the BookmarkKeyboardBack around the body
 };
 

@@ -1,0 +1,244 @@
+// Bookmark groups on the stand-in: the seeded groups, the command protocol
+// (every answer recorded by operation id, stale revisions refused), the
+// bookmark status, and the control that loses a command's answer, driven over
+// plain HTTP and through the app's own controller.
+#include "app/api/bookmark_group/network_bookmark_group_repository.h"
+#include "app/api/client/http_client_factory.h"
+#include "app/session/session_store.h"
+#include "app/stores/bookmark_group/bookmark_group_controller.h"
+#include "standin_fixture.h"
+#include "tests/app/api/client/fake_session.h"
+#include "tests/support/run_task.h"
+
+using namespace orvat;
+using namespace orvat::test;
+using nlohmann::json;
+
+namespace {
+
+const QString kGroups = QStringLiteral("/api/v1/me/bookmark-groups");
+const QString kCommands = QStringLiteral("/api/v1/me/bookmark-groups/commands");
+const QString kLose = QStringLiteral("/control/bookmark-groups/lose-next-answer");
+
+json move(const std::string &operationId, qint64 revision, const std::string &postId, json target)
+{
+    return {{"operation_id", operationId},
+            {"expected_revision", revision},
+            {"kind", "move_bookmark"},
+            {"group_id", nullptr},
+            {"name", nullptr},
+            {"ordered_ids", nullptr},
+            {"post_id", postId},
+            {"target_group_id", target}};
+}
+
+std::string uuid(int n)
+{
+    return QStringLiteral("00000000-0000-4000-8000-%1")
+        .arg(n, 12, 10, QLatin1Char('0'))
+        .toStdString();
+}
+
+class StandinBookmarkGroups : public StandinFixture
+{
+protected:
+    SignedIn session;
+
+    void SetUp() override
+    {
+        testMode = true;
+        StandinFixture::SetUp();
+        session = signIn(kCompletePhone);
+    }
+
+    json groups() { return http->get(kGroups, session.accessToken).data(); }
+    HttpResult command(const json &body)
+    {
+        return http->json("POST", kCommands, body, session.accessToken);
+    }
+    json status(qint64 postId)
+    {
+        return http
+            ->get(QStringLiteral("/api/v1/me/bookmarks/%1/status").arg(postId), session.accessToken)
+            .data();
+    }
+    std::string groupId(const char *name)
+    {
+        const json data = groups();
+        for (const json &group : data["groups"]) {
+            if (group["name"] == name)
+                return group["id"];
+        }
+        ADD_FAILURE() << "no group " << name;
+        return {};
+    }
+};
+
+TEST_F(StandinBookmarkGroups, TheDemoAccountHasThreeGroupsAndTheNewcomerNone)
+{
+    const json data = groups();
+    // What the app's strict decoder accepts.
+    const BookmarkGroupsSnapshot snapshot = BookmarkGroupsSnapshot::fromJson(data);
+    ASSERT_EQ(snapshot.groups.size(), 3);
+    EXPECT_EQ(snapshot.groups[0].name, QStringLiteral("旅行"));
+    EXPECT_EQ(snapshot.groups[0].count, 2);
+    EXPECT_EQ(snapshot.groups[1].name, QStringLiteral("美食"));
+    EXPECT_EQ(snapshot.groups[1].count, 1);
+    EXPECT_EQ(snapshot.groups[2].name, QStringLiteral("稍后再看"));
+    EXPECT_EQ(snapshot.groups[2].count, 0);
+    EXPECT_EQ(data["management_notice"], nullptr);
+    EXPECT_EQ(data["group_limit"], 20);
+    EXPECT_EQ(*snapshot.ungroupedCount + 3,
+              world()
+                  .content.posts.bookmarked(world().users.byPhone(kCompletePhone)->id, {}, 100)
+                  .items.size());
+
+    const qint64 newcomer = world().users.byPhone(kNewcomerPhone)->id;
+    EXPECT_TRUE(world().content.bookmarkGroups.view(newcomer).groups.isEmpty());
+}
+
+TEST_F(StandinBookmarkGroups, AMoveIsAppliedOnceAndItsAnswerRecorded)
+{
+    const qint64 revision = groups()["revision"];
+    const std::string later = groupId("稍后再看");
+    const HttpResult moved = command(move(uuid(1), revision, "20", later));
+    ASSERT_EQ(moved.status, 200) << moved.body.toStdString();
+    const BookmarkGroupOperation outcome = BookmarkGroupOperation::fromJson(moved.data());
+    EXPECT_EQ(outcome.state, BookmarkOperationState::succeeded);
+    EXPECT_EQ(outcome.kind, QStringLiteral("move_bookmark"));
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->revision, revision + 1);
+    EXPECT_EQ(outcome.result->groups[2].count, 1);
+    EXPECT_EQ(status(20), (json{{"post_id", "20"}, {"bookmarked", true}, {"group_id", later}}));
+
+    // The same operation again: the first answer, nothing applied twice.
+    const HttpResult again = command(move(uuid(1), revision, "20", nullptr));
+    EXPECT_EQ(again.data(), moved.data());
+    EXPECT_EQ(groups()["revision"], revision + 1);
+    const HttpResult lookup = http->get(QStringLiteral("/api/v1/membership/operations/") +
+                                            QString::fromStdString(uuid(1)),
+                                        session.accessToken);
+    EXPECT_EQ(lookup.data(), moved.data());
+    const json unknown = http->get(QStringLiteral("/api/v1/membership/operations/") +
+                                       QString::fromStdString(uuid(9)),
+                                   session.accessToken)
+                             .data();
+    EXPECT_EQ(unknown["state"], "not_found");
+    EXPECT_EQ(BookmarkGroupOperation::fromJson(unknown).state, BookmarkOperationState::notFound);
+
+    // Out of every group, then un-bookmarked: the relation goes with it.
+    ASSERT_EQ(command(move(uuid(2), revision + 1, "20", nullptr)).data()["state"], "succeeded");
+    EXPECT_EQ(status(20)["group_id"], nullptr);
+    ASSERT_EQ(command(move(uuid(3), revision + 2, "20", later)).data()["state"], "succeeded");
+    ASSERT_EQ(http->del(QStringLiteral("/api/v1/posts/20/bookmark"), session.accessToken).status,
+              200);
+    EXPECT_EQ(status(20), (json{{"post_id", "20"}, {"bookmarked", false}, {"group_id", nullptr}}));
+    ASSERT_EQ(http->json("PUT", QStringLiteral("/api/v1/posts/20/bookmark"), json::object(),
+                         session.accessToken)
+                  .status,
+              200);
+    EXPECT_EQ(status(20)["group_id"], nullptr) << "a new bookmark starts in no group";
+}
+
+TEST_F(StandinBookmarkGroups, CommandsThatCannotBeAppliedAreRejectedOrRefused)
+{
+    const qint64 revision = groups()["revision"];
+    const std::string travel = groupId("旅行");
+    const struct
+    {
+        const char *name;
+        json body;
+        const char *symbol;
+    } rejected[] = {
+        {"a stale revision", move(uuid(11), revision - 1, "20", travel), "version_conflict"},
+        {"a post not bookmarked", move(uuid(12), revision, "1", travel), "bookmark_not_found"},
+        {"an unknown group", move(uuid(13), revision, "20", "bkg-999"), "group_not_found"},
+        {"another kind",
+         [&] {
+             json body = move(uuid(14), revision, "20", nullptr);
+             body["kind"] = "create_group";
+             body["post_id"] = nullptr;
+             body["name"] = "新分组";
+             return body;
+         }(),
+         "unsupported_command"},
+    };
+    for (const auto &c : rejected) {
+        const HttpResult answer = command(c.body);
+        ASSERT_EQ(answer.status, 200) << c.name;
+        EXPECT_EQ(answer.data()["state"], "rejected") << c.name;
+        EXPECT_EQ(answer.data()["error_symbol"], c.symbol) << c.name;
+    }
+    EXPECT_EQ(groups()["revision"], revision);
+
+    json missing = move(uuid(15), revision, "20", travel);
+    missing.erase("ordered_ids");
+    json extra = move(uuid(16), revision, "20", travel);
+    extra["note"] = "x";
+    json badId = move("not-a-uuid", revision, "20", travel);
+    json textRevision = move(uuid(17), revision, "20", travel);
+    textRevision["expected_revision"] = std::to_string(revision);
+    for (const json &body : {missing, extra, badId, textRevision}) {
+        const HttpResult refused = command(body);
+        EXPECT_EQ(refused.status, 400) << body.dump();
+    }
+    EXPECT_EQ(http->get(QStringLiteral("/api/v1/membership/operations/") +
+                            QString::fromStdString(uuid(15)),
+                        session.accessToken)
+                  .data()["state"],
+              "not_found")
+        << "a refused request is not recorded";
+}
+
+TEST_F(StandinBookmarkGroups, ALostAnswerLeavesTheAppsMoveUncertainUntilChecked)
+{
+    // Only for tests, and only on this machine.
+    const HttpResult set =
+        http->json("PUT", kLose, {{"phone", kCompletePhone.toStdString()}, {"lose", true}});
+    ASSERT_EQ(set.status, 200) << set.body.toStdString();
+
+    FakeSession fake(AuthTokenSnapshot{session.accessToken, session.refreshToken,
+                                       QStringLiteral("entry_home"), session.userId});
+    AppClientOptions options;
+    options.clock = clock;
+    options.baseUrl = server->apiBaseUrl();
+    auto client = std::make_shared<NetworkClient>(
+        HttpClientFactory::buildAppClient(QStringLiteral("device-1"), fake.store(), options),
+        nullptr);
+    ProviderContainer container({
+        initialAuthTokensProvider.overrideWithValue(
+            AuthTokenSnapshot{session.accessToken, session.refreshToken,
+                              QStringLiteral("entry_home"), session.userId}),
+        bookmarkGroupRepositoryProvider.overrideWith([client](Ref &) {
+            return std::static_pointer_cast<BookmarkGroupRepository>(
+                std::make_shared<NetworkBookmarkGroupRepository>(client));
+        }),
+    });
+    auto held = container.listen(bookmarkGroupControllerProvider, [](const auto &...) {});
+    BookmarkGroupController &controller =
+        container.read(bookmarkGroupControllerProvider.notifier());
+    runTask(controller.reload());
+    ASSERT_TRUE(controller.snapshot());
+    const qint64 revision = controller.snapshot()->revision;
+    const QString food = controller.snapshot()->groups[1].id;
+
+    EXPECT_FALSE(runTask(controller.move(std::nullopt, QStringLiteral("20"), food)));
+    ASSERT_TRUE(controller.pending());
+    EXPECT_EQ(controller.errorMessage(), QStringLiteral("结果待确认，请核对原操作，暂勿重复提交"));
+    EXPECT_EQ(status(20)["group_id"], food.toStdString()) << "applied all the same";
+
+    EXPECT_TRUE(runTask(controller.checkOperation()));
+    EXPECT_FALSE(controller.pending());
+    EXPECT_EQ(controller.successMessage(), QStringLiteral("已保存"));
+    EXPECT_EQ(controller.snapshot()->revision, revision + 1);
+    EXPECT_EQ(controller.snapshot()->groups[1].count, 2);
+
+    // Without --test the control is not there.
+    testMode = false;
+    restart();
+    EXPECT_EQ(
+        http->json("PUT", kLose, {{"phone", kCompletePhone.toStdString()}, {"lose", true}}).status,
+        404);
+}
+
+} // namespace
