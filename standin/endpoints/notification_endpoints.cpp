@@ -22,6 +22,10 @@ OrderedJson noticeJson(const SystemNotice &notice)
     json["target_id"] = notice.targetId ? OrderedJson(*notice.targetId) : OrderedJson();
     json["event_type"] =
         notice.eventType ? OrderedJson(toStdString(*notice.eventType)) : OrderedJson();
+    if (notice.contextPostId && notice.contextCommentId) {
+        json["context_post_id"] = *notice.contextPostId;
+        json["context_comment_id"] = *notice.contextCommentId;
+    }
     json["is_read"] = notice.readAt.has_value();
     json["read_at"] = notice.readAt ? OrderedJson(isoUtc(*notice.readAt)) : OrderedJson();
     json["created_at"] = isoUtc(notice.createdAt);

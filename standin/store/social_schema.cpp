@@ -129,6 +129,12 @@ CREATE TABLE IF NOT EXISTS system_notices (
     created_at INTEGER NOT NULL,
     read_at INTEGER
 );
+-- The comment a notice about a comment opens its post at.
+CREATE TABLE IF NOT EXISTS system_notice_contexts (
+    notice_id INTEGER PRIMARY KEY REFERENCES system_notices(id) ON DELETE CASCADE,
+    post_id INTEGER NOT NULL,
+    comment_id INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS chat_group_management_changes (
     id INTEGER PRIMARY KEY,
     group_id INTEGER NOT NULL REFERENCES chat_groups(id) ON DELETE CASCADE,

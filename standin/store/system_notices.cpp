@@ -16,12 +16,21 @@ qint64 SystemNotices::add(const SystemNotice &n)
         .bindAll(n.userId, n.type, n.title, n.summary, n.targetType, n.targetId, n.eventType,
                  n.createdAt, n.readAt)
         .run();
-    return m_db.lastInsertId();
+    const qint64 id = m_db.lastInsertId();
+    if (n.contextPostId && n.contextCommentId)
+        m_db.prepare("INSERT INTO system_notice_contexts (notice_id, post_id, comment_id) "
+                     "VALUES (?1, ?2, ?3)")
+            .bindAll(id, *n.contextPostId, *n.contextCommentId)
+            .run();
+    return id;
 }
 
 namespace {
 #define NOTICE_COLUMNS                                                                             \
-    "id, user_id, type, title, summary, target_type, target_id, event_type, created_at, read_at"
+    "n.id, n.user_id, n.type, n.title, n.summary, n.target_type, n.target_id, n.event_type, "      \
+    "n.created_at, n.read_at, c.post_id, c.comment_id"
+#define NOTICE_TABLES                                                                              \
+    "system_notices n LEFT JOIN system_notice_contexts c ON c.notice_id = n.id"
 
 SystemNotice noticeOf(const Statement &row)
 {
@@ -34,13 +43,15 @@ SystemNotice noticeOf(const Statement &row)
                         row.optionalInteger(6),
                         row.optionalText(7),
                         row.integer(8),
-                        row.optionalInteger(9)};
+                        row.optionalInteger(9),
+                        row.optionalInteger(10),
+                        row.optionalInteger(11)};
 }
 } // namespace
 
 std::optional<SystemNotice> SystemNotices::find(qint64 id) const
 {
-    auto row = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM system_notices WHERE id = ?1");
+    auto row = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM " NOTICE_TABLES " WHERE n.id = ?1");
     row.bind(1, id);
     if (!row.next())
         return std::nullopt;
@@ -50,8 +61,8 @@ std::optional<SystemNotice> SystemNotices::find(qint64 id) const
 SystemNotices::Page SystemNotices::page(qint64 userId, std::optional<qint64> beforeId,
                                         int limit) const
 {
-    auto rows = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM system_notices WHERE user_id = ?1 "
-                             "AND (?2 IS NULL OR id < ?2) ORDER BY id DESC LIMIT ?3");
+    auto rows = m_db.prepare("SELECT " NOTICE_COLUMNS " FROM " NOTICE_TABLES " WHERE n.user_id = ?1 "
+                             "AND (?2 IS NULL OR n.id < ?2) ORDER BY n.id DESC LIMIT ?3");
     rows.bindAll(userId, beforeId, limit + 1);
     Page page;
     while (rows.next())

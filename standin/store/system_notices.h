@@ -21,6 +21,9 @@ struct SystemNotice
     std::optional<QString> eventType;
     qint64 createdAt = 0;
     std::optional<qint64> readAt;
+    // A notice about a comment: the post and the comment it opens at.
+    std::optional<qint64> contextPostId;
+    std::optional<qint64> contextCommentId;
 };
 
 class SystemNotices

@@ -1,10 +1,13 @@
 // The post detail through the real app and a real stand-in: signed in as the
 // complete account, a seeded post opened from "社区" shows its body and its
 // comments; a comment written in the composer comes first, and the header
-// counts one more. Runs after the discover road, in its home and world.
+// counts one more; the message centre's notice of a like of the account's
+// reply deep in a long thread opens the post at that reply, highlighted.
+// Runs after the discover road, in its home and world.
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -48,6 +51,24 @@ protected:
         if (!header)
             return -1;
         return header->accessibleName().section(QLatin1Char('('), 1).chopped(1).toInt();
+    }
+
+    // Clicks the row of `view` whose text contains `text`; false when none does.
+    bool clickRow(QAbstractItemView *view, const QString &text) const
+    {
+        QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString shown = index.data(Qt::DisplayRole).toString() +
+                                  index.data(Qt::AccessibleTextRole).toString();
+            if (!shown.contains(text))
+                continue;
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(index).center());
+            return true;
+        }
+        return false;
     }
 
     // The texts of the comment rows in view, top to bottom.
@@ -109,6 +130,41 @@ TEST_F(PostDetailRoad, ACommentWrittenOnASeededPostComesFirst)
     })) << commentTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(field->toPlainText().isEmpty());
     driver->snapshot(QStringLiteral("post_detail_commented"));
+}
+
+TEST_F(PostDetailRoad, ANoticeOfACommentOpensThePostAtThatCommentHighlighted)
+{
+    QWidget *messages = reachOnTab(3, [&] { return driver->named("messages-page"); });
+    ASSERT_NE(messages, nullptr) << standin->output().toStdString();
+    auto *chats = qobject_cast<QAbstractItemView *>(
+        driver->waitFor([&] { return driver->ofClass("orvat::ConversationListView"); }));
+    ASSERT_NE(chats, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] { return clickRow(chats, QStringLiteral("系统消息")); }));
+
+    auto *notices = qobject_cast<QAbstractItemView *>(
+        driver->waitFor([&] { return WindowDriver::anywhere(QStringLiteral("notification_list")); }));
+    ASSERT_NE(notices, nullptr) << "the entry opens the system messages";
+    ASSERT_TRUE(driver->waitUntil(
+        [&] { return clickRow(notices, QStringLiteral("你的评论收到了新点赞")); }))
+        << standin->output().toStdString();
+
+    // The reply sits under the thread's oldest root, far past the first page:
+    // the page fetches its context, merges it and scrolls to it.
+    QWidget *highlighted = driver->waitFor([&] {
+        return visibleOfClass("orvat::PostCommentRow",
+                              [](QWidget *w) { return w->property("highlighted").toBool(); });
+    });
+    ASSERT_NE(highlighted, nullptr) << "the linked reply is shown, highlighted\n"
+                                    << standin->output().toStdString();
+    QWidget *viewport = highlighted->parentWidget();
+    while (viewport && !qobject_cast<QAbstractItemView *>(viewport->parentWidget()))
+        viewport = viewport->parentWidget();
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] {
+        const QRect row(highlighted->mapTo(viewport, QPoint()), highlighted->size());
+        return viewport->rect().intersects(row);
+    })) << "the scroll brings it into view";
+    driver->snapshot(QStringLiteral("post_detail_deep_link"));
 }
 
 } // namespace

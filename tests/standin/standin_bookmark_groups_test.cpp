@@ -5,6 +5,7 @@
 #include "app/api/bookmark_group/network_bookmark_group_repository.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/session/session_store.h"
+#include "content/content_seed.h"
 #include "app/stores/bookmark_group/bookmark_group_controller.h"
 #include "standin_fixture.h"
 #include "tests/app/api/client/fake_session.h"
@@ -88,10 +89,11 @@ TEST_F(StandinBookmarkGroups, TheDemoAccountHasThreeGroupsAndTheNewcomerNone)
     EXPECT_EQ(snapshot.groups[2].count, 0);
     EXPECT_EQ(data["management_notice"], nullptr);
     EXPECT_EQ(data["group_limit"], 20);
-    EXPECT_EQ(*snapshot.ungroupedCount + 3,
-              world()
-                  .content.posts.bookmarked(world().users.byPhone(kCompletePhone)->id, {}, 100)
-                  .items.size());
+    // Every bookmark counts, also the one of the held post, which no list shows.
+    const qint64 userId = world().users.byPhone(kCompletePhone)->id;
+    const qsizetype listed = world().content.posts.bookmarked(userId, {}, 100).items.size();
+    const bool held = world().content.posts.isBookmarked(standin::kDemoHeldPostId, userId);
+    EXPECT_EQ(*snapshot.ungroupedCount + 3, listed + (held ? 1 : 0));
 
     const qint64 newcomer = world().users.byPhone(kNewcomerPhone)->id;
     EXPECT_TRUE(world().content.bookmarkGroups.view(newcomer).groups.isEmpty());

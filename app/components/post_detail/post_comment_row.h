@@ -76,12 +76,15 @@ private:
 class PostCommentRow : public QWidget
 {
     Q_OBJECT
+    // The comment a link opened the page at, tinted for the page's life.
+    Q_PROPERTY(bool highlighted READ isHighlighted)
 public:
     PostCommentRow(std::shared_ptr<CommentTextLayoutCache> cache, QWidget *parent = nullptr);
     ~PostCommentRow() override;
 
     void bind(const PostCommentRowContent &content);
     const PostCommentRowContent &content() const { return m_content; }
+    bool isHighlighted() const { return m_content.highlighted; }
 
     QAbstractButton *avatarButton() const { return m_avatar; }
     QAbstractButton *replyButton() const { return m_reply; }
