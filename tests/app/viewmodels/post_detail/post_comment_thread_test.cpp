@@ -3,7 +3,7 @@
 #include "app/api/post/content_owner_repository.h"
 #include "app/api/post/network_feed_repository.h"
 #include "app/managers/ov_user_manager_provider.h"
-#include "app/models/bookmark_group/bookmark_group.h"
+#include "app/models/bookmark_group/bookmark_relation.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/post_detail/post_comment_thread.h"
 #include "tests/app/api/im/rest_fixture.h"
