@@ -99,6 +99,8 @@ class ReadyComments final : public FeedRepository
 public:
     int firstPage = kRoots - kPage;
     qint64 contextRoot = kRoots / 2;
+    // Decoded once: the pages are slices of it.
+    const QList<CommentItem> all = roots(kRoots, kRoots);
 
     QCoro::Task<CursorPage<FeedPost>> fetchDiscovery(std::optional<QString>, StoredCopies) override
     {
@@ -126,7 +128,8 @@ public:
         const qint64 next = cursor ? cursor->toLongLong() : kRoots;
         const int count = cursor ? kPage : firstPage;
         const qint64 after = next - count;
-        return answered(CursorPage<CommentItem>{roots(next, count), QString::number(after), true,
+        return answered(CursorPage<CommentItem>{all.mid(kRoots - next, count),
+                                                QString::number(after), true,
                                                 kRoots * (1 + kRepliesPerRoot)});
     }
     QCoro::Task<CommentContext> fetchCommentContext(qint64, qint64) override
@@ -197,7 +200,7 @@ void appendPageOfRootsRules(benchmark::State &state)
     const QList<CommentItem> listed = sortRootComments(roots(kRoots, kRoots - kPage));
     const QList<CommentItem> page = roots(kPage, kPage);
     for (auto _ : state) {
-        QList<CommentItem> next = sortRootComments(listed + page);
+        QList<CommentItem> next = insertRootComments(listed, page);
         benchmark::DoNotOptimize(next);
     }
     state.counters["comments"] = (listed.size() + page.size()) * (1 + kRepliesPerRoot);
@@ -239,13 +242,14 @@ void deepLinkMergeRules(benchmark::State &state)
         replies.append(target);
         const CommentItem merged = fresh.copyWith({.replies = sortReplies(replies)});
         QList<CommentItem> next = listed;
-        for (CommentItem &existing : next) {
-            if (existing.id == merged.id) {
-                existing = mergeRootComment(existing, merged);
+        QList<CommentItem> placed{merged};
+        for (qsizetype at = 0; at < next.size(); ++at) {
+            if (next.at(at).id == merged.id) {
+                placed[0] = mergeRootComment(next.takeAt(at), merged);
                 break;
             }
         }
-        next = sortRootComments(next);
+        next = insertRootComments(next, placed);
         benchmark::DoNotOptimize(next);
     }
 }
@@ -278,9 +282,10 @@ BENCHMARK(firstPageThroughTheThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicroseco
 // Heap in use by the loaded thread of 5 000 comments, measured once.
 void memoryOf5000Comments(benchmark::State &state)
 {
+    // Before the client decodes them; the thread shares its copies.
+    const size_t before = mallinfo2().uordblks;
     World world;
     world.comments->firstPage = kRoots;
-    const size_t before = mallinfo2().uordblks;
     auto thread = std::make_unique<PostCommentThread>(world.container, 7, std::nullopt, world.ui);
     finish(thread->loadComments(false));
     const size_t after = mallinfo2().uordblks;

@@ -60,6 +60,27 @@ TEST(PostCommentOrder, RootsAreNewestFirstRepliesOldestFirstAndTiesGoByIdEachWay
     }
 }
 
+TEST(PostCommentOrder, InsertingIntoAnOrderedListGivesTheFullSortsOrder)
+{
+    const struct
+    {
+        const char *what;
+        QList<CommentItem> listed;
+        QList<CommentItem> incoming;
+    } cases[] = {
+        {"between and around", {at(1, 10), at(2, 20), at(3, 30)}, {at(4, 25), at(5, 5), at(6, 40)}},
+        {"equal times", {at(5, 10), at(9, 10), at(7, 10)}, {at(8, 10), at(4, 10), at(10, 10)}},
+        {"no times", {at(3, std::nullopt), at(2, 0)}, {at(1, std::nullopt), at(4, std::nullopt)}},
+        {"into nothing", {}, {at(2, 1), at(1, 1), at(2, 1)}},
+        {"nothing new", {at(2, 1), at(1, 1)}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(idsOf(insertRootComments(sortRootComments(c.listed), c.incoming)),
+                  idsOf(sortRootComments(c.listed + c.incoming)));
+    }
+}
+
 TEST(PostCommentOrder, ALaterCopyOfADuplicateWinsEvenWhenItsTimeMoved)
 {
     const QList<CommentItem> input{at(1, 10, QStringLiteral("旧")), at(2, 20),
