@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace orvat {
@@ -67,6 +68,44 @@ qint64 commentTimestamp(const CommentItem &comment)
 QList<CommentItem> sortRootComments(const QList<CommentItem> &comments)
 {
     return sortComments(comments, Order::newestFirst);
+}
+
+QList<CommentItem> insertRootComments(const QList<CommentItem> &sorted,
+                                      const QList<CommentItem> &incoming)
+{
+    const QList<CommentItem> added = sortRootComments(incoming);
+    std::vector<std::optional<qint64>> times(static_cast<size_t>(sorted.size()));
+    const auto timeAt = [&](qsizetype i) {
+        std::optional<qint64> &time = times[static_cast<size_t>(i)];
+        if (!time)
+            time = commentTimestamp(sorted.at(i));
+        return *time;
+    };
+    QList<CommentItem> merged;
+    merged.reserve(sorted.size() + added.size());
+    qsizetype from = 0;
+    for (const CommentItem &comment : added) {
+        const qint64 time = commentTimestamp(comment);
+        // The first listed root that comes after this one.
+        qsizetype low = from;
+        qsizetype high = sorted.size();
+        while (low < high) {
+            const qsizetype mid = low + (high - low) / 2;
+            const qint64 listed = timeAt(mid);
+            const bool listedFirst =
+                listed != time ? listed > time : sorted.at(mid).id > comment.id;
+            if (listedFirst)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        for (; from < low; ++from)
+            merged.append(sorted.at(from));
+        merged.append(comment);
+    }
+    for (; from < sorted.size(); ++from)
+        merged.append(sorted.at(from));
+    return merged;
 }
 
 QList<CommentItem> sortReplies(const QList<CommentItem> &replies)

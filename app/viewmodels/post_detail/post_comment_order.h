@@ -14,6 +14,11 @@ qint64 commentTimestamp(const CommentItem &comment);
 // Roots newest first, a higher id first between equal times. Duplicates by id
 // collapse into one entry, the later occurrence winning.
 QList<CommentItem> sortRootComments(const QList<CommentItem> &comments);
+// sortRootComments of both lists when `sorted` is already in that order and
+// none of `incoming` is listed in it, reading only the times a binary search
+// needs: a time's conversion is what a sort of a long thread spends on.
+QList<CommentItem> insertRootComments(const QList<CommentItem> &sorted,
+                                      const QList<CommentItem> &incoming);
 // Replies oldest first, a lower id first between equal times; duplicates
 // collapse as for roots.
 QList<CommentItem> sortReplies(const QList<CommentItem> &replies);

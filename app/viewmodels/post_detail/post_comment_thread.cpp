@@ -141,6 +141,7 @@ const CommentItem *PostCommentThread::findComment(qint64 commentId) const
 void PostCommentThread::clearLoaded()
 {
     m_comments.clear();
+    m_rootsInOrder = true;
     m_nextCursor.reset();
     m_hasMore = false;
     m_moreError.reset();
@@ -188,6 +189,7 @@ QCoro::Task<> PostCommentThread::runLoad(QPointer<PostCommentThread> self, bool 
         co_return;
     }
     self->m_comments = sortRootComments(page->items);
+    self->m_rootsInOrder = true;
     if (self->m_countVersion == countVersion && page->commentCount)
         self->m_commentCount = page->commentCount;
     self->m_nextCursor = page->nextCursor;
@@ -245,7 +247,9 @@ QCoro::Task<> PostCommentThread::runLoadMore(QPointer<PostCommentThread> self)
         emit self->changed();
         co_return;
     }
-    self->m_comments = sortRootComments(self->m_comments + taken);
+    self->m_comments = self->m_rootsInOrder ? insertRootComments(self->m_comments, taken)
+                                            : sortRootComments(self->m_comments + taken);
+    self->m_rootsInOrder = true;
     self->m_nextCursor = page->nextCursor;
     self->m_hasMore = page->hasMore;
     emit self->changed();
@@ -293,11 +297,19 @@ QCoro::Task<> PostCommentThread::runContext(QPointer<PostCommentThread> self)
     const CommentItem merged = root.copyWith({.replies = replies, .replyCount = replyCount});
 
     const qsizetype at = indexOfRoot(self->m_comments, merged.id);
-    if (at >= 0)
-        self->m_comments[at] = mergeRootComment(self->m_comments.at(at), merged);
-    else
-        self->m_comments.append(merged);
-    self->m_comments = sortRootComments(self->m_comments);
+    if (self->m_rootsInOrder) {
+        QList<CommentItem> placed{merged};
+        if (at >= 0)
+            placed[0] = mergeRootComment(self->m_comments.takeAt(at), merged);
+        self->m_comments = insertRootComments(self->m_comments, placed);
+    } else {
+        if (at >= 0)
+            self->m_comments[at] = mergeRootComment(self->m_comments.at(at), merged);
+        else
+            self->m_comments.append(merged);
+        self->m_comments = sortRootComments(self->m_comments);
+        self->m_rootsInOrder = true;
+    }
     self->m_highlightedId = target.id;
     if (targetIsReply)
         self->m_expandedRoots.insert(merged.id);
@@ -583,7 +595,9 @@ QCoro::Task<> PostCommentThread::runSubmit(QPointer<PostCommentThread> self, QSt
 void PostCommentThread::insertCreated(const CommentItem &created)
 {
     if (!created.parentId) {
+        // First whatever its time says; the next merge sorts the list again.
         m_comments.prepend(created);
+        m_rootsInOrder = false;
         return;
     }
     const qsizetype at = indexOfRoot(m_comments, *created.parentId);

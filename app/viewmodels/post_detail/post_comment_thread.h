@@ -135,6 +135,8 @@ private:
     const std::optional<qint64> m_initialCommentId;
 
     QList<CommentItem> m_comments;
+    // The roots are in their order (a sent root goes first whatever its time).
+    bool m_rootsInOrder = true;
     std::optional<QString> m_nextCursor;
     bool m_hasMore = false;
     bool m_loading = true;
