@@ -503,6 +503,16 @@ void seedContentWorld(World &world, qint64 now)
         }
     }
 
+    // The social seed's notice of a like of the account's own reply there
+    // opens the post at that reply.
+    for (const qint64 reply : replies) {
+        if (content.comments.find(reply)->authorUserId == star->id) {
+            world.social.notices.setContext(star->id, QStringLiteral("comment.like.created"),
+                                            kLongThreadPostId, reply);
+            break;
+        }
+    }
+
     // The like of the held post came before its hold (the social seed's
     // notices name both).
     content.posts.setLiked(kDemoHeldPostId, momo->id, true, now - 4 * kDay);

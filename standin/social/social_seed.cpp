@@ -77,18 +77,6 @@ void addNotice(World &world, qint64 userId, const char *type, const char *title,
         notice.readAt = createdAt + kHour;
     world.social.notices.add(notice);
 }
-std::optional<qint64> firstOwnReplyInLongThread(World &world, qint64 userId)
-{
-    const qint64 root = longThreadBusyRootId(world);
-    if (root <= 0)
-        return std::nullopt;
-    const auto replies = world.content.comments.replies(root, {}, kLongThreadBusyRootReplies);
-    for (const CommentRecord &reply : replies.items) {
-        if (reply.authorUserId == userId && reply.isVisible())
-            return reply.id;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 void seedSocialWorld(World &world, qint64 now)
@@ -190,23 +178,11 @@ void seedSocialWorld(World &world, qint64 now)
     addNotice(world, star->id, "like", "你的帖子收到了新点赞", "Momo 赞了你的帖子。",
               QStringLiteral("post.like.created"), QStringLiteral("post"), kDemoHeldPostId,
               now - 4 * kDay, true);
-    // A like of the account's reply deep in the long thread: it opens the post
-    // at that reply.
-    if (const std::optional<qint64> reply = firstOwnReplyInLongThread(world, star->id)) {
-        SystemNotice notice;
-        notice.userId = star->id;
-        notice.type = QStringLiteral("like");
-        notice.title = QStringLiteral("你的评论收到了新点赞");
-        notice.summary = QStringLiteral("Momo 赞了你的评论。");
-        notice.eventType = QStringLiteral("comment.like.created");
-        notice.targetType = QStringLiteral("post");
-        notice.targetId = kLongThreadPostId;
-        notice.contextPostId = kLongThreadPostId;
-        notice.contextCommentId = *reply;
-        notice.createdAt = now - 4 * kDay + kHour;
-        notice.readAt = notice.createdAt + kHour;
-        world.social.notices.add(notice);
-    }
+    // A like of the account's reply deep in the long thread; the content
+    // seed, which makes that reply, gives the notice its comment.
+    addNotice(world, star->id, "like", "你的评论收到了新点赞", "Momo 赞了你的评论。",
+              QStringLiteral("comment.like.created"), QStringLiteral("post"), kLongThreadPostId,
+              now - 4 * kDay + kHour, true);
     addNotice(world, star->id, "moderation", "内容处置通知",
               "你的帖子已被社区临时隐藏，等待平台审核。",
               QStringLiteral("community.moderation.pending"),

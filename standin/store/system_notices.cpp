@@ -25,6 +25,15 @@ qint64 SystemNotices::add(const SystemNotice &n)
     return id;
 }
 
+void SystemNotices::setContext(qint64 userId, const QString &eventType, qint64 postId,
+                               qint64 commentId)
+{
+    m_db.prepare("INSERT OR REPLACE INTO system_notice_contexts (notice_id, post_id, comment_id) "
+                 "SELECT id, ?3, ?4 FROM system_notices WHERE user_id = ?1 AND event_type = ?2")
+        .bindAll(userId, eventType, postId, commentId)
+        .run();
+}
+
 namespace {
 #define NOTICE_COLUMNS                                                                             \
     "n.id, n.user_id, n.type, n.title, n.summary, n.target_type, n.target_id, n.event_type, "      \

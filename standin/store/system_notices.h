@@ -34,6 +34,8 @@ public:
     // Stores the notice (its id is given by the store) and returns the id.
     qint64 add(const SystemNotice &notice);
     std::optional<SystemNotice> find(qint64 id) const;
+    // Makes the account's notices of `eventType` open `postId` at `commentId`.
+    void setContext(qint64 userId, const QString &eventType, qint64 postId, qint64 commentId);
     void markRead(qint64 id, qint64 now);
     int unreadCount(qint64 userId) const;
 

@@ -4,6 +4,7 @@
 #include "app/components/post_detail/post_comment_row.h"
 #include "post_detail_row_source.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -57,10 +58,11 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
 
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (distanceToEnd)
-            distanceToEnd(std::max(0, m_list->verticalScrollBar()->maximum() - value));
-    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PostDetailList::reportDistanceToEnd);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    m_list->verticalScrollBar()->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &PostDetailList::scheduleLayoutReport);
     connect(m_list, &OrvatPagedListView::itemsChanged, this, &PostDetailList::scheduleLayoutReport);
@@ -109,11 +111,36 @@ void PostDetailList::scheduleLayoutReport()
         [this] {
             m_reportScheduled = false;
             tryPendingScroll();
-            const QScrollBar *bar = m_list->verticalScrollBar();
-            if (distanceToEnd && m_list->isVisible())
-                distanceToEnd(std::max(0, bar->maximum() - bar->value()));
+            if (m_list->isVisible())
+                reportDistanceToEnd();
         },
         Qt::QueuedConnection);
+}
+
+void PostDetailList::reportDistanceToEnd()
+{
+    if (!distanceToEnd || m_holdLinked)
+        return;
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    distanceToEnd(std::max(0, bar->maximum() - bar->value()));
+}
+
+bool PostDetailList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_holdLinked) {
+        switch (event->type()) {
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            // The user takes over: paging goes on from where they scroll.
+            m_holdLinked = false;
+            scheduleLayoutReport();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<PostDetailRowWidget *> PostDetailList::rowWidgets() const
@@ -147,6 +174,7 @@ QRect PostDetailList::rowRect(int row) const
 void PostDetailList::scrollToComment(qint64 commentId)
 {
     m_pendingScroll = PendingScroll{commentId, commentScrollAttempts};
+    m_holdLinked = true;
     tryPendingScroll();
 }
 

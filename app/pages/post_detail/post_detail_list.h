@@ -40,8 +40,11 @@ public:
     const std::vector<PostDetailRow> &rows() const { return m_rows; }
     void setClock(Clock *clock);
 
-    // Scrolls the comment's row a quarter down the viewport, animated.
+    // Scrolls the comment's row a quarter down the viewport, animated. Until
+    // the user scrolls, the thread does not page on: a page of newer roots
+    // would land above the comment and push it out of view.
     void scrollToComment(qint64 commentId);
+    bool holdsLinkedComment() const { return m_holdLinked; }
     // Brings the comment header to the top of the view.
     void showCommentHeader();
     // Keeps the offset (clamped into the new range) across a resize.
@@ -58,11 +61,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void publish();
     void tryPendingScroll();
     void scheduleLayoutReport();
+    void reportDistanceToEnd();
 
     std::shared_ptr<const PostDetailRowActions> m_actions;
     std::shared_ptr<CommentTextLayoutCache> m_cache;
@@ -79,6 +84,7 @@ private:
     };
     std::optional<PendingScroll> m_pendingScroll;
     bool m_reportScheduled = false;
+    bool m_holdLinked = false;
 };
 
 } // namespace orvat
