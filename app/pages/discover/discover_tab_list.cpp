@@ -3,7 +3,7 @@
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/viewmodels/discover/discover_tab_state.h"
 #include "discover_list_header.h"
-#include "discover_row_source.h"
+#include "app/components/common/paged_list/row_list_source.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -23,7 +23,7 @@ DiscoverTabList::DiscoverTabList(int tab, std::shared_ptr<const DiscoverRowActio
     , m_state(std::make_unique<DiscoverTabState>())
 {
     setObjectName(QStringLiteral("discover-scroll-%1").arg(tab));
-    auto source = std::make_unique<DiscoverRowSource>();
+    auto source = std::make_unique<RowListSource<DiscoverRow>>();
     m_source = source.get();
     m_source->setOnReload([this] {
         if (onRefresh)

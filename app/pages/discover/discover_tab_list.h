@@ -12,7 +12,7 @@ namespace orvat {
 template <typename Item> class OrvatPagedList;
 class DiscoverListFooter;
 class DiscoverListHeader;
-class DiscoverRowSource;
+template <typename Row> class RowListSource;
 struct DiscoverTabState;
 
 // One sub-tab of the discover page: a single virtualised list whose header
@@ -50,7 +50,7 @@ private:
 
     int m_tab;
     std::shared_ptr<const DiscoverRowActions> m_actions;
-    DiscoverRowSource *m_source;
+    RowListSource<DiscoverRow> *m_source;
     OrvatPagedList<DiscoverRow> *m_list;
     DiscoverListHeader *m_header;
     DiscoverListFooter *m_footer;

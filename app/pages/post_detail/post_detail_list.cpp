@@ -2,7 +2,7 @@
 
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/post_detail/post_comment_row.h"
-#include "post_detail_row_source.h"
+#include "app/components/common/paged_list/row_list_source.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -18,7 +18,7 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     , m_list(nullptr)
 {
     setObjectName(QStringLiteral("post-detail-scroll"));
-    auto source = std::make_unique<PostDetailRowSource>();
+    auto source = std::make_unique<RowListSource<PostDetailRow>>();
     m_source = source.get();
     m_source->setOnReload([this] {
         if (onRefresh)

@@ -13,7 +13,7 @@ namespace orvat {
 
 template <typename Item> class OrvatPagedList;
 class CommentTextLayoutCache;
-class PostDetailRowSource;
+template <typename Row> class RowListSource;
 
 // The post detail's one virtualised list: the post's rows, the comment
 // header, every root and shown reply, thread actions and the footer, as
@@ -71,7 +71,7 @@ private:
 
     std::shared_ptr<const PostDetailRowActions> m_actions;
     std::shared_ptr<CommentTextLayoutCache> m_cache;
-    PostDetailRowSource *m_source;
+    RowListSource<PostDetailRow> *m_source;
     OrvatPagedList<PostDetailRow> *m_list;
     AnimationClock m_clock;
     ClockAnimation m_scroll;

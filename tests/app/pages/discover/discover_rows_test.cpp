@@ -1,4 +1,4 @@
-#include "app/pages/discover/discover_row_source.h"
+#include "app/components/common/paged_list/row_list_source.h"
 #include "app/pages/discover/discover_rows.h"
 #include "app/viewmodels/discover/discover_tab_state.h"
 
@@ -134,9 +134,9 @@ TEST(DiscoverRows, ACardsTextsComeFromItsPost)
     EXPECT_EQ(discoverPostFootnote(p), QStringLiteral("来自 徒步"));
 }
 
-TEST(DiscoverRowSource, AnUnchangedRowKeepsItsObjectSoItsHeightIsKept)
+TEST(DiscoverRowList, AnUnchangedRowKeepsItsObjectSoItsHeightIsKept)
 {
-    DiscoverRowSource source;
+    RowListSource<DiscoverRow> source;
     int changes = 0;
     source.follow(std::nullopt, [&changes] { ++changes; });
     DiscoverTabState state;
