@@ -416,7 +416,8 @@ void PostDetailPage::showPostActions()
         return;
     std::vector<AnchoredActionMenuEntry<PostAction>> entries;
     for (PostAction action : m_state->postActions())
-        entries.push_back({action, postActionLabel(action), QIcon()});
+        entries.push_back(
+            {action, postActionLabel(action), QIcon(), isDestructivePostAction(action)});
     spawn(openMenu(QPointer<PostDetailPage>(this), QPointer<QAbstractButton>(m_more),
                    std::move(entries)),
           kTag + QStringLiteral(".menu"));

@@ -37,7 +37,9 @@ namespace detail {
 
 QCoro::Task<std::optional<int>> showAnchoredMenuRows(const QWidget *anchor,
                                                      std::vector<QString> labels,
-                                                     std::vector<QIcon> icons, QString surfaceKey)
+                                                     std::vector<QIcon> icons,
+                                                     std::vector<bool> destructive,
+                                                     QString surfaceKey)
 {
     OverlayLayer *layer = rootOverlayLayer(anchor);
     if (labels.empty() || !layer)
@@ -47,7 +49,8 @@ QCoro::Task<std::optional<int>> showAnchoredMenuRows(const QWidget *anchor,
 
     QList<OrvatMenuEntry> entries;
     for (std::size_t i = 0; i < labels.size(); ++i)
-        entries << OrvatMenuEntry{labels[i], i < icons.size() ? icons[i] : QIcon(), true};
+        entries << OrvatMenuEntry{labels[i], i < icons.size() ? icons[i] : QIcon(), true,
+                                  i < destructive.size() && destructive[i]};
     OrvatMenuSurface::Style style;
     style.rowHeight = rowPitch - 1;
     style.minWidth = 0;

@@ -17,6 +17,7 @@ template <typename T> struct AnchoredActionMenuEntry
     T value;
     QString label;
     QIcon icon; // none when null
+    bool destructive = false; // painted in the danger colour
 };
 
 // The menu's rectangle for an anchor, both in the overlay area's coordinates:
@@ -28,7 +29,9 @@ QRect anchoredActionMenuRect(const QRect &anchor, const QRect &area, int entryCo
 namespace detail {
 QCoro::Task<std::optional<int>> showAnchoredMenuRows(const QWidget *anchor,
                                                      std::vector<QString> labels,
-                                                     std::vector<QIcon> icons, QString surfaceKey);
+                                                     std::vector<QIcon> icons,
+                                                     std::vector<bool> destructive,
+                                                     QString surfaceKey);
 } // namespace detail
 
 // Opens a small action menu next to `anchor` over a lightly dimmed window and
@@ -44,12 +47,14 @@ showAnchoredActionMenu(const QWidget *anchor, std::vector<AnchoredActionMenuEntr
         co_return std::nullopt;
     std::vector<QString> labels;
     std::vector<QIcon> icons;
+    std::vector<bool> destructive;
     for (const AnchoredActionMenuEntry<T> &entry : entries) {
         labels.push_back(entry.label);
         icons.push_back(entry.icon);
+        destructive.push_back(entry.destructive);
     }
-    const std::optional<int> chosen =
-        co_await detail::showAnchoredMenuRows(anchor, labels, icons, std::move(surfaceKey));
+    const std::optional<int> chosen = co_await detail::showAnchoredMenuRows(
+        anchor, labels, icons, destructive, std::move(surfaceKey));
     if (!chosen || *chosen < 0 || *chosen >= int(entries.size()))
         co_return std::nullopt;
     co_return entries[std::size_t(*chosen)].value;

@@ -99,6 +99,7 @@ public:
     Row(const OrvatMenuEntry &entry, int height, QWidget *parent)
         : FocusRowButton(parent)
         , m_icon(entry.icon)
+        , m_destructive(entry.destructive)
     {
         setText(entry.label);
         setAccessibleName(entry.label);
@@ -135,8 +136,8 @@ protected:
             else if (underMouse())
                 painter.fillRect(rect(), OrvatColors::withOpacity(OrvatColors::text, 0.04));
         }
-        const QColor color =
-            isEnabled() ? OrvatColors::text : OrvatColors::withOpacity(OrvatColors::text, 0.38);
+        const QColor base = m_destructive ? OrvatColors::error : OrvatColors::text;
+        const QColor color = isEnabled() ? base : OrvatColors::withOpacity(base, 0.38);
         int x = sidePadding;
         if (!m_icon.isNull()) {
             const QRect iconBox(x, (height() - iconSide) / 2, iconSide, iconSide);
@@ -162,6 +163,7 @@ protected:
 
 private:
     QIcon m_icon;
+    bool m_destructive = false;
 };
 
 OrvatMenuSurface::OrvatMenuSurface(QList<OrvatMenuEntry> entries, Style style,

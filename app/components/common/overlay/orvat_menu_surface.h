@@ -16,6 +16,8 @@ struct OrvatMenuEntry
     QString label;
     QIcon icon;
     bool enabled = true;
+    // Painted in the danger colour (a deletion, an exit).
+    bool destructive = false;
 };
 
 // The look and behaviour the kit's menus share: a white card with rounded

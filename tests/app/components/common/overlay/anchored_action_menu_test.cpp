@@ -184,13 +184,37 @@ TEST_F(AnchoredActionMenuTest, NearTheBottomEdgeItOpensAbove)
     EXPECT_EQ(card.left(), 8) << "and near the left edge it is pushed to the margin";
 }
 
+TEST_F(AnchoredActionMenuTest, ADestructiveEntryIsPaintedInTheDangerColour)
+{
+    std::vector<AnchoredActionMenuEntry<int>> entries = {
+        {0, QStringLiteral("举报内容"), {}},
+        {1, QStringLiteral("删除"), {}, true},
+    };
+    test::TaskProbe<std::optional<int>> chosen(showAnchoredActionMenu(anchor, entries));
+    advance(200ms);
+    const auto reddish = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 140 && c.blue() < 140)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(reddish(entry(1)), 0);
+    EXPECT_EQ(reddish(entry(0)), 0);
+}
+
 TEST_F(AnchoredActionMenuTest, Renders)
 {
     std::vector<AnchoredActionMenuEntry<int>> entries;
     const QString labels[] = {QStringLiteral("复制"), QStringLiteral("转发"),
                               QStringLiteral("收藏到默认收藏夹里"), QStringLiteral("删除")};
     for (int i = 0; i < 4; ++i)
-        entries.push_back({i, labels[i], {}});
+        entries.push_back({i, labels[i], {}, i == 3});
     test::TaskProbe<std::optional<int>> chosen(showAnchoredActionMenu(anchor, entries));
     advance(200ms);
     pressKey(Qt::Key_Down); // a keyboard focus highlight on the second entry
