@@ -1,5 +1,6 @@
 #include "bookmark_move_sheet.h"
 
+#include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -100,19 +101,6 @@ protected:
 
 private:
     bool m_selected;
-};
-
-// As tall as its content would like, so the sheet asks for all of it and
-// scrolls only when the window limits it.
-class ContentScroll : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
 };
 
 class MoveBottomSheet : public OrvatBottomSheet
@@ -266,7 +254,7 @@ BookmarkMoveSheet::BookmarkMoveSheet(ProviderContainer &container, BookmarkRelat
     connect(m_cancel, &QPushButton::clicked, this, &BookmarkMoveSheet::leave);
     column->addWidget(m_cancel);
 
-    auto *scroll = new ContentScroll;
+    auto *scroll = new ContentFitScrollArea;
     m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -1,5 +1,6 @@
 #include "share_choice_sheet.h"
 
+#include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/constants/orvat_colors.h"
@@ -176,19 +177,6 @@ protected:
     }
 };
 
-// As tall as its content would like, so the sheet asks for all of it and
-// scrolls only when the window limits it.
-class ContentScroll : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-};
-
 class ShareSheet : public OrvatBottomSheet
 {
 public:
@@ -296,7 +284,7 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType, const ShareCapabil
         }
     }
 
-    auto *scroll = new ContentScroll(this);
+    auto *scroll = new ContentFitScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "orvat_choice_sheet.h"
 
+#include "content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_row_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/constants/orvat_colors.h"
@@ -144,19 +145,6 @@ protected:
     }
 };
 
-// A scroll area as tall as its list would like, so the sheet asks for the
-// whole list and scrolls only when the window limits it.
-class ListScroll : public QScrollArea
-{
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-};
-
 class ChoiceSheetBody : public QWidget
 {
 public:
@@ -199,7 +187,7 @@ public:
             m_rows << row;
         }
 
-        auto *scroll = new ListScroll(this);
+        auto *scroll = new ContentFitScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "group_pinned_message_list_sheet.h"
 
+#include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/constants/orvat_colors.h"
@@ -158,15 +159,10 @@ protected:
 // As tall as its list would like at the width it gets (tiles wrap their
 // previews): the sheet asks for the whole list and scrolls only when the
 // window limits it.
-class ListScroll : public QScrollArea
+class ListScroll : public ContentFitScrollArea
 {
 public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override
-    {
-        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
-    }
-    QSize minimumSizeHint() const override { return {0, 0}; }
+    using ContentFitScrollArea::ContentFitScrollArea;
     bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
     int heightForWidth(int width) const override
     {
