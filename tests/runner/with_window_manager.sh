@@ -39,6 +39,11 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY=:$display
+# On a busy machine the number can come before the server takes clients.
+for _ in $(seq 200); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
 
 HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
