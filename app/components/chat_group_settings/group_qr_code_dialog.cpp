@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
-#include <qrencode.h>
 
 namespace orvat {
 
@@ -37,26 +36,6 @@ constexpr QColor kBarrier{0, 0, 0, 122}; // black at 0.48
 QCoro::Task<> nothing()
 {
     co_return;
-}
-
-QList<QList<bool>> encode(const QString &text)
-{
-    QList<QList<bool>> rows;
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.isEmpty())
-        return rows;
-    QRcode *code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
-        return rows;
-    for (int y = 0; y < code->width; ++y) {
-        QList<bool> row;
-        row.reserve(code->width);
-        for (int x = 0; x < code->width; ++x)
-            row.append(code->data[y * code->width + x] & 1);
-        rows.append(row);
-    }
-    QRcode_free(code);
-    return rows;
 }
 
 // The painted code reaches assistive technology as a graphic.
@@ -92,7 +71,7 @@ QLabel *textLabel(const QString &text, const OrvatTextStyle &style, QWidget *par
 
 QrCodeView::QrCodeView(const QString &text, int side, QWidget *parent)
     : QWidget(parent)
-    , m_modules(encode(text))
+    , m_modules(QrModuleMatrix::encode(text))
     , m_side(side)
 {
     installCodeAccessibility();
@@ -109,21 +88,7 @@ void QrCodeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (m_modules.isEmpty())
-        return;
-    const int count = int(m_modules.size());
-    const qreal module = qreal(std::min(width(), height())) / (count + 2 * kQuietModules);
-    const QPointF origin((width() - module * count) / 2, (height() - module * count) / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    for (int y = 0; y < count; ++y) {
-        for (int x = 0; x < count; ++x) {
-            if (m_modules[y][x])
-                // A hair wider so neighbouring modules leave no seam when scaled.
-                painter.drawRect(QRectF(origin.x() + x * module, origin.y() + y * module,
-                                        module + 0.02, module + 0.02));
-        }
-    }
+    paintQrModules(painter, rect(), m_modules, kQuietModules);
 }
 
 GroupQrCodeDialog::GroupQrCodeDialog(ProviderContainer &container, ChatGroupDetail detail,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components/common/overlay/orvat_dialog.h"
+#include "app/components/share_poster/qr_module_matrix.h"
 #include "app/models/chat_group/chat_group_detail.h"
 #include "app/models/chat_group/chat_group_invite_code.h"
 
@@ -26,7 +27,7 @@ public:
     explicit QrCodeView(const QString &text, int side, QWidget *parent = nullptr);
 
     // The modules, true for dark; empty when the text cannot be encoded.
-    const QList<QList<bool>> &modules() const { return m_modules; }
+    const QrModuleMatrix &modules() const { return m_modules; }
 
     QSize sizeHint() const override;
 
@@ -34,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QList<QList<bool>> m_modules;
+    QrModuleMatrix m_modules;
     int m_side;
 };
 

@@ -21,7 +21,12 @@ QString pngFileName(const QString &fileName)
 } // namespace
 
 QrImageSaveException::QrImageSaveException(const std::string &detail)
+    : QrImageSaveException(QString::fromUtf8(kQrImageSaveFailedText), detail)
+{}
+
+QrImageSaveException::QrImageSaveException(QString message, const std::string &detail)
     : std::runtime_error(detail)
+    , m_message(std::move(message))
 {}
 
 QCoro::Task<QrImageSaveResult> saveDesktopQrImage(FilePicker picker, QByteArray pngBytes,

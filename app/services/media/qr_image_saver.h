@@ -3,6 +3,7 @@
 #include "framework/plugins/file_picker.h"
 
 #include <QByteArray>
+#include <QString>
 #include <stdexcept>
 
 namespace orvat {
@@ -12,13 +13,20 @@ enum class QrImageSaveResult { saved, cancelled };
 inline constexpr char kQrImageSaveFailedText[] =
     "无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试";
 
-// Saving a QR image failed; message() is the text shown to the user.
+// Making or saving a QR image failed; message() is the text shown to the
+// user, what() the detail for the log.
 class QrImageSaveException : public std::runtime_error
 {
 public:
+    // The saver's own failure: kQrImageSaveFailedText.
     explicit QrImageSaveException(const std::string &detail);
+    // A failure whose text the caller chooses, such as a poster that could not be drawn.
+    QrImageSaveException(QString message, const std::string &detail);
 
-    QString message() const { return QString::fromUtf8(kQrImageSaveFailedText); }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // Lets the user save generated PNG bytes through the save dialog. The name is
