@@ -254,7 +254,7 @@ TEST(SharePosterRendering, ThePngIs1080By1440AndItsCodeScansToTheShareUrl)
     }
 }
 
-TEST(SharePosterRendering, NoPngIsAFailureWithThePosterText)
+TEST(SharePosterRendering, AnUnencodableUrlLeavesTheSquareBlankAndFailuresKeepTheirOwnText)
 {
     // A link whose URL no QR version can hold still renders; the code is blank.
     ShareLink link = linkOf({{"title", "t"}});
