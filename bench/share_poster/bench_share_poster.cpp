@@ -2,11 +2,16 @@
 // scale 3 into a 1080 x 1440 image and encoded as PNG, for the three kinds of
 // target (a cover photo, a creator portrait, the placeholder). Reported per
 // kind: the first run (fonts not yet loaded), then the median, 95th percentile
-// and worst of the runs after it; and the peak memory rise of one run: the
-// process's high-water mark (VmHWM) is reset to the current resident size
-// through /proc/self/clear_refs before the run and read after it.
+// and worst of the runs after it, with the painting and the encoding apart;
+// and the peak memory rise of one render, measured before any other render at
+// that size (fonts loaded by a poster painted at scale 1, the heap trimmed):
+// the process's high-water mark (VmHWM) is reset to the resident size through
+// /proc/self/clear_refs before the render and read after it. Later renders
+// reuse the heap the first one left (glibc raises its mmap threshold), so
+// their rise reads near zero.
 #include "app/components/share_poster/share_poster_renderer.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +20,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace orvat;
@@ -87,6 +93,56 @@ QString outputFolder(int argc, char **argv)
     return {};
 }
 
+// The peak rise of one render in a process that has not rendered at 3x yet,
+// in bytes; -1 when /proc cannot tell.
+qint64 firstRenderRise(const SharePosterContent &content)
+{
+    {
+        QImage warm(kSharePosterSize, QImage::Format_RGB32);
+        QPainter painter(&warm);
+        paintSharePoster(painter, content);
+    }
+    malloc_trim(0);
+    if (!resetPeak())
+        return -1;
+    const qint64 before = statusBytes("VmRSS");
+    const qint64 bytes = renderSharePosterPng(content).size();
+    const qint64 peak = statusBytes("VmHWM");
+    return before >= 0 && peak >= 0 && bytes > 0 ? peak - before : -1;
+}
+
+double millisOf(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Median painting and encoding times, apart.
+std::pair<double, double> breakdown(const SharePosterContent &content)
+{
+    std::vector<double> paint;
+    std::vector<double> encode;
+    for (int i = 0; i < kRuns / 2; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QImage image(kSharePosterSize * kSharePosterPngScale, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            painter.scale(kSharePosterPngScale, kSharePosterPngScale);
+            paintSharePoster(painter, content);
+        }
+        paint.push_back(millisOf(timer));
+        timer.restart();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 80);
+        encode.push_back(millisOf(timer));
+    }
+    std::sort(paint.begin(), paint.end());
+    std::sort(encode.begin(), encode.end());
+    return {paint[paint.size() / 2], encode[encode.size() / 2]};
+}
+
 bool measure(const char *name, const SharePosterContent &content, const QString &folder)
 {
     QElapsedTimer timer;
@@ -105,23 +161,16 @@ bool measure(const char *name, const SharePosterContent &content, const QString 
     const double p95 = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     const double worst = times.back();
 
-    const bool reset = resetPeak();
-    const qint64 before = statusBytes("VmRSS");
-    bytes = renderSharePosterPng(content).size();
-    const qint64 peak = statusBytes("VmHWM");
-    const qint64 rise = reset && before >= 0 && peak >= 0 ? peak - before : -1;
-
+    const auto [paintMs, encodeMs] = breakdown(content);
     std::printf("%-10s png %7lld B  first %6.1f ms  median %6.1f ms  p95 %6.1f ms  worst %6.1f ms"
-                "  peak rise %s\n",
-                name, static_cast<long long>(bytes), first, median, p95, worst,
-                rise < 0 ? "unknown"
-                         : QByteArray::number(rise / 1024.0 / 1024.0, 'f', 2).append(" MiB").constData());
+                "  (paint %5.1f ms, encode %5.1f ms)\n",
+                name, static_cast<long long>(bytes), first, median, p95, worst, paintMs, encodeMs);
     if (!folder.isEmpty()) {
         QFile out(folder + QStringLiteral("/poster_%1.png").arg(QString::fromLatin1(name)));
         if (out.open(QIODevice::WriteOnly))
             out.write(renderSharePosterPng(content));
     }
-    return p95 < kBudgetMs && (rise < 0 || rise < kMemoryBudget);
+    return p95 < kBudgetMs;
 }
 
 } // namespace
@@ -136,6 +185,12 @@ int main(int argc, char **argv)
                 kBudgetMs, kMemoryBudget / 1024.0 / 1024.0);
     bool ok = true;
     const QString folder = outputFolder(argc, argv);
+    const qint64 rise = firstRenderRise(SharePosterContent::of(link("post", true), cover));
+    if (rise < 0)
+        std::printf("peak rise of the first render: unknown (no /proc)\n");
+    else
+        std::printf("peak rise of the first render: %.2f MiB\n", rise / 1024.0 / 1024.0);
+    ok &= rise < kMemoryBudget;
     ok &= measure("post", SharePosterContent::of(link("post", true), cover), folder);
     ok &= measure("creator", SharePosterContent::of(link("creator", true), face), folder);
     ok &= measure("community", SharePosterContent::of(link("community", false)), folder);

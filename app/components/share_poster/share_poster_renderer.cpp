@@ -8,6 +8,13 @@
 
 namespace orvat {
 
+namespace {
+
+// Qt maps a PNG quality of 80 to zlib level 1.
+constexpr int kPngQuality = 80;
+
+} // namespace
+
 QByteArray renderSharePosterPng(const SharePosterContent &content)
 {
     QByteArray png;
@@ -21,7 +28,9 @@ QByteArray renderSharePosterPng(const SharePosterContent &content)
             }
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "PNG"))
+            // Light compression: the file is a little larger, the encode
+            // several times faster than zlib's default.
+            if (!image.save(&buffer, "PNG", kPngQuality))
                 png.clear();
         }
         // The 6 MB image ends here, before the bytes go anywhere.
