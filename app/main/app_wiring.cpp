@@ -2,7 +2,6 @@
 
 #include "account_state_wiring.h"
 #include "app/pages/post_detail/post_comments_sheet.h"
-#include "app/services/share/share_providers.h"
 #include "chat_wiring.h"
 #include "conversation_list_wiring.h"
 #include "feedback_wiring.h"
@@ -10,6 +9,7 @@
 #include "message_tab_wiring.h"
 #include "messages_chats_wiring.h"
 #include "network_wiring.h"
+#include "share_wiring.h"
 
 namespace orvat {
 
@@ -30,8 +30,8 @@ std::vector<Override> appWiring()
         wiring.push_back(std::move(part));
     for (Override &part : messagesChatsWiring())
         wiring.push_back(std::move(part));
-    // The share sheet offers only what works until the chat and poster pages exist.
-    wiring.push_back(shareCapabilitiesProvider.overrideWith(&shareCapabilitiesWithoutSharePages));
+    for (Override &part : shareWiring())
+        wiring.push_back(std::move(part));
     wiring.push_back(postCommentsSheetOpenerProvider.overrideWith(&postCommentsSheetOpener));
     return wiring;
 }

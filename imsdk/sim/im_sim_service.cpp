@@ -155,6 +155,16 @@ SimReply ImSimService::pinConversationAs(const QString &userId, const QString &c
     return m_world->pinConversation(userId, conversationId, pinned);
 }
 
+void ImSimService::holdNextSend(const QString &userId, std::chrono::milliseconds hold)
+{
+    m_world->heldSends.insert(userId, hold);
+}
+
+QStringList ImSimService::c2cTexts(const QString &a, const QString &b) const
+{
+    return m_world->c2cTexts(a, b);
+}
+
 void ImSimService::leaveNextRecallUnknown(const QString &userId, bool recalled)
 {
     m_world->unknownRecalls.insert(userId, recalled);

@@ -49,6 +49,8 @@ struct SimReply
     int code = 0;
     QString desc;
     Json data;
+    // The device hears this reply only after so long (the service did the work at once).
+    std::chrono::milliseconds heldFor{0};
 };
 
 // A message the service sends on a user's behalf (tests, the REST side).
@@ -169,6 +171,11 @@ public:
     // (every device, the recalling one too, hears of it as of any recall),
     // else leaves it as it was.
     void leaveNextRecallUnknown(const QString &userId, bool recalled);
+    // The next message a device of `userId` sends is delivered at once, but
+    // that device hears the reply only after `hold`.
+    void holdNextSend(const QString &userId, std::chrono::milliseconds hold);
+    // The texts of the private chat of `a` and `b`, oldest first.
+    QStringList c2cTexts(const QString &a, const QString &b) const;
     SimReply markC2cReadAs(const QString &readerId, const QString &peerId);
     // Pins or unpins a conversation in the user's list as the user's device would.
     SimReply pinConversationAs(const QString &userId, const QString &conversationId, bool pinned);

@@ -160,8 +160,16 @@ void ImSimWebSocketHost::onText(QWebSocket *socket, const QString &text)
             return;
         }
         const SimReply reply = m_service.handle(client.connection, request.method, request.params);
-        send(socket,
-             imwire::encode(imwire::Response{request.id, reply.code, reply.desc, reply.data}));
+        QByteArray response =
+            imwire::encode(imwire::Response{request.id, reply.code, reply.desc, reply.data});
+        if (reply.heldFor.count() > 0) {
+            QPointer<QWebSocket> target = socket;
+            m_service.clock().singleShot(reply.heldFor, [target, response] {
+                send(target, response);
+            });
+            return;
+        }
+        send(socket, response);
     } catch (...) {
         // Whatever a frame does, the host stays up; the device sees an error.
         rejectFrame(client, std::nullopt, QStringLiteral("frame could not be handled"));

@@ -150,10 +150,14 @@ public:
     QStringList refusedWords{QStringLiteral("违禁词")};
     // Users whose next recall answers a time-out; true: the service recalled anyway.
     QHash<QString, bool> unknownRecalls;
+    // Users whose next sent message is answered only after this long.
+    QHash<QString, std::chrono::milliseconds> heldSends;
     // Users whose next group creation answers a time-out; true: the group was made.
     QHash<QString, bool> unknownCreations;
     // Asked before a device's group creation is carried out.
     ImSimService::GroupCreationGate groupCreationGate;
+    // The texts of the private chat of `a` and `b`, oldest first.
+    QStringList c2cTexts(const QString &a, const QString &b) const;
 
     // Sessions, presence, dispatch (sim_world.cpp).
     quint64 openConnection(ImSimService::PushSink sink, const QString &label);

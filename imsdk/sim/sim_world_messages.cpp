@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <tuple>
 
 namespace orvat {
 
@@ -403,7 +404,14 @@ SimReply SimWorld::onSendMessage(SimConnection &c, const Json &params)
     if (const auto at = messageJson->find(mk::groupAtUserList);
         at != messageJson->end() && !at->is_null())
         m.atUserList = mp.textList(mk::groupAtUserList, 100, 64);
-    return deliver(std::move(m), c.id);
+    SimReply reply = deliver(std::move(m), c.id);
+    if (reply.code == 0) {
+        if (const auto held = heldSends.constFind(c.session->userId); held != heldSends.cend()) {
+            reply.heldFor = held.value();
+            heldSends.erase(held);
+        }
+    }
+    return reply;
 }
 
 SimReply SimWorld::onUploadBlob(SimConnection &, const Json &params)
@@ -750,6 +758,29 @@ Json simCustomElement(const QString &data, const QString &desc)
     element[ek::data] = data.toStdString();
     element[ek::desc] = desc.toStdString();
     return element;
+}
+
+QStringList SimWorld::c2cTexts(const QString &a, const QString &b) const
+{
+    std::vector<const SimMessage *> found;
+    for (const auto &[id, m] : m_messages) {
+        if (m.groupId.isEmpty() &&
+            ((m.sender == a && m.receiver == b) || (m.sender == b && m.receiver == a)))
+            found.push_back(&m);
+    }
+    std::sort(found.begin(), found.end(), [](const SimMessage *x, const SimMessage *y) {
+        return std::tie(x->serverTimeMs, x->seq) < std::tie(y->serverTimeMs, y->seq);
+    });
+    QStringList texts;
+    for (const SimMessage *m : found) {
+        if (!m->elements.is_array() || m->elements.empty())
+            continue;
+        const Json &first = m->elements.front();
+        const auto text = first.find(ek::text);
+        if (text != first.end() && text->is_string())
+            texts.append(QString::fromStdString(text->get<std::string>()));
+    }
+    return texts;
 }
 
 } // namespace orvat

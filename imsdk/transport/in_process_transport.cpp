@@ -58,6 +58,11 @@ QCoro::Task<ImTransportReply> InProcessImTransport::request(QString method, Json
     } else {
         const SimReply answer = m_service.handle(m_connection, method, params);
         reply = ImTransportReply{answer.code, answer.desc, answer.data};
+        if (answer.heldFor.count() > 0 && m_queue) {
+            Pending<ImTransportReply> held;
+            m_service.clock().singleShot(answer.heldFor, [held, reply] { held.fulfil(reply); });
+            co_return co_await held;
+        }
     }
     if (!m_queue)
         co_return reply;

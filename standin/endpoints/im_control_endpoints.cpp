@@ -9,6 +9,11 @@
 namespace orvat::standin {
 
 namespace {
+// Past the app's 20 s limit for a share sent into a chat, within the SDK's 30 s.
+constexpr qint64 kDefaultSendHoldSeconds = 25;
+constexpr qint64 kMinSendHoldSeconds = 21;
+constexpr qint64 kMaxSendHoldSeconds = 120;
+
 // Sets what POST /im/session answers an account, by its phone number:
 // {"phone", "account_status", "retry_after_seconds" (optional, 0 to 60)}.
 Reply setImSessionStatus(EndpointContext &context, const RouteContext &route)
@@ -79,6 +84,60 @@ Reply leaveNextRecallUnknown(EndpointContext &context, const RouteContext &route
                                        context.im.leaveNextRecallUnknown(imUserId, recalled);
                                    });
 }
+
+// Holds the reply to an account's next sent message past the app's 20 s
+// limit: {"phone", "hold_seconds" (optional, 21 to 120, default 25)}. The
+// message is delivered at once; only the sending device waits.
+Reply holdNextSend(EndpointContext &context, const RouteContext &route)
+{
+    if (route.request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    const QString number = fields.text("phone", phone);
+    qint64 seconds = kDefaultSendHoldSeconds;
+    if (fields.has("hold_seconds")) {
+        const Json &hold = body.at("hold_seconds");
+        if (!hold.is_number_integer() || hold.get<qint64>() < kMinSendHoldSeconds ||
+            hold.get<qint64>() > kMaxSendHoldSeconds)
+            throw fields.invalid("hold_seconds");
+        seconds = hold.get<qint64>();
+    }
+    const auto user = context.world.users.byPhone(number);
+    if (!user)
+        throw ApiError::notFound(QStringLiteral("账号不存在"));
+    context.im.holdNextSend(user->imUserId, std::chrono::seconds(seconds));
+    OrderedJson data = OrderedJson::object();
+    data["im_user_id"] = toStdString(user->imUserId);
+    data["hold_seconds"] = seconds;
+    return Reply::data(data);
+}
+
+// The texts of the private chat of two accounts, oldest first, as the IM
+// service holds them: ?phone=&peer_phone=. Lets a test see what reached a peer.
+Reply privateChatTexts(EndpointContext &context, const RouteContext &route)
+{
+    if (route.request.header("origin"))
+        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
+    const QString first = route.request.query.queryItemValue(QStringLiteral("phone"));
+    const QString second = route.request.query.queryItemValue(QStringLiteral("peer_phone"));
+    if (!phone.match(first).hasMatch())
+        throw ApiError::invalidParameter(QStringLiteral("phone"));
+    if (!phone.match(second).hasMatch())
+        throw ApiError::invalidParameter(QStringLiteral("peer_phone"));
+    const auto a = context.world.users.byPhone(first);
+    const auto b = context.world.users.byPhone(second);
+    if (!a || !b)
+        throw ApiError::notFound(QStringLiteral("账号不存在"));
+    OrderedJson texts = OrderedJson::array();
+    for (const QString &text : context.im.c2cTexts(a->imUserId, b->imUserId))
+        texts.push_back(toStdString(text));
+    OrderedJson data = OrderedJson::object();
+    data["texts"] = texts;
+    return Reply::data(data);
+}
 } // namespace
 
 void addImControlRoutes(Router &router, EndpointContext &context)
@@ -89,6 +148,10 @@ void addImControlRoutes(Router &router, EndpointContext &context)
                [&context](const RouteContext &r) { return setImSessionStatus(context, r); });
     router.add("POST", QStringLiteral("/control/im/recall-outcome"), Access::Public,
                [&context](const RouteContext &r) { return leaveNextRecallUnknown(context, r); });
+    router.add("POST", QStringLiteral("/control/im/send-hold"), Access::Public,
+               [&context](const RouteContext &r) { return holdNextSend(context, r); });
+    router.add("GET", QStringLiteral("/control/im/private-chat-texts"), Access::Public,
+               [&context](const RouteContext &r) { return privateChatTexts(context, r); });
 }
 
 } // namespace orvat::standin
