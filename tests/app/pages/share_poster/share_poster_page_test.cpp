@@ -287,7 +287,7 @@ TEST(SharePosterPreviewPageTest, ACancelledSaveRecordsTheEventShowsTheStatusAndN
     const auto dialogs = screen.saveDialogs();
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].argument(QStringLiteral("fileName")).toString(),
-              QStringLiteral("sorvane_post_42_1765843200123.png"));
+              QStringLiteral("sorvane_post_42_%1.png").arg(screen.clock->epochMillis()));
     EXPECT_TRUE(page->saveButton()->isEnabled());
 }
 
@@ -345,8 +345,8 @@ TEST(SharePosterPreviewPageTest, FailuresBecomeTheStatusAndAnErrorToast)
         EXPECT_EQ(page->status(), c.text);
         EXPECT_EQ(screen.toast(), c.text);
         EXPECT_EQ(screen.saveDialogs().size(), c.dialogs);
-        drainEvents();
-        EXPECT_EQ(screen.events().size(), c.events);
+        EXPECT_TRUE(waitUntil([&] { return screen.events().size() == c.events; }))
+            << "the save is counted once it starts, even when it fails";
         EXPECT_TRUE(page->saveButton()->isEnabled());
     }
 }
