@@ -70,8 +70,12 @@ ShareLink link(const char *type, bool withImage)
         {"title", "周末去湖边拍日落，傍晚的光线很柔和，随手拍了几张分享给大家"},
         {"summary", "走到湖的另一边的时候，天边的云正好被染成了橘红色，湖面上还有几只白鹭。"},
         {"author_name", "湖畔的风"},
-        {"metrics", {{"like_count", 12345}, {"comment_count", 86}, {"follower_count", 3200},
-                     {"post_count", 48}, {"member_count", 990}}}};
+        {"metrics",
+         {{"like_count", 12345},
+          {"comment_count", 86},
+          {"follower_count", 3200},
+          {"post_count", 48},
+          {"member_count", 990}}}};
     if (withImage) {
         presentation["image_url"] = "https://img.example.com/cover.jpg";
         presentation["avatar_url"] = "https://img.example.com/face.jpg";

@@ -91,10 +91,12 @@ TEST_F(SharePosterRoad, ASavedPosterCarriesTheShareLinkInItsCode)
     ASSERT_NE(card, nullptr) << standin->output().toStdString();
     driver->click(card);
 
-    QWidget *more = driver->waitFor([&] { return driver->named(QStringLiteral("post_detail_more")); });
+    QWidget *more =
+        driver->waitFor([&] { return driver->named(QStringLiteral("post_detail_more")); });
     ASSERT_NE(more, nullptr) << standin->output().toStdString();
     driver->click(more);
-    QWidget *share = driver->waitFor([&] { return WindowDriver::buttonAnywhere(QStringLiteral("分享帖子")); });
+    QWidget *share =
+        driver->waitFor([&] { return WindowDriver::buttonAnywhere(QStringLiteral("分享帖子")); });
     ASSERT_NE(share, nullptr) << "the post menu offers sharing";
     driver->click(share);
     QWidget *poster = driver->waitFor(
@@ -127,11 +129,12 @@ TEST_F(SharePosterRoad, ASavedPosterCarriesTheShareLinkInItsCode)
     dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
     static_cast<QDialog *>(dialog)->accept();
 
-    auto *status = qobject_cast<QLabel *>(
-        driver->waitFor([&] { return WindowDriver::anywhere(QStringLiteral("share-poster-status")); }));
+    auto *status = qobject_cast<QLabel *>(driver->waitFor(
+        [&] { return WindowDriver::anywhere(QStringLiteral("share-poster-status")); }));
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(driver->waitUntil([&] { return status->text() == QStringLiteral("已保存图片文件"); }))
-        << status->text().toStdString();
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return status->text() == QStringLiteral("已保存图片文件");
+    })) << status->text().toStdString();
 
     const QImage saved(path);
     ASSERT_EQ(saved.size(), QSize(1080, 1440));

@@ -52,8 +52,7 @@ void installPosterAccessibility()
 
 } // namespace
 
-SharePosterCanvas::SharePosterCanvas(ProviderContainer &container, ShareLink link,
-                                     QWidget *parent)
+SharePosterCanvas::SharePosterCanvas(ProviderContainer &container, ShareLink link, QWidget *parent)
     : QWidget(parent)
     , m_container(&container)
     , m_content(SharePosterContent::of(link))
@@ -118,7 +117,8 @@ void SharePosterCanvas::loadHero()
     if (request.source.isEmpty())
         return;
     m_heroRequested = true;
-    const std::shared_ptr<NetworkImageLoader> loader = m_container->read(networkImageLoaderProvider);
+    const std::shared_ptr<NetworkImageLoader> loader =
+        m_container->read(networkImageLoaderProvider);
     if (!loader)
         return;
     if (QImage cached = loader->cached(request); !cached.isNull()) {

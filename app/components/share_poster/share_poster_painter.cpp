@@ -96,8 +96,8 @@ QStringList wrapped(const QString &text, const QFont &font, qreal width, int max
         line.setLineWidth(width);
         const QString part = flat.mid(line.textStart(), line.textLength());
         if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < flat.size()) {
-            lines.append(QFontMetricsF(font).elidedText(flat.mid(line.textStart()),
-                                                        Qt::ElideRight, width));
+            lines.append(
+                QFontMetricsF(font).elidedText(flat.mid(line.textStart()), Qt::ElideRight, width));
             break;
         }
         lines.append(part.trimmed());
@@ -115,9 +115,8 @@ QRectF coverSource(const QSizeF &image, const QSizeF &target)
 {
     const qreal scale = std::max(target.width() / image.width(), target.height() / image.height());
     const QSizeF shown(target.width() / scale, target.height() / scale);
-    return QRectF(QPointF((image.width() - shown.width()) / 2,
-                          (image.height() - shown.height()) / 2),
-                  shown);
+    return QRectF(
+        QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown);
 }
 
 void paintLines(QPainter &painter, const QRectF &box, const QStringList &lines, const QFont &font,
@@ -209,12 +208,8 @@ SharePosterTheme SharePosterTheme::forType(const QString &targetType)
                 QColor(0x78, 0xAD, 0xA8),
                 QColor(0x28, 0x5F, 0x60)};
     }
-    return {QStringLiteral("POST · 动态分享"),
-            QColor(0xF8, 0xF5, 0xEC),
-            QColor(0x31, 0x5F, 0x49),
-            QColor(0xF7, 0xF3, 0xE8),
-            QColor(0xE4, 0xEE, 0xE3),
-            QColor(0x90, 0xB5, 0x9D),
+    return {QStringLiteral("POST · 动态分享"), QColor(0xF8, 0xF5, 0xEC), QColor(0x31, 0x5F, 0x49),
+            QColor(0xF7, 0xF3, 0xE8),          QColor(0xE4, 0xEE, 0xE3), QColor(0x90, 0xB5, 0x9D),
             QColor(0xE8, 0xDA, 0xB6)};
 }
 
@@ -257,12 +252,11 @@ QString sharePosterMetricSummary(const ShareLink &link)
     using Metric = std::pair<const char *, const char *>;
     const QString &type = link.appTarget.type;
     const std::array<Metric, 2> metrics =
-        type == QLatin1String("creator")     ? std::array<Metric, 2>{{{"follower_count", "粉丝"},
-                                                                      {"post_count", "内容"}}}
-        : type == QLatin1String("community") ? std::array<Metric, 2>{{{"member_count", "成员"},
-                                                                      {"post_count", "内容"}}}
-                                             : std::array<Metric, 2>{{{"like_count", "赞"},
-                                                                      {"comment_count", "评论"}}};
+        type == QLatin1String("creator")
+            ? std::array<Metric, 2>{{{"follower_count", "粉丝"}, {"post_count", "内容"}}}
+        : type == QLatin1String("community")
+            ? std::array<Metric, 2>{{{"member_count", "成员"}, {"post_count", "内容"}}}
+            : std::array<Metric, 2>{{{"like_count", "赞"}, {"comment_count", "评论"}}};
     QStringList parts;
     for (const auto &[key, label] : metrics) {
         const auto found = link.presentation.metrics.constFind(QLatin1String(key));
@@ -293,10 +287,11 @@ SharePosterLayout SharePosterLayout::of(const ShareLink &link)
         layout.metrics = QRectF(kPadding, y - kMetricsHeight, width, kMetricsHeight);
         y = layout.metrics.top() - 4;
     }
-    const int summaryLines = int(wrapped(link.presentation.summary, summaryFont(), width, 2).size());
+    const int summaryLines =
+        int(wrapped(link.presentation.summary, summaryFont(), width, 2).size());
     if (summaryLines > 0) {
-        layout.summary = QRectF(kPadding, y - summaryLines * kSummaryLine, width,
-                                summaryLines * kSummaryLine);
+        layout.summary =
+            QRectF(kPadding, y - summaryLines * kSummaryLine, width, summaryLines * kSummaryLine);
         y = layout.summary.top() - 4;
     }
     const int titleLines =
@@ -386,9 +381,9 @@ void paintSharePoster(QPainter &painter, const SharePosterContent &content)
                                : oneLine(link.presentation.authorName);
     painter.setFont(authorFont());
     painter.setPen(kInk);
-    painter.drawText(layout.author, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(authorFont()).elidedText(author, Qt::ElideRight,
-                                                            layout.author.width()));
+    painter.drawText(
+        layout.author, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(authorFont()).elidedText(author, Qt::ElideRight, layout.author.width()));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

@@ -52,8 +52,8 @@ QString sharePosterMetricSummary(const ShareLink &link);
 struct SharePosterContent
 {
     ShareLink link;
-    QImage hero;          // null: the placeholder, or the hero's background alone while loading
-    QrModuleMatrix qr;    // of link.shareUrl
+    QImage hero;       // null: the placeholder, or the hero's background alone while loading
+    QrModuleMatrix qr; // of link.shareUrl
 
     static SharePosterContent of(const ShareLink &link, QImage hero = {});
 };
@@ -66,7 +66,7 @@ struct SharePosterLayout
     QRectF summary; // empty when there is no summary
     QRectF metrics; // empty when there is no metric line
     QRectF author;
-    QRectF qr;      // the white square
+    QRectF qr; // the white square
     QRectF caption;
 
     static SharePosterLayout of(const ShareLink &link);

@@ -160,8 +160,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     m_appBar = new OrvatSecondaryAppBar(QStringLiteral("分享海报"));
     m_appBar->backButton()->setToolTip(QStringLiteral("返回"));
     m_appBar->backButton()->setAccessibleName(QStringLiteral("返回"));
-    connect(m_appBar, &OrvatSecondaryAppBar::backRequested, this,
-            &SharePosterPreviewPage::leave);
+    connect(m_appBar, &OrvatSecondaryAppBar::backRequested, this, &SharePosterPreviewPage::leave);
 
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
@@ -238,8 +237,8 @@ SharePosterPreviewPage::~SharePosterPreviewPage() = default;
 
 QSizeF SharePosterPreviewPage::previewSize(qreal availableWidth)
 {
-    const qreal width = std::clamp(availableWidth - kPreviewMargin, 1.0,
-                                   qreal(kSharePosterSize.width()));
+    const qreal width =
+        std::clamp(availableWidth - kPreviewMargin, 1.0, qreal(kSharePosterSize.width()));
     return {width, width * 4 / 3};
 }
 
@@ -312,9 +311,8 @@ void SharePosterPreviewPage::layoutPreview()
     if (size.height() > room)
         size = QSizeF(room * 3 / 4, room);
     const QSize shown = size.toSize().expandedTo(QSize(1, 1));
-    m_canvas->setGeometry(QRect(QPoint((area.width() - shown.width()) / 2,
-                                       (area.height() - shown.height()) / 2),
-                                shown));
+    m_canvas->setGeometry(QRect(
+        QPoint((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2), shown));
 }
 
 void SharePosterPreviewPage::leave()

@@ -33,8 +33,7 @@ class SharePosterPreviewPage : public QWidget
 {
     Q_OBJECT
 public:
-    SharePosterPreviewPage(ProviderContainer &container, ShareLink link,
-                           QWidget *parent = nullptr);
+    SharePosterPreviewPage(ProviderContainer &container, ShareLink link, QWidget *parent = nullptr);
     ~SharePosterPreviewPage() override;
 
     // The preview's size for `availableWidth`: the width less 32, within

@@ -17,11 +17,11 @@ class SharePosterCanvasTest : public test::ImageTestWindow
 protected:
     SharePosterCanvas *show(const QString &type, json presentation, QSize size = {360, 480})
     {
-        const ShareLink link = ShareLink::fromJson(
-            json{{"share_id", 7},
-                 {"share_url", kUrl.toStdString()},
-                 {"presentation", std::move(presentation)},
-                 {"app_target", {{"type", type.toStdString()}, {"id", 42}}}});
+        const ShareLink link =
+            ShareLink::fromJson(json{{"share_id", 7},
+                                     {"share_url", kUrl.toStdString()},
+                                     {"presentation", std::move(presentation)},
+                                     {"app_target", {{"type", type.toStdString()}, {"id", 42}}}});
         return place(new SharePosterCanvas(window->container(), link), QRect({10, 10}, size));
     }
 };
@@ -45,9 +45,10 @@ TEST_F(SharePosterCanvasTest, HeroesComeThroughTheLoaderAtTheirDecodeSizes)
     servePng(QStringLiteral("/wide.png"), {2400, 1200});
 
     SharePosterCanvas *creator =
-        show(QStringLiteral("creator"), {{"title", "林间"},
-                                         {"image_url", url(QStringLiteral("/wide.png")).toStdString()},
-                                         {"avatar_url", url(QStringLiteral("/face.png")).toStdString()}});
+        show(QStringLiteral("creator"),
+             {{"title", "林间"},
+              {"image_url", url(QStringLiteral("/wide.png")).toStdString()},
+              {"avatar_url", url(QStringLiteral("/face.png")).toStdString()}});
     SharePosterCanvas *post =
         show(QStringLiteral("post"),
              {{"title", "湖边"}, {"image_url", url(QStringLiteral("/cover.png")).toStdString()}});
@@ -62,12 +63,12 @@ TEST_F(SharePosterCanvasTest, HeroesComeThroughTheLoaderAtTheirDecodeSizes)
 TEST_F(SharePosterCanvasTest, AFailedOrMissingHeroLeavesTheHeroEmpty)
 {
     serveMissing(QStringLiteral("/gone.png"));
-    SharePosterCanvas *failed = show(
-        QStringLiteral("post"),
-        {{"title", "t"}, {"image_url", url(QStringLiteral("/gone.png")).toStdString()}});
-    SharePosterCanvas *placeholder = show(
-        QStringLiteral("creator"),
-        {{"title", "t"}, {"avatar_url", url(QStringLiteral("/gone.png")).toStdString()}});
+    SharePosterCanvas *failed =
+        show(QStringLiteral("post"),
+             {{"title", "t"}, {"image_url", url(QStringLiteral("/gone.png")).toStdString()}});
+    SharePosterCanvas *placeholder =
+        show(QStringLiteral("creator"),
+             {{"title", "t"}, {"avatar_url", url(QStringLiteral("/gone.png")).toStdString()}});
     ASSERT_TRUE(waitFor([&] { return loader->pendingCount() == 0; }));
     EXPECT_FALSE(failed->heroLoaded());
     EXPECT_FALSE(placeholder->heroLoaded());

@@ -56,16 +56,15 @@ QWidget *labelPage(const RouteState &state)
 
 ShareLink postLink()
 {
-    return ShareLink::fromJson(json{
-        {"share_id", 7},
-        {"share_url", kShareUrl.toStdString()},
-        {"disclosure_mode", "public"},
-        {"presentation",
-         {{"title", "周末去湖边拍日落"},
-          {"summary", "傍晚的光线很柔和，随手拍了几张，分享给大家。"},
-          {"author_name", "湖畔的风"},
-          {"metrics", {{"like_count", 128}, {"comment_count", 16}}}}},
-        {"app_target", {{"type", "post"}, {"id", 42}}}});
+    return ShareLink::fromJson(json{{"share_id", 7},
+                                    {"share_url", kShareUrl.toStdString()},
+                                    {"disclosure_mode", "public"},
+                                    {"presentation",
+                                     {{"title", "周末去湖边拍日落"},
+                                      {"summary", "傍晚的光线很柔和，随手拍了几张，分享给大家。"},
+                                      {"author_name", "湖畔的风"},
+                                      {"metrics", {{"like_count", 128}, {"comment_count", 16}}}}},
+                                    {"app_target", {{"type", "post"}, {"id", 42}}}});
 }
 
 // A post page ("/posts/42", a label) in a window with a provider scope like
@@ -77,8 +76,8 @@ public:
     explicit PosterScreen(QSize windowSize = {390, 760}, std::vector<Override> extra = {})
         : persistence(makeSecureSessionPersistence(SecureStore(engine.messenger()),
                                                    server.baseUrl(), engine.logger()))
-        , legal(LegalRuntime::create(Preferences(engine.messenger()), clock,
-                                     readApplicationAsset, engine.logger()))
+        , legal(LegalRuntime::create(Preferences(engine.messenger()), clock, readApplicationAsset,
+                                     engine.logger()))
     {
         applyAppTheme();
         runTask(legal->load());
@@ -208,11 +207,8 @@ TEST(SharePosterPreviewSize, TheWindowWidthLessMarginsWithinOneAndTheCanvas)
         QSizeF size;
     };
     const Case cases[] = {
-        {300, {268, 268.0 * 4 / 3}},
-        {392, {360, 480}},
-        {1280, {360, 480}},
-        {32, {1, 4.0 / 3}},
-        {0, {1, 4.0 / 3}},
+        {300, {268, 268.0 * 4 / 3}}, {392, {360, 480}}, {1280, {360, 480}},
+        {32, {1, 4.0 / 3}},          {0, {1, 4.0 / 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.available);
@@ -336,7 +332,8 @@ TEST(SharePosterPreviewPageTest, FailuresBecomeTheStatusAndAnErrorToast)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        PosterScreen screen({390, 760}, {sharePosterRendererProvider.overrideWithValue(c.renderer)});
+        PosterScreen screen({390, 760},
+                            {sharePosterRendererProvider.overrideWithValue(c.renderer)});
         SharePosterPreviewPage *page = screen.open();
         ASSERT_TRUE(page);
         if (c.failDialog)
