@@ -108,6 +108,8 @@ TEST_F(SharePosterRoad, ASavedPosterCarriesTheShareLinkInItsCode)
     QWidget *preview = driver->waitFor(
         [&] { return WindowDriver::anywhere(QStringLiteral("share-poster-preview")); });
     ASSERT_NE(preview, nullptr) << standin->output().toStdString();
+    ASSERT_TRUE(driver->waitUntil([&] { return preview->property("heroLoaded").toBool(); }))
+        << "the post's picture comes from the stand-in";
     const QJsonArray links = shares().value(QStringLiteral("links")).toArray();
     ASSERT_EQ(links.size(), linksBefore + 1) << "one link made for the poster";
     const QJsonObject link = links.last().toObject();

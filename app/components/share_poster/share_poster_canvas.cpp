@@ -123,6 +123,7 @@ void SharePosterCanvas::loadHero()
         return;
     if (QImage cached = loader->cached(request); !cached.isNull()) {
         m_content.hero = std::move(cached);
+        setProperty("heroLoaded", true);
         emit heroChanged();
         update();
         return;
@@ -131,6 +132,7 @@ void SharePosterCanvas::loadHero()
         if (!result.ok())
             return; // the hero keeps its background
         m_content.hero = result.image;
+        setProperty("heroLoaded", true);
         emit heroChanged();
         update();
     });

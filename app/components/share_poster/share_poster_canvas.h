@@ -14,6 +14,8 @@ class ProviderContainer;
 // `container`; until it arrives (or when it fails) the hero shows its
 // background. For assistive technology the canvas is a graphic named by the
 // title, with the QR code as a child named "share-poster-qr:" + the URL.
+// Once the hero is in, the widget's "heroLoaded" property is true (for tools
+// that see only the widget tree).
 class SharePosterCanvas : public QWidget
 {
     Q_OBJECT
