@@ -221,7 +221,7 @@ public:
         drainEvents();
     }
 
-    void signOut() { m_container->read(sessionStoreProvider.notifier()).signOutInMemory(); }
+    void signOut() { m_container->read(sessionStoreProvider.notifier()).clear(); }
 
 private:
     static QCoro::Task<> keepOpen(QWidget *context, ShareLink shared, bool *closed)

@@ -110,7 +110,7 @@ TEST_F(InAppShareSenderProviderTest, ASenderIsTheSessionsOwn)
 {
     const auto first = world.container().read(inAppShareSenderProvider);
     EXPECT_EQ(world.container().read(inAppShareSenderProvider), first);
-    world.store().signOutInMemory();
+    world.store().clear();
     EXPECT_NE(world.container().read(inAppShareSenderProvider), first);
 }
 

@@ -1,5 +1,6 @@
 #include "app/core/errors/api_exception.h"
 #include "app/models/im/im_client_exception.h"
+#include "app/services/im/im_connection_controller.h"
 #include "app/services/share/in_app_share_sender.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/task_probe.h"
