@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,6 +64,20 @@ QLabel *centredText(const QString &text, const QString &name, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);
     label->setAccessibleName(text);
+    return label;
+}
+
+// A cut text of up to two lines whose least height is one line: the
+// layout's minimum otherwise counts two lines for each and leaves the
+// dialog's content taller than its card.
+PostCardText *cutText(const OrvatTextStyle &style, const QString &text, const QString &name,
+                      QWidget *parent)
+{
+    auto *label = new PostCardText(style, 2, parent);
+    label->setObjectName(name);
+    label->setText(text);
+    label->setAccessibleName(text);
+    label->setMinimumHeight(QFontMetrics(style.font()).height());
     return label;
 }
 
@@ -464,11 +479,8 @@ OrvatAlertDialog *InAppSharePickerPage::makeConfirmation(const ChatShareRecipien
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QLabel *to = orvatTextLabel(QStringLiteral("发送给：") + name, OrvatTextStyles::bodyMedium,
-                                content);
-    to->setObjectName(QStringLiteral("share_chat_confirm_to"));
-    to->setAccessibleName(to->text());
-    column->addWidget(to);
+    column->addWidget(cutText(OrvatTextStyles::bodyMedium, QStringLiteral("发送给：") + name,
+                              QStringLiteral("share_chat_confirm_to"), content));
 
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("share_chat_preview"));
@@ -478,18 +490,12 @@ OrvatAlertDialog *InAppSharePickerPage::makeConfirmation(const ChatShareRecipien
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 12, 12, 12);
     cardColumn->setSpacing(6);
-    auto *title = new PostCardText(OrvatTextStyles::bodyLarge, 2, card);
-    title->setObjectName(QStringLiteral("share_chat_preview_title"));
-    title->setText(m_link.presentation.title);
-    title->setAccessibleName(m_link.presentation.title);
-    cardColumn->addWidget(title);
+    cardColumn->addWidget(cutText(OrvatTextStyles::bodyLarge, m_link.presentation.title,
+                                  QStringLiteral("share_chat_preview_title"), card));
     const QString below = m_link.restricted() ? kRestricted : m_link.presentation.summary.trimmed();
     if (!below.isEmpty()) {
-        auto *summary = new PostCardText(OrvatTextStyles::bodySmall, 2, card);
-        summary->setObjectName(QStringLiteral("share_chat_preview_summary"));
-        summary->setText(below);
-        summary->setAccessibleName(below);
-        cardColumn->addWidget(summary);
+        cardColumn->addWidget(cutText(OrvatTextStyles::bodySmall, below,
+                                      QStringLiteral("share_chat_preview_summary"), card));
     }
     column->addWidget(card);
     dialog->setContentWidget(content);
