@@ -57,9 +57,8 @@ bool isBackKey(const QKeyEvent *key)
 
 QLabel *centredText(const QString &text, const QString &name, QWidget *parent)
 {
-    QLabel *label = orvatTextLabel(text, OrvatTextStyles::bodyMedium.withColor(
-                                             OrvatColors::secondaryText),
-                                   parent);
+    QLabel *label = orvatTextLabel(
+        text, OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);
@@ -109,8 +108,7 @@ struct InAppSharePickerPage::Pane
 // The steps that await. Each holds the page weakly and checks it after every await.
 struct InAppSharePickerFlows
 {
-    static QCoro::Task<> select(QPointer<InAppSharePickerPage> page,
-                                ChatShareRecipient recipient)
+    static QCoro::Task<> select(QPointer<InAppSharePickerPage> page, ChatShareRecipient recipient)
     {
         page->m_confirming = true;
         page->m_dialog = page->makeConfirmation(recipient);
@@ -214,8 +212,8 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
         Pane &pane = tab == Tab::chats ? *m_chats : *m_friends;
         const bool chats = tab == Tab::chats;
         pane.stack = new QStackedWidget;
-        pane.list = new ShareRecipientListView(chats ? QStringLiteral("聊天")
-                                                     : QStringLiteral("好友"));
+        pane.list =
+            new ShareRecipientListView(chats ? QStringLiteral("聊天") : QStringLiteral("好友"));
         pane.list->setObjectName(chats ? QStringLiteral("share_chat_list")
                                        : QStringLiteral("share_friend_list"));
         pane.list->setImageLoader(loader);
@@ -223,8 +221,9 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
                 &InAppSharePickerPage::select);
         connect(pane.list, &ShareRecipientListView::groupProfilesRefreshRequested, this,
                 [this] { m_container->invalidate(chatGroupConversationProfilesProvider); });
-        pane.text = centredText(QString(), chats ? QStringLiteral("share_chat_status")
-                                                 : QStringLiteral("share_friend_status"),
+        pane.text = centredText(QString(),
+                                chats ? QStringLiteral("share_chat_status")
+                                      : QStringLiteral("share_friend_status"),
                                 nullptr);
         pane.retry = new QPushButton(kLoadFailed);
         pane.retry->setObjectName(chats ? QStringLiteral("share_chat_retry")
@@ -262,14 +261,13 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
     resultLayout->setContentsMargins(32, 32, 32, 32);
     resultLayout->setSpacing(12);
     resultLayout->addStretch(1);
-    QLabel *resultTitle = orvatTextLabel(QStringLiteral("发送结果待确认"),
-                                         OrvatTextStyles::titleLarge, m_resultView);
+    QLabel *resultTitle =
+        orvatTextLabel(QStringLiteral("发送结果待确认"), OrvatTextStyles::titleLarge, m_resultView);
     resultTitle->setAlignment(Qt::AlignCenter);
     resultTitle->setAccessibleName(resultTitle->text());
-    QLabel *resultText = orvatTextLabel(QStringLiteral("请到聊天中查看，避免重复发送。"),
-                                        OrvatTextStyles::bodyMedium.withColor(
-                                            OrvatColors::secondaryText),
-                                        m_resultView);
+    QLabel *resultText = orvatTextLabel(
+        QStringLiteral("请到聊天中查看，避免重复发送。"),
+        OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_resultView);
     resultText->setAlignment(Qt::AlignCenter);
     resultText->setAccessibleName(resultText->text());
     auto *openChatButton = new QPushButton(QStringLiteral("查看聊天"), m_resultView);
