@@ -39,7 +39,8 @@ QList<ChatShareRecipient> chats()
     }
     FriendRemarkState remarks;
     for (int i = 1; i < kConversations; i += 7)
-        remarks.remarks.insert(QStringLiteral("im_user_%1").arg(i), QStringLiteral("老同学%1").arg(i));
+        remarks.remarks.insert(QStringLiteral("im_user_%1").arg(i),
+                               QStringLiteral("老同学%1").arg(i));
     return chatShareRecipients(list, remarks, &profiles);
 }
 
@@ -50,7 +51,8 @@ QList<ChatShareRecipient> friends()
         FriendSummary f;
         f.friendUserId = 10000 + i;
         f.imUserId = QStringLiteral("im_friend_%1").arg(i);
-        f.nickname = i % 2 ? QStringLiteral("晴天小熊%1").arg(i) : QStringLiteral("Maple Leaf %1").arg(i);
+        f.nickname =
+            i % 2 ? QStringLiteral("晴天小熊%1").arg(i) : QStringLiteral("Maple Leaf %1").arg(i);
         f.handle = i % 5 ? QStringLiteral("SORV_%1").arg(i) : QString();
         f.publicUserCode = QStringLiteral("SV%1").arg(900000 + i);
         list.append(f);

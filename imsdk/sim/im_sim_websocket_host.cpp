@@ -164,9 +164,8 @@ void ImSimWebSocketHost::onText(QWebSocket *socket, const QString &text)
             imwire::encode(imwire::Response{request.id, reply.code, reply.desc, reply.data});
         if (reply.heldFor.count() > 0) {
             QPointer<QWebSocket> target = socket;
-            m_service.clock().singleShot(reply.heldFor, [target, response] {
-                send(target, response);
-            });
+            m_service.clock().singleShot(reply.heldFor,
+                                         [target, response] { send(target, response); });
             return;
         }
         send(socket, response);

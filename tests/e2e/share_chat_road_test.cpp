@@ -50,15 +50,19 @@ protected:
 
     QStringList friendChatTexts()
     {
-        const auto [status, body] = control(
-            QStringLiteral("/control/im/private-chat-texts?phone=%1&peer_phone=%2")
-                .arg(kMaple, kCompleteAccount),
-            {}, "GET");
+        const auto [status, body] =
+            control(QStringLiteral("/control/im/private-chat-texts?phone=%1&peer_phone=%2")
+                        .arg(kMaple, kCompleteAccount),
+                    {}, "GET");
         QStringList texts;
         if (status != 200)
             return texts;
-        const QJsonArray list =
-            QJsonDocument::fromJson(body).object().value("data").toObject().value("texts").toArray();
+        const QJsonArray list = QJsonDocument::fromJson(body)
+                                    .object()
+                                    .value("data")
+                                    .toObject()
+                                    .value("texts")
+                                    .toArray();
         for (const QJsonValue &text : list)
             texts.append(text.toString());
         return texts;
@@ -67,8 +71,12 @@ protected:
     QString newestShareUrl()
     {
         const auto [status, body] = control(QStringLiteral("/control/share/links"), {}, "GET");
-        const QJsonArray links =
-            QJsonDocument::fromJson(body).object().value("data").toObject().value("links").toArray();
+        const QJsonArray links = QJsonDocument::fromJson(body)
+                                     .object()
+                                     .value("data")
+                                     .toObject()
+                                     .value("links")
+                                     .toArray();
         return status == 200 && !links.isEmpty()
                    ? links.last().toObject().value("share_url").toString()
                    : QString();
@@ -86,11 +94,16 @@ TEST_F(ShareChatRoad, APostSentToAFriendsChatArrivesAsItsShareUrl)
     ASSERT_NE(chat, nullptr) << "the sheet offers sending into a chat";
     driver->click(chat);
 
+    QWidget *picker = driver->waitFor([&] { return driver->named("in_app_share_picker_page"); });
+    driver->snapshot(QStringLiteral("share_picker_opening"));
+    ASSERT_NE(picker, nullptr) << standin->output().toStdString();
     auto *chats = qobject_cast<QAbstractItemView *>(
-        driver->waitFor([&] { return driver->named("share_chat_list"); }));
+        driver->waitFor([&] { return driver->ofClass("orvat::ShareRecipientListView"); }));
+    driver->snapshot(QStringLiteral("share_picker_listed"));
     ASSERT_NE(chats, nullptr) << standin->output().toStdString();
-    ASSERT_TRUE(driver->waitUntil([&] { return rowNamed(chats, QStringLiteral("林间晚风")).isValid(); }))
-        << "the friend's chat is listed";
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return rowNamed(chats, QStringLiteral("林间晚风")).isValid();
+    })) << "the friend's chat is listed";
     driver->snapshot(QStringLiteral("share_picker"));
     const QModelIndex row = rowNamed(chats, QStringLiteral("林间晚风"));
     chats->scrollTo(row);
@@ -110,7 +123,8 @@ TEST_F(ShareChatRoad, APostSentToAFriendsChatArrivesAsItsShareUrl)
     ASSERT_TRUE(driver->waitUntil([&] {
         const QStringList after = friendChatTexts();
         return after.size() > before.size() && after.last() == url;
-    })) << friendChatTexts().join(QLatin1Char('|')).toStdString() << " / " << url.toStdString();
+    })) << friendChatTexts().join(QLatin1Char('|')).toStdString()
+        << " / " << url.toStdString();
     driver->snapshot(QStringLiteral("share_sent"));
 }
 

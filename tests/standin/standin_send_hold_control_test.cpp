@@ -29,7 +29,10 @@ protected:
         return call({}, {"GET",
                          QStringLiteral("/control/im/private-chat-texts?phone=%1&peer_phone=%2")
                              .arg(phone, peer),
-                         std::nullopt, {}, {}, {}});
+                         std::nullopt,
+                         {},
+                         {},
+                         {}});
     }
     SimReply sendText(StandinImDevice &device, const QString &to, const QString &text)
     {

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,13 +57,26 @@ bool isBackKey(const QKeyEvent *key)
 
 QLabel *centredText(const QString &text, const QString &name, QWidget *parent)
 {
-    QLabel *label = orvatTextLabel(text, OrvatTextStyles::bodyMedium.withColor(
-                                             OrvatColors::secondaryText),
-                                   parent);
+    QLabel *label = orvatTextLabel(
+        text, OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);
     label->setAccessibleName(text);
+    return label;
+}
+
+// A cut text of up to two lines whose least height is one line: the
+// layout's minimum otherwise counts two lines for each and leaves the
+// dialog's content taller than its card.
+PostCardText *cutText(const OrvatTextStyle &style, const QString &text, const QString &name,
+                      QWidget *parent)
+{
+    auto *label = new PostCardText(style, 2, parent);
+    label->setObjectName(name);
+    label->setText(text);
+    label->setAccessibleName(text);
+    label->setMinimumHeight(QFontMetrics(style.font()).height());
     return label;
 }
 
@@ -94,8 +108,7 @@ struct InAppSharePickerPage::Pane
 // The steps that await. Each holds the page weakly and checks it after every await.
 struct InAppSharePickerFlows
 {
-    static QCoro::Task<> select(QPointer<InAppSharePickerPage> page,
-                                ChatShareRecipient recipient)
+    static QCoro::Task<> select(QPointer<InAppSharePickerPage> page, ChatShareRecipient recipient)
     {
         page->m_confirming = true;
         page->m_dialog = page->makeConfirmation(recipient);
@@ -199,8 +212,8 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
         Pane &pane = tab == Tab::chats ? *m_chats : *m_friends;
         const bool chats = tab == Tab::chats;
         pane.stack = new QStackedWidget;
-        pane.list = new ShareRecipientListView(chats ? QStringLiteral("聊天")
-                                                     : QStringLiteral("好友"));
+        pane.list =
+            new ShareRecipientListView(chats ? QStringLiteral("聊天") : QStringLiteral("好友"));
         pane.list->setObjectName(chats ? QStringLiteral("share_chat_list")
                                        : QStringLiteral("share_friend_list"));
         pane.list->setImageLoader(loader);
@@ -208,8 +221,9 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
                 &InAppSharePickerPage::select);
         connect(pane.list, &ShareRecipientListView::groupProfilesRefreshRequested, this,
                 [this] { m_container->invalidate(chatGroupConversationProfilesProvider); });
-        pane.text = centredText(QString(), chats ? QStringLiteral("share_chat_status")
-                                                 : QStringLiteral("share_friend_status"),
+        pane.text = centredText(QString(),
+                                chats ? QStringLiteral("share_chat_status")
+                                      : QStringLiteral("share_friend_status"),
                                 nullptr);
         pane.retry = new QPushButton(kLoadFailed);
         pane.retry->setObjectName(chats ? QStringLiteral("share_chat_retry")
@@ -247,14 +261,13 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
     resultLayout->setContentsMargins(32, 32, 32, 32);
     resultLayout->setSpacing(12);
     resultLayout->addStretch(1);
-    QLabel *resultTitle = orvatTextLabel(QStringLiteral("发送结果待确认"),
-                                         OrvatTextStyles::titleLarge, m_resultView);
+    QLabel *resultTitle =
+        orvatTextLabel(QStringLiteral("发送结果待确认"), OrvatTextStyles::titleLarge, m_resultView);
     resultTitle->setAlignment(Qt::AlignCenter);
     resultTitle->setAccessibleName(resultTitle->text());
-    QLabel *resultText = orvatTextLabel(QStringLiteral("请到聊天中查看，避免重复发送。"),
-                                        OrvatTextStyles::bodyMedium.withColor(
-                                            OrvatColors::secondaryText),
-                                        m_resultView);
+    QLabel *resultText = orvatTextLabel(
+        QStringLiteral("请到聊天中查看，避免重复发送。"),
+        OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_resultView);
     resultText->setAlignment(Qt::AlignCenter);
     resultText->setAccessibleName(resultText->text());
     auto *openChatButton = new QPushButton(QStringLiteral("查看聊天"), m_resultView);
@@ -464,11 +477,8 @@ OrvatAlertDialog *InAppSharePickerPage::makeConfirmation(const ChatShareRecipien
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QLabel *to = orvatTextLabel(QStringLiteral("发送给：") + name, OrvatTextStyles::bodyMedium,
-                                content);
-    to->setObjectName(QStringLiteral("share_chat_confirm_to"));
-    to->setAccessibleName(to->text());
-    column->addWidget(to);
+    column->addWidget(cutText(OrvatTextStyles::bodyMedium, QStringLiteral("发送给：") + name,
+                              QStringLiteral("share_chat_confirm_to"), content));
 
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("share_chat_preview"));
@@ -478,18 +488,12 @@ OrvatAlertDialog *InAppSharePickerPage::makeConfirmation(const ChatShareRecipien
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(12, 12, 12, 12);
     cardColumn->setSpacing(6);
-    auto *title = new PostCardText(OrvatTextStyles::bodyLarge, 2, card);
-    title->setObjectName(QStringLiteral("share_chat_preview_title"));
-    title->setText(m_link.presentation.title);
-    title->setAccessibleName(m_link.presentation.title);
-    cardColumn->addWidget(title);
+    cardColumn->addWidget(cutText(OrvatTextStyles::bodyLarge, m_link.presentation.title,
+                                  QStringLiteral("share_chat_preview_title"), card));
     const QString below = m_link.restricted() ? kRestricted : m_link.presentation.summary.trimmed();
     if (!below.isEmpty()) {
-        auto *summary = new PostCardText(OrvatTextStyles::bodySmall, 2, card);
-        summary->setObjectName(QStringLiteral("share_chat_preview_summary"));
-        summary->setText(below);
-        summary->setAccessibleName(below);
-        cardColumn->addWidget(summary);
+        cardColumn->addWidget(cutText(OrvatTextStyles::bodySmall, below,
+                                      QStringLiteral("share_chat_preview_summary"), card));
     }
     column->addWidget(card);
     dialog->setContentWidget(content);

@@ -186,8 +186,7 @@ ShareRecipientListView::ShareRecipientListView(const QString &accessibleName, QW
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     if (UserDisplayNameData *names = userDisplayNameData(this)) {
-        connect(names, &UserDisplayNameData::changed, viewport(),
-                qOverload<>(&QWidget::update));
+        connect(names, &UserDisplayNameData::changed, viewport(), qOverload<>(&QWidget::update));
     }
 }
 

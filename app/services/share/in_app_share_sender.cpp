@@ -58,11 +58,10 @@ QCoro::Task<ImMessagePtr> sendAndAnnounce(Ref ref, SessionIdentity identity,
         if (onCreated)
             onCreated();
     };
-    ImMessagePtr message = co_await client->sendTrackedText(std::move(conversation),
-                                                            std::move(text), std::move(onUpdate),
-                                                            std::move(options));
-    if (message && message->delivery == ImMessageDeliveryState::sent && !*disposed
-        && ref.mounted() && ref.read(sessionIdentityProvider) == identity)
+    ImMessagePtr message = co_await client->sendTrackedText(
+        std::move(conversation), std::move(text), std::move(onUpdate), std::move(options));
+    if (message && message->delivery == ImMessageDeliveryState::sent && !*disposed &&
+        ref.mounted() && ref.read(sessionIdentityProvider) == identity)
         ref.read(inAppShareSentMessagesProvider)->add(message);
     co_return message;
 }
@@ -85,10 +84,8 @@ QCoro::Task<ChatShareSendResult> InAppShareSender::send(std::function<bool()> is
                std::move(recipient));
 }
 
-QCoro::Task<ChatShareSendResult> InAppShareSender::run(Self self,
-                                                       std::function<bool()> isCurrent,
-                                                       QString text,
-                                                       ChatShareRecipient recipient)
+QCoro::Task<ChatShareSendResult> InAppShareSender::run(Self self, std::function<bool()> isCurrent,
+                                                       QString text, ChatShareRecipient recipient)
 {
     if (!isCurrent())
         co_return ChatShareSendResult::sessionChanged();
@@ -207,9 +204,9 @@ std::shared_ptr<InAppShareSender> makeInAppShareSender(Ref &ref)
     operations.setGroupReadReceipts = [client](QString imGroupId, bool enabled) {
         client->setGroupReadReceiptsEnabled(std::move(imGroupId), enabled);
     };
-    operations.sendText = [build, identity, disposed,
-                           client](ImConversationKey conversation, QString text,
-                                   ImSendOptions options, std::function<void()> onCreated) {
+    operations.sendText = [build, identity, disposed, client](ImConversationKey conversation,
+                                                              QString text, ImSendOptions options,
+                                                              std::function<void()> onCreated) {
         return sendAndAnnounce(build, identity, disposed, client, std::move(conversation),
                                std::move(text), std::move(options), std::move(onCreated));
     };

@@ -80,8 +80,8 @@ QList<ChatShareRecipient> friendShareRecipients(const QList<FriendSummary> &frie
             row.avatarUrl = person.avatarUrl;
         row.peerUserId = person.friendUserId;
         const QString handle = person.handle.trimmed();
-        row.searchText = person.nickname + QLatin1Char(' ')
-                         + (handle.isEmpty() ? person.publicUserCode : handle);
+        row.searchText = person.nickname + QLatin1Char(' ') +
+                         (handle.isEmpty() ? person.publicUserCode : handle);
         rows.append(std::move(row));
     }
     return rows;
@@ -103,12 +103,12 @@ AsyncValue<QList<ChatShareRecipient>> shareChatRecipientsOf(Ref &ref)
         if (!groups.hasError())
             profiles = groups.valueOrNull();
     }
-    auto rows = AsyncValue<QList<ChatShareRecipient>>::data(
-        chatShareRecipients(*list, remarks, profiles));
-    return conversations.hasError() ? AsyncValue<QList<ChatShareRecipient>>::error(
-                                          conversations.error())
-                                          .withPreviousValue(rows)
-                                    : rows;
+    auto rows =
+        AsyncValue<QList<ChatShareRecipient>>::data(chatShareRecipients(*list, remarks, profiles));
+    return conversations.hasError()
+               ? AsyncValue<QList<ChatShareRecipient>>::error(conversations.error())
+                     .withPreviousValue(rows)
+               : rows;
 }
 
 AsyncValue<QList<ChatShareRecipient>> shareFriendRecipientsOf(Ref &ref)
@@ -118,12 +118,11 @@ AsyncValue<QList<ChatShareRecipient>> shareFriendRecipientsOf(Ref &ref)
     const CursorPage<FriendSummary> *page = friends.valueOrNull();
     if (!page)
         return unloaded(friends);
-    auto rows = AsyncValue<QList<ChatShareRecipient>>::data(
-        friendShareRecipients(page->items, remarks));
-    return friends.hasError()
-               ? AsyncValue<QList<ChatShareRecipient>>::error(friends.error()).withPreviousValue(
-                     rows)
-               : rows;
+    auto rows =
+        AsyncValue<QList<ChatShareRecipient>>::data(friendShareRecipients(page->items, remarks));
+    return friends.hasError() ? AsyncValue<QList<ChatShareRecipient>>::error(friends.error())
+                                    .withPreviousValue(rows)
+                              : rows;
 }
 
 } // namespace orvat

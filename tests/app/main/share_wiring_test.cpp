@@ -1,3 +1,4 @@
+#include "app/components/share/share_page_openers.h"
 #include "app/services/share/share_providers.h"
 #include "app/session/session_store.h"
 #include "joined_app_test.h"
@@ -11,16 +12,16 @@ namespace {
 
 using ShareWiringTest = JoinedAppTest;
 
-TEST_F(ShareWiringTest, TheJoinedAppOffersOnlyWhatHasItsPages)
+TEST_F(ShareWiringTest, TheJoinedAppOffersTheConfiguredChannelsAndOpensTheChatPicker)
 {
     const ShareCapabilities configured = container->read(configuredShareCapabilitiesProvider);
     EXPECT_EQ(configured, ShareCapabilities::current());
-    ShareCapabilities expected = configured;
-    expected.inAppChat = false;
-    expected.poster = false;
-    EXPECT_EQ(container->read(shareCapabilitiesProvider), expected);
+    // The pages exist, so nothing narrows what the build offers.
+    EXPECT_EQ(container->read(shareCapabilitiesProvider), configured);
     // The test build talks to a loopback stand-in, whose links are our own.
     EXPECT_TRUE(container->read(shareCapabilitiesProvider).copyLink);
+    EXPECT_TRUE(container->read(shareCapabilitiesProvider).inAppChat);
+    EXPECT_TRUE(container->read(sharePageOpenersProvider).inAppChat);
 }
 
 TEST_F(ShareWiringTest, TheShareServiceUsesTheSessionsClient)

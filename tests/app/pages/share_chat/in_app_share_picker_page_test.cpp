@@ -12,6 +12,7 @@
 #include "app/session/memory_session_persistence.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/share_chat/share_chat_recipients.h"
+#include "framework/async/shared_task.h"
 #include "framework/async/spawn.h"
 #include "framework/async/virtual_clock.h"
 #include "framework/routing/navigator_stack.h"
@@ -19,7 +20,6 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
-#include "framework/async/shared_task.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -64,7 +64,8 @@ ShareLink link(bool restricted = false)
 {
     ShareLink l;
     l.shareId = 3;
-    l.shareUrl = QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
+    l.shareUrl =
+        QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
     l.presentation.title = QStringLiteral("周末去山里看云海");
     l.presentation.summary = QStringLiteral("凌晨四点出发，带上热水");
     if (restricted) {
@@ -221,7 +222,7 @@ public:
         drainEvents();
     }
 
-    void signOut() { m_container->read(sessionStoreProvider.notifier()).signOutInMemory(); }
+    void signOut() { m_container->read(sessionStoreProvider.notifier()).clear(); }
 
 private:
     static QCoro::Task<> keepOpen(QWidget *context, ShareLink shared, bool *closed)
@@ -295,7 +296,8 @@ TEST(InAppSharePickerPage, ListsChatsAndFriendsAndSearchesBoth)
     using Tab = InAppSharePickerPage::Tab;
     EXPECT_EQ(page->appBar()->title(), QStringLiteral("发送给好友／聊天"));
     EXPECT_EQ(page->searchField()->placeholderText(), QStringLiteral("搜索聊天或好友"));
-    EXPECT_EQ(page->tabBar()->labels(), QStringList({QStringLiteral("聊天"), QStringLiteral("好友")}));
+    EXPECT_EQ(page->tabBar()->labels(),
+              QStringList({QStringLiteral("聊天"), QStringLiteral("好友")}));
     EXPECT_EQ(titles(page->list(Tab::chats)),
               QStringList({QStringLiteral("枫"), QStringLiteral("读书会"),
                            QStringLiteral("旧群，群资料暂不可用")}));
@@ -452,8 +454,8 @@ TEST(InAppSharePickerPage, AFailureStaysAndAnUnknownOutcomeLeadsToTheChat)
     EXPECT_TRUE(shown.contains(QStringLiteral("请到聊天中查看，避免重复发送。")));
     saveSnapshots(*page, QStringLiteral("share_picker_unknown"));
 
-    auto *openChat = page->resultView()->findChild<QPushButton *>(
-        QStringLiteral("share_chat_open_chat"));
+    auto *openChat =
+        page->resultView()->findChild<QPushButton *>(QStringLiteral("share_chat_open_chat"));
     ASSERT_TRUE(openChat);
     EXPECT_EQ(openChat->text(), QStringLiteral("查看聊天"));
     QTest::mouseClick(openChat, Qt::LeftButton);

@@ -39,7 +39,8 @@ ShareLink shareLink()
 {
     ShareLink link;
     link.shareId = 9;
-    link.shareUrl = QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
+    link.shareUrl =
+        QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
     return link;
 }
 
@@ -77,8 +78,10 @@ TEST_F(InAppShareSenderProviderTest, ADeliveredShareReachesTheOpenChatsOnce)
 {
     QList<ImMessagePtr> shown;
     const StreamSubscription listening =
-        world.container().read(inAppShareSentMessagesProvider)->messages().listen(
-            [&shown](const ImMessagePtr &message) { shown.append(message); });
+        world.container()
+            .read(inAppShareSentMessagesProvider)
+            ->messages()
+            .listen([&shown](const ImMessagePtr &message) { shown.append(message); });
 
     ChatShareRecipient peer;
     peer.conversation = {ImConversationKind::c2c, QStringLiteral("im_maple")};
@@ -110,7 +113,7 @@ TEST_F(InAppShareSenderProviderTest, ASenderIsTheSessionsOwn)
 {
     const auto first = world.container().read(inAppShareSenderProvider);
     EXPECT_EQ(world.container().read(inAppShareSenderProvider), first);
-    world.store().signOutInMemory();
+    world.store().clear();
     EXPECT_NE(world.container().read(inAppShareSenderProvider), first);
 }
 

@@ -1,5 +1,6 @@
 #include "app/core/errors/api_exception.h"
 #include "app/models/im/im_client_exception.h"
+#include "app/services/im/im_connection_controller.h"
 #include "app/services/share/in_app_share_sender.h"
 #include "framework/async/virtual_clock.h"
 #include "tests/support/task_probe.h"
@@ -13,7 +14,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUrl = QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
+const QString kUrl =
+    QStringLiteral("https://share.example/s/abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG");
 
 // What the IM side does, step by step, and what it was asked.
 struct Script
@@ -61,8 +63,9 @@ QCoro::Task<ImMessagePtr> sendText(Script *script, ImConversationKey key, QStrin
                                    ImSendOptions options, std::function<void()> onCreated)
 {
     const bool plain = !options.replyTo && !options.share && options.mentions.isEmpty();
-    script->calls.append(QStringLiteral("send:%1:%2%3")
-                             .arg(key.value(), text, plain ? QString() : QStringLiteral(":options")));
+    script->calls.append(
+        QStringLiteral("send:%1:%2%3")
+            .arg(key.value(), text, plain ? QString() : QStringLiteral(":options")));
     if (script->created)
         onCreated();
     if (script->sendDelay.count() > 0)
@@ -152,9 +155,9 @@ TEST_F(InAppShareSenderTest, AOneToOneShareChecksThePeerThenSendsTheBareUrl)
 {
     const ChatShareSendResult result = sendNow();
     EXPECT_EQ(result, ChatShareSendResult({ChatShareSendState::sent, QStringLiteral("已发送")}));
-    EXPECT_EQ(script.calls, QStringList({QStringLiteral("connect"),
-                                         QStringLiteral("canSendTo:im_maple"),
-                                         QStringLiteral("send:c2c:im_maple:") + kUrl}));
+    EXPECT_EQ(script.calls,
+              QStringList({QStringLiteral("connect"), QStringLiteral("canSendTo:im_maple"),
+                           QStringLiteral("send:c2c:im_maple:") + kUrl}));
     EXPECT_FALSE(sender->isSending());
 }
 
@@ -165,10 +168,11 @@ TEST_F(InAppShareSenderTest, AGroupShareAsksForReadReceiptsAsTheGroupDoes)
         script.calls.clear();
         script.receipts = receipts;
         EXPECT_EQ(sendNow(groupRecipient()).state, ChatShareSendState::sent);
-        EXPECT_EQ(script.calls,
-                  QStringList({QStringLiteral("connect"), QStringLiteral("readReceipts:31:@TGS#grp"),
-                               QStringLiteral("setReceipts:@TGS#grp:%1").arg(receipts),
-                               QStringLiteral("send:group:@TGS#grp:") + kUrl}));
+        EXPECT_EQ(
+            script.calls,
+            QStringList({QStringLiteral("connect"), QStringLiteral("readReceipts:31:@TGS#grp"),
+                         QStringLiteral("setReceipts:@TGS#grp:%1").arg(receipts),
+                         QStringLiteral("send:group:@TGS#grp:") + kUrl}));
     }
 }
 
@@ -198,8 +202,8 @@ TEST_F(InAppShareSenderTest, IncompleteInputIsRefusedBeforeAnyCall)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sendNow(c.recipient, c.url),
-                  ChatShareSendResult({ChatShareSendState::failed,
-                                       QStringLiteral("分享或聊天信息不完整")}));
+                  ChatShareSendResult(
+                      {ChatShareSendState::failed, QStringLiteral("分享或聊天信息不完整")}));
     }
     EXPECT_TRUE(script.calls.isEmpty());
 }
@@ -212,8 +216,8 @@ TEST_F(InAppShareSenderTest, TheOutcomeTellsSentFailedAndNotYetKnownApart)
     const auto api = std::make_exception_ptr(
         ApiException(ApiExceptionType::connection, QStringLiteral("网络连接失败，请检查网络设置")));
     const auto other = std::make_exception_ptr(std::runtime_error("transport"));
-    const auto rejected = std::make_exception_ptr(
-        ImSendRejectedException(QStringLiteral("内容审核未通过"), 80001));
+    const auto rejected =
+        std::make_exception_ptr(ImSendRejectedException(QStringLiteral("内容审核未通过"), 80001));
     const struct
     {
         const char *name;
@@ -222,21 +226,45 @@ TEST_F(InAppShareSenderTest, TheOutcomeTellsSentFailedAndNotYetKnownApart)
         ImMessageDeliveryState delivery;
         ChatShareSendResult expected;
     } cases[] = {
-        {"delivered", true, nullptr, ImMessageDeliveryState::sent,
+        {"delivered",
+         true,
+         nullptr,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::sent, QStringLiteral("已发送")}},
-        {"delivery failed", true, nullptr, ImMessageDeliveryState::failed,
+        {"delivery failed",
+         true,
+         nullptr,
+         ImMessageDeliveryState::failed,
          {ChatShareSendState::failed, QStringLiteral("消息未发送，请稍后重试")}},
-        {"still sending", true, nullptr, ImMessageDeliveryState::sending,
+        {"still sending",
+         true,
+         nullptr,
+         ImMessageDeliveryState::sending,
          {ChatShareSendState::unknown, unknown}},
-        {"service error before the message", false, api, ImMessageDeliveryState::sent,
+        {"service error before the message",
+         false,
+         api,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::failed, QStringLiteral("网络连接失败，请检查网络设置")}},
-        {"other error before the message", false, other, ImMessageDeliveryState::sent,
+        {"other error before the message",
+         false,
+         other,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::failed, notSent}},
-        {"error after the message existed", true, other, ImMessageDeliveryState::sent,
+        {"error after the message existed",
+         true,
+         other,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::unknown, unknown}},
-        {"service error after the message existed", true, api, ImMessageDeliveryState::sent,
+        {"service error after the message existed",
+         true,
+         api,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::unknown, unknown}},
-        {"rejected after the message existed", true, rejected, ImMessageDeliveryState::sent,
+        {"rejected after the message existed",
+         true,
+         rejected,
+         ImMessageDeliveryState::sent,
          {ChatShareSendState::failed, notSent}},
     };
     for (const auto &c : cases) {
@@ -274,8 +302,9 @@ TEST_F(InAppShareSenderTest, AConnectionThatCannotBeMadeFailsEvenWhenItTimedOut)
     };
     for (const std::exception_ptr &error : errors) {
         script.connectError = error;
-        EXPECT_EQ(sendNow(), ChatShareSendResult({ChatShareSendState::failed,
-                                                  QStringLiteral("消息未发送，请检查网络和聊天权限后重试")}));
+        EXPECT_EQ(sendNow(),
+                  ChatShareSendResult({ChatShareSendState::failed,
+                                       QStringLiteral("消息未发送，请检查网络和聊天权限后重试")}));
     }
     EXPECT_FALSE(script.calls.join(',').contains(QStringLiteral("send:")));
 }
@@ -287,8 +316,8 @@ TEST_F(InAppShareSenderTest, OneSendAtATime)
     advanceClock(*clock, 10ms);
     ASSERT_TRUE(sender->isSending());
     const ChatShareSendResult second = sendNow(groupRecipient());
-    EXPECT_EQ(second, ChatShareSendResult({ChatShareSendState::failed,
-                                           QStringLiteral("正在发送，请勿重复操作")}));
+    EXPECT_EQ(second, ChatShareSendResult(
+                          {ChatShareSendState::failed, QStringLiteral("正在发送，请勿重复操作")}));
     ASSERT_TRUE(first.done());
     EXPECT_EQ(first.value().state, ChatShareSendState::sent);
     EXPECT_EQ(script.calls.filter(QStringLiteral("send:")).size(), 1);
@@ -304,8 +333,8 @@ TEST_F(InAppShareSenderTest, ASessionThatEndsStopsTheSendWhereverItIs)
             current = false;
             return sendNow();
         }(),
-        ChatShareSendResult({ChatShareSendState::sessionChanged,
-                             QStringLiteral("登录状态已变化，请返回重试")}));
+        ChatShareSendResult(
+            {ChatShareSendState::sessionChanged, QStringLiteral("登录状态已变化，请返回重试")}));
     EXPECT_TRUE(script.calls.isEmpty());
 
     current = true;

@@ -48,14 +48,19 @@ TEST(ShareChatRecipients, ChatsKeepTheListOrderAndOnlyActiveGroupsCanBeChosen)
         conversation(ImConversationKind::c2c, QStringLiteral("  "), QStringLiteral("空")),
         conversation(ImConversationKind::group, QStringLiteral("@g_left"), QStringLiteral("群2")),
         conversation(ImConversationKind::group, QStringLiteral("@g_ended"), QStringLiteral("群3")),
-        conversation(ImConversationKind::group, QStringLiteral("@g_unknown"), QStringLiteral("群4")),
+        conversation(ImConversationKind::group, QStringLiteral("@g_unknown"),
+                     QStringLiteral("群4")),
     };
     FriendRemarkState remarks;
     remarks.remarks.insert(QStringLiteral("im_maple"), QStringLiteral("枫叶"));
     const ChatGroupConversationProfiles profiles{
-        {QStringLiteral("@g_ok"), profile(31, QStringLiteral("读书会"), QStringLiteral("active"), QStringLiteral("active"))},
-        {QStringLiteral("@g_left"), profile(32, QStringLiteral("旧群"), QStringLiteral("active"), QStringLiteral("left"))},
-        {QStringLiteral("@g_ended"), profile(33, QStringLiteral("散了"), QStringLiteral("dissolved"), QStringLiteral("active"))},
+        {QStringLiteral("@g_ok"),
+         profile(31, QStringLiteral("读书会"), QStringLiteral("active"), QStringLiteral("active"))},
+        {QStringLiteral("@g_left"),
+         profile(32, QStringLiteral("旧群"), QStringLiteral("active"), QStringLiteral("left"))},
+        {QStringLiteral("@g_ended"),
+         profile(33, QStringLiteral("散了"), QStringLiteral("dissolved"),
+                 QStringLiteral("active"))},
     };
 
     const QList<ChatShareRecipient> rows = chatShareRecipients(list, remarks, &profiles);
@@ -95,7 +100,8 @@ TEST(ShareChatRecipients, FriendsAreNamedByRemarkAndFoundByHandleOrCode)
     };
     const QList<ChatShareRecipient> rows = friendShareRecipients(friends, remarks);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].conversation, (ImConversationKey{ImConversationKind::c2c, QStringLiteral("im_a")}));
+    EXPECT_EQ(rows[0].conversation,
+              (ImConversationKey{ImConversationKind::c2c, QStringLiteral("im_a")}));
     EXPECT_EQ(rows[0].title, QStringLiteral("阿青"));
     EXPECT_EQ(rows[0].peerUserId, 1);
     EXPECT_EQ(rows[0].searchText, QStringLiteral("阿青 ABC"));
@@ -116,12 +122,11 @@ TEST(ShareRecipientSearch, MatchesTitleAndSearchTextIgnoringCaseAndSpaces)
         QString query;
         QList<int> expected;
     } cases[] = {
-        {QStringLiteral("abc"), {0}},     // by handle only
+        {QStringLiteral("abc"), {0}},      // by handle only
         {QStringLiteral("  AB "), {0, 1}}, // trimmed, either case
-        {QStringLiteral("sv9"), {2}},     // the public code without a handle
+        {QStringLiteral("sv9"), {2}},      // the public code without a handle
         {QStringLiteral("青 a"), {0}},     // across the joining space
-        {QStringLiteral(""), {0, 1, 2}},
-        {QStringLiteral("   "), {0, 1, 2}},
+        {QStringLiteral(""), {0, 1, 2}},   {QStringLiteral("   "), {0, 1, 2}},
         {QStringLiteral("nobody"), {}},
     };
     for (const auto &c : cases) {
