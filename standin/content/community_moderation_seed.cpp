@@ -101,7 +101,7 @@ void seedCommunityReportTasks(World &world, qint64 now)
     QList<CommentRecord> comments;
     for (int i = 0; i < int(std::size(kComments)); ++i) {
         CommentRecord comment;
-        comment.id = kReportTaskSeedCommentId + i;
+        
         comment.postId = posts[kComments[i].post].id;
         comment.authorUserId = kComments[i].byMaple ? maple->id : momo->id;
         comment.content = QString::fromUtf8(kComments[i].content);
