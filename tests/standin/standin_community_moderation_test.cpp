@@ -48,14 +48,26 @@ protected:
         ADD_FAILURE() << "the pages never end";
         return all;
     }
+    // Every post the community's newest-first list shows.
     QList<qint64> communityPostIds(qint64 communityId)
     {
         QList<qint64> ids;
-        const HttpResult result = get(
-            kStarPhone, QStringLiteral("/api/v1/communities/%1/posts?sort=latest&limit=50").arg(communityId));
-        EXPECT_EQ(result.status, 200) << result.body.toStdString();
-        for (const json &post : result.data()["items"])
-            ids.append(post["id"].get<qint64>());
+        const QString base =
+            QStringLiteral("/api/v1/communities/%1/posts?sort=latest&limit=20").arg(communityId);
+        QString cursor;
+        for (int page = 0; page < 20; ++page) {
+            const HttpResult result =
+                get(kStarPhone, cursor.isEmpty() ? base : base + QStringLiteral("&cursor=") + cursor);
+            EXPECT_EQ(result.status, 200) << result.body.toStdString();
+            if (result.status != 200)
+                return ids;
+            for (const json &post : result.data()["items"])
+                ids.append(post["id"].get<qint64>());
+            if (!result.data()["has_more"].get<bool>())
+                return ids;
+            cursor = encoded(QString::fromStdString(result.data()["next_cursor"].get<std::string>()));
+        }
+        ADD_FAILURE() << "the pages never end";
         return ids;
     }
     json holdBody(const char *type, qint64 id, const char *reason = "spam")
@@ -219,6 +231,10 @@ TEST_F(StandinCommunityModeration, AHoldHidesThePostEverywhereAndOpensACaseForIt
     ASSERT_TRUE(communityPostIds(1).contains(post));
     const qint64 countBefore =
         get(kStarPhone, QStringLiteral("/api/v1/communities/1")).data()["post_count"].get<qint64>();
+    const std::size_t casesBefore =
+        get(kMaplePhone, kDispositions + QStringLiteral("?target_type=post&target_id=%1").arg(post))
+            .data()["items"]
+            .size();
     const QString key = newKey();
     const HttpResult held = send(kStarPhone, "POST", kHolds, holdBody("post", post, "fraud"), key);
     ASSERT_EQ(held.status, 200) << held.body.toStdString();
@@ -238,7 +254,8 @@ TEST_F(StandinCommunityModeration, AHoldHidesThePostEverywhereAndOpensACaseForIt
     const HttpResult cases = get(
         kMaplePhone, kDispositions + QStringLiteral("?target_type=post&target_id=%1").arg(post));
     ASSERT_EQ(cases.status, 200);
-    ASSERT_EQ(cases.data()["items"].size(), 1u) << "one case, however often the key came";
+    ASSERT_EQ(cases.data()["items"].size(), casesBefore + 1)
+        << "one new case, however often the key came";
     const json authorCase = cases.data()["items"][0];
     EXPECT_EQ(authorCase["status"], "platform_pending");
     EXPECT_FALSE(authorCase["hold_moderation_id"].is_null());
@@ -251,6 +268,10 @@ TEST_F(StandinCommunityModeration, AHoldHidesThePostEverywhereAndOpensACaseForIt
 TEST_F(StandinCommunityModeration, TheControlSetsWhatTheCapabilityReadAnswers)
 {
     EXPECT_EQ(get(kStarPhone, kCapabilities).data(), (json{{"enabled", true}, {"can_hide", true}}));
+    EXPECT_EQ(get(kMomoPhone, kCapabilities).data(), (json{{"enabled", true}, {"can_hide", true}}))
+        << "an admin of 周末探店团";
+    world().content.communities.saveMember(
+        {2, idOf(kMomoPhone), QStringLiteral("member"), false, true, 0});
     EXPECT_EQ(get(kMomoPhone, kCapabilities).data(), (json{{"enabled", false}, {"can_hide", false}}))
         << "managing no community";
 

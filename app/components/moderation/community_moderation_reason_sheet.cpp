@@ -74,8 +74,8 @@ public:
     {
         setObjectName(QStringLiteral("community-moderation-reason-sheet"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->setSpacing(8);
+        column->setContentsMargins(20, 16, 20, 16);
+        column->setSpacing(6);
 
         const QString title = !options.title.isEmpty()
                                   ? options.title
@@ -98,19 +98,23 @@ public:
 
         m_group = new QButtonGroup(this);
         m_group->setExclusive(true);
+        // Ten rows packed tight, so the sheet fits a phone-sized window unscrolled.
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(0);
+        column->addLayout(rows);
         const QList<ReportReason> &reasons = communityModerationReasons();
         for (int i = 0; i < reasons.size(); ++i) {
             auto *radio = new ReasonRow(reasons[i].label, this);
             radio->setObjectName(QStringLiteral("community-moderation-reason-") + reasons[i].code);
             radio->setAccessibleName(reasons[i].label);
             radio->setFont(reasonStyle.font());
-            radio->setMinimumHeight(36);
+            radio->setMinimumHeight(34);
             radio->setCursor(Qt::PointingHandCursor);
             m_group->addButton(radio, i);
-            column->addWidget(radio);
+            rows->addWidget(radio);
         }
 
-        column->addSpacing(8);
+        column->addSpacing(4);
         m_noteLabel = textLabel(noteLabelFor(std::nullopt), headingStyle, this);
         m_noteLabel->setObjectName(QStringLiteral("community-moderation-reason-note-label"));
         column->addWidget(m_noteLabel);

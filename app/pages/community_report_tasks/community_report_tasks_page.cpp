@@ -89,11 +89,14 @@ CommunityReportTasksPage::CommunityReportTasksPage(ProviderContainer &container,
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
+    auto *noteBox = new QWidget(m_content);
+    auto *noteMargins = new QVBoxLayout(noteBox);
+    noteMargins->setContentsMargins(16, 10, 16, 10);
     QLabel *note = noteLabel(QStringLiteral("社区可临时隐藏内容或提交处理意见，最终结果由平台决定。"),
-                             m_content);
+                             noteBox);
     note->setObjectName(QStringLiteral("community-report-tasks-note"));
-    note->setContentsMargins(16, 10, 16, 10);
-    content->addWidget(note);
+    noteMargins->addWidget(note);
+    content->addWidget(noteBox);
 
     QStringList labels;
     for (const ReportTaskTab &tab : CommunityReportTasksState::tabs())

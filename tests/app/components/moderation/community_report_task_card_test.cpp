@@ -57,7 +57,10 @@ TEST(CommunityReportTaskCard, ShowsThePreviewOnlyWhenThereIsOneAndOpensTheCase)
     card.setCase(item);
     EXPECT_FALSE(card.previewLabel()->isHidden());
     EXPECT_GT(card.heightForWidth(360), without);
-    EXPECT_LE(card.heightForWidth(200), without + 3 * 30) << "the preview stops at three lines";
+    const int threeLines = card.heightForWidth(200);
+    item.contentPreview = item.contentPreview.repeated(4);
+    card.setCase(item);
+    EXPECT_EQ(card.heightForWidth(200), threeLines) << "the preview stops at three lines";
 
     QSignalSpy opened(&card, &CommunityReportTaskCard::detailsRequested);
     card.detailsButton()->click();
