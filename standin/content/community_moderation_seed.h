@@ -12,6 +12,9 @@ class World;
 // platform (one held, one referred) and 3 decided.
 inline constexpr qint64 kReportTaskSeedCaseId = 9201;
 inline constexpr qint64 kReportTaskSeedPostId = 9301;
+// Of its eight posts, the held one and the one the platform took down are in
+// no list.
+inline constexpr int kReportTaskSeedShownPosts = 6;
 
 // Runs after the content seed; adds nothing when its cases exist already or
 // the community and its accounts are missing.

@@ -43,7 +43,9 @@ QCoro::Task<CommunityModerationCapabilities> readCommunityModerationCapabilities
 
 QCoro::Task<bool> readCommunityModerationCanHide(Ref ref)
 {
-    ref.watch(sessionIdentityProvider);
+    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+    if (!identity.userId || identity.userId->isEmpty())
+        co_return false;
     const std::shared_ptr<CommunityModerationRepository> repository =
         ref.watch(communityModerationRepositoryProvider);
     co_return co_await repository->canHide();

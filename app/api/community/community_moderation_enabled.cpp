@@ -9,7 +9,10 @@ namespace orvat {
 
 QCoro::Task<bool> readCommunityModerationEnabled(Ref ref)
 {
-    ref.watch(sessionIdentityProvider);
+    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
+    // Nothing to ask for a signed-out user: it takes part in nothing.
+    if (!identity.userId || identity.userId->isEmpty())
+        co_return false;
     const std::shared_ptr<CommunityModerationRepository> repository =
         ref.watch(communityModerationRepositoryProvider);
     co_return co_await repository->enabled();

@@ -238,3 +238,19 @@ TEST_F(CommunityModerationTasksTest, CapabilitiesAreReadAgainForAnotherSession)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommunityModerationTasksTest, ASignedOutUserTakesPartInNothingAndNothingIsAsked)
+{
+    server.on("GET", kCapabilities, FakeReply::envelope({{"enabled", true}, {"can_hide", true}}));
+    ProviderContainer signedOut(std::vector<Override>{
+        initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>()),
+        networkClientProvider.overrideWithValue(client),
+    });
+    EXPECT_FALSE(load(signedOut, communityModerationEnabledProvider));
+    EXPECT_FALSE(load(signedOut, communityModerationCanHideProvider));
+    EXPECT_EQ(server.count("GET", kCapabilities), 0);
+}
+
+} // namespace
