@@ -9,6 +9,7 @@
 #include "control/share_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
+#include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
@@ -80,6 +81,7 @@ struct StandinServer::Private
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
         addCommunityRoutes(router, context);
+        addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
@@ -88,6 +90,7 @@ struct StandinServer::Private
             addChatGroupInvitationControlRoutes(router, context);
             addVoiceControlRoutes(router, context);
             addContentControlRoutes(router, context);
+            addCommunityModerationControlRoutes(router, context);
             addShareControlRoutes(router, context);
             addPostMediaControlRoutes(router, context);
         }

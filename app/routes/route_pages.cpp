@@ -17,6 +17,8 @@
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
+#include "app/pages/community_report_tasks/community_report_task_detail_page.h"
+#include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/discover/discover_page.h"
@@ -497,14 +499,26 @@ QWidget *activityDetail(const RoutePageContext &, const RouteState &)
     return pushed("活动详情");
 }
 
-QWidget *communityReportTasks(const RoutePageContext &, const RouteState &)
+QWidget *communityReportTasks(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("举报任务");
+    bool ok = false;
+    const qint64 communityId = state.pathParameter(QStringLiteral("community_id"))
+                                   .value_or(QString())
+                                   .toLongLong(&ok);
+    return new CommunityReportTasksPage(*context.container, ok ? communityId : 0);
 }
 
-QWidget *communityReportTaskDetail(const RoutePageContext &, const RouteState &)
+QWidget *communityReportTaskDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("举报任务详情");
+    bool communityOk = false;
+    const qint64 communityId = state.pathParameter(QStringLiteral("community_id"))
+                                   .value_or(QString())
+                                   .toLongLong(&communityOk);
+    bool caseOk = false;
+    const qint64 caseId =
+        state.pathParameter(QStringLiteral("case_id")).value_or(QString()).toLongLong(&caseOk);
+    return new CommunityReportTaskDetailPage(*context.container, communityOk ? communityId : 0,
+                                             caseOk ? caseId : 0);
 }
 
 QWidget *communityDetail(const RoutePageContext &, const RouteState &)

@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "content/bookmark_group_seed.h"
+#include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
 #include "content/large_content_seed.h"
 #include "schema.h"
@@ -77,6 +78,7 @@ World::World(const StandinConfig &config, Clock &clock)
     }
     if (content.bookmarkGroups.isEmpty())
         seedBookmarkGroups(*this, clock.epochMillis());
+    seedCommunityReportTasks(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

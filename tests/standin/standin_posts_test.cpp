@@ -2,6 +2,7 @@
 // cursors, the account's own lists, one post, likes with their counts,
 // bookmarks, the topic catalogue and publishing, each refusing what it must
 // with the error envelope.
+#include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
 #include "standin_social_fixture.h"
 
@@ -74,8 +75,10 @@ void expectRefused(const HttpResult &result, int status, long long code, const s
 TEST_F(StandinPosts, PagingThroughTheDiscoveryFeedGivesEverySeededPostOnceNewestFirst)
 {
     const json posts = allItems(kStarPhone, kDiscovery + QStringLiteral("?limit=7"));
-    // All but the held post, which no list shows.
-    ASSERT_EQ(posts.size(), std::size_t(standin::kDemoPostCount - 1));
+    // All but the held post, which no list shows, and the shown posts the
+    // report tasks are about.
+    ASSERT_EQ(posts.size(),
+              std::size_t(standin::kDemoPostCount - 1 + standin::kReportTaskSeedShownPosts));
     std::set<qint64> ids;
     for (std::size_t i = 0; i < posts.size(); ++i) {
         ids.insert(posts[i]["id"].get<qint64>());

@@ -403,7 +403,10 @@ TEST_F(HelpFeedbackPageTest, TheFormBelongsToTheSessionItWasOpenedUnder)
         screen.settle();
         EXPECT_EQ(screen.toast(), kAccountChanged);
     }
-    EXPECT_TRUE(screen.server.requests().isEmpty());
+    // Only the page's read of the moderation capability went out.
+    for (const RecordedRequest &sent : screen.server.requests()) {
+        EXPECT_EQ(sent.path, QStringLiteral("/api/v1/me/moderation-capabilities"));
+    }
     EXPECT_FALSE(screen.engine.preferences().contains(page->draftKey()));
 }
 
