@@ -69,6 +69,15 @@ inline constexpr qint64 kDemoRestoredPostId = 30;
 inline constexpr qint64 kDemoHeldCaseId = 9101;
 inline constexpr qint64 kDemoRestoredCaseId = 9102;
 
+// 13800000001 is also a member of 5 ("胶片同好会") without the right to post:
+// its page shows that member a disabled "已加入社区" bar.
+inline constexpr qint64 kDemoMutedMemberCommunityId = 5;
+
+// Adds that membership when the account has none in 5; a world made before
+// it gains it on the next start, and a membership the account changed since
+// stays as it is.
+void seedMutedCommunityMember(World &world, qint64 now);
+
 // The content world of the demo: creators, communities with their members,
 // topics, posts with painted pictures, comments, likes, bookmarks and
 // follows. Part of seedWorld, and added alone to a world made before it.
