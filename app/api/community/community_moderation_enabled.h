@@ -8,9 +8,9 @@ namespace orvat {
 
 // Whether the signed-in user takes part in community moderation: the report
 // pages show "举报记录" and the help page "我的举报" only when it reads true.
-// The community area will read it from GET /me/moderation-capabilities
-// (true only when `data.enabled` is true); until that area exists it reads
-// false. Re-read when the session identity changes; dropped when unwatched.
+// Read from GET /me/moderation-capabilities leniently: true only when
+// `enabled` is the JSON value true. Re-read when the session identity
+// changes; dropped when unwatched.
 QCoro::Task<bool> readCommunityModerationEnabled(Ref ref);
 inline const FutureProvider<bool> communityModerationEnabledProvider(readCommunityModerationEnabled,
                                                                      AutoDispose);

@@ -81,6 +81,16 @@ QString AppRoutes::communityDetailPath(qint64 communityId)
     return QStringLiteral("/communities/") + decimal(communityId);
 }
 
+QString AppRoutes::communityReportTasksPath(qint64 communityId)
+{
+    return communityDetailPath(communityId) + QStringLiteral("/report-tasks");
+}
+
+QString AppRoutes::communityReportTaskDetailPath(qint64 communityId, qint64 caseId)
+{
+    return communityReportTasksPath(communityId) + QLatin1Char('/') + decimal(caseId);
+}
+
 QString AppRoutes::creatorDetailPath(qint64 creatorId, std::optional<qint64> chatProfileUserId)
 {
     QString path = QStringLiteral("/creators/") + decimal(creatorId);

@@ -110,6 +110,8 @@ public:
 
     // Numeric ids.
     static QString communityDetailPath(qint64 communityId);
+    static QString communityReportTasksPath(qint64 communityId);
+    static QString communityReportTaskDetailPath(qint64 communityId, qint64 caseId);
     // With "?chat_user_id=" only for a chat profile user id above 0.
     static QString creatorDetailPath(qint64 creatorId,
                                      std::optional<qint64> chatProfileUserId = std::nullopt);
