@@ -51,7 +51,7 @@ QCoro::Task<bool> runDeleteQuestion(QPointer<QWidget> context, QString title, QS
     co_return value &&*value;
 }
 
-QCoro::Task<std::optional<CommunityHoldReason>> runReasonSheet(QPointer<QWidget> context)
+QCoro::Task<std::optional<CommunityModerationReason>> runReasonSheet(QPointer<QWidget> context)
 {
     if (!context)
         co_return std::nullopt;
@@ -59,10 +59,7 @@ QCoro::Task<std::optional<CommunityHoldReason>> runReasonSheet(QPointer<QWidget>
     options.hide = true;
     QCoro::Task<std::optional<CommunityModerationReason>> asking =
         showCommunityModerationReason(context.data(), std::move(options));
-    const std::optional<CommunityModerationReason> reason = co_await std::move(asking);
-    if (!reason)
-        co_return std::nullopt;
-    co_return CommunityHoldReason{reason->code, reason->note};
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<bool> runReport(QPointer<QWidget> context, ReportTarget target)
@@ -277,7 +274,7 @@ QCoro::Task<bool> CommunityDetailPage::confirmDelete(QString title, QString mess
     return runDeleteQuestion(QPointer<QWidget>(this), std::move(title), std::move(message));
 }
 
-QCoro::Task<std::optional<CommunityHoldReason>> CommunityDetailPage::askHoldReason()
+QCoro::Task<std::optional<CommunityModerationReason>> CommunityDetailPage::askHoldReason()
 {
     return runReasonSheet(QPointer<QWidget>(this));
 }

@@ -40,7 +40,7 @@ public:
 private:
     void toast(const QString &text, CommunityPageToast kind) override;
     QCoro::Task<bool> confirmDelete(QString title, QString message) override;
-    QCoro::Task<std::optional<CommunityHoldReason>> askHoldReason() override;
+    QCoro::Task<std::optional<CommunityModerationReason>> askHoldReason() override;
     QCoro::Task<bool> openReport(QString targetType, qint64 targetId, QString title) override;
     QCoro::Task<> pushAndWait(QString location) override;
     void leave() override;

@@ -1,7 +1,7 @@
 #include "community_page_state.h"
 
 #include "app/api/client/request_ids.h"
-#include "app/api/community/community_moderation_capabilities_provider.h"
+#include "app/api/community/community_moderation_capabilities_providers.h"
 #include "app/api/community/community_moderation_enabled.h"
 #include "app/api/community/community_moderation_repository.h"
 #include "app/api/community/community_repository.h"
@@ -622,8 +622,8 @@ QCoro::Task<> CommunityPageState::runHold(QPointer<CommunityPageState> self, Fee
     QCoro::Task<bool> first = confirmCapability(self, noted);
     if (!(co_await std::move(first)))
         co_return;
-    QCoro::Task<std::optional<CommunityHoldReason>> asking = self->m_ui.askHoldReason();
-    const std::optional<CommunityHoldReason> reason = co_await std::move(asking);
+    QCoro::Task<std::optional<CommunityModerationReason>> asking = self->m_ui.askHoldReason();
+    const std::optional<CommunityModerationReason> reason = co_await std::move(asking);
     if (!reason || !self || self->identity() != noted)
         co_return;
     QCoro::Task<bool> again = confirmCapability(self, noted);

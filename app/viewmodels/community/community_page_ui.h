@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/models/community/community_moderation_reason.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -7,13 +9,6 @@
 namespace orvat {
 
 enum class CommunityPageToast { plain, success, error };
-
-// The reason a manager gives for holding a post; no note when it was blank.
-struct CommunityHoldReason
-{
-    QString code;
-    std::optional<QString> note;
-};
 
 // What the community page's state asks of its page: toasts, the questions
 // and sheets it shows, the pages it opens and the share sheet. Every call
@@ -27,7 +22,7 @@ public:
     // A destructive question with "取消" and "删除": true only for "删除".
     virtual QCoro::Task<bool> confirmDelete(QString title, QString message) = 0;
     // The reason sheet of a hold; nothing when dismissed.
-    virtual QCoro::Task<std::optional<CommunityHoldReason>> askHoldReason() = 0;
+    virtual QCoro::Task<std::optional<CommunityModerationReason>> askHoldReason() = 0;
     // Pushes the report page for the target; true when a report was filed.
     virtual QCoro::Task<bool> openReport(QString targetType, qint64 targetId, QString title) = 0;
     // Pushes a route location; resolves once the user came back from it.
