@@ -6,6 +6,7 @@
 #include "app/services/media/image_picker.h"
 #include "app/services/share/share_providers.h"
 #include "app/session/session_store.h"
+#include "app/stores/post/community_providers.h"
 #include "app/viewmodels/community/community_page_state.h"
 #include "tests/app/api/im/rest_fixture.h"
 #include "tests/support/task_probe.h"
@@ -171,6 +172,14 @@ protected:
     }
     void TearDown() override { state.reset(); }
 
+    // Closes the page; its providers end before the next one opens.
+    void close()
+    {
+        state.reset();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !container->exists(communityDetailProvider(kCommunity)); }));
+    }
+
     // Opens the page on the community as `viewer` sees it, its first page `posts`.
     void open(Viewer viewer, FakeReply posts)
     {
@@ -286,7 +295,7 @@ TEST_F(CommunityPageStateTest, AHeldOrDeletedPostNeverComesBackThroughALaterPage
         run(state->loadMore());
         EXPECT_EQ(shownIds(), (QList<qint64>{1, 3}));
         EXPECT_FALSE(state->isModerating(c.postId));
-        state.reset();
+        close();
     }
     EXPECT_EQ(server.count("DELETE", QStringLiteral("/api/v2/me/content/post/2")), 1);
     EXPECT_EQ(server.count("POST", kHolds), 1);
@@ -303,9 +312,9 @@ TEST_F(CommunityPageStateTest, ARetriedHoldKeepsItsKeyOnlyForTheSameReasonAndNot
     // An answer that is no envelope: whether the hold was recorded is unknown.
     server.enqueue("POST", kHolds, FakeReply::raw(502, "bad gateway", "text/plain"));
     server.enqueue("POST", kHolds,
-                   FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500));
+                   FakeReply::envelope(nullptr, 40900, QStringLiteral("处理中，请稍后"), 409));
     server.enqueue("POST", kHolds,
-                   FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500));
+                   FakeReply::envelope(nullptr, 40900, QStringLiteral("处理中，请稍后"), 409));
     server.enqueue("POST", kHolds, FakeReply::envelope(json::object()));
     ui.reasons = {reason("other", QStringLiteral("刷屏")), reason("other", QStringLiteral("刷屏")),
                   reason("spam", std::nullopt), reason("other", QStringLiteral("刷屏"))};
@@ -323,7 +332,7 @@ TEST_F(CommunityPageStateTest, ARetriedHoldKeepsItsKeyOnlyForTheSameReasonAndNot
     EXPECT_EQ(body["target_id"], 5);
     EXPECT_EQ(body["reason_code"], "spam");
     EXPECT_TRUE(body["reason_note"].is_null());
-    EXPECT_EQ(ui.toasts.filter(QStringLiteral("服务繁忙")).size(), 2);
+    EXPECT_EQ(ui.toasts.filter(QStringLiteral("处理中，请稍后")).size(), 2);
     EXPECT_EQ(ui.toasts.filter(QStringLiteral("已临时隐藏并提交平台审核")).size(), 1);
     // The held one's key is gone; the failed "spam" one stays for its retry.
     EXPECT_EQ(state->pendingHoldKeys().size(), 1);
@@ -399,7 +408,7 @@ TEST_F(CommunityPageStateTest, AManagerDeletesOwnPostsAndHoldsOthers)
     EXPECT_EQ(shownIds(), (QList<qint64>{1, 2}));
 
     // A plain member has no governance over others' posts.
-    state.reset();
+    close();
     openLoaded(Viewer{true, true}, page);
     EXPECT_FALSE(state->governanceFor(state->posts().at(0)).has_value());
     run(state->moderatePost(1));
@@ -464,7 +473,7 @@ TEST_F(CommunityPageStateTest, TheDiscussionBarJoinsVisitorsComposesForPostersAn
         run(state->useDiscussionBar());
         EXPECT_EQ(server.count("PUT", kMembership) - putsBefore, c.puts);
         EXPECT_EQ(ui.pushed, c.pushed);
-        state.reset();
+        close();
     }
     EXPECT_EQ(server.count("DELETE", kMembership), 0) << "nothing on this page leaves";
 
@@ -502,6 +511,8 @@ TEST_F(CommunityPageStateTest, TheOwnerChangesTheCoverFromAPickedImage)
         {"picker failure", true, "", "", "", "", "", "无法读取所选图片，请检查相册权限"},
     };
     server.on("POST", kUpload, FakeReply::envelope({{"asset_id", " asset-9 "}}));
+    // A cover change reads the community again, sometimes after the page closed.
+    server.on("GET", kDetail, FakeReply::envelope(communityJson(Viewer{true, true, "owner", true})));
     server.on("PATCH", kDetail, FakeReply::envelope(communityJson(
                                    Viewer{true, true, "owner", true}, 10, "换了封面")));
     for (const Case &c : cases) {
@@ -532,7 +543,7 @@ TEST_F(CommunityPageStateTest, TheOwnerChangesTheCoverFromAPickedImage)
         } else {
             EXPECT_EQ(server.count("POST", kUpload), uploads);
         }
-        state.reset();
+        close();
     }
     EXPECT_EQ(picker->lastRequest.maxSize.width(), 1920);
     EXPECT_EQ(picker->lastRequest.quality, 88);
@@ -556,7 +567,7 @@ TEST_F(CommunityPageStateTest, ReportingTheCommunityAndTheReportTasksEntry)
     EXPECT_EQ(ui.reports.first(),
               std::make_tuple(QStringLiteral("community"), kCommunity, QStringLiteral("举报社区")));
     EXPECT_EQ(ui.toasts.last(), QStringLiteral("举报已提交，平台会尽快处理"));
-    state.reset();
+    close();
 
     openLoaded(kManager, pageJson({1}));
     ASSERT_TRUE(waitUntil([&] { return state->showsReportTasks(); }));
