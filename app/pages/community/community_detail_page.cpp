@@ -3,6 +3,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/moderation/community_moderation_reason_sheet.h"
 #include "app/components/share/show_share_options.h"
@@ -19,11 +20,11 @@
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <any>
 
 namespace orvat {
 
@@ -100,8 +101,10 @@ QCoro::Task<> openGovernanceMenu(QPointer<CommunityDetailPage> page, QPointer<QW
     entries.push_back({action, communityGovernanceLabel(action), QIcon(),
                        action == CommunityGovernance::deleteOwnPost});
     const QWidget *at = anchor.data();
-    const std::optional<CommunityGovernance> chosen = co_await showAnchoredActionMenu(
-        at, std::move(entries), QStringLiteral("community_governance_menu"));
+    const QString surfaceKey = QStringLiteral("community_governance_menu");
+    QCoro::Task<std::optional<CommunityGovernance>> menu =
+        showAnchoredActionMenu(at, std::move(entries), surfaceKey);
+    const std::optional<CommunityGovernance> chosen = co_await std::move(menu);
     if (!page || !chosen)
         co_return;
     QCoro::Task<> moderating = page->state().moderatePost(postId);
@@ -250,7 +253,7 @@ void CommunityDetailPage::sync()
         if (communitySorts().at(i).key == state.sort())
             header.sortIndex = i;
     }
-    m_list->header()->show(header);
+    m_list->header()->setContent(header);
     m_list->setFooter(communityFooter(state));
     m_list->setRows(communityRows(state));
     if (const std::optional<CommunityDiscussionBar> bar = state.discussionBar())

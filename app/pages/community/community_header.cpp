@@ -13,6 +13,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 namespace orvat {
 
@@ -130,7 +132,7 @@ CommunityHeader::CommunityHeader(QWidget *parent)
 
 CommunityHeader::~CommunityHeader() = default;
 
-void CommunityHeader::show(const CommunityHeaderContent &content)
+void CommunityHeader::setContent(const CommunityHeaderContent &content)
 {
     if (m_shown && content == m_content)
         return;

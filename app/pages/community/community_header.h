@@ -43,7 +43,7 @@ public:
     explicit CommunityHeader(QWidget *parent = nullptr);
     ~CommunityHeader() override;
 
-    void show(const CommunityHeaderContent &content);
+    void setContent(const CommunityHeaderContent &content);
     const CommunityHeaderContent &content() const { return m_content; }
 
     static int coverHeightFor(int width);
