@@ -17,6 +17,7 @@
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -96,7 +97,11 @@ class CommunityScreen : public RoutedPageScreen
 public:
     CommunityScreen(json community, FakeReply posts, QSize size = QSize(390, 760))
     {
-        server.on("GET", kDetail, FakeReply::envelope(std::move(community)));
+        if (community.is_null())
+            server.on("GET", kDetail,
+                      FakeReply::envelope(nullptr, 40400, QStringLiteral("社区不存在"), 404));
+        else
+            server.on("GET", kDetail, FakeReply::envelope(std::move(community)));
         server.on("GET", kPosts, std::move(posts));
         server.on("GET", QStringLiteral("/api/v1/me/moderation-capabilities"),
                   FakeReply::envelope({{"enabled", true}, {"can_hide", true}}));
@@ -248,12 +253,8 @@ TEST(CommunityDetailPage, StatusBlocksOfThePostsAndThePageLevelError)
         saveSnapshots(screen.window(), QStringLiteral("community_page_empty"));
     }
     {
-        CommunityScreen screen(communityJson(true, true), FakeReply::envelope(pageOf(1, false)));
-        screen.server.on("GET", kDetail,
-                         FakeReply::envelope(nullptr, 50000, QStringLiteral("忙"), 500));
-        // The first read was answered already; the reload fails.
-        ASSERT_TRUE(screen.waitForPosts());
-        screen.community()->state().reloadCommunity();
+        // The first read fails (a 4xx: no retries).
+        CommunityScreen screen(nlohmann::json(), FakeReply::envelope(pageOf(1, false)));
         ASSERT_TRUE(screen.waitFor(
             [&] { return screen.community()->currentBody() == screen.community()->errorBody(); }));
         EXPECT_EQ(screen.community()->reloadButton()->text(), QStringLiteral("重新加载"));
@@ -265,6 +266,10 @@ TEST(CommunityDetailPage, StatusBlocksOfThePostsAndThePageLevelError)
             return screen.community()->currentBody() != screen.community()->errorBody() &&
                    screen.community()->state().community();
         }));
+        // The kit's list lays out its rows again on losing the focus, which
+        // crashes when that happens while its window is being destroyed.
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
     }
 }
 
