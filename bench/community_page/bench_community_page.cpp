@@ -8,6 +8,7 @@
 // and then 2. Figures: the 95th percentile and the worst frame (scroll,
 // place the pooled rows, paint), and the most post cards alive against the
 // post rows in view.
+#include "app/api/client/network_client_provider.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/post/post_feed_card.h"
 #include "app/constants/orvat_theme.h"
@@ -64,15 +65,6 @@ const QString kSelfPhone = QStringLiteral("13800000001");
 // The page's place in the design-size window.
 const QSize kPageSize(420, 760);
 constexpr int kPosts = 1000;
-
-double nowMs()
-{
-    static const auto origin = std::chrono::steady_clock::now();
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now() - origin)
-                      .count()) /
-           1e6;
-}
 
 bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
 {
