@@ -11,6 +11,7 @@
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/chat_group/chat_group_detail_page.h"
+#include "app/pages/community/community_detail_page.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
@@ -521,9 +522,12 @@ QWidget *communityReportTaskDetail(const RoutePageContext &context, const RouteS
                                              caseOk ? caseId : 0);
 }
 
-QWidget *communityDetail(const RoutePageContext &, const RouteState &)
+QWidget *communityDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社区详情");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("community_id")).value_or(QString()).toLongLong(&ok);
+    return new CommunityDetailPage(*context.container, ok ? id : 0);
 }
 
 QWidget *search(const RoutePageContext &, const RouteState &)

@@ -344,6 +344,7 @@ void seedContentWorld(World &world, qint64 now)
     join(1, momo->id, "member", false);
     for (qint64 id : kDemoJoinedCommunityIds)
         join(id, star->id, "member", false);
+    seedMutedCommunityMember(world, now);
     join(2, momo->id, "admin", true);
     join(2, maple->id, "member", false);
     join(3, maple->id, "member", false);
@@ -541,6 +542,18 @@ qint64 longThreadBusyRootId(World &world)
         }
     }
     return busiest;
+}
+
+void seedMutedCommunityMember(World &world, qint64 now)
+{
+    const auto star = world.users.byPhone(QStringLiteral("13800000001"));
+    ContentWorld &content = world.content;
+    if (!star || !content.communities.find(kDemoMutedMemberCommunityId) ||
+        content.communities.member(kDemoMutedMemberCommunityId, star->id))
+        return;
+    content.communities.saveMember(
+        {kDemoMutedMemberCommunityId, star->id, QStringLiteral("member"), false, false,
+         now - 30 * kDay});
 }
 
 } // namespace orvat::standin

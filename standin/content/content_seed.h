@@ -27,7 +27,7 @@ inline const std::array<QString, 4> kDemoCreatorPhones{
 
 // The eight demo communities have the ids 1 to 8. 13800000001 owns 1
 // ("私密社群", no creator: the account is none) and manages its content, and
-// is a plain member of 2 (周末探店's) and 3 (山野来信's); 4 to 8 it is not in.
+// is a plain member of 2 (周末探店's) and 3 (山野来信's); 4 to 7 it is not in (8: see below).
 inline constexpr int kDemoCommunityCount = 8;
 inline constexpr qint64 kDemoOwnedCommunityId = 1;
 inline constexpr std::array<qint64, 2> kDemoJoinedCommunityIds{2, 3};
@@ -68,6 +68,15 @@ inline constexpr qint64 kDemoHeldPostId = 60;
 inline constexpr qint64 kDemoRestoredPostId = 30;
 inline constexpr qint64 kDemoHeldCaseId = 9101;
 inline constexpr qint64 kDemoRestoredCaseId = 9102;
+
+// 13800000001 is also a member of 8 ("咖啡地图") without the right to post:
+// its page shows that member a disabled "已加入社区" bar.
+inline constexpr qint64 kDemoMutedMemberCommunityId = 8;
+
+// Adds that membership when the account has none in 8; a world made before
+// it gains it on the next start, and a membership the account changed since
+// stays as it is.
+void seedMutedCommunityMember(World &world, qint64 now);
 
 // The content world of the demo: creators, communities with their members,
 // topics, posts with painted pictures, comments, likes, bookmarks and

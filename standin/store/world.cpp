@@ -76,6 +76,7 @@ World::World(const StandinConfig &config, Clock &clock)
         if (content.posts.isEmpty())
             seedContentWorld(*this, clock.epochMillis());
     }
+    seedMutedCommunityMember(*this, clock.epochMillis());
     if (content.bookmarkGroups.isEmpty())
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());

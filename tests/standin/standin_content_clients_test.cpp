@@ -216,7 +216,8 @@ TEST_F(StandinContentClients, CommunitiesListJoinAndLeaveThroughTheCommunityClie
         });
     EXPECT_EQ(asSet(ids(joined)),
               (std::set<qint64>{standin::kDemoOwnedCommunityId, standin::kDemoJoinedCommunityIds[0],
-                                standin::kDemoJoinedCommunityIds[1]}));
+                                standin::kDemoJoinedCommunityIds[1],
+                                standin::kDemoMutedMemberCommunityId}));
     const QList<CommunitySummary> created =
         everything<CommunitySummary>([this](std::optional<QString> cursor) {
             return communities->fetchMyCommunities(QStringLiteral("created"), cursor);

@@ -112,7 +112,8 @@ TEST_F(StandinContentCommunities, TheViewerSeesItsOwnRoleAndRights)
     }
     EXPECT_EQ(joinedIds,
               (std::set<qint64>{standin::kDemoOwnedCommunityId, standin::kDemoJoinedCommunityIds[0],
-                                standin::kDemoJoinedCommunityIds[1]}));
+                                standin::kDemoJoinedCommunityIds[1],
+                                standin::kDemoMutedMemberCommunityId}));
     EXPECT_EQ(ids(all(kStarPhone, kMine + QStringLiteral("?scope=created"))),
               std::vector<qint64>{standin::kDemoOwnedCommunityId});
 
@@ -125,6 +126,8 @@ TEST_F(StandinContentCommunities, TheViewerSeesItsOwnRoleAndRights)
     const Case cases[] = {
         {standin::kDemoOwnedCommunityId, "owner", true, true, true, false},
         {standin::kDemoJoinedCommunityIds[0], "member", true, true, false, true},
+        // A member without the right to post.
+        {standin::kDemoMutedMemberCommunityId, "member", true, false, false, true},
         {4, "visitor", false, false, false, false},
     };
     for (const Case &c : cases) {

@@ -234,7 +234,8 @@ TEST_F(StandinDiscoverViewModel, AFailingJoinedListLeavesTheFullListWithANotice)
     run(model().selectTab(kDiscoverCommunitiesTab));
     const DiscoverTabState loaded = tab(kDiscoverCommunitiesTab);
     ASSERT_TRUE(loaded.hasLoaded);
-    ASSERT_EQ(loaded.joinedCommunities.size(), 3) << "the owned one and two joined";
+    ASSERT_EQ(loaded.joinedCommunities.size(), 4)
+        << "the owned one, two joined and one joined without posting rights";
 
     ASSERT_EQ(failNext(kJoined, 1, "server_error").status, 200);
     run(model().refresh());

@@ -1,0 +1,424 @@
+// Figures of the community page, measured offscreen with the stand-in's REST
+// service in this process and the client's own providers, wiring and
+// plug-ins (the desktop keychain kept in memory):
+//
+// A community of 1 000 posts (made here, in the stand-in's world) is opened
+// as 13800000001; every page is loaded through "加载更多", then the one list
+// is scrolled top to bottom and back in steps, each step painted at scale 1
+// and then 2. Figures: the 95th percentile and the worst frame (scroll,
+// place the pooled rows, paint), and the most post cards alive against the
+// post rows in view.
+#include "app/api/client/network_client_provider.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/post/post_feed_card.h"
+#include "app/constants/orvat_theme.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/main/app_wiring.h"
+#include "app/pages/community/community_detail_page.h"
+#include "app/pages/community/community_list.h"
+#include "app/services/im/im_chat_client_provider.h"
+#include "app/session/memory_session_persistence.h"
+#include "app/session/session_store.h"
+#include "app/viewmodels/community/community_page_state.h"
+#include "engine/binary_messenger.h"
+#include "engine/engine_host.h"
+#include "engine/method_call.h"
+#include "engine/method_reply.h"
+#include "engine/method_result.h"
+#include "engine/platform_channels.h"
+#include "engine/plugin_registry.h"
+#include "framework/async/clock.h"
+#include "framework/async/spawn.h"
+#include "framework/widgets/provider_scope.h"
+#include "imsdk/sdk/im_sdk_factory.h"
+#include "imsdk/sdk/v2tim_manager.h"
+#include "runner/generated_plugin_registrant.h"
+#include "standin_server.h"
+#include "store/database.h"
+#include "store/world.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace orvat;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSelfPhone = QStringLiteral("13800000001");
+// The page's place in the design-size window.
+const QSize kPageSize(420, 760);
+constexpr int kPosts = 1000;
+
+bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(std::min<double>(double(values.size() - 1), p * double(values.size())))];
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void report(const char *name, double value, double target, const char *unit = "ms")
+{
+    if (target > 0)
+        std::printf("%-62s %10.3f %s  (target < %.1f %s) %s\n", name, value, unit, target, unit,
+                    value < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s %10.3f %s\n", name, value, unit);
+}
+
+[[maybe_unused]] void reportSeries(const char *name, const std::vector<double> &values, double target)
+{
+    if (values.empty()) {
+        std::printf("%-62s no figure (every run failed)\n", name);
+        return;
+    }
+    const double mid = median(values);
+    const double worst = *std::max_element(values.begin(), values.end());
+    if (target > 0)
+        std::printf("%-62s median %8.2f ms, max %8.2f ms  (target < %.0f ms) %s\n", name, mid,
+                    worst, target, mid < target ? "ok" : "OVER");
+    else
+        std::printf("%-62s median %8.2f ms, max %8.2f ms\n", name, mid, worst);
+}
+
+// The desktop keychain, in memory.
+class MemoryKeychain
+{
+public:
+    void install(BinaryMessenger *messenger)
+    {
+        messenger->setMethodHandler(
+            QString::fromLatin1(channels::kSecureStorage),
+            [this](const MethodCall &call, MethodReply reply) { reply.answer(handle(call)); });
+    }
+
+private:
+    MethodResult handle(const MethodCall &call)
+    {
+        const QVariantMap args = call.arguments.toMap();
+        const QString key = args.value(QStringLiteral("key")).toString();
+        if (call.method == QLatin1String("read")) {
+            const auto found = m_entries.constFind(key);
+            return MethodResult::success(found == m_entries.constEnd() ? QVariant()
+                                                                       : QVariant(*found));
+        }
+        if (call.method == QLatin1String("write")) {
+            m_entries.insert(key, args.value(QStringLiteral("value")).toString());
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("delete")) {
+            m_entries.remove(key);
+            return MethodResult::success();
+        }
+        if (call.method == QLatin1String("readAll")) {
+            QVariantMap all;
+            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+                all.insert(it.key(), it.value());
+            return MethodResult::success(all);
+        }
+        if (call.method == QLatin1String("deleteAll")) {
+            m_entries.clear();
+            return MethodResult::success();
+        }
+        return MethodResult::notImplemented();
+    }
+
+    QMap<QString, QString> m_entries;
+};
+
+std::optional<Json> postJson(QNetworkAccessManager &network, const QString &url, const Json &body)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
+    const bool finished = runUntil([reply] { return reply->isFinished(); });
+    const QByteArray bytes = finished ? reply->readAll() : QByteArray();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    if (status != 200) {
+        std::fprintf(stderr, "%s answered %d: %s\n", qPrintable(url), status, bytes.constData());
+        return std::nullopt;
+    }
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("data"))
+        return std::nullopt;
+    return parsed["data"];
+}
+
+std::optional<AuthTokenSnapshot> signIn(const standin::StandinServer &server, const QString &phone)
+{
+    QNetworkAccessManager network;
+    const std::string number = phone.toStdString();
+    if (!postJson(network, server.apiBaseUrl() + QStringLiteral("/auth/sms-codes"),
+                  {{"phone_country_code", "+86"}, {"phone", number}, {"scene", "sign_in"}}))
+        return std::nullopt;
+    const auto session = postJson(
+        network, server.apiBaseUrl() + QStringLiteral("/auth/sessions"),
+        {{"auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+         {"login_type", "sms"},
+         {"phone_country_code", "+86"},
+         {"phone", number},
+         {"sms_code", "123456"}});
+    if (!session || !session->contains("access_token"))
+        return std::nullopt;
+    const auto text = [&](const Json &value) {
+        return QString::fromStdString(value.get<std::string>());
+    };
+    return AuthTokenSnapshot{text((*session)["access_token"]), text((*session)["refresh_token"]),
+                             text((*session)["next_step"]), text((*session)["user"]["id"])};
+}
+
+// One start of the app signed in as `tokens`.
+class Client
+{
+public:
+    Client(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
+    {
+        m_engine = std::make_unique<EngineHost>();
+        registerGeneratedPlugins(*m_engine->pluginRegistry());
+        m_keychain.install(m_engine->messenger());
+        EngineHost &engine = *m_engine;
+        std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+        std::shared_ptr<V2TIMManager> sdk(
+            createInProcessImSdk(server.imService(), *clock, QStringLiteral("desktop")).release(),
+            [clock](V2TIMManager *manager) { delete manager; });
+        m_sdk = sdk;
+        std::vector<Override> overrides{
+            engineMessengerProvider.overrideWithValue(engine.messenger()),
+            platformLogProvider.overrideWithValue(engine.log()),
+            appLifecycleProvider.overrideWithValue(engine.lifecycle()),
+            clockProvider.overrideWithValue(clock),
+            apiBaseUrlProvider.overrideWithValue(server.apiBaseUrl()),
+            sessionPersistenceProvider.overrideWithValue(
+                std::static_pointer_cast<SessionPersistence>(
+                    std::make_shared<MemorySessionPersistence>())),
+            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
+            imSdkManagerProvider.overrideWithValue(sdk),
+        };
+        for (Override &part : appWiring())
+            overrides.push_back(std::move(part));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+        QCoro::waitFor(m_container->read(preferencesProvider).open());
+        m_window = std::make_unique<ProviderScope>(*m_container);
+        m_window->resize(kPageSize);
+        m_window->show();
+    }
+
+    ~Client()
+    {
+        m_window.reset();
+        m_container.reset();
+        runUntil([this] { return m_sdk.expired(); }, 5s);
+        m_engine.reset();
+    }
+
+    ProviderContainer &container() { return *m_container; }
+    ProviderScope &window() { return *m_window; }
+
+    CommunityDetailPage *openPage(qint64 communityId)
+    {
+        auto *page = new CommunityDetailPage(*m_container, communityId);
+        m_window->setChild(page);
+        return page;
+    }
+
+private:
+    std::unique_ptr<EngineHost> m_engine;
+    MemoryKeychain m_keychain;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<ProviderScope> m_window;
+    std::weak_ptr<V2TIMManager> m_sdk;
+};
+
+void paintOnce(QWidget &viewport, qreal ratio)
+{
+    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    viewport.render(&frame);
+}
+
+int cardsAlive(QWidget &root)
+{
+    return int(root.findChildren<PostFeedCard *>().size());
+}
+
+// A community of another account with kPosts posts, pictures taken from the
+// demo's own posts. Returns its id.
+qint64 seedLargeCommunity(standin::World &world)
+{
+    using namespace standin;
+    const auto owner = world.users.byPhone(QStringLiteral("13800000002"));
+    if (!owner)
+        return 0;
+    QList<PostAsset> pictures;
+    for (qint64 id = 1; id <= 60 && pictures.size() < 24; ++id) {
+        if (const auto post = world.content.posts.find(id))
+            pictures.append(post->assets);
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Database::Transaction transaction(world.db());
+    CommunityRecord community;
+    community.ownerUserId = owner->id;
+    community.name = QStringLiteral("千帖社区");
+    community.description = QStringLiteral("一千条动态，用来量滚动。");
+    community.createdAt = now - 90LL * 24 * 3600 * 1000;
+    const qint64 id = world.content.communities.add(community);
+    for (int i = 0; i < kPosts; ++i) {
+        PostRecord post;
+        post.authorUserId = owner->id;
+        post.communityId = id;
+        post.title = QStringLiteral("第 %1 条讨论").arg(kPosts - i);
+        post.content = QStringLiteral("社区里的第 %1 条动态，配图 %2 张。").arg(kPosts - i).arg(i % 4);
+        post.likeCount = i % 53;
+        post.publishedAt = now - qint64(i + 1) * 37 * 60 * 1000;
+        for (int k = 0; k < i % 4 && !pictures.isEmpty(); ++k)
+            post.assets.append(pictures[(i + k * 5) % pictures.size()]);
+        world.content.posts.add(post);
+    }
+    transaction.commit();
+    return id;
+}
+
+void scrollBench(standin::StandinServer &server)
+{
+    const qint64 communityId = seedLargeCommunity(server.world());
+    const auto tokens = signIn(server, kSelfPhone);
+    if (!communityId || !tokens) {
+        std::fprintf(stderr, "the community or the sign-in failed\n");
+        return;
+    }
+    Client client(server, *tokens);
+    CommunityDetailPage *page = client.openPage(communityId);
+    CommunityPageState &state = page->state();
+    if (!runUntil([&] { return state.community() && !state.postsLoading(); })) {
+        std::fprintf(stderr, "the community did not load\n");
+        return;
+    }
+    QElapsedTimer loading;
+    loading.start();
+    while (state.hasMore()) {
+        const qsizetype before = state.posts().size();
+        spawn(state.loadMore(), QStringLiteral("bench.load_more"));
+        if (!runUntil([&] { return !state.loadingMore() && state.posts().size() != before; })) {
+            std::fprintf(stderr, "a page did not load\n");
+            break;
+        }
+    }
+    std::printf("community of %d posts: %lld loaded in %.0f ms\n", kPosts,
+                qint64(state.posts().size()), double(loading.elapsed()));
+    runUntil([] { return false; }, 200ms);
+
+    OrvatPagedListView *list = page->list()->list();
+    QWidget &viewport = *list->viewport();
+    QScrollBar *bar = list->verticalScrollBar();
+    for (const qreal ratio : {1.0, 2.0}) {
+        std::vector<double> frames;
+        int worstExcess = -1000;
+        int mostCards = 0;
+        int rowsAtMost = 0;
+        const auto step = [&](int value) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            paintOnce(viewport, ratio);
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            int inView = 0;
+            for (CommunityRowWidget *row : page->list()->rowWidgets())
+                if (row->postCard() && row->isVisible() &&
+                    row->geometry().intersects(viewport.rect()))
+                    ++inView;
+            const int cards = cardsAlive(*page);
+            mostCards = std::max(mostCards, cards);
+            rowsAtMost = std::max(rowsAtMost, inView);
+            worstExcess = std::max(worstExcess, cards - inView);
+        };
+        const int stride = std::max(60, viewport.height() / 6);
+        bar->setValue(0);
+        for (int value = 0; value <= bar->maximum(); value += stride)
+            step(value);
+        step(bar->maximum());
+        for (int value = bar->maximum(); value >= 0; value -= stride)
+            step(value);
+        step(0);
+        const bool one = ratio == 1;
+        report(one ? "scroll top-bottom-top frame p95, scale 1"
+                   : "scroll top-bottom-top frame p95, scale 2",
+               percentile(frames, 0.95), 16.7);
+        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
+               *std::max_element(frames.begin(), frames.end()), 0);
+        std::printf("%-62s %d cards alive at most, %d post rows in view at most "
+                    "(target: alive <= rows in view + 2) %s; alive minus in view, worst frame %d\n",
+                    one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards,
+                    rowsAtMost, mostCards <= rowsAtMost + 2 ? "ok" : "OVER", worstExcess);
+        std::printf("%-62s %zu frames\n", "", frames.size());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    setenv("HOME", qPrintable(home.path()), 1);
+    for (const char *dir : {"cache", "data", "config"})
+        QDir(home.path()).mkpath(QString::fromLatin1(dir));
+    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
+    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Sorvane"));
+    OrvatTheme::apply(OrvatTheme::light(), app);
+
+    standin::StandinConfig config;
+    config.dataDir = home.filePath(QStringLiteral("standin"));
+    config.reset = true;
+    config.testMode = true;
+    config.console = [](const QString &) {};
+    standin::StandinServer server(std::move(config));
+    if (server.listen(0) == 0) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    scrollBench(server);
+    return 0;
+}
