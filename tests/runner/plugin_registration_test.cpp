@@ -24,13 +24,14 @@ const char *const kMethodChannels[] = {
     channels::kLocalNotifications, channels::kSecureStorage,   channels::kAudioPlayer,
     channels::kCodeScanner,        channels::kPackageInfo,     channels::kAudioRecorder,
     channels::kPreferences,        channels::kSignInWithApple, channels::kSqlite,
-    channels::kUrlLauncher,
+    channels::kUrlLauncher,        channels::kAppLinks,
 };
 const char *const kEventChannels[] = {
     channels::kDesktopDropEvents,
     channels::kLocalNotificationTaps,
     channels::kAudioPlayerEvents,
     channels::kCodeScannerEvents,
+    channels::kAppLinkEvents,
 };
 
 void recordingModuleEntry(EngineHost *host)
@@ -58,7 +59,7 @@ TEST(PluginRegistration, FollowsTheFixedOrderWithEachPluginsClassNameAsKey)
         "SecureStoragePlugin",   "AudioPlayerPlugin",   "CodeScannerPlugin",
         "PackageInfoPlugin",     "AudioRecorderPlugin", "PreferencesPlugin",
         "SignInWithApplePlugin", "SqlitePlugin",        "SqliteLibraryPlugin",
-        "ImSdkBridgePlugin",     "UrlLauncherPlugin",
+        "ImSdkBridgePlugin",     "UrlLauncherPlugin",   "AppLinksPlugin",
     };
     EXPECT_EQ(pluginRegistrationOrder(), expected);
 
