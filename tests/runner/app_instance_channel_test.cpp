@@ -42,9 +42,7 @@ protected:
             const AppInstanceChannel later(name, parser());
             answer = later.handOff(link) ? 1 : 0;
         }));
-        start->start();
-        EXPECT_TRUE(waitUntil([&] { return answer.load() >= 0; }));
-        start->wait();
+        runToEnd(*start);
         return answer.load() == 1;
     }
 
@@ -66,10 +64,21 @@ protected:
             }
             done = true;
         }));
-        start->start();
-        EXPECT_TRUE(waitUntil([&] { return done.load(); }));
-        start->wait();
+        runToEnd(*start);
+        EXPECT_TRUE(done.load());
         return received;
+    }
+
+    // Runs the event loop here (the running instance answers in it) until
+    // the thread is done; its end is an event, so the loop wakes for it.
+    static void runToEnd(QThread &thread)
+    {
+        QObject here;
+        bool finished = false;
+        QObject::connect(&thread, &QThread::finished, &here, [&finished] { finished = true; });
+        thread.start();
+        EXPECT_TRUE(waitUntil([&] { return finished; }));
+        thread.wait();
     }
 
     QTemporaryDir dir;

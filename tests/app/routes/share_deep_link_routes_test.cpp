@@ -4,6 +4,7 @@
 #include "app/pages/share_link/share_deep_link_page.h"
 #include "app/routes/router_ref.h"
 #include "app/session/session_store.h"
+#include "app/stores/intro/intro_guide_store.h"
 #include "app/stores/share/pending_share_link.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
@@ -136,8 +137,8 @@ TEST_F(ShareDeepLinkRoutesTest, SignedOutTheTokenWaitsForSignInThenThePostOpensI
     start(std::nullopt);
 
     router()->go(shareLocation(shared));
-    ASSERT_TRUE(reaches(QStringLiteral("/login")));
-    EXPECT_EQ(pending(), shared);
+    ASSERT_TRUE(waitUntil(
+        [&] { return pending() == shared && router()->location() == QStringLiteral("/login"); }));
     EXPECT_TRUE(server.requestsTo("GET", resolverPath(shared)).isEmpty())
         << "nothing is resolved for a signed-out user";
 
@@ -178,7 +179,8 @@ TEST_F(ShareDeepLinkRoutesTest, AnythingButAnAvailablePostCreatorOrCommunityShow
     };
     const Case cases[] = {
         {"a topic", '1', available("topic", 3)},
-        {"no type", '2', FakeReply::envelope({{"status", "available"}, {"app_target", {}}})},
+        {"an empty target", '2',
+         FakeReply::envelope({{"status", "available"}, {"app_target", nlohmann::json::object()}})},
         {"expired", '3',
          FakeReply::envelope(
              {{"status", "expired"}, {"app_target", {{"type", "post"}, {"id", 7}}}})},
