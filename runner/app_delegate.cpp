@@ -67,8 +67,7 @@ int runApplication(QApplication &app)
                          bringForward(window);
                      });
     QObject::connect(&instance, &AppInstanceChannel::linkRefused, &window, [log] {
-        if (log)
-            log->log(kTag, QStringLiteral("share_link_refused source=local_socket"));
+        log->log(kTag, QStringLiteral("share_link_refused source=local_socket"));
     });
 
     if (const auto failure = engine->runModule(QCoreApplication::applicationDirPath()))
