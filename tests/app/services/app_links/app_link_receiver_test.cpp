@@ -1,4 +1,4 @@
-#include "app/main/app_link_wiring.h"
+#include "app/services/app_links/app_link_receiver.h"
 #include "engine/binary_messenger.h"
 #include "engine/platform_channels.h"
 #include "framework/routing/router.h"
