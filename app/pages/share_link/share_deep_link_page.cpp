@@ -75,6 +75,8 @@ ShareDeepLinkPage::ShareDeepLinkPage(ProviderContainer &container, QString share
     m_loading = centred(this);
     m_loading->setObjectName(QStringLiteral("share_deep_link_loading"));
     auto *spinner = new OrvatImageSpinner(OrvatColors::brand, 28, m_loading);
+    // The spinner has no size of its own.
+    spinner->setFixedSize(32, 32);
     spinner->setAccessibleName(QStringLiteral("正在打开分享内容"));
     auto *loadingColumn = static_cast<QVBoxLayout *>(m_loading->layout());
     loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
