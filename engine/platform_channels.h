@@ -107,6 +107,17 @@ inline constexpr char kSqlite[] = "orvat/sqlite";
 //    "canLaunch" {"url"} -> bool;  "launch" {"url"} -> bool (false: nothing opened)
 inline constexpr char kUrlLauncher[] = "orvat/url_launcher";
 
+// 18. Share links handed to the app from outside (the command line, a later
+//    start on the same profile), each already checked as a share link of this
+//    build's service: https (or a local build's loopback) origin, "/s/" and
+//    a 43-character token.
+//    "initialLink" -> the start-up link as text, or null; answered once, later
+//                     calls answer null
+//    Event channel kAppLinkEvents: one text per link that arrives later; links
+//    that come while nobody listens wait for the next listener.
+inline constexpr char kAppLinks[] = "orvat/app_links";
+inline constexpr char kAppLinkEvents[] = "orvat/app_links/events";
+
 // The module's own channels; this build installs no handler for any of them.
 inline constexpr char kPrivacyConsent[] = "com.brelmoxa.sorv/privacy_consent";
 inline constexpr char kScreenCaptureControl[] = "com.brelmoxa.sorv/screen_capture_control";

@@ -9,7 +9,7 @@ QStringList pluginRegistrationOrder()
     for (const char *key :
          {kAudioSession, kDesktopDrop, kFilePicker, kFileSelector, kWebView, kLocalNotifications,
           kSecureStorage, kAudioPlayer, kCodeScanner, kPackageInfo, kAudioRecorder, kPreferences,
-          kSignInWithApple, kSqlite, kSqliteLibrary, kImSdkBridge, kUrlLauncher})
+          kSignInWithApple, kSqlite, kSqliteLibrary, kImSdkBridge, kUrlLauncher, kAppLinks})
         keys.append(QString::fromLatin1(key));
     return keys;
 }

@@ -24,6 +24,7 @@ inline constexpr char kSqlite[] = "SqlitePlugin";
 inline constexpr char kSqliteLibrary[] = "SqliteLibraryPlugin";
 inline constexpr char kImSdkBridge[] = "ImSdkBridgePlugin";
 inline constexpr char kUrlLauncher[] = "UrlLauncherPlugin";
+inline constexpr char kAppLinks[] = "AppLinksPlugin";
 } // namespace plugin_keys
 
 // The platform plug-ins' keys in registration order.

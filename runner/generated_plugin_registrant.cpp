@@ -1,6 +1,7 @@
 #include "generated_plugin_registrant.h"
 
 #include "engine/plugin_registry.h"
+#include "plugins/app_links_plugin.h"
 #include "plugins/audio_player_plugin.h"
 #include "plugins/audio_recorder_plugin.h"
 #include "plugins/audio_session_plugin.h"
@@ -44,6 +45,7 @@ void registerGeneratedPlugins(PluginRegistry &registry)
     registrar(kSqliteLibrary);
     registrar(kImSdkBridge);
     UrlLauncherPlugin::registerWithRegistrar(registrar(kUrlLauncher));
+    AppLinksPlugin::registerWithRegistrar(registrar(kAppLinks));
 }
 
 } // namespace orvat

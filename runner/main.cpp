@@ -4,7 +4,7 @@
 
 int main(int argc, char *argv[])
 {
-    // The arguments go to Qt unchanged; the app itself reads none.
+    // Qt takes its own options; the app reads what is left (one share link).
     QApplication app(argc, argv);
     return orvat::runApplication(app);
 }

@@ -13,6 +13,7 @@
 #include "app/services/shell/message_center_foreground_refresh.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
 #include "app/viewmodels/social_push/desktop_social_notification_sync_provider.h"
+#include "app_link_wiring.h"
 
 namespace orvat {
 
@@ -37,6 +38,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     // keep(timPushBootstrapProvider);                 // notification centre and push
     keep(messageCenterForegroundRefreshProvider);
     keep(groupCaptureCoordinatorProvider);
+    keep(appLinkReceiverProvider);
     return held;
 }
 

@@ -38,6 +38,7 @@
 #include "app/pages/placeholder/about_version_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
+#include "app/pages/share_link/share_deep_link_page.h"
 #include "framework/state/provider_container.h"
 
 namespace orvat::RoutePages {
@@ -434,9 +435,10 @@ QWidget *companionDelegates(const RoutePageContext &, const RouteState &)
 
 // Content, people, groups and messages.
 
-QWidget *shareDeepLink(const RoutePageContext &, const RouteState &)
+QWidget *shareDeepLink(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("分享内容");
+    return new ShareDeepLinkPage(
+        *context.container, state.pathParameter(QStringLiteral("share_token")).value_or(QString()));
 }
 
 QWidget *notificationCenter(const RoutePageContext &context, const RouteState &state)

@@ -1,5 +1,6 @@
 #include "engine/engine_host.h"
 #include "engine/platform_channels.h"
+#include "plugins/app_links_plugin.h"
 #include "plugins/plugin_keys.h"
 #include "runner/main_window.h"
 #include "tests/plugins/plugin_call.h"
@@ -24,13 +25,11 @@ const char *const kMethodChannels[] = {
     channels::kLocalNotifications, channels::kSecureStorage,   channels::kAudioPlayer,
     channels::kCodeScanner,        channels::kPackageInfo,     channels::kAudioRecorder,
     channels::kPreferences,        channels::kSignInWithApple, channels::kSqlite,
-    channels::kUrlLauncher,
+    channels::kUrlLauncher,        channels::kAppLinks,
 };
 const char *const kEventChannels[] = {
-    channels::kDesktopDropEvents,
-    channels::kLocalNotificationTaps,
-    channels::kAudioPlayerEvents,
-    channels::kCodeScannerEvents,
+    channels::kDesktopDropEvents, channels::kLocalNotificationTaps, channels::kAudioPlayerEvents,
+    channels::kCodeScannerEvents, channels::kAppLinkEvents,
 };
 
 void recordingModuleEntry(EngineHost *host)
@@ -58,7 +57,7 @@ TEST(PluginRegistration, FollowsTheFixedOrderWithEachPluginsClassNameAsKey)
         "SecureStoragePlugin",   "AudioPlayerPlugin",   "CodeScannerPlugin",
         "PackageInfoPlugin",     "AudioRecorderPlugin", "PreferencesPlugin",
         "SignInWithApplePlugin", "SqlitePlugin",        "SqliteLibraryPlugin",
-        "ImSdkBridgePlugin",     "UrlLauncherPlugin",
+        "ImSdkBridgePlugin",     "UrlLauncherPlugin",   "AppLinksPlugin",
     };
     EXPECT_EQ(pluginRegistrationOrder(), expected);
 
@@ -84,4 +83,20 @@ TEST(PluginRegistration, EveryPluginIsReadyBeforeTheModuleRuns)
     const auto info = test::callPlugin(
         engine->messenger(), QString::fromLatin1(channels::kPackageInfo), QStringLiteral("getAll"));
     EXPECT_EQ(info.value().toMap().value(QStringLiteral("appName")), QStringLiteral("Sorvane"));
+}
+
+TEST(PluginRegistration, TheRunnerHandsItsLinkToTheAppLinksPluginTheWindowRegistered)
+{
+    MainWindow window;
+    EngineHost *engine = window.attachEngine();
+    AppLinksPlugin *links = AppLinksPlugin::registeredIn(*engine->pluginRegistry());
+    ASSERT_NE(links, nullptr);
+
+    const QString link =
+        QStringLiteral("https://api.sorvane.example/s/AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcde");
+    links->setInitialLink(link);
+    const auto answer =
+        test::callPlugin(engine->messenger(), QString::fromLatin1(channels::kAppLinks),
+                         QStringLiteral("initialLink"));
+    EXPECT_EQ(answer.value(), QVariant(link));
 }

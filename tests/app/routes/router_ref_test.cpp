@@ -154,7 +154,7 @@ TEST_F(RouterRefTest, AShareLinkOpenedSignedOutOpensAsOneSegmentAfterSignIn)
 {
     start(std::nullopt);
     const QString link = "/s/" + QUrl::toPercentEncoding("a/../home?x=1#y", "");
-    EXPECT_EQ(go(link), link);
+    EXPECT_EQ(go(link), "/login") << "the share page sends a signed-out user to sign-in";
     EXPECT_EQ(container->read(pendingShareLinkProvider)->token(), "a/../home?x=1#y");
 
     session().setSession("a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42"));
