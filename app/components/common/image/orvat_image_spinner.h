@@ -24,6 +24,10 @@ public:
     // The arc's turn in degrees (0 to 360).
     qreal angle() const { return m_angle; }
 
+    // A layout gives it at least the arc's room.
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -992,7 +992,9 @@ void OrvatPagedListView::focusInEvent(QFocusEvent *event)
 void OrvatPagedListView::focusOutEvent(QFocusEvent *event)
 {
     QListView::focusOutEvent(event);
-    placeRowWidgets();
+    // On the next turn: the focus also leaves while the window is being
+    // destroyed, when measuring rows must not make row widgets.
+    QMetaObject::invokeMethod(this, &OrvatPagedListView::placeRowWidgets, Qt::QueuedConnection);
     viewport()->update();
 }
 

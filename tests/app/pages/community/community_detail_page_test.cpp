@@ -266,10 +266,6 @@ TEST(CommunityDetailPage, StatusBlocksOfThePostsAndThePageLevelError)
             return screen.community()->currentBody() != screen.community()->errorBody() &&
                    screen.community()->state().community();
         }));
-        // The kit's list lays out its rows again on losing the focus, which
-        // crashes when that happens while its window is being destroyed.
-        if (QWidget *focused = QApplication::focusWidget())
-            focused->clearFocus();
     }
 }
 

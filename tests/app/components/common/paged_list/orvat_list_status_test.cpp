@@ -1,6 +1,7 @@
 // The stand-in for a list without rows: a spinner, then a line with an
 // optional "重试" that a click and an assistive tool's press both reach.
 
+#include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 
 #include <QAccessible>
@@ -41,6 +42,11 @@ TEST(OrvatListStatusTest, LoadingShowsNoLineAndAFailureOffersARetryThatEveryPres
     EXPECT_FALSE(retry->isVisible()) << "an empty list has nothing to retry";
     status.showLoading();
     EXPECT_TRUE(status.text().isEmpty());
+    auto *spinner = status.findChild<OrvatImageSpinner *>();
+    ASSERT_NE(spinner, nullptr);
+    ASSERT_TRUE(spinner->isVisible());
+    EXPECT_GE(spinner->width(), 28) << "a spinner laid out without room turns unseen";
+    EXPECT_GE(spinner->height(), 28);
 }
 
 } // namespace
