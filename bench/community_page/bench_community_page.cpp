@@ -20,6 +20,7 @@
 #include "app/session/memory_session_persistence.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/community/community_page_state.h"
+#include "bench_figures.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
 #include "engine/method_call.h"
@@ -32,8 +33,10 @@
 #include "framework/widgets/provider_scope.h"
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
+#include "memory_keychain.h"
 #include "runner/generated_plugin_registrant.h"
 #include "standin_server.h"
+#include "standin_sign_in.h"
 #include "store/database.h"
 #include "store/world.h"
 
@@ -57,6 +60,7 @@
 #include <vector>
 
 using namespace orvat;
+using namespace orvat::bench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -65,143 +69,6 @@ const QString kSelfPhone = QStringLiteral("13800000001");
 // The page's place in the design-size window.
 const QSize kPageSize(420, 760);
 constexpr int kPosts = 1000;
-
-bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(std::min<double>(double(values.size() - 1), p * double(values.size())))];
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(const char *name, double value, double target, const char *unit = "ms")
-{
-    if (target > 0)
-        std::printf("%-62s %10.3f %s  (target < %.1f %s) %s\n", name, value, unit, target, unit,
-                    value < target ? "ok" : "OVER");
-    else
-        std::printf("%-62s %10.3f %s\n", name, value, unit);
-}
-
-[[maybe_unused]] void reportSeries(const char *name, const std::vector<double> &values, double target)
-{
-    if (values.empty()) {
-        std::printf("%-62s no figure (every run failed)\n", name);
-        return;
-    }
-    const double mid = median(values);
-    const double worst = *std::max_element(values.begin(), values.end());
-    if (target > 0)
-        std::printf("%-62s median %8.2f ms, max %8.2f ms  (target < %.0f ms) %s\n", name, mid,
-                    worst, target, mid < target ? "ok" : "OVER");
-    else
-        std::printf("%-62s median %8.2f ms, max %8.2f ms\n", name, mid, worst);
-}
-
-// The desktop keychain, in memory.
-class MemoryKeychain
-{
-public:
-    void install(BinaryMessenger *messenger)
-    {
-        messenger->setMethodHandler(
-            QString::fromLatin1(channels::kSecureStorage),
-            [this](const MethodCall &call, MethodReply reply) { reply.answer(handle(call)); });
-    }
-
-private:
-    MethodResult handle(const MethodCall &call)
-    {
-        const QVariantMap args = call.arguments.toMap();
-        const QString key = args.value(QStringLiteral("key")).toString();
-        if (call.method == QLatin1String("read")) {
-            const auto found = m_entries.constFind(key);
-            return MethodResult::success(found == m_entries.constEnd() ? QVariant()
-                                                                       : QVariant(*found));
-        }
-        if (call.method == QLatin1String("write")) {
-            m_entries.insert(key, args.value(QStringLiteral("value")).toString());
-            return MethodResult::success();
-        }
-        if (call.method == QLatin1String("delete")) {
-            m_entries.remove(key);
-            return MethodResult::success();
-        }
-        if (call.method == QLatin1String("readAll")) {
-            QVariantMap all;
-            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-                all.insert(it.key(), it.value());
-            return MethodResult::success(all);
-        }
-        if (call.method == QLatin1String("deleteAll")) {
-            m_entries.clear();
-            return MethodResult::success();
-        }
-        return MethodResult::notImplemented();
-    }
-
-    QMap<QString, QString> m_entries;
-};
-
-std::optional<Json> postJson(QNetworkAccessManager &network, const QString &url, const Json &body)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
-    const bool finished = runUntil([reply] { return reply->isFinished(); });
-    const QByteArray bytes = finished ? reply->readAll() : QByteArray();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    if (status != 200) {
-        std::fprintf(stderr, "%s answered %d: %s\n", qPrintable(url), status, bytes.constData());
-        return std::nullopt;
-    }
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("data"))
-        return std::nullopt;
-    return parsed["data"];
-}
-
-std::optional<AuthTokenSnapshot> signIn(const standin::StandinServer &server, const QString &phone)
-{
-    QNetworkAccessManager network;
-    const std::string number = phone.toStdString();
-    if (!postJson(network, server.apiBaseUrl() + QStringLiteral("/auth/sms-codes"),
-                  {{"phone_country_code", "+86"}, {"phone", number}, {"scene", "sign_in"}}))
-        return std::nullopt;
-    const auto session = postJson(
-        network, server.apiBaseUrl() + QStringLiteral("/auth/sessions"),
-        {{"auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-         {"login_type", "sms"},
-         {"phone_country_code", "+86"},
-         {"phone", number},
-         {"sms_code", "123456"}});
-    if (!session || !session->contains("access_token"))
-        return std::nullopt;
-    const auto text = [&](const Json &value) {
-        return QString::fromStdString(value.get<std::string>());
-    };
-    return AuthTokenSnapshot{text((*session)["access_token"]), text((*session)["refresh_token"]),
-                             text((*session)["next_step"]), text((*session)["user"]["id"])};
-}
 
 // One start of the app signed in as `tokens`.
 class Client
@@ -303,7 +170,8 @@ qint64 seedLargeCommunity(standin::World &world)
         post.authorUserId = owner->id;
         post.communityId = id;
         post.title = QStringLiteral("第 %1 条讨论").arg(kPosts - i);
-        post.content = QStringLiteral("社区里的第 %1 条动态，配图 %2 张。").arg(kPosts - i).arg(i % 4);
+        post.content =
+            QStringLiteral("社区里的第 %1 条动态，配图 %2 张。").arg(kPosts - i).arg(i % 4);
         post.likeCount = i % 53;
         post.publishedAt = now - qint64(i + 1) * 37 * 60 * 1000;
         for (int k = 0; k < i % 4 && !pictures.isEmpty(); ++k)
@@ -384,8 +252,8 @@ void scrollBench(standin::StandinServer &server)
                *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d cards alive at most, %d post rows in view at most "
                     "(target: alive <= rows in view + 2) %s; alive minus in view, worst frame %d\n",
-                    one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards,
-                    rowsAtMost, mostCards <= rowsAtMost + 2 ? "ok" : "OVER", worstExcess);
+                    one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards, rowsAtMost,
+                    mostCards <= rowsAtMost + 2 ? "ok" : "OVER", worstExcess);
         std::printf("%-62s %zu frames\n", "", frames.size());
     }
 }

@@ -30,6 +30,7 @@
 #include "app/session/session_store.h"
 #include "app/viewmodels/post_detail/post_comment_thread.h"
 #include "app/viewmodels/post_detail/post_detail_state.h"
+#include "bench_figures.h"
 #include "content/large_content_seed.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
@@ -43,9 +44,11 @@
 #include "framework/widgets/provider_scope.h"
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
+#include "memory_keychain.h"
 #include "runner/generated_plugin_registrant.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
+#include "standin_sign_in.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +71,7 @@
 #include <vector>
 
 using namespace orvat;
+using namespace orvat::bench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,152 +79,6 @@ namespace {
 constexpr int kRuns = 7;
 // A pushed page's place in the design-size window.
 const QSize kPageSize(420, 800);
-
-double nowMs()
-{
-    static const auto origin = std::chrono::steady_clock::now();
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now() - origin)
-                      .count()) /
-           1e6;
-}
-
-bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 30s)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(std::min<double>(double(values.size() - 1), p * double(values.size())))];
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void report(const char *name, double value, double target, const char *unit = "ms")
-{
-    if (target > 0)
-        std::printf("%-62s %10.3f %s  (target < %.1f %s) %s\n", name, value, unit, target, unit,
-                    value < target ? "ok" : "OVER");
-    else
-        std::printf("%-62s %10.3f %s\n", name, value, unit);
-}
-
-void reportSeries(const char *name, const std::vector<double> &values, double target)
-{
-    if (values.empty()) {
-        std::printf("%-62s no figure (every run failed)\n", name);
-        return;
-    }
-    const double mid = median(values);
-    const double worst = *std::max_element(values.begin(), values.end());
-    if (target > 0)
-        std::printf("%-62s median %8.2f ms, max %8.2f ms  (target < %.0f ms) %s\n", name, mid,
-                    worst, target, mid < target ? "ok" : "OVER");
-    else
-        std::printf("%-62s median %8.2f ms, max %8.2f ms\n", name, mid, worst);
-}
-
-// The desktop keychain, in memory.
-class MemoryKeychain
-{
-public:
-    void install(BinaryMessenger *messenger)
-    {
-        messenger->setMethodHandler(
-            QString::fromLatin1(channels::kSecureStorage),
-            [this](const MethodCall &call, MethodReply reply) { reply.answer(handle(call)); });
-    }
-
-private:
-    MethodResult handle(const MethodCall &call)
-    {
-        const QVariantMap args = call.arguments.toMap();
-        const QString key = args.value(QStringLiteral("key")).toString();
-        if (call.method == QLatin1String("read")) {
-            const auto found = m_entries.constFind(key);
-            return MethodResult::success(found == m_entries.constEnd() ? QVariant()
-                                                                       : QVariant(*found));
-        }
-        if (call.method == QLatin1String("write")) {
-            m_entries.insert(key, args.value(QStringLiteral("value")).toString());
-            return MethodResult::success();
-        }
-        if (call.method == QLatin1String("delete")) {
-            m_entries.remove(key);
-            return MethodResult::success();
-        }
-        if (call.method == QLatin1String("readAll")) {
-            QVariantMap all;
-            for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
-                all.insert(it.key(), it.value());
-            return MethodResult::success(all);
-        }
-        if (call.method == QLatin1String("deleteAll")) {
-            m_entries.clear();
-            return MethodResult::success();
-        }
-        return MethodResult::notImplemented();
-    }
-
-    QMap<QString, QString> m_entries;
-};
-
-std::optional<Json> postJson(QNetworkAccessManager &network, const QString &url, const Json &body)
-{
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    QNetworkReply *reply = network.post(request, QByteArray::fromStdString(body.dump()));
-    const bool finished = runUntil([reply] { return reply->isFinished(); });
-    const QByteArray bytes = finished ? reply->readAll() : QByteArray();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    if (status != 200) {
-        std::fprintf(stderr, "%s answered %d: %s\n", qPrintable(url), status, bytes.constData());
-        return std::nullopt;
-    }
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("data"))
-        return std::nullopt;
-    return parsed["data"];
-}
-
-std::optional<AuthTokenSnapshot> signIn(const standin::StandinServer &server, const QString &phone)
-{
-    QNetworkAccessManager network;
-    const std::string number = phone.toStdString();
-    if (!postJson(network, server.apiBaseUrl() + QStringLiteral("/auth/sms-codes"),
-                  {{"phone_country_code", "+86"}, {"phone", number}, {"scene", "sign_in"}}))
-        return std::nullopt;
-    const auto session = postJson(
-        network, server.apiBaseUrl() + QStringLiteral("/auth/sessions"),
-        {{"auth_request_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
-         {"login_type", "sms"},
-         {"phone_country_code", "+86"},
-         {"phone", number},
-         {"sms_code", "123456"}});
-    if (!session || !session->contains("access_token"))
-        return std::nullopt;
-    const auto text = [&](const Json &value) {
-        return QString::fromStdString(value.get<std::string>());
-    };
-    return AuthTokenSnapshot{text((*session)["access_token"]), text((*session)["refresh_token"]),
-                             text((*session)["next_step"]), text((*session)["user"]["id"])};
-}
 
 // The first paint of a widget that `matches`, anywhere in the app: its time,
 // taken right after the paint itself.
