@@ -3,6 +3,7 @@
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
+#include "moderation_case_json.h"
 #include "query_values.h"
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
@@ -20,45 +21,24 @@ constexpr qsizetype kNoteMax = 500;
 const QSet<QString> &reasonCodes()
 {
     static const QSet<QString> codes{
-        QStringLiteral("spam"),           QStringLiteral("harassment"),
-        QStringLiteral("pornography"),    QStringLiteral("violence"),
-        QStringLiteral("fraud"),          QStringLiteral("illegal_content"),
-        QStringLiteral("privacy_violation"), QStringLiteral("copyright"),
-        QStringLiteral("platform_policy"), QStringLiteral("other"),
+        QStringLiteral("spam"),
+        QStringLiteral("harassment"),
+        QStringLiteral("pornography"),
+        QStringLiteral("violence"),
+        QStringLiteral("fraud"),
+        QStringLiteral("illegal_content"),
+        QStringLiteral("privacy_violation"),
+        QStringLiteral("copyright"),
+        QStringLiteral("platform_policy"),
+        QStringLiteral("other"),
     };
     return codes;
 }
 
-OrderedJson optionalTime(const std::optional<qint64> &at)
-{
-    return at ? OrderedJson(isoUtc(*at)) : OrderedJson();
-}
-
 // A case as a manager of its community reads it.
-OrderedJson caseJson(const ModerationCaseRecord &c)
+OrderedJson managerCaseJson(const ModerationCaseRecord &c)
 {
-    OrderedJson json = OrderedJson::object();
-    json["id"] = c.id;
-    json["community_id"] = c.communityId ? OrderedJson(*c.communityId) : OrderedJson();
-    json["target_type"] = toStdString(c.targetType);
-    json["target_id"] = c.targetId;
-    json["status"] = toStdString(c.status);
-    json["title"] = toStdString(c.title);
-    json["content_preview"] = toStdString(c.contentPreview);
-    json["reason_code"] = toStdString(c.reasonCode);
-    json["reason_note"] = toStdString(c.reasonNote);
-    json["decision_reason"] = toStdString(c.decisionReason);
-    json["rule_basis"] = toStdString(c.ruleBasis);
-    json["restored"] = c.restored;
-    json["hold_moderation_id"] =
-        c.holdModerationId ? OrderedJson(*c.holdModerationId) : OrderedJson();
-    json["submission_action"] =
-        c.submissionAction ? OrderedJson(toStdString(*c.submissionAction)) : OrderedJson();
-    json["can_submit"] = c.status == QLatin1String("pending");
-    json["created_at"] = isoUtc(c.createdAt);
-    json["submitted_at"] = optionalTime(c.submittedAt);
-    json["decided_at"] = optionalTime(c.decidedAt);
-    return json;
+    return moderationCaseJson(c, c.status == QLatin1String("pending"));
 }
 
 // The default answer: managers of any community may act.
@@ -94,8 +74,7 @@ BodyReason reasonOf(const Json &body)
     if (!reasonCodes().contains(reason.code))
         throw fields.invalid("reason_code");
     reason.note = fields.optionalText("reason_note", kNoteMax);
-    if (reason.code == QLatin1String("other") &&
-        (!reason.note || reason.note->trimmed().isEmpty()))
+    if (reason.code == QLatin1String("other") && (!reason.note || reason.note->trimmed().isEmpty()))
         throw ApiError::invalidParameter(QStringLiteral("请填写处理说明"));
     return reason;
 }
@@ -154,8 +133,7 @@ public:
             record.contentPreview = post->content.left(80);
         } else {
             const auto comment = m.world.content.comments.find(targetId);
-            const auto post =
-                comment ? m.world.content.posts.find(comment->postId) : std::nullopt;
+            const auto post = comment ? m.world.content.posts.find(comment->postId) : std::nullopt;
             if (!comment || !comment->isVisible() || !post || post->communityId != community.id)
                 throw ApiError::notFound(QStringLiteral("内容不存在或已处理"));
             record.authorUserId = comment->authorUserId;
@@ -192,29 +170,28 @@ public:
         if (status != QLatin1String("pending") && status != QLatin1String("platform_pending") &&
             status != QLatin1String("completed"))
             throw ApiError::invalidParameter(QStringLiteral("查询参数 status 无效"));
-        const QString scope =
-            QStringLiteral("report-tasks:%1:%2").arg(community.id).arg(status);
+        const QString scope = QStringLiteral("report-tasks:%1:%2").arg(community.id).arg(status);
         const auto after = m.world.content.cursors.fromQuery(route.request, scope, 2);
         const int limit = queryLimit(route.request, kTaskPage);
         const CommunityModeration::Page page =
             store.ofCommunity(community.id, status, after.value_or(QList<qint64>{}), limit);
         OrderedJson items = OrderedJson::array();
         for (const ModerationCaseRecord &c : page.items)
-            items.push_back(caseJson(c));
+            items.push_back(managerCaseJson(c));
         OrderedJson data = OrderedJson::object();
         data["items"] = items;
         data["has_more"] = page.hasMore;
-        data["next_cursor"] = page.hasMore
-                                  ? OrderedJson(toStdString(
-                                        m.world.content.cursors.encode(scope, page.next)))
-                                  : OrderedJson();
+        data["next_cursor"] =
+            page.hasMore
+                ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, page.next)))
+                : OrderedJson();
         return Reply::data(data);
     }
 
     Reply task(const RouteContext &route) const
     {
         const CommunityRecord community = requireManager(route, route.auth().userId);
-        return Reply::data(caseJson(caseOf(community, route.params.value(1))));
+        return Reply::data(managerCaseJson(caseOf(community, route.params.value(1))));
     }
 
     Reply submit(const RouteContext &route)
@@ -236,7 +213,8 @@ public:
         if (action == QLatin1String("hide"))
             store.hideContent(found.targetType, found.targetId);
         store.submit(found.id, action, now);
-        return idempotent.answer(caseJson(*m.world.content.moderationCases.find(found.id)), now);
+        return idempotent.answer(managerCaseJson(*m.world.content.moderationCases.find(found.id)),
+                                 now);
     }
 
 private:
@@ -299,56 +277,54 @@ void addCommunityModerationRoutes(Router &router, EndpointContext &context)
 
 void addCommunityModerationControlRoutes(Router &router, EndpointContext &context)
 {
-    router.add(
-        "PUT", QStringLiteral("/control/moderation/capabilities"), Access::Public,
-        [&context](const RouteContext &route) {
-            const Json body = controlBody(route.request);
-            const Fields fields(body);
-            const auto user = context.world.users.byPhone(fields.text("phone", 32));
-            if (!user)
-                throw ApiError::notFound(QStringLiteral("账号不存在"));
-            CommunityModeration::CapabilityOverride value;
-            if (const auto enabled = body.find("enabled"); enabled != body.end())
-                value.enabled = QString::fromStdString(enabled->dump());
-            if (const auto canHide = body.find("can_hide"); canHide != body.end())
-                value.canHide = QString::fromStdString(canHide->dump());
-            CommunityModeration(context.world.db()).setCapabilityOverride(user->id, value);
-            OrderedJson data = OrderedJson::object();
-            data["user_id"] = user->id;
-            return Reply::data(data);
-        });
-    router.add(
-        "POST", QStringLiteral("/control/moderation/cases/{id}/decision"), Access::Public,
-        [&context](const RouteContext &route) {
-            const Json body = controlBody(route.request);
-            const Fields fields(body);
-            const auto found =
-                context.world.content.moderationCases.find(pathId(route.params.value(0)));
-            if (!found)
-                throw ApiError::notFound(QStringLiteral("举报记录不存在"));
-            if (found->status != QLatin1String("platform_pending"))
-                throw stateConflict(QStringLiteral("该案件不在平台审核中"));
-            const QString outcome = fields.text("outcome", 16);
-            const bool restore = fields.has("restore") && fields.flag("restore");
-            CommunityModeration store(context.world.db());
-            const qint64 now = context.now();
-            if (outcome == QLatin1String("confirmed")) {
-                store.decide(found->id, outcome, false, QStringLiteral("经平台审核，内容违反社区规范"),
-                             now);
-                store.removeContent(found->targetType, found->targetId);
-            } else if (outcome == QLatin1String("rejected")) {
-                store.decide(found->id, outcome, restore,
-                             QStringLiteral("经平台审核，未发现违规"), now);
-                if (restore)
-                    store.restoreContent(found->targetType, found->targetId);
-            } else {
-                throw fields.invalid("outcome");
-            }
-            OrderedJson data = OrderedJson::object();
-            data["id"] = found->id;
-            data["status"] = toStdString(outcome);
-            return Reply::data(data);
-        });
+    router.add("PUT", QStringLiteral("/control/moderation/capabilities"), Access::Public,
+               [&context](const RouteContext &route) {
+                   const Json body = controlBody(route.request);
+                   const Fields fields(body);
+                   const auto user = context.world.users.byPhone(fields.text("phone", 32));
+                   if (!user)
+                       throw ApiError::notFound(QStringLiteral("账号不存在"));
+                   CommunityModeration::CapabilityOverride value;
+                   if (const auto enabled = body.find("enabled"); enabled != body.end())
+                       value.enabled = QString::fromStdString(enabled->dump());
+                   if (const auto canHide = body.find("can_hide"); canHide != body.end())
+                       value.canHide = QString::fromStdString(canHide->dump());
+                   CommunityModeration(context.world.db()).setCapabilityOverride(user->id, value);
+                   OrderedJson data = OrderedJson::object();
+                   data["user_id"] = user->id;
+                   return Reply::data(data);
+               });
+    router.add("POST", QStringLiteral("/control/moderation/cases/{id}/decision"), Access::Public,
+               [&context](const RouteContext &route) {
+                   const Json body = controlBody(route.request);
+                   const Fields fields(body);
+                   const auto found =
+                       context.world.content.moderationCases.find(pathId(route.params.value(0)));
+                   if (!found)
+                       throw ApiError::notFound(QStringLiteral("举报记录不存在"));
+                   if (found->status != QLatin1String("platform_pending"))
+                       throw stateConflict(QStringLiteral("该案件不在平台审核中"));
+                   const QString outcome = fields.text("outcome", 16);
+                   const bool restore = fields.has("restore") && fields.flag("restore");
+                   CommunityModeration store(context.world.db());
+                   const qint64 now = context.now();
+                   if (outcome == QLatin1String("confirmed")) {
+                       store.decide(found->id, outcome, false,
+                                    QStringLiteral("经平台审核，内容违反社区规范"), now);
+                       store.removeContent(found->targetType, found->targetId);
+                   } else if (outcome == QLatin1String("rejected")) {
+                       store.decide(found->id, outcome, restore,
+                                    QStringLiteral("经平台审核，未发现违规"), now);
+                       if (restore)
+                           store.restoreContent(found->targetType, found->targetId);
+                   } else {
+                       throw fields.invalid("outcome");
+                   }
+                   OrderedJson data = OrderedJson::object();
+                   data["id"] = found->id;
+                   data["status"] = toStdString(outcome);
+                   return Reply::data(data);
+               });
 }
 
 } // namespace orvat::standin

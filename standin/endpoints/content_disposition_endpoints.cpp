@@ -1,42 +1,11 @@
 #include "endpoint_context.h"
 #include "model/user_json.h"
+#include "moderation_case_json.h"
 #include "query_values.h"
 
 namespace orvat::standin {
 
 namespace {
-
-OrderedJson optionalTime(const std::optional<qint64> &at)
-{
-    return at ? OrderedJson(isoUtc(*at)) : OrderedJson();
-}
-
-// A case as its author reads it: the author never decides it.
-OrderedJson caseJson(const ModerationCaseRecord &c)
-{
-    OrderedJson json = OrderedJson::object();
-    json["id"] = c.id;
-    json["community_id"] = c.communityId ? OrderedJson(*c.communityId) : OrderedJson();
-    json["target_type"] = toStdString(c.targetType);
-    json["target_id"] = c.targetId;
-    json["status"] = toStdString(c.status);
-    json["title"] = toStdString(c.title);
-    json["content_preview"] = toStdString(c.contentPreview);
-    json["reason_code"] = toStdString(c.reasonCode);
-    json["reason_note"] = toStdString(c.reasonNote);
-    json["decision_reason"] = toStdString(c.decisionReason);
-    json["rule_basis"] = toStdString(c.ruleBasis);
-    json["restored"] = c.restored;
-    json["hold_moderation_id"] =
-        c.holdModerationId ? OrderedJson(*c.holdModerationId) : OrderedJson();
-    json["submission_action"] =
-        c.submissionAction ? OrderedJson(toStdString(*c.submissionAction)) : OrderedJson();
-    json["can_submit"] = false;
-    json["created_at"] = isoUtc(c.createdAt);
-    json["submitted_at"] = optionalTime(c.submittedAt);
-    json["decided_at"] = optionalTime(c.decidedAt);
-    return json;
-}
 
 class ContentDispositionRoutes
 {
@@ -58,7 +27,7 @@ public:
         OrderedJson items = OrderedJson::array();
         for (const ModerationCaseRecord &c :
              m.world.content.moderationCases.ofTarget(route.auth().userId, type, *targetId))
-            items.push_back(caseJson(c));
+            items.push_back(moderationCaseJson(c, false));
         OrderedJson data = OrderedJson::object();
         data["items"] = items;
         return Reply::data(data);
@@ -70,7 +39,7 @@ public:
         const auto found = m.world.content.moderationCases.find(pathId(route.params.value(0)));
         if (!found || found->authorUserId != route.auth().userId)
             throw ApiError::notFound(QStringLiteral("处置记录不存在"));
-        return Reply::data(caseJson(*found));
+        return Reply::data(moderationCaseJson(*found, false));
     }
 
 private:

@@ -14,35 +14,6 @@ CREATE TABLE IF NOT EXISTS community_moderation_capabilities (
 );
 )sql";
 
-#define CASE_COLUMNS                                                                               \
-    "id, author_user_id, community_id, target_type, target_id, status, title, content_preview, "  \
-    "reason_code, reason_note, decision_reason, rule_basis, restored, hold_moderation_id, "       \
-    "submission_action, created_at, submitted_at, decided_at"
-
-ModerationCaseRecord caseOf(const Statement &row)
-{
-    ModerationCaseRecord c;
-    c.id = row.integer(0);
-    c.authorUserId = row.integer(1);
-    c.communityId = row.optionalInteger(2);
-    c.targetType = row.text(3);
-    c.targetId = row.integer(4);
-    c.status = row.text(5);
-    c.title = row.text(6);
-    c.contentPreview = row.text(7);
-    c.reasonCode = row.text(8);
-    c.reasonNote = row.text(9);
-    c.decisionReason = row.text(10);
-    c.ruleBasis = row.text(11);
-    c.restored = row.flag(12);
-    c.holdModerationId = row.optionalInteger(13);
-    c.submissionAction = row.optionalText(14);
-    c.createdAt = row.integer(15);
-    c.submittedAt = row.optionalInteger(16);
-    c.decidedAt = row.optionalInteger(17);
-    return c;
-}
-
 } // namespace
 
 CommunityModeration::CommunityModeration(Database &db)
@@ -76,7 +47,8 @@ CommunityModeration::Page CommunityModeration::ofCommunity(qint64 communityId,
 {
     const bool completed = status == QLatin1String("completed");
     const bool paged = after.size() == 2;
-    QByteArray sql = "SELECT " CASE_COLUMNS " FROM content_moderation_cases WHERE community_id = ?1";
+    QByteArray sql = QByteArray("SELECT ") + ContentModerationCases::columns +
+                     " FROM content_moderation_cases WHERE community_id = ?1";
     sql += completed ? " AND status IN ('confirmed', 'rejected')" : " AND status = ?2";
     if (paged)
         sql += " AND (created_at < ?3 OR (created_at = ?3 AND id < ?4))";
@@ -92,7 +64,7 @@ CommunityModeration::Page CommunityModeration::ofCommunity(qint64 communityId,
     rows.bind(5, qint64(limit) + 1);
     Page page;
     while (rows.next())
-        page.items.append(caseOf(rows));
+        page.items.append(ContentModerationCases::recordOf(rows));
     if (page.items.size() > limit) {
         page.items.resize(limit);
         page.hasMore = true;

@@ -7,11 +7,15 @@ namespace orvat::standin {
 namespace {
 
 #define CASE_COLUMNS                                                                               \
-    "id, author_user_id, community_id, target_type, target_id, status, title, content_preview, "  \
-    "reason_code, reason_note, decision_reason, rule_basis, restored, hold_moderation_id, "       \
+    "id, author_user_id, community_id, target_type, target_id, status, title, content_preview, "   \
+    "reason_code, reason_note, decision_reason, rule_basis, restored, hold_moderation_id, "        \
     "submission_action, created_at, submitted_at, decided_at"
 
-ModerationCaseRecord caseOf(const Statement &row)
+} // namespace
+
+const char *const ContentModerationCases::columns = CASE_COLUMNS;
+
+ModerationCaseRecord ContentModerationCases::recordOf(const Statement &row)
 {
     ModerationCaseRecord c;
     c.id = row.integer(0);
@@ -35,8 +39,6 @@ ModerationCaseRecord caseOf(const Statement &row)
     return c;
 }
 
-} // namespace
-
 ContentModerationCases::ContentModerationCases(Database &db)
     : m_db(db)
 {}
@@ -55,12 +57,11 @@ qint64 ContentModerationCases::add(const ModerationCaseRecord &c)
 
 std::optional<ModerationCaseRecord> ContentModerationCases::find(qint64 id) const
 {
-    auto row =
-        m_db.prepare("SELECT " CASE_COLUMNS " FROM content_moderation_cases WHERE id = ?1");
+    auto row = m_db.prepare("SELECT " CASE_COLUMNS " FROM content_moderation_cases WHERE id = ?1");
     row.bind(1, id);
     if (!row.next())
         return std::nullopt;
-    return caseOf(row);
+    return recordOf(row);
 }
 
 QList<ModerationCaseRecord> ContentModerationCases::ofTarget(qint64 authorUserId,
@@ -73,7 +74,7 @@ QList<ModerationCaseRecord> ContentModerationCases::ofTarget(qint64 authorUserId
     rows.bindAll(authorUserId, targetType, targetId);
     QList<ModerationCaseRecord> cases;
     while (rows.next())
-        cases.append(caseOf(rows));
+        cases.append(recordOf(rows));
     return cases;
 }
 

@@ -7,6 +7,7 @@
 namespace orvat::standin {
 
 class Database;
+class Statement;
 
 // A moderation case about a post or comment.
 struct ModerationCaseRecord
@@ -42,6 +43,11 @@ public:
     // The author's cases about one post or comment, newest first.
     QList<ModerationCaseRecord> ofTarget(qint64 authorUserId, const QString &targetType,
                                          qint64 targetId) const;
+
+    // What other stores' queries over the cases select, in the order
+    // recordOf reads.
+    static const char *const columns;
+    static ModerationCaseRecord recordOf(const Statement &row);
 
 private:
     Database &m_db;
