@@ -30,6 +30,7 @@
 #include "app/session/session_store.h"
 #include "app/viewmodels/post_detail/post_comment_thread.h"
 #include "app/viewmodels/post_detail/post_detail_state.h"
+#include "bench_client.h"
 #include "bench_figures.h"
 #include "content/large_content_seed.h"
 #include "engine/binary_messenger.h"
@@ -116,66 +117,20 @@ private:
 };
 
 // One start of the app signed in as `tokens`.
-class Client
+class Client : public BenchClient
 {
 public:
     Client(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
-    {
-        m_engine = std::make_unique<EngineHost>();
-        registerGeneratedPlugins(*m_engine->pluginRegistry());
-        m_keychain.install(m_engine->messenger());
-        EngineHost &engine = *m_engine;
-        std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-        std::shared_ptr<V2TIMManager> sdk(
-            createInProcessImSdk(server.imService(), *clock, QStringLiteral("desktop")).release(),
-            [clock](V2TIMManager *manager) { delete manager; });
-        m_sdk = sdk;
-        std::vector<Override> overrides{
-            engineMessengerProvider.overrideWithValue(engine.messenger()),
-            platformLogProvider.overrideWithValue(engine.log()),
-            appLifecycleProvider.overrideWithValue(engine.lifecycle()),
-            clockProvider.overrideWithValue(clock),
-            apiBaseUrlProvider.overrideWithValue(server.apiBaseUrl()),
-            sessionPersistenceProvider.overrideWithValue(
-                std::static_pointer_cast<SessionPersistence>(
-                    std::make_shared<MemorySessionPersistence>())),
-            initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
-            imSdkManagerProvider.overrideWithValue(sdk),
-        };
-        for (Override &part : appWiring())
-            overrides.push_back(std::move(part));
-        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
-        QCoro::waitFor(m_container->read(preferencesProvider).open());
-        m_window = std::make_unique<ProviderScope>(*m_container);
-        m_window->resize(kPageSize);
-        m_window->show();
-    }
-
-    ~Client()
-    {
-        m_window.reset();
-        m_container.reset();
-        runUntil([this] { return m_sdk.expired(); }, 5s);
-        m_engine.reset();
-    }
-
-    ProviderContainer &container() { return *m_container; }
-    ProviderScope &window() { return *m_window; }
+        : BenchClient(server, tokens, kPageSize)
+    {}
 
     // The page as the route's factory makes it, into the window.
     PostDetailPage *openPost(qint64 postId)
     {
-        auto *page = new PostDetailPage(*m_container, postId, std::nullopt);
-        m_window->setChild(page);
+        auto *page = new PostDetailPage(container(), postId, std::nullopt);
+        show(page);
         return page;
     }
-
-private:
-    std::unique_ptr<EngineHost> m_engine;
-    MemoryKeychain m_keychain;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<ProviderScope> m_window;
-    std::weak_ptr<V2TIMManager> m_sdk;
 };
 
 double paintOnce(QWidget &viewport, qreal ratio)
