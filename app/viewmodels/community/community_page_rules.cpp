@@ -1,6 +1,7 @@
 #include "community_page_rules.h"
 
 #include "app/utils/compact_count.h"
+#include "app/utils/picked_image_upload.h"
 
 #include <QHash>
 
@@ -37,30 +38,12 @@ QList<FeedPost> dedupeCommunityPosts(const QList<FeedPost> &posts, const QSet<qi
 std::optional<QString> communityCoverMimeType(const QString &pickedMimeType,
                                               const QString &pickedName)
 {
-    static const QStringList accepted{QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
-                                      QStringLiteral("image/webp")};
-    const QString declared = pickedMimeType.trimmed().toLower();
-    if (accepted.contains(declared))
-        return declared;
-    const QString name = pickedName.trimmed().toLower();
-    if (name.endsWith(QStringLiteral(".jpg")) || name.endsWith(QStringLiteral(".jpeg")))
-        return QStringLiteral("image/jpeg");
-    if (name.endsWith(QStringLiteral(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QStringLiteral(".webp")))
-        return QStringLiteral("image/webp");
-    return std::nullopt;
+    return pickedImageUploadMimeType(pickedMimeType, pickedName);
 }
 
 QString communityCoverUploadName(const QString &pickedName, const QString &mimeType)
 {
-    const QString name = pickedName.trimmed();
-    if (!name.isEmpty() && name.contains(QLatin1Char('.')))
-        return name;
-    const QString extension = mimeType == QStringLiteral("image/png")    ? QStringLiteral("png")
-                              : mimeType == QStringLiteral("image/webp") ? QStringLiteral("webp")
-                                                                         : QStringLiteral("jpg");
-    return QStringLiteral("community-cover.") + extension;
+    return pickedImageUploadName(pickedName, mimeType, QStringLiteral("community-cover"));
 }
 
 QString communityPostTimeLabel(const std::optional<QDateTime> &at, const QDateTime &now)
