@@ -2,6 +2,7 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
 #include "framework/async/virtual_clock.h"
+#include "framework/json/json.h"
 #include "framework/time/iso_date_time.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"

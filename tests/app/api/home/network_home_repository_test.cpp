@@ -155,11 +155,11 @@ TEST_F(HomeRepositoryTest, AHomeAnswerWithoutAnObjectFailsAndErrorsPassUnchanged
     ASSERT_TRUE(cause);
     EXPECT_EQ(cause->message(), q("响应 data 必须是 JSON 对象"));
 
-    server.enqueue("GET", path, FakeReply::envelope(nullptr, 50001, q("服务繁忙"), 500));
-    const std::optional<ApiException> busy =
-        thrownBy<ApiException>(repository.fetchHome(q("recommend")));
-    ASSERT_TRUE(busy);
-    EXPECT_EQ(busy->message(), q("服务繁忙"));
+    server.enqueue("GET", path, FakeReply::envelope(nullptr, 40401, q("分类不存在")));
+    const std::optional<ApiException> refused =
+        thrownBy<ApiException>(repository.fetchHome(q("gone")));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), q("分类不存在"));
     EXPECT_EQ(server.count("GET", path), 2) << "no retry of its own";
 }
 
