@@ -2,7 +2,6 @@
 #include "content/post_json.h"
 #include "endpoint_context.h"
 #include "media_urls.h"
-#include "model/user_json.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -72,13 +71,13 @@ public:
     // The page the "url" banner opens, on the stand-in's own origin.
     Reply activityNotes(const RouteContext &) const
     {
-        static const QByteArray page = QByteArrayLiteral(
-            "<!doctype html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
-            "<title>活动须知</title></head><body>"
-            "<h1>活动须知</h1>"
-            "<p>参与活动的作品需为本人原创，发布时选择活动话题即可参与。</p>"
-            "<p>活动结束后七个工作日内公布结果，获奖创作者将收到站内通知。</p>"
-            "</body></html>\n");
+        static const QByteArray page =
+            QByteArrayLiteral("<!doctype html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                              "<title>活动须知</title></head><body>"
+                              "<h1>活动须知</h1>"
+                              "<p>参与活动的作品需为本人原创，发布时选择活动话题即可参与。</p>"
+                              "<p>活动结束后七个工作日内公布结果，获奖创作者将收到站内通知。</p>"
+                              "</body></html>\n");
         return Reply::bytes(page, QByteArrayLiteral("text/html; charset=utf-8"));
     }
 
@@ -134,13 +133,11 @@ private:
         list.push_back(slide(2, QStringLiteral("春日城市漫步挑战"), coverOf(kDemoCreatorLetter),
                              "activity", QString::number(kBannerActivityId), std::nullopt,
                              kBannerActivityId));
-        list.push_back(slide(3, QStringLiteral("活动须知：参与前先看这里"),
-                             coverOf(kDemoCreatorLens), "url",
-                             m.origin() + QStringLiteral("/web/activity-notes"), std::nullopt,
-                             std::nullopt));
-        list.push_back(slide(4, QStringLiteral("更多创作者正在加入"),
-                             coverOf(kDemoCreatorCycling), "creator", QString(), std::nullopt,
-                             std::nullopt));
+        list.push_back(
+            slide(3, QStringLiteral("活动须知：参与前先看这里"), coverOf(kDemoCreatorLens), "url",
+                  m.origin() + QStringLiteral("/web/activity-notes"), std::nullopt, std::nullopt));
+        list.push_back(slide(4, QStringLiteral("更多创作者正在加入"), coverOf(kDemoCreatorCycling),
+                             "creator", QString(), std::nullopt, std::nullopt));
         return list;
     }
 
@@ -160,15 +157,13 @@ private:
                                        : m.origin() + QStringLiteral("/web/activity-notes"),
                              creatorId, std::nullopt));
         if (count > 1)
-            list.push_back(slide(base + 2, name + QStringLiteral("话题活动"),
-                                 coverOf(kDemoCreatorBakery), "activity",
-                                 QString::number(kBannerActivityId), std::nullopt,
-                                 kBannerActivityId));
+            list.push_back(slide(
+                base + 2, name + QStringLiteral("话题活动"), coverOf(kDemoCreatorBakery),
+                "activity", QString::number(kBannerActivityId), std::nullopt, kBannerActivityId));
         if (count > 2)
-            list.push_back(slide(base + 3, name + QStringLiteral("参与须知"),
-                                 coverOf(kDemoCreatorBoardGame), "url",
-                                 m.origin() + QStringLiteral("/web/activity-notes"), std::nullopt,
-                                 std::nullopt));
+            list.push_back(slide(
+                base + 3, name + QStringLiteral("参与须知"), coverOf(kDemoCreatorBoardGame), "url",
+                m.origin() + QStringLiteral("/web/activity-notes"), std::nullopt, std::nullopt));
         return list;
     }
 
@@ -178,9 +173,8 @@ private:
         json["id"] = creator.id;
         json["display_name"] = toStdString(creator.displayName);
         json["intro"] = toStdString(creator.intro);
-        json["avatar_url"] = creator.avatarAssetId
-                                 ? toStdString(mediaUrl(m.origin(), *creator.avatarAssetId))
-                                 : "";
+        json["avatar_url"] =
+            creator.avatarAssetId ? toStdString(mediaUrl(m.origin(), *creator.avatarAssetId)) : "";
         json["follower_count"] = creator.followerCount;
         OrderedJson interests = OrderedJson::array();
         for (const CreatorTaxonomy &interest : m.world.content.creators.interests(creator.id)) {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "control/read_fault_control.h"
-#include "router.h"
-
 #include "framework/async/clock.h"
+#include "router.h"
 
 #include <QAbstractHttpServer>
 #include <functional>

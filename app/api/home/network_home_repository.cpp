@@ -36,7 +36,7 @@ struct HomeDecoder
 };
 
 QCoro::Task<HomeContent> readHome(std::shared_ptr<NetworkClient> client,
-                                   std::shared_ptr<Clock> clock, QString categoryKey)
+                                  std::shared_ptr<Clock> clock, QString categoryKey)
 {
     RequestArgs args;
     args.offlineSection = QStringLiteral("home");

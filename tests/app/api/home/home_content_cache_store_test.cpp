@@ -26,10 +26,10 @@ HomeContent sampleContent()
 {
     HomeContent content;
     content.categories = {HomeCategory::recommend(), {q("food"), q("美食")}};
-    content.banners = {{1, q("创作者"), q("https://img/b1.png"), q("creator"), std::nullopt, 7,
-                        std::nullopt}};
-    content.categoryOperations = {{2, q("活动"), q("https://img/o.png"), q("activity"),
-                                   q("https://x/"), std::nullopt, 1}};
+    content.banners = {
+        {1, q("创作者"), q("https://img/b1.png"), q("creator"), std::nullopt, 7, std::nullopt}};
+    content.categoryOperations = {
+        {2, q("活动"), q("https://img/o.png"), q("activity"), q("https://x/"), std::nullopt, 1}};
     content.featuredCreators = {
         {7, q("小林"), q("A · B"), q("简介"), q("https://img/a.png"), 10, true, false}};
     HomePost post;
@@ -91,8 +91,8 @@ TEST_F(HomeContentCacheStoreTest, AnEntryIsWrittenInItsFixedOrderAndReadBackWhol
     QStringList members;
     for (const auto &item : stored.items())
         members.append(QString::fromStdString(item.key()));
-    EXPECT_EQ(members, (QStringList{q("schema_version"), q("account_id"), q("saved_at"),
-                                    q("content")}));
+    EXPECT_EQ(members,
+              (QStringList{q("schema_version"), q("account_id"), q("saved_at"), q("content")}));
     EXPECT_EQ(stored.at("schema_version"), 2);
     EXPECT_EQ(stored.at("account_id"), "42");
     EXPECT_EQ(stored.at("saved_at"), "2026-01-01T00:00:00.000Z");
@@ -100,9 +100,8 @@ TEST_F(HomeContentCacheStoreTest, AnEntryIsWrittenInItsFixedOrderAndReadBackWhol
     QStringList contentMembers;
     for (const auto &item : stored.at("content").items())
         contentMembers.append(QString::fromStdString(item.key()));
-    EXPECT_EQ(contentMembers, (QStringList{q("categories"), q("banners"),
-                                           q("category_operations"), q("featured_creators"),
-                                           q("new_creator_posts")}));
+    EXPECT_EQ(contentMembers, (QStringList{q("categories"), q("banners"), q("category_operations"),
+                                           q("featured_creators"), q("new_creator_posts")}));
     EXPECT_EQ(toJsonBytes(stored.at("content").at("banners").at(0)),
               QByteArray(R"({"id":1,"title":"创作者","image_url":"https://img/b1.png",)"
                          R"("target_type":"creator","target_url":null,"creator_id":7,)"
@@ -111,13 +110,14 @@ TEST_F(HomeContentCacheStoreTest, AnEntryIsWrittenInItsFixedOrderAndReadBackWhol
               QByteArray(R"({"id":7,"name":"小林","tag":"A · B","intro":"简介",)"
                          R"("avatar_url":"https://img/a.png","follower_count":10,)"
                          R"("verified":true,"is_following":false})"));
-    EXPECT_EQ(toJsonBytes(stored.at("content").at("new_creator_posts").at(0)),
-              QByteArray(R"({"id":5,"creator_id":7,"creator_name":"小林","joined_label":"3分钟前",)"
-                         R"("author_id":70,"post_type":"creator",)"
-                         R"("published_at":"2026-01-01T00:00:00.000Z","like_count":12,)"
-                         R"("comment_count":0,"is_liked":false,"is_bookmarked":true,)"
-                         R"("title":"标题","content":"摘要","avatar_url":"https://img/a.png",)"
-                         R"("cover_url":"https://img/c.png","verified":true,"is_following":false})"));
+    EXPECT_EQ(
+        toJsonBytes(stored.at("content").at("new_creator_posts").at(0)),
+        QByteArray(R"({"id":5,"creator_id":7,"creator_name":"小林","joined_label":"3分钟前",)"
+                   R"("author_id":70,"post_type":"creator",)"
+                   R"("published_at":"2026-01-01T00:00:00.000Z","like_count":12,)"
+                   R"("comment_count":0,"is_liked":false,"is_bookmarked":true,)"
+                   R"("title":"标题","content":"摘要","avatar_url":"https://img/a.png",)"
+                   R"("cover_url":"https://img/c.png","verified":true,"is_following":false})"));
 
     // " 42 " and "42" are one entry.
     EXPECT_EQ(read(q("42")), sampleContent());
@@ -271,8 +271,8 @@ TEST_F(HomeContentCacheStoreTest, LeavingAnAccountClearsItsEntry)
         engineMessengerProvider.overrideWithValue(engine.messenger()),
         preferencesProvider.overrideWithValue(preferences),
         clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-        initialAuthTokensProvider.overrideWithValue(AuthTokenSnapshot{
-            q("a7"), q("r7"), q("entry_home"), q(" 7 ")}),
+        initialAuthTokensProvider.overrideWithValue(
+            AuthTokenSnapshot{q("a7"), q("r7"), q("entry_home"), q(" 7 ")}),
     });
     container.keepAlive(homeContentCacheLifecycleProvider);
     auto &session = container.read(sessionStoreProvider.notifier());

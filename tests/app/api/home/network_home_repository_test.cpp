@@ -57,12 +57,18 @@ TEST_F(HomeRepositoryTest, FollowIsAPutAndUnfollowADeleteOnTheCreatorWithoutBody
     const Case cases[] = {
         {true,
          "PUT",
-         {{"creator_id", 0}, {"is_following", true}, {"follower_count", 11}, {"changed", true},
+         {{"creator_id", 0},
+          {"is_following", true},
+          {"follower_count", 11},
+          {"changed", true},
           {"projection_pending", false}},
          {42, true, 11, true, false}},
         {false,
          "DELETE",
-         {{"creator_id", 42}, {"is_following", false}, {"follower_count", 10}, {"changed", true},
+         {{"creator_id", 42},
+          {"is_following", false},
+          {"follower_count", 10},
+          {"changed", true},
           {"projection_pending", true}},
          {42, false, 10, true, true}},
     };
@@ -111,13 +117,12 @@ TEST_F(HomeRepositoryTest, RecommendGoesWithoutAQueryAndOtherKeysAsCategory)
         runTask(through->fetchHome(q("recommend")));
         EXPECT_TRUE(server.requests().last().rawQuery.isEmpty());
         runTask(through->fetchHome(q("美食 & 旅行")));
-        EXPECT_EQ(server.requests().last().query.queryItemValue(q("category"),
-                                                                QUrl::FullyDecoded),
+        EXPECT_EQ(server.requests().last().query.queryItemValue(q("category"), QUrl::FullyDecoded),
                   q("美食 & 旅行"));
         EXPECT_EQ(server.requests().last().query.queryItems().size(), 1);
     }
     const QList<std::pair<QString, QString>> expected = {{q("home"), q("home:recommend")},
-                                                          {q("home"), q("home:美食 & 旅行")}};
+                                                         {q("home"), q("home:美食 & 旅行")}};
     EXPECT_EQ(cache->loads, expected);
 }
 

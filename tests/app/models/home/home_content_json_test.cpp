@@ -51,15 +51,15 @@ TEST(HomeContentJsonTest, FlagsTakeOnlyTrueAndTheNumberOne)
         Json value;
         bool expected;
     };
-    for (const Case &c : {Case{true, true}, Case{1, true}, Case{1.0, true}, Case{"true", false},
-                          Case{"1", false}, Case{2, false}, Case{false, false},
-                          Case{nullptr, false}}) {
+    for (const Case &c :
+         {Case{true, true}, Case{1, true}, Case{1.0, true}, Case{"true", false}, Case{"1", false},
+          Case{2, false}, Case{false, false}, Case{nullptr, false}}) {
         SCOPED_TRACE(c.value.dump());
         EXPECT_EQ(homeCreatorFromJson({{"is_following", c.value}}).isFollowing, c.expected);
-        const HomePost post = homePostFromJson(
-            {{"is_following", c.value},
-             {"viewer", {{"is_liked", c.value}, {"is_bookmarked", c.value}}}},
-            kNow);
+        const HomePost post =
+            homePostFromJson({{"is_following", c.value},
+                              {"viewer", {{"is_liked", c.value}, {"is_bookmarked", c.value}}}},
+                             kNow);
         EXPECT_EQ(post.isFollowing, c.expected);
         EXPECT_EQ(post.isLiked, c.expected);
         EXPECT_EQ(post.isBookmarked, c.expected);
@@ -68,18 +68,18 @@ TEST(HomeContentJsonTest, FlagsTakeOnlyTrueAndTheNumberOne)
 
 TEST(HomeContentJsonTest, ACreatorFallsBackFieldByField)
 {
-    const HomeCreator creator = homeCreatorFromJson(
-        {{"id", "12"},
-         {"display_name", ""},
-         {"main_interests", Json::array({{{"name", "A"}},
-                                         {{"name", " "}},
-                                         "x",
-                                         {{"name", " B "}},
-                                         {{"name", "C"}},
-                                         {{"name", "D"}}})},
-         {"avatar_url", "   "},
-         {"follower_count", 3.5},
-         {"verified", false}});
+    const HomeCreator creator =
+        homeCreatorFromJson({{"id", "12"},
+                             {"display_name", ""},
+                             {"main_interests", Json::array({{{"name", "A"}},
+                                                             {{"name", " "}},
+                                                             "x",
+                                                             {{"name", " B "}},
+                                                             {{"name", "C"}},
+                                                             {{"name", "D"}}})},
+                             {"avatar_url", "   "},
+                             {"follower_count", 3.5},
+                             {"verified", false}});
     EXPECT_EQ(creator.id, 12);
     EXPECT_EQ(creator.name, QString()) << "an empty name stays empty";
     EXPECT_EQ(creator.tag, q("A · B · C"));
@@ -199,12 +199,12 @@ TEST(HomeContentJsonTest, BannersKeepTheirTargetsAsSent)
 
 TEST(HomeContentJsonTest, ListsKeepOnlyObjectsInOrder)
 {
-    const HomeContent content = homeContentFromJson(
-        {{"banners", Json::array({{{"id", 1}}, 2, {{"id", 3}}})},
-         {"category_operations", {{"id", 9}}},
-         {"featured_creators", Json::array({{{"id", 4}}, nullptr})},
-         {"new_creator_posts", Json::array({{{"id", 6}}, {{"id", 5}}})}},
-        kNow);
+    const HomeContent content =
+        homeContentFromJson({{"banners", Json::array({{{"id", 1}}, 2, {{"id", 3}}})},
+                             {"category_operations", {{"id", 9}}},
+                             {"featured_creators", Json::array({{{"id", 4}}, nullptr})},
+                             {"new_creator_posts", Json::array({{{"id", 6}}, {{"id", 5}}})}},
+                            kNow);
     ASSERT_EQ(content.banners.size(), 2);
     EXPECT_EQ(content.banners[1].id, 3);
     EXPECT_TRUE(content.categoryOperations.isEmpty()) << "an object is no list";
