@@ -138,7 +138,8 @@ TEST_F(StandinHome, ACategoryShowsItsOwnCreatorsAndTheirWorks)
 TEST_F(StandinHome, AFollowShowsOnTheHomeWithTheSameCount)
 {
     const auto bakery = [this] {
-        for (const json &creator : home()["featured_creators"]) {
+        const json data = home();
+        for (const json &creator : data["featured_creators"]) {
             if (creator["id"] == standin::kDemoCreatorBakery)
                 return creator;
         }
@@ -154,9 +155,11 @@ TEST_F(StandinHome, AFollowShowsOnTheHomeWithTheSameCount)
     EXPECT_EQ(after["is_following"], true);
     EXPECT_EQ(after["follower_count"], before["follower_count"].get<qint64>() + 1);
     EXPECT_EQ(after["follower_count"], followed.data()["follower_count"]);
-    for (const json &post : home(QStringLiteral("food"))["new_creator_posts"]) {
-        if (post["creator_id"] == standin::kDemoCreatorBakery)
+    const json food = home(QStringLiteral("food"));
+    for (const json &post : food["new_creator_posts"]) {
+        if (post["creator_id"] == standin::kDemoCreatorBakery) {
             EXPECT_EQ(post["is_following"], true);
+        }
     }
 
     ASSERT_EQ(follow(standin::kDemoCreatorBakery, false).status, 200);
@@ -165,7 +168,7 @@ TEST_F(StandinHome, AFollowShowsOnTheHomeWithTheSameCount)
 
 TEST_F(StandinHome, BadCategoriesAndStrangersAreRefused)
 {
-    for (const QString category :
+    for (const QString &category :
          {QStringLiteral("no_such_category"), QStringLiteral("a b"), QStringLiteral("美食")}) {
         const HttpResult refused =
             get(kCompletePhone, kHome + QStringLiteral("?category=") + encoded(category));
