@@ -3,8 +3,10 @@
 // a write (JSON built, handed to the preferences plug-in, the file replaced on
 // its worker) and a read (the entry parsed, checked and decoded), each timed
 // from the call to its completion over many runs, on the real preferences
-// plug-in in a temporary folder. Reported: the first run of each, then the
-// median and 95th percentile of the runs after it.
+// plug-in in a temporary folder; and the write's share on the UI thread (until
+// the call hands the text to the plug-in and returns), since the file itself is
+// written on the plug-in's worker behind the page. Reported: the first run of
+// each, then the median and 95th percentile of the runs after it.
 #include "app/api/home/home_content_cache_store.h"
 #include "bench_figures.h"
 #include "engine/engine_host.h"
@@ -24,10 +26,10 @@ namespace {
 
 constexpr int kPosts = 200;
 constexpr int kRuns = 60;
-// The home page waits for the read before its first paint; the write runs
-// behind it.
+// The home page waits for the read before its first paint; the write's own
+// work on the UI thread must fit in a frame too.
 constexpr double kReadBudgetMs = 16.0;
-constexpr double kWriteBudgetMs = 50.0;
+constexpr double kWriteUiBudgetMs = 16.0;
 
 HomeContent content()
 {
@@ -101,12 +103,16 @@ int main(int argc, char **argv)
     const QString account = QStringLiteral("42");
 
     double firstWrite = 0;
+    std::vector<double> uiShares;
     const std::vector<double> writes = timed(
         [&] {
+            const double start = nowMs();
             auto writing = store->write(account, home);
+            uiShares.push_back(nowMs() - start);
             QCoro::waitFor(writing);
         },
         &firstWrite);
+    uiShares.erase(uiShares.begin());
     double firstRead = 0;
     bool same = true;
     const std::vector<double> reads = timed(
@@ -124,13 +130,15 @@ int main(int argc, char **argv)
     std::printf("home cache entry of %d posts: %.1f KiB of JSON\n", kPosts, bytes / 1024.0);
     report("write, first run (opens the preferences)", firstWrite, 0);
     report("write, median", median(writes), 0);
-    report("write, p95", percentile(writes, 0.95), kWriteBudgetMs);
+    report("write, p95", percentile(writes, 0.95), 0);
+    report("write, UI thread share, median", median(uiShares), 0);
+    report("write, UI thread share, p95", percentile(uiShares, 0.95), kWriteUiBudgetMs);
     report("read, first run", firstRead, 0);
     report("read, median", median(reads), 0);
     report("read, p95", percentile(reads, 0.95), kReadBudgetMs);
     if (!same)
         std::printf("a read did not give back what was written\n");
-    const bool ok = same && percentile(writes, 0.95) < kWriteBudgetMs &&
+    const bool ok = same && percentile(uiShares, 0.95) < kWriteUiBudgetMs &&
                     percentile(reads, 0.95) < kReadBudgetMs;
     std::printf("%s\n", ok ? "within budget" : "OVER BUDGET");
     return ok ? 0 : 1;
