@@ -153,8 +153,8 @@ public:
     {}
     ~StartupTiming()
     {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            m_clock->monotonic() - m_started);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_clock->monotonic() - m_started);
         m_logger.log(QStringLiteral("orvat.startup"),
                      QStringLiteral("home_initial_state elapsed_ms=%1").arg(elapsed.count()));
     }
@@ -281,9 +281,8 @@ QCoro::Task<HomeViewState> HomeViewModel::runBuild(HomeViewModel *self, Ref buil
 
     content = self->withFollowsSince(std::move(content), baseline);
     // Only "recommend" is cached: the next start shows the cache under its tab.
-    self->cacheHome(accountId, categoryIndex == 0
-                                   ? content
-                                   : self->withFollowsSince(*recommend, baseline));
+    self->cacheHome(accountId,
+                    categoryIndex == 0 ? content : self->withFollowsSince(*recommend, baseline));
     HomeRefreshStatusController &status = self->ref().read(homeRefreshStatusProvider.notifier());
     if (status.state().isRefreshing)
         status.succeed();
@@ -294,8 +293,7 @@ QCoro::Task<HomeContent> HomeViewModel::fetchHome(HomeViewModel *self, QString c
 {
     PostInteractionCoordinator &overlay =
         self->ref().read(postInteractionCoordinatorProvider.notifier());
-    return overlay.load(self->m_repository->fetchHome(std::move(categoryKey)),
-                        interactionPostsOf);
+    return overlay.load(self->m_repository->fetchHome(std::move(categoryKey)), interactionPostsOf);
 }
 
 QCoro::Task<HomeContent> HomeViewModel::fetchInitialHome(HomeViewModel *self)
@@ -321,8 +319,7 @@ bool HomeViewModel::isCurrentSession() const
 
 std::optional<QString> HomeViewModel::cacheAccountId() const
 {
-    if (!isCurrentSession() || !ref().read(sessionStoreProvider).isAuthenticated() ||
-        !m_key.userId)
+    if (!isCurrentSession() || !ref().read(sessionStoreProvider).isAuthenticated() || !m_key.userId)
         return std::nullopt;
     const QString id = m_key.userId->trimmed();
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
@@ -435,8 +432,9 @@ void HomeViewModel::selectCategory(int index)
         index >= current->content.categories.size() || !isCurrentSession())
         return;
     const QString chosen = current->content.categories.at(index).key;
-    spawn(ref().read(primaryPageCacheProvider)->remember(rememberedCategoryKey(),
-                                                          Json(chosen.toStdString())),
+    spawn(ref()
+              .read(primaryPageCacheProvider)
+              ->remember(rememberedCategoryKey(), Json(chosen.toStdString())),
           QStringLiteral("home.category.remember"));
     const HomeSessionKey key = ref().read(homeSessionKeyProvider);
 
@@ -463,8 +461,7 @@ void HomeViewModel::selectCategory(int index)
         load = SharedTask<HomeContent>(fetchHome(this, chosen));
         m_categoryLoads.insert(chosen, load);
     }
-    spawn(loadCategory(this, lifetime(), key, chosen, index, m_selectionGeneration, baseline,
-                       load),
+    spawn(loadCategory(this, lifetime(), key, chosen, index, m_selectionGeneration, baseline, load),
           QStringLiteral("home.category.load"));
 }
 

@@ -54,8 +54,8 @@ private:
                                                std::shared_ptr<bool> disposed);
     static QCoro::Task<HomeViewState> refreshLoad(HomeViewModel *self, NotifierLifetime alive,
                                                   QString categoryKey);
-    static QCoro::Task<> runRefresh(HomeViewModel *self, NotifierLifetime alive,
-                                    HomeSessionKey key, Token token, QString categoryKey,
+    static QCoro::Task<> runRefresh(HomeViewModel *self, NotifierLifetime alive, HomeSessionKey key,
+                                    Token token, QString categoryKey,
                                     std::optional<HomeViewState> previous, bool background,
                                     SharedTask<HomeViewState> load);
     static QCoro::Task<> loadCategory(HomeViewModel *self, NotifierLifetime alive,

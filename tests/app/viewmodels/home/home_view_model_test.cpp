@@ -143,12 +143,12 @@ public:
         source->setError(std::make_exception_ptr(error));
         return true;
     }
-    void answerSwitch(HomeFollowState state)
+    void answerSwitch(HomeFollowState state) { m_switches.takeFirst()->setValue(state); }
+    void failSwitch()
     {
-        m_switches.takeFirst()->setValue(state);
+        m_switches.takeFirst()->setError(
+            std::make_exception_ptr(failureOf(ApiExceptionType::server)));
     }
-    void failSwitch() { m_switches.takeFirst()->setError(std::make_exception_ptr(
-        failureOf(ApiExceptionType::server))); }
 
 private:
     qsizetype find(const QString &key) const
@@ -224,8 +224,7 @@ class HomeViewModelTest : public ::testing::Test
 protected:
     TestEngine engine;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::shared_ptr<ScriptedHomeRepository> repository =
-        std::make_shared<ScriptedHomeRepository>();
+    std::shared_ptr<ScriptedHomeRepository> repository = std::make_shared<ScriptedHomeRepository>();
     std::shared_ptr<FakeHomeCache> cache = std::make_shared<FakeHomeCache>();
     std::optional<qint64> viewerCreator = kOwnCreator;
     QString nextStep = QStringLiteral("entry_home");
@@ -240,19 +239,21 @@ protected:
 
     void makeContainer()
     {
-        std::vector<Override> overrides = sessionOverrides(
-            engine, AuthTokenSnapshot{QStringLiteral("a1"), QStringLiteral("r1"), nextStep,
-                                      QStringLiteral("42")});
-        overrides.insert(overrides.end(), {
-            clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-            primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled),
-            homeRepositoryProvider.overrideWith(
-                [this](Ref &) { return std::static_pointer_cast<HomeRepository>(repository); }),
-            homeContentCacheStoreProvider.overrideWith([this](Ref &) {
-                return std::static_pointer_cast<HomeContentCacheStore>(cache);
-            }),
-            homeViewerCreatorIdProvider.overrideWith([this](Ref &) { return viewerCreator; }),
-        });
+        std::vector<Override> overrides =
+            sessionOverrides(engine, AuthTokenSnapshot{QStringLiteral("a1"), QStringLiteral("r1"),
+                                                       nextStep, QStringLiteral("42")});
+        overrides.insert(
+            overrides.end(),
+            {
+                clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+                primaryPageCacheModeProvider.overrideWithValue(DisplayCacheMode::Enabled),
+                homeRepositoryProvider.overrideWith(
+                    [this](Ref &) { return std::static_pointer_cast<HomeRepository>(repository); }),
+                homeContentCacheStoreProvider.overrideWith([this](Ref &) {
+                    return std::static_pointer_cast<HomeContentCacheStore>(cache);
+                }),
+                homeViewerCreatorIdProvider.overrideWith([this](Ref &) { return viewerCreator; }),
+            });
         container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
 
@@ -386,10 +387,9 @@ TEST_F(HomeViewModelTest, TheFirstLoadIsRetriedOnceOnlyAfterALostConnectionOrATi
         ApiExceptionType first;
         bool retried;
     };
-    for (const Case &c : {Case{ApiExceptionType::timeout, true},
-                          Case{ApiExceptionType::connection, true},
-                          Case{ApiExceptionType::business, false},
-                          Case{ApiExceptionType::server, false}}) {
+    for (const Case &c :
+         {Case{ApiExceptionType::timeout, true}, Case{ApiExceptionType::connection, true},
+          Case{ApiExceptionType::business, false}, Case{ApiExceptionType::server, false}}) {
         SCOPED_TRACE(apiExceptionTypeName(c.first).toStdString());
         repository->fetched.clear();
         container.reset();
