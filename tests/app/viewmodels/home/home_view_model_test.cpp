@@ -392,6 +392,7 @@ TEST_F(HomeViewModelTest, TheFirstLoadIsRetriedOnceOnlyAfterALostConnectionOrATi
           Case{ApiExceptionType::business, false}, Case{ApiExceptionType::server, false}}) {
         SCOPED_TRACE(apiExceptionTypeName(c.first).toStdString());
         repository->fetched.clear();
+        cache->entries.clear();
         container.reset();
         makeContainer();
         value();
