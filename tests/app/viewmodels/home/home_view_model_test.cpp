@@ -425,6 +425,23 @@ TEST_F(HomeViewModelTest, ASecondTimeOutOfTheFirstLoadIsTheTabsError)
     EXPECT_EQ(status(), HomeRefreshStatus());
 }
 
+TEST_F(HomeViewModelTest, ARefreshDuringTheStartIsWhatTheStartShows)
+{
+    value();
+    ASSERT_TRUE(waitUntil([&] { return repository->waiting(kRecommend); }));
+    const TaskProbe<void> refreshing(model().refresh());
+    EXPECT_TRUE(status().isRefreshing);
+    answer(kRecommend, contentOf(QStringLiteral("first")));
+    answer(kRecommend, contentOf(QStringLiteral("fresh")));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine.logMessages(QStringLiteral("orvat.startup")).isEmpty(); }));
+    drainEvents();
+
+    EXPECT_TRUE(refreshing.done());
+    EXPECT_EQ(tagOf(view().content), QStringLiteral("fresh"));
+    EXPECT_EQ(status(), HomeRefreshStatus());
+}
+
 TEST_F(HomeViewModelTest, TheStartIsTimedUnderTheStartupTag)
 {
     value();
