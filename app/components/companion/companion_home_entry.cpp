@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 
 namespace orvat {
@@ -182,12 +183,12 @@ void CompanionRecentRow::paintEvent(QPaintEvent *)
     painter.setPen(OrvatColors::text);
     const QRect textBox = rect().adjusted(kPadding, 0, -kPadding - 20, 0);
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+                     QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
     // The chevron.
     const QPointF tip(width() - kPadding - 4, height() / 2.0);
     painter.setPen(QPen(OrvatColors::secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap,
                         Qt::RoundJoin));
-    painter.drawPolyline(QList<QPointF>{tip + QPointF(-5, -5), tip, tip + QPointF(-5, 5)});
+    painter.drawPolyline(QPolygonF({tip + QPointF(-5, -5), tip, tip + QPointF(-5, 5)}));
 }
 
 void CompanionRecentRow::keyPressEvent(QKeyEvent *event)

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 namespace orvat {
 
@@ -231,7 +233,7 @@ protected:
         QPainterPath star;
         for (int i = 0; i < 10; ++i) {
             const qreal radius = i % 2 == 0 ? outer : inner;
-            const qreal angle = -M_PI / 2 + i * M_PI / 5;
+            const qreal angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
             const QPointF p(centre.x() + radius * std::cos(angle),
                             centre.y() + radius * std::sin(angle));
             if (i == 0)

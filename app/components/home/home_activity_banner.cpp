@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <cmath>
+#include <optional>
 
 namespace orvat {
 
@@ -83,8 +84,9 @@ HomeActivityBanner::HomeActivityBanner(QWidget *parent)
 HomeActivityBanner::~HomeActivityBanner()
 {
     m_timer.cancel();
-    // The view goes before the controller it is attached to.
-    delete m_view;
+    // Every view, also one on its way out, goes before the controller it
+    // was made with.
+    qDeleteAll(findChildren<OrvatPageView *>(Qt::FindDirectChildrenOnly));
 }
 
 void HomeActivityBanner::setClock(std::shared_ptr<Clock> clock)

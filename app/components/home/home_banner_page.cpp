@@ -176,6 +176,11 @@ void HomeBannerPage::bind(const HomeBanner &banner, int index, int count, double
     m_overlay->update();
 }
 
+QWidget *HomeBannerPage::pill() const
+{
+    return m_pill;
+}
+
 QString HomeBannerPage::counterText() const
 {
     return QStringLiteral("%1/%2").arg(m_index + 1).arg(m_count);

@@ -40,7 +40,7 @@ public:
     QString counterText() const;
     int index() const { return m_index; }
     OrvatNetworkImage *image() const { return m_image; }
-    QWidget *pill() const { return m_pill; }
+    QWidget *pill() const;
     // Where the title and the dots sit.
     QRect titleRect() const;
     QRect dotsRect() const;

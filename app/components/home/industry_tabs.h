@@ -85,6 +85,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Selection belongs to the owner: a click never ticks or unticks a chip.
+    void nextCheckState() override {}
 
 private:
     StableTabLabel *m_label;
