@@ -201,6 +201,11 @@ void HomeActivityBanner::rebindPages()
     }
 }
 
+OrvatPageView *HomeActivityBanner::pageView() const
+{
+    return m_view;
+}
+
 HomeBannerPage *HomeActivityBanner::page(int index) const
 {
     return m_view ? qobject_cast<HomeBannerPage *>(m_view->pageWidget(index)) : nullptr;

@@ -48,7 +48,7 @@ public:
     bool autoAdvancePending() const { return m_timer.isActive(); }
     // The pill's text of the page in view ("2/3"); empty without banners.
     QString counterText() const;
-    OrvatPageView *pageView() const { return m_view; }
+    OrvatPageView *pageView() const;
     HomeBannerPage *page(int index) const;
 
     // The carousel's height at `width`: its titles on at most two bold lines
