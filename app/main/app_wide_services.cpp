@@ -2,6 +2,7 @@
 
 #include "app/api/chat_group/group_summary_cache.h"
 #include "app/api/friend/friend_list_cache_store.h"
+#include "app/api/home/home_content_cache_store.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/services/capture/group_capture_coordinator.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
@@ -25,7 +26,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     };
     keep(legalConsentRetryProvider);
     keep(friendListCacheLifecycleProvider);
-    // keep(homeContentCacheLifecycleProvider);        // home and creators
+    keep(homeContentCacheLifecycleProvider);
     keep(groupSummaryCacheLifecycleProvider);
     keep(ovUserCacheLifecycleProvider);
     keep(ovUserSessionBootstrapProvider);

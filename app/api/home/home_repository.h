@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/home/home_content.h"
 #include "app/models/home/home_follow_state.h"
 #include "framework/state/provider.h"
 
@@ -14,6 +15,11 @@ class HomeRepository
 {
 public:
     virtual ~HomeRepository() = default;
+
+    // GET /home: no query for "recommend", `category` = the key otherwise. The
+    // answer may come through the display cache (section "home", view
+    // "home:" + key). A `data` that is not an object fails with FormatException.
+    virtual QCoro::Task<HomeContent> fetchHome(QString categoryKey) = 0;
 
     // PUT (follow) or DELETE (unfollow) /me/followed-creators/{id}, without a
     // body or an idempotency key: the call sets a state and may be repeated.

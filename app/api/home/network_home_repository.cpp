@@ -2,6 +2,8 @@
 
 #include "app/api/client/network_client_provider.h"
 #include "app/core/json/api_decoders.h"
+#include "app/core/platform/platform_providers.h"
+#include "app/models/home/home_content_json.h"
 
 namespace orvat {
 
@@ -19,11 +21,34 @@ QCoro::Task<HomeFollowState> switchFollow(std::shared_ptr<NetworkClient> client,
     co_return co_await client->deleteResource(path, decode);
 }
 
+QCoro::Task<HomeContent> readHome(std::shared_ptr<NetworkClient> client,
+                                   std::shared_ptr<Clock> clock, QString categoryKey)
+{
+    RequestArgs args;
+    args.offlineSection = QStringLiteral("home");
+    args.offlineView = QStringLiteral("home:") + categoryKey;
+    if (categoryKey != QLatin1String("recommend"))
+        args.queryParameters["category"] = toStdString(categoryKey);
+    // The labels are dated when the answer is decoded, which may be a stored copy.
+    const auto decode = [clock](const Json &data) {
+        return homeContentFromJson(ApiDecoders::object(data), clock->nowUtc());
+    };
+    const QString path = QStringLiteral("/home");
+    co_return co_await client->get(path, decode, std::move(args));
+}
+
 } // namespace
 
-NetworkHomeRepository::NetworkHomeRepository(std::shared_ptr<NetworkClient> client)
+NetworkHomeRepository::NetworkHomeRepository(std::shared_ptr<NetworkClient> client,
+                                             std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
+    , m_clock(std::move(clock))
 {}
+
+QCoro::Task<HomeContent> NetworkHomeRepository::fetchHome(QString categoryKey)
+{
+    return readHome(m_client, m_clock, std::move(categoryKey));
+}
 
 QCoro::Task<HomeFollowState> NetworkHomeRepository::setCreatorFollow(qint64 creatorId,
                                                                      bool following)
@@ -33,7 +58,8 @@ QCoro::Task<HomeFollowState> NetworkHomeRepository::setCreatorFollow(qint64 crea
 
 std::shared_ptr<HomeRepository> makeHomeRepository(Ref &ref)
 {
-    return std::make_shared<NetworkHomeRepository>(ref.watch(networkClientProvider));
+    return std::make_shared<NetworkHomeRepository>(ref.watch(networkClientProvider),
+                                                   ref.watch(clockProvider));
 }
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "framework/async/clock.h"
 #include "home_repository.h"
 
 #include <memory>
@@ -10,12 +11,16 @@ namespace orvat {
 class NetworkHomeRepository final : public HomeRepository
 {
 public:
-    explicit NetworkHomeRepository(std::shared_ptr<NetworkClient> client);
+    // `clock` dates the posts' published labels.
+    NetworkHomeRepository(std::shared_ptr<NetworkClient> client, std::shared_ptr<Clock> clock);
+
+    QCoro::Task<HomeContent> fetchHome(QString categoryKey) override;
 
     QCoro::Task<HomeFollowState> setCreatorFollow(qint64 creatorId, bool following) override;
 
 private:
     std::shared_ptr<NetworkClient> m_client;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace orvat
