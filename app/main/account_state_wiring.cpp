@@ -9,6 +9,7 @@
 #include "app/session/account_state_registry.h"
 #include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
+#include "app/viewmodels/home/home_account_state.h"
 #include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
@@ -29,6 +30,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerMessagesAccountState(*registry);
     registerChatGroupAccountState(*registry);
     registerDiscoverAccountState(*registry);
+    registerHomeAccountState(*registry);
     return registry;
 }
 

@@ -8,6 +8,7 @@
 #include "app/stores/companion/pending_companion_destination.h"
 #include "app/stores/intro/intro_guide_store.h"
 #include "app/stores/share/pending_share_link.h"
+#include "app/viewmodels/home/home_view_model.h"
 #include "app_redirect.h"
 #include "app_route_table.h"
 #include "framework/routing/router.h"
@@ -105,6 +106,8 @@ QCoro::Task<RedirectResult> appRedirect(std::weak_ptr<Instance> weak, RouteState
     const AppRedirectDecision decision = decideAppRedirect(state, instance->world());
     switch (decision.kind) {
     case AppRedirectDecision::Kind::Stay:
+        // The home tab starts loading before its page is built.
+        preloadHomeForRoute(instance->ref, state.path);
         co_return std::nullopt;
     case AppRedirectDecision::Kind::Redirect:
         co_return decision.location;
