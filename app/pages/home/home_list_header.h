@@ -69,6 +69,8 @@ public:
     void show(const HomeHeaderInput &input);
 
     PrimaryOfflineNotice *offlineNotice() const { return m_offline; }
+    // "home:" and the key of the category shown.
+    const QString &shownView() const { return m_shownView; }
     HomeRefreshNotice *refreshNotice() const { return m_notice; }
     HomeStateCard *stateCard() const { return m_stateCard; }
     HomeStateCard *emptyCard() const { return m_emptyCard; }

@@ -11,6 +11,7 @@
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/home/banner_url_opener.h"
+#include "app/services/offline/primary_page_cache_provider.h"
 #include "app/services/offline/refresh_primary_page.h"
 #include "app/services/permission/app_startup_permission_requester.h"
 #include "app/stores/shell/primary_tab_refresh.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <any>
 #include <functional>
 
 namespace orvat {
@@ -141,8 +143,9 @@ HomePage::HomePage(ProviderContainer &container, QWidget *parent)
         if (!self || !self->m_key)
             return;
         // The slide on screen is the view model's, which follows the pages.
-        const HomeViewState *state = self->m_container.read(homeViewModelProvider(*self->m_key))
-                                         .valueOrNull();
+        const AsyncValue<HomeViewState> async =
+            self->m_container.read(homeViewModelProvider(*self->m_key));
+        const HomeViewState *state = async.valueOrNull();
         if (!state || state->content.banners.isEmpty())
             return;
         const QList<HomeBanner> &banners = state->content.banners;
@@ -276,6 +279,10 @@ void HomePage::update()
     input.status = &status;
     input.viewerCreatorId = viewer;
     m_header->show(input);
+    if (m_header->shownView() != m_reportedView) {
+        m_reportedView = m_header->shownView();
+        m_container.read(primaryPageCacheProvider)->showView(QStringLiteral("home"), m_reportedView);
+    }
 
     m_rows = homePostRows(value, viewer, status.retainingPreviousCategory);
     publishRows();

@@ -84,6 +84,7 @@ private:
     std::optional<HomeSessionKey> m_key;
     std::optional<HomeViewState> m_shown;
     std::optional<qint64> m_refreshRevision;
+    QString m_reportedView;
     bool m_painted = false;
 };
 

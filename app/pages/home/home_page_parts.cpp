@@ -7,6 +7,8 @@
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/clock.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -60,6 +62,32 @@ void paintBorderedCard(QPainter &painter, const QRectF &rect)
     painter.setPen(QPen(OrvatColors::outline, 1));
     painter.setBrush(OrvatColors::surface);
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+}
+
+// Painted parts speak with the role of what they show.
+QAccessibleInterface *partAccessible(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String(HomeEmptySection::staticMetaObject.className()) ||
+        className == QLatin1String(HomeLoadingCard::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    if (className == QLatin1String(HomeProgressStrip::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::ProgressBar);
+    if (className == QLatin1String(HomeStateCard::staticMetaObject.className()) ||
+        className == QLatin1String(HomeRefreshNotice::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    return nullptr;
+}
+
+void installPartAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&partAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -124,6 +152,7 @@ HomeRefreshNotice::HomeRefreshNotice(QWidget *parent)
     , m_text(new QLabel(this))
     , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
+    installPartAccessibility();
     setObjectName(QStringLiteral("home-refresh-notice"));
     m_text->setWordWrap(true);
     m_text->setFont(orvatFont(13));
@@ -193,6 +222,7 @@ HomeStateCard::HomeStateCard(QWidget *parent)
     , m_secondary(new QPushButton(QStringLiteral("寻找宝藏"), this))
     , m_spinner(new OrvatImageSpinner(Qt::white, 14, m_primary))
 {
+    installPartAccessibility();
     setObjectName(QStringLiteral("home-state-card"));
     for (QLabel *label : {m_title, m_message}) {
         label->setWordWrap(true);
@@ -360,6 +390,7 @@ HomeEmptySection::HomeEmptySection(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
 {
+    installPartAccessibility();
     setAccessibleName(text);
     setMinimumHeight(emptyHeight);
 }
@@ -384,6 +415,7 @@ HomeLoadingCard::HomeLoadingCard(Kind kind, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
 {
+    installPartAccessibility();
     setObjectName(kind == Kind::creator ? QStringLiteral("home-creator-loading")
                                         : QStringLiteral("home-post-loading"));
     setAccessibleName(QStringLiteral("加载中"));
@@ -469,6 +501,7 @@ HomeProgressStrip::HomeProgressStrip(std::shared_ptr<Clock> clock, QWidget *pare
     : QWidget(parent)
     , m_clock(std::move(clock))
 {
+    installPartAccessibility();
     setObjectName(QStringLiteral("home-progress-strip"));
     setFixedHeight(stripHeight);
 }

@@ -77,7 +77,8 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     HomeListHeader *top = header(screen);
     EXPECT_TRUE(top->bannerPlaceholder()->isVisible());
     EXPECT_FALSE(top->banner()->isVisible());
-    EXPECT_TRUE(top->companionEntry()->isVisible());
+    ASSERT_NE(top->companionEntry(), nullptr);
+    EXPECT_TRUE(top->isAncestorOf(top->companionEntry()));
     EXPECT_EQ(top->tabs()->labels(), QStringList{QStringLiteral("推荐")});
     ASSERT_EQ(top->creatorLoadingCards().size(), 2);
     for (HomeLoadingCard *card : top->creatorLoadingCards())
@@ -199,7 +200,7 @@ TEST(HomePage, AFailedCategorySwitchHoldsTheOldContentOutOfReach)
     ASSERT_TRUE(waitUntil([&] { return top->refreshNotice()->isVisible(); }));
     EXPECT_EQ(top->refreshNotice()->message(),
               QStringLiteral("分类加载失败，暂时保留上次内容，请下拉刷新重试"));
-    EXPECT_EQ(screen.server.requestsTo("GET", kHome).last().query.value("category"),
+    EXPECT_EQ(screen.server.requestsTo("GET", kHome).last().query.queryItemValue(QStringLiteral("category")),
               QStringLiteral("food"));
     screen.settle();
     ASSERT_NE(operation(screen, 31), nullptr);

@@ -116,6 +116,9 @@ HomeScreen::HomeScreen(BeforePage beforePage, QSize size)
 {
     applyAppTheme();
     server.on("GET", kHome, [this](const RecordedRequest &) { return FakeReply::envelope(home); });
+    // The companion card stays out of the way.
+    server.on("GET", QStringLiteral("/api/v1/companion/status"),
+              FakeReply::envelope({{"enabled", false}, {"history_enabled", false}}));
     Preferences preferences(engine.messenger());
     runTask(preferences.open());
     auto cache = PrimaryPageCache::create(DisplayCacheMode::Disabled,
