@@ -1,3 +1,4 @@
+#include "companion_booking_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -39,6 +40,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &) { return interestCategories(*m); });
     router.add("GET", QStringLiteral("/api/v1/companion/status"), Access::SignedIn,
                [m](const RouteContext &r) { return companionStatus(*m, r); });
+    addCompanionBookingRoutes(router, context);
 }
 
 } // namespace orvat::standin

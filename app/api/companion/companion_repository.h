@@ -2,9 +2,11 @@
 
 #include "app/api/client/network_client.h"
 #include "app/core/json/api_decoders.h"
+#include "app/models/companion/companion_booking.h"
 #include "companion_status.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace orvat {
@@ -17,6 +19,10 @@ public:
 
     // GET /companion/status.
     virtual QCoro::Task<CompanionStatus> status() = 0;
+    // GET /companion/bookings: `scope`, `limit` 20, `status_group` unless none
+    // or "all", `cursor` only when given.
+    virtual QCoro::Task<CompanionBookingPage> bookings(QString scope, std::optional<QString> cursor,
+                                                       std::optional<QString> statusGroup) = 0;
 };
 
 // True while the session that made a repository is still the current one.
@@ -32,6 +38,8 @@ public:
                                CancellationToken cancelToken);
 
     QCoro::Task<CompanionStatus> status() override;
+    QCoro::Task<CompanionBookingPage> bookings(QString scope, std::optional<QString> cursor,
+                                               std::optional<QString> statusGroup) override;
 
     // GET of "/companion" + `path`; the reply's data must be an object and
     // goes through `decoder`.
