@@ -3,6 +3,8 @@
 #include "app/components/home/new_creator_post_card.h"
 #include "home_page_parts.h"
 
+#include <QEvent>
+
 namespace orvat {
 
 namespace {

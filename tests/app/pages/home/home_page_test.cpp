@@ -4,8 +4,11 @@
 #include "app/components/companion/companion_home_entry.h"
 #include "app/components/creator/hall_creator_card.h"
 #include "app/components/home/home_activity_banner.h"
+#include "app/components/home/home_header.h"
+#include "app/components/home/home_image_placeholder.h"
 #include "app/components/home/industry_tabs.h"
 #include "app/components/home/new_creator_post_card.h"
+#include "app/components/post/post_follow_button.h"
 #include "app/pages/home/home_list_header.h"
 #include "app/pages/home/home_page_parts.h"
 #include "app/pages/home/home_post_row_widget.h"
@@ -99,8 +102,9 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     EXPECT_EQ(top->creatorCards().size(), 2);
     ASSERT_NE(operation(screen, 31), nullptr);
     EXPECT_EQ(operation(screen, 31)->accessibleName(), QStringLiteral("本周美食榜"));
-    // The posts are pooled rows of the one list, not widgets of their own.
-    EXPECT_EQ(screen.page()->rowWidgets().size(), 3);
+    // The posts are pooled rows of the one list: only those in view have a widget.
+    EXPECT_GE(screen.page()->rowWidgets().size(), 1);
+    EXPECT_LE(screen.page()->rowWidgets().size(), 3);
     saveSnapshots(screen.window(), QStringLiteral("home-content"));
 }
 
@@ -134,7 +138,9 @@ TEST(HomePage, ATimedOutFirstLoadOffersARetryThatShowsItsProgress)
     screen.settle();
     EXPECT_EQ(screen.server.count("GET", kHome), 3);
 
-    ASSERT_TRUE(screen.server.release(FakeReply::envelope(screen.home)));
+    // The two that timed out are still held at the server, oldest first.
+    while (screen.server.heldCount() > 0)
+        ASSERT_TRUE(screen.server.release(FakeReply::envelope(screen.home)));
     ASSERT_TRUE(waitUntil([&] { return !card->isVisible() && loaded(screen); }));
     EXPECT_FALSE(header(screen)->progressStrip()->running());
 }
@@ -301,7 +307,8 @@ TEST(HomePage, EveryPlaceItLeadsToGoesThroughTheRouter)
 
 TEST(HomePage, TheViewersOwnCreatorAndPostsHaveNoFollowButton)
 {
-    HomeScreen screen;
+    // Tall enough for every post to be in view.
+    HomeScreen screen({}, QSize(390, 2400));
     ASSERT_TRUE(waitUntil([&] { return postTitles(screen).size() == 3; }));
     screen.settle();
     const QList<HallCreatorCard *> cards = header(screen)->creatorCards();

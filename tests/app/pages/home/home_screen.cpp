@@ -5,6 +5,7 @@
 #include "app/services/auth/session_startup.h"
 #include "app/services/home/banner_url_opener.h"
 #include "app/services/offline/primary_page_cache_provider.h"
+#include "app/session/session_store.h"
 #include "app/viewmodels/home/home_viewer_creator_id.h"
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router_view.h"
