@@ -100,7 +100,8 @@ protected:
     }
 };
 
-// A box that clips what it holds to rounded corners (the banner placeholder).
+// Shows what it holds with rounded corners (the banner placeholder): the
+// held widget is drawn through a smooth clip instead of being shown itself.
 class RoundedBox : public QWidget
 {
 public:
@@ -109,16 +110,21 @@ public:
         , m_child(child)
     {
         child->setParent(this);
+        child->hide();
         setFixedHeight(height);
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void paintEvent(QPaintEvent *) override
     {
-        m_child->setGeometry(rect());
+        m_child->resize(size());
+        const QPixmap picture = m_child->grab();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 16, 16);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
+        painter.setClipPath(path);
+        painter.drawPixmap(rect(), picture);
     }
 
 private:
@@ -322,6 +328,9 @@ void HomeListHeader::buildFeatured()
     m_creatorRow = new QWidget;
     m_creatorRow->setAutoFillBackground(false);
     m_featuredScroll->setWidget(m_creatorRow);
+    // The scroll area paints what it holds; the row lets the page show through.
+    m_creatorRow->setAutoFillBackground(false);
+    m_featuredScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_featuredScroll->hide();
     bodyLayout->addWidget(m_featuredScroll, 1);
     column->addWidget(body, 1);

@@ -24,6 +24,7 @@ constexpr int noticeLeft = 12;
 constexpr int noticeTop = 8;
 constexpr int noticeRight = 6;
 constexpr int noticeBottom = 8;
+constexpr int noticeGap = 8; // below the box
 constexpr qreal cardRadius = 16;
 
 constexpr int cardLeft = 24;
@@ -183,7 +184,7 @@ int HomeRefreshNotice::heightForWidth(int width) const
 {
     const int textWidth =
         std::max(40, width - noticeLeft - noticeRight - m_retry->sizeHint().width() - 6);
-    return noticeTop + noticeBottom +
+    return noticeTop + noticeBottom + noticeGap +
            std::max(m_text->heightForWidth(textWidth), m_retry->sizeHint().height());
 }
 
@@ -198,13 +199,13 @@ void HomeRefreshNotice::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(OrvatColors::brandTint);
-    painter.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+    painter.drawRoundedRect(QRectF(0, 0, width(), height() - noticeGap), cardRadius, cardRadius);
 }
 
 void HomeRefreshNotice::resizeEvent(QResizeEvent *)
 {
     const QSize button = m_retry->sizeHint();
-    const int inner = height() - noticeTop - noticeBottom;
+    const int inner = height() - noticeTop - noticeBottom - noticeGap;
     m_retry->setGeometry(width() - noticeRight - button.width(),
                          noticeTop + (inner - button.height()) / 2, button.width(),
                          button.height());

@@ -118,14 +118,13 @@ int HomePostRowWidget::heightForWidth(int width) const
 
 int HomePostRowWidget::contentHeight(int width) const
 {
-    const int inner = std::max(0, width - 2 * sideInset);
     switch (m_row.kind) {
     case HomePostRow::Kind::post:
-        return (m_card ? m_card->heightForWidth(inner) : 0) + cardGap;
+        return m_card ? m_card->heightForWidth(std::max(0, width - 2 * postCardInset)) : 0;
     case HomePostRow::Kind::loading:
-        return (m_loading ? m_loading->sizeHint().height() : 0) + cardGap;
+        return (m_loading ? m_loading->sizeHint().height() : 0) + blockGap;
     case HomePostRow::Kind::empty:
-        return (m_empty ? m_empty->sizeHint().height() : 0) + cardGap;
+        return (m_empty ? m_empty->sizeHint().height() : 0) + blockGap;
     }
     return 0;
 }
@@ -172,9 +171,14 @@ void HomePostRowWidget::scheduleHeightCheck()
 
 void HomePostRowWidget::resizeEvent(QResizeEvent *)
 {
-    if (QWidget *part = content())
+    QWidget *part = content();
+    if (!part)
+        return;
+    if (m_row.kind == HomePostRow::Kind::post)
+        part->setGeometry(postCardInset, 0, std::max(0, width() - 2 * postCardInset), height());
+    else
         part->setGeometry(sideInset, 0, std::max(0, width() - 2 * sideInset),
-                          std::max(0, height() - cardGap));
+                          std::max(0, height() - blockGap));
 }
 
 } // namespace orvat

@@ -18,8 +18,11 @@ class HomePostRowWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The list is inset 16 at the sides; the post card brings 12 of that
+    // (and the room between cards) as its own margins.
     static constexpr int sideInset = 16;
-    static constexpr int cardGap = 12;
+    static constexpr int postCardInset = 4;
+    static constexpr int blockGap = 12;
 
     explicit HomePostRowWidget(std::shared_ptr<const HomePostRowActions> actions,
                                QWidget *parent = nullptr);

@@ -78,7 +78,7 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     ASSERT_TRUE(waitUntil([&] { return screen.server.heldCount() == 1; }));
     screen.settle();
     HomeListHeader *top = header(screen);
-    EXPECT_TRUE(top->bannerPlaceholder()->isVisible());
+    EXPECT_TRUE(top->bannerPlaceholder()->parentWidget()->isVisible());
     EXPECT_FALSE(top->banner()->isVisible());
     ASSERT_NE(top->companionEntry(), nullptr);
     EXPECT_TRUE(top->isAncestorOf(top->companionEntry()));
@@ -96,7 +96,7 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     ASSERT_TRUE(waitUntil([&] { return postTitles(screen).size() == 3; }));
     screen.settle();
     EXPECT_TRUE(top->banner()->isVisible());
-    EXPECT_FALSE(top->bannerPlaceholder()->isVisible());
+    EXPECT_FALSE(top->bannerPlaceholder()->parentWidget()->isVisible());
     EXPECT_EQ(top->tabs()->labels(),
               (QStringList{QStringLiteral("推荐"), QStringLiteral("美食"), QStringLiteral("旅行")}));
     EXPECT_EQ(top->creatorCards().size(), 2);
