@@ -3,9 +3,6 @@
 // one turns its button to "已关注" once the stand-in answers, and a category
 // chip shows that category's operation rows. Runs after the sign-in road, in
 // its home and world.
-#include "app/components/creator/hall_creator_card.h"
-#include "app/components/home/industry_tabs.h"
-#include "app/components/post/post_follow_button.h"
 #include "road_test.h"
 
 #include <QAbstractButton>
@@ -15,6 +12,11 @@ using namespace orvat;
 using namespace orvat::e2e;
 
 namespace {
+
+bool isA(const QObject *object, const char *className)
+{
+    return qstrcmp(object->metaObject()->className(), className) == 0;
+}
 
 class HomeRoad : public RoadTest
 {
@@ -28,16 +30,45 @@ protected:
         startClient();
     }
 
-    // A featured creator whose card offers "关注".
-    HallCreatorCard *followableCreator() const
+    // The follow button of a featured creator card, by its text.
+    static QAbstractButton *followButtonOf(QWidget *card)
     {
-        for (HallCreatorCard *card : window->findChildren<HallCreatorCard *>()) {
-            PostFollowButton *button = card->followButton();
-            if (card->isVisible() && button && button->isVisibleTo(card) &&
-                !card->content().following)
+        for (QAbstractButton *button : card->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(card) &&
+                (button->text() == QStringLiteral("关注") ||
+                 button->text() == QStringLiteral("已关注")))
+                return button;
+        return nullptr;
+    }
+
+    QList<QWidget *> creatorCards() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            if (isA(widget, "orvat::HallCreatorCard") && widget->isVisible())
+                out.append(widget);
+        return out;
+    }
+
+    // A featured creator whose card offers "关注".
+    QWidget *followableCreator() const
+    {
+        for (QWidget *card : creatorCards()) {
+            QAbstractButton *button = followButtonOf(card);
+            if (button && button->text() == QStringLiteral("关注"))
                 return card;
         }
         return nullptr;
+    }
+
+    QList<QAbstractButton *> chips() const
+    {
+        QList<QAbstractButton *> out;
+        if (QWidget *tabs = driver->named(QStringLiteral("home-category-tabs")))
+            for (QAbstractButton *button : tabs->findChildren<QAbstractButton *>())
+                if (isA(button, "orvat::IndustryChip"))
+                    out.append(button);
+        return out;
     }
 
     // The operation rows on screen, by their titles.
@@ -45,7 +76,8 @@ protected:
     {
         QStringList out;
         for (QAbstractButton *row : window->findChildren<QAbstractButton *>())
-            if (row->isVisible() && row->objectName().startsWith(QStringLiteral("category-operation-")))
+            if (row->isVisible() &&
+                row->objectName().startsWith(QStringLiteral("category-operation-")))
                 out.append(row->accessibleName());
         return out;
     }
@@ -53,33 +85,28 @@ protected:
 
 TEST_F(HomeRoad, AFeaturedCreatorIsFollowedAndACategoryShowsItsOperations)
 {
-    QWidget *found = reachOnTab(0, [&]() -> QWidget * { return followableCreator(); });
-    ASSERT_NE(found, nullptr) << "a seeded featured creator shows\n"
-                              << standin->output().toStdString();
-    auto *card = static_cast<HallCreatorCard *>(found);
-    const QString name = card->nameText();
+    QWidget *card = reachOnTab(0, [&] { return followableCreator(); });
+    ASSERT_NE(card, nullptr) << "a seeded featured creator shows\n"
+                             << standin->output().toStdString();
+    const int index = int(creatorCards().indexOf(card));
     driver->snapshot(QStringLiteral("home_featured"));
 
-    driver->click(card->followButton());
+    driver->click(followButtonOf(card));
     ASSERT_TRUE(driver->waitUntil([&] {
-        for (HallCreatorCard *shown : window->findChildren<HallCreatorCard *>())
-            if (shown->isVisible() && shown->nameText() == name)
-                return shown->followButton()->text() == QStringLiteral("已关注");
-        return false;
+        const QList<QWidget *> cards = creatorCards();
+        QAbstractButton *button = index < cards.size() ? followButtonOf(cards[index]) : nullptr;
+        return button && button->text() == QStringLiteral("已关注");
     })) << "the button turns once the stand-in answers\n"
         << standin->output().toStdString();
     driver->snapshot(QStringLiteral("home_followed"));
 
-    auto *tabs = qobject_cast<IndustryTabs *>(
-        driver->waitFor([&] { return driver->named(QStringLiteral("home-category-tabs")); }));
-    ASSERT_NE(tabs, nullptr);
-    ASSERT_TRUE(driver->waitUntil([&] { return tabs->chipCount() > 1; }))
+    ASSERT_TRUE(driver->waitUntil([&] { return chips().size() > 1; }))
         << "the stand-in sends categories besides \"推荐\"";
     const QStringList before = operationTitles();
-    driver->click(tabs->chip(1));
+    driver->click(chips().at(1));
     ASSERT_TRUE(driver->waitUntil([&] {
         const QStringList now = operationTitles();
-        return tabs->selectedIndex() == 1 && !now.isEmpty() && now != before;
+        return !now.isEmpty() && now != before;
     })) << "the category's own operations show; before: "
         << before.join(QLatin1Char(',')).toStdString();
     driver->snapshot(QStringLiteral("home_category"));

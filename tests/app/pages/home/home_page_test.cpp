@@ -90,6 +90,7 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     EXPECT_FALSE(top->stateCard()->isVisible());
     EXPECT_FALSE(top->emptyCard()->isVisible());
     EXPECT_TRUE(top->operationRows().isEmpty());
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-loading"));
 
     ASSERT_TRUE(screen.server.release(FakeReply::envelope(screen.home)));
@@ -105,6 +106,7 @@ TEST(HomePage, BeforeTheFirstValueItShowsSkeletonsUnderOneRecommendTab)
     // The posts are pooled rows of the one list: only those in view have a widget.
     EXPECT_GE(screen.page()->rowWidgets().size(), 1);
     EXPECT_LE(screen.page()->rowWidgets().size(), 3);
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-content"));
 }
 
@@ -123,6 +125,7 @@ TEST(HomePage, ATimedOutFirstLoadOffersARetryThatShowsItsProgress)
     EXPECT_EQ(card->message(), QStringLiteral("页面结构已就绪，稍后再试一次或下拉刷新"));
     EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("再试一次"));
     EXPECT_TRUE(card->primaryButton()->isEnabled());
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-timeout"));
 
     click(card->primaryButton());
@@ -132,6 +135,7 @@ TEST(HomePage, ATimedOutFirstLoadOffersARetryThatShowsItsProgress)
     EXPECT_EQ(card->primaryButton()->text(), QStringLiteral("正在加载…"));
     EXPECT_EQ(card->primaryButton()->accessibleName(), QStringLiteral("正在加载…"));
     EXPECT_TRUE(header(screen)->progressStrip()->running());
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-timeout-retrying"));
     // A second press meanwhile starts nothing.
     screen.page()->refreshFromUser();
@@ -159,6 +163,7 @@ TEST(HomePage, EmptyContentShowsItsCardOnlyWhenNothingElseSpeaks)
     EXPECT_EQ(top->bannerEmpty()->text(), QStringLiteral("暂无进行中的精选活动"));
     EXPECT_TRUE(top->featuredEmpty()->isVisible());
     EXPECT_EQ(postTitles(screen), QStringList{QStringLiteral("empty")});
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-empty"));
 
     click(empty->secondaryButton());
@@ -186,6 +191,7 @@ TEST(HomePage, NoEmptyCardWhileRefreshingOrUnderAFailureNotice)
     EXPECT_EQ(top->refreshNotice()->accessibleName(), top->refreshNotice()->message());
     EXPECT_FALSE(empty->isVisible());
     EXPECT_FALSE(top->progressStrip()->running());
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-refresh-notice"));
 
     // "重试" of the notice refreshes again.
@@ -218,6 +224,7 @@ TEST(HomePage, AFailedCategorySwitchHoldsTheOldContentOutOfReach)
         ASSERT_NE(row->card(), nullptr);
         EXPECT_FALSE(row->card()->isEnabled());
     }
+    screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-category-failed"));
 
     // Taps on what is held go nowhere.
