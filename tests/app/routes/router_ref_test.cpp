@@ -1,4 +1,5 @@
 #include "app/api/companion/companion_providers.h"
+#include "app/api/home/home_repository.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/routes/router_ref.h"
@@ -42,6 +43,30 @@ QCoro::Task<CompanionStatus> scriptedStatus(std::shared_ptr<CompanionScript> scr
     co_return script->status;
 }
 
+// Notes which home categories were asked for; every request fails at once.
+class RecordingHomeRepository final : public HomeRepository
+{
+public:
+    QStringList fetched;
+
+    QCoro::Task<HomeContent> fetchHome(QString categoryKey) override
+    {
+        fetched.append(categoryKey);
+        return refused<HomeContent>();
+    }
+    QCoro::Task<HomeFollowState> setCreatorFollow(qint64, bool) override
+    {
+        return refused<HomeFollowState>();
+    }
+
+private:
+    template <typename T> static QCoro::Task<T> refused()
+    {
+        throw ApiException(ApiExceptionType::business, QStringLiteral("不可用"));
+        co_return T();
+    }
+};
+
 AuthTokenSnapshot signedIn(const QString &userId = QStringLiteral("42"),
                            const QString &nextStep = QStringLiteral("entry_home"))
 {
@@ -63,6 +88,8 @@ protected:
             initialAuthTokensProvider.overrideWithValue(tokens),
             initialIntroGuideVersionProvider.overrideWithValue(introVersion),
             companionStatusProvider.overrideWith([s = script](Ref) { return scriptedStatus(s); }),
+            homeRepositoryProvider.overrideWith(
+                [h = home](Ref &) { return std::static_pointer_cast<HomeRepository>(h); }),
         });
         host = std::make_unique<ProviderScope>(*container);
         // Each new router's pages go on screen in the turn they are built, as in the app.
@@ -102,6 +129,7 @@ protected:
 
     TestEngine engine;
     std::shared_ptr<CompanionScript> script = std::make_shared<CompanionScript>();
+    std::shared_ptr<RecordingHomeRepository> home = std::make_shared<RecordingHomeRepository>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<ProviderScope> host;
     ProviderSubscription keep;
@@ -234,6 +262,26 @@ TEST_F(RouterRefTest, ACompanionLinkOpenedSignedOutIsTheFirstPageAfterSignIn)
     EXPECT_EQ(location(), "/companion/bookings?scope=provider");
     EXPECT_GT(script->loads, loads) << "judged by a status loaded for the new account";
     EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"), std::nullopt);
+}
+
+TEST_F(RouterRefTest, ReachingHomeSignedInStartsTheHomeTabBeforeItsPage)
+{
+    start(signedIn());
+    EXPECT_EQ(location(), "/home");
+    EXPECT_EQ(home->fetched, QStringList{QStringLiteral("recommend")});
+
+    // Other locations, and a return to a tab already started, ask for nothing.
+    EXPECT_EQ(go("/discover"), "/discover");
+    EXPECT_EQ(go("/home"), "/home");
+    EXPECT_EQ(home->fetched.size(), 1);
+}
+
+TEST_F(RouterRefTest, OnboardingStartsNoHomeTab)
+{
+    start(signedIn(QStringLiteral("42"), QStringLiteral("complete_profile")));
+    EXPECT_EQ(location(), "/onboarding/profile");
+    EXPECT_EQ(go("/home"), "/onboarding/profile");
+    EXPECT_TRUE(home->fetched.isEmpty());
 }
 
 } // namespace

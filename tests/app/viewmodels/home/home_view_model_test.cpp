@@ -392,6 +392,7 @@ TEST_F(HomeViewModelTest, TheFirstLoadIsRetriedOnceOnlyAfterALostConnectionOrATi
           Case{ApiExceptionType::business, false}, Case{ApiExceptionType::server, false}}) {
         SCOPED_TRACE(apiExceptionTypeName(c.first).toStdString());
         repository->fetched.clear();
+        cache->entries.clear();
         container.reset();
         makeContainer();
         value();
@@ -421,6 +422,23 @@ TEST_F(HomeViewModelTest, ASecondTimeOutOfTheFirstLoadIsTheTabsError)
     answer(kRecommend, contentOf(QStringLiteral("recommend")));
     ASSERT_TRUE(retry.done());
     EXPECT_EQ(tagOf(view().content), QStringLiteral("recommend"));
+    EXPECT_EQ(status(), HomeRefreshStatus());
+}
+
+TEST_F(HomeViewModelTest, ARefreshDuringTheStartIsWhatTheStartShows)
+{
+    value();
+    ASSERT_TRUE(waitUntil([&] { return repository->waiting(kRecommend); }));
+    const TaskProbe<void> refreshing(model().refresh());
+    EXPECT_TRUE(status().isRefreshing);
+    answer(kRecommend, contentOf(QStringLiteral("first")));
+    answer(kRecommend, contentOf(QStringLiteral("fresh")));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine.logMessages(QStringLiteral("orvat.startup")).isEmpty(); }));
+    drainEvents();
+
+    EXPECT_TRUE(refreshing.done());
+    EXPECT_EQ(tagOf(view().content), QStringLiteral("fresh"));
     EXPECT_EQ(status(), HomeRefreshStatus());
 }
 
