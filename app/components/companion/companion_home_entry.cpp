@@ -329,7 +329,11 @@ bool CompanionHomeEntry::showsEntryCard() const
 
 int CompanionHomeEntry::heightForWidth(int width) const
 {
-    return showsNothing() ? 0 : layout()->heightForWidth(width);
+    if (showsNothing())
+        return 0;
+    // Without a wrapping label in view the column has one height for all widths.
+    return layout()->hasHeightForWidth() ? layout()->heightForWidth(width)
+                                         : layout()->sizeHint().height();
 }
 
 QSize CompanionHomeEntry::sizeHint() const

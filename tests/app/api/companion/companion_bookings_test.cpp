@@ -15,6 +15,13 @@ FakeReply pageReply(const json &items, const json &next = nullptr)
     return FakeReply::envelope({{"items", items}, {"next_cursor", next}});
 }
 
+// The companion gate reads the status before any other companion request.
+void allowCompanion(CompanionWorld &w)
+{
+    w.server.on("GET", kCompanionStatus,
+                FakeReply::envelope({{"enabled", true}, {"history_enabled", true}}));
+}
+
 TEST(CompanionBookings, SendsTheScopeTheLimitAndOnlyTheQueriesGiven)
 {
     struct Case
@@ -33,6 +40,7 @@ TEST(CompanionBookings, SendsTheScopeTheLimitAndOnlyTheQueriesGiven)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
         CompanionWorld w;
+        allowCompanion(w);
         w.server.on("GET", kCompanionBookings, pageReply(json::array()));
         auto holding = w.container.listen(companionRepositoryProvider, [](const auto &) {});
         runTask(w.container.read(companionRepositoryProvider)
@@ -51,6 +59,7 @@ TEST(CompanionBookings, SendsTheScopeTheLimitAndOnlyTheQueriesGiven)
 TEST(CompanionBookings, TheBuyersFirstPageThroughTheProvider)
 {
     CompanionWorld w;
+    allowCompanion(w);
     w.server.on("GET", kCompanionBookings,
                 pageReply({{{"id", "b2"}, {"status", "AWAITING_PAYMENT"}},
                            {{"id", "b1"}, {"status", "COMPLETED"}}},
@@ -74,6 +83,7 @@ TEST(CompanionBookings, ABadPageOrALateAnswerIsAnError)
 {
     {
         CompanionWorld w;
+        allowCompanion(w);
         w.server.on("GET", kCompanionBookings, FakeReply::envelope({{"items", "none"}}));
         auto holding = w.container.listen(companionRepositoryProvider, [](const auto &) {});
         const auto error = failureOf<ApiException>(
@@ -83,6 +93,7 @@ TEST(CompanionBookings, ABadPageOrALateAnswerIsAnError)
     }
     {
         CompanionWorld w;
+        allowCompanion(w);
         w.server.on("GET", kCompanionBookings, FakeReply::held());
         auto holding = w.container.listen(companionRepositoryProvider, [](const auto &) {});
         auto read = w.container.read(companionRepositoryProvider)

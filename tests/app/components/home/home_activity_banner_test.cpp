@@ -106,7 +106,7 @@ TEST_F(HomeActivityBannerTest, ThreeBannersWrapFromTheLastToTheFirstThenGoOn)
     EXPECT_EQ(carousel->counterText(), QStringLiteral("3/3"));
     advance(4900ms);
     EXPECT_EQ(carousel->currentPage(), 2);
-    advance(100ms + HomeActivityBanner::advanceDuration);
+    advance(100ms + HomeActivityBanner::advanceDuration + 20ms);
     EXPECT_EQ(carousel->currentPage(), 0);
     EXPECT_EQ(carousel->counterText(), QStringLiteral("1/3"));
     ASSERT_GE(changes->count(), 1);

@@ -2,6 +2,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/api/post/post_media_repository.h"
 #include "app/components/common/image/image_clock_provider.h"
+#include "app/components/common/image/orvat_network_image.h"
 #include "app/components/companion/companion_home_entry.h"
 #include "app/components/creator/hall_creator_card.h"
 #include "app/components/home/home_activity_banner.h"

@@ -68,7 +68,7 @@ TEST_F(IndustryTabsTest, TappingAnyChipCallsBackAlsoTheSelectedOne)
 
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(tabs->chip(1));
     EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("旅行"));
-    EXPECT_TRUE(face->state().checked);
+    EXPECT_TRUE(face->state().selected) << "a tab is selected, not ticked";
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(picked->count(), 3);
     EXPECT_EQ(picked->at(2).at(0).toInt(), 1);
