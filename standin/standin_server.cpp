@@ -53,7 +53,7 @@ struct StandinServer::Private
                   [this](const UserRecord &user) { provisionImAccount(user); },
                   im}
         , router([this](const Request &request) { return authenticate(request); })
-        , listener(router, config.requestLog)
+        , listener(router, config.requestLog, *clock)
     {
         addAuthRoutes(router, context);
         addMeRoutes(router, context);
@@ -83,6 +83,7 @@ struct StandinServer::Private
         addCommunityRoutes(router, context);
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
+        addHomeRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

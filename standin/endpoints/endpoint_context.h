@@ -74,6 +74,8 @@ void addChatGroupSearchRoute(Router &router, EndpointContext &context);
 void addChatGroupSwitchRoutes(Router &router, EndpointContext &context);
 // The discover feeds and the account's own posts and bookmarks.
 void addFeedRoutes(Router &router, EndpointContext &context);
+// The home tab's content per category, and the page its link banner opens.
+void addHomeRoutes(Router &router, EndpointContext &context);
 // The account's bookmark groups, their commands and their outcomes, and
 // which group one bookmark is in.
 void addBookmarkGroupRoutes(Router &router, EndpointContext &context);

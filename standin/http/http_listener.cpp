@@ -2,7 +2,9 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
+#include <memory>
 
 namespace orvat::standin {
 
@@ -42,9 +44,11 @@ Request toRequest(const QHttpServerRequest &in)
 }
 } // namespace
 
-HttpListener::HttpListener(const Router &router, std::function<void(const QString &)> log)
+HttpListener::HttpListener(const Router &router, std::function<void(const QString &)> log,
+                           Clock &clock)
     : m_router(router)
     , m_log(std::move(log))
+    , m_clock(clock)
 {}
 
 quint16 HttpListener::listenOnLoopback(quint16 port)
@@ -52,7 +56,7 @@ quint16 HttpListener::listenOnLoopback(quint16 port)
     return listen(QHostAddress::LocalHost, port);
 }
 
-void HttpListener::setReadFaults(std::function<ReadFault(const Request &)> faults)
+void HttpListener::setReadFaults(std::function<FaultedRead(const Request &)> faults)
 {
     m_readFaults = std::move(faults);
 }
@@ -60,7 +64,8 @@ void HttpListener::setReadFaults(std::function<ReadFault(const Request &)> fault
 bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const Request parsed = toRequest(request);
-    const ReadFault fault = m_readFaults ? m_readFaults(parsed) : ReadFault::none;
+    const FaultedRead faulted = m_readFaults ? m_readFaults(parsed) : FaultedRead{};
+    const ReadFault fault = faulted.fault;
     if (fault == ReadFault::dropConnection) {
         if (m_log)
             m_log(QStringLiteral("method=%1 route=- fault=\"dropped\"")
@@ -68,27 +73,52 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         socket->abort();
         return true;
     }
+    if (fault == ReadFault::delay) {
+        // Held until the delay has passed; a client that gave up meanwhile
+        // has closed its socket and gets nothing.
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        QPointer<HttpListener> self(this);
+        QPointer<QTcpSocket> connection(socket);
+        m_clock.singleShot(faulted.delay, [self, connection, responder, parsed] {
+            if (!self || !connection || connection->state() != QAbstractSocket::ConnectedState)
+                return;
+            self->answer(parsed, self->m_router.dispatch(parsed), *responder);
+        });
+        return true;
+    }
     const Router::Result result =
         fault == ReadFault::serverError
             ? Router::Result{Reply::failure(ApiError::internal()), QStringLiteral("-"),
                              QStringLiteral("faulted read"), 0}
             : m_router.dispatch(parsed);
-    if (m_log) {
-        QString line = QStringLiteral("method=%1 route=%2 status=%3")
-                           .arg(QString::fromLatin1(parsed.method), result.route)
-                           .arg(result.reply.status);
-        if (result.refusalCode != 0)
-            line += QStringLiteral(" code=%1").arg(result.refusalCode);
-        if (!result.fault.isEmpty())
-            line += QStringLiteral(" fault=\"%1\"").arg(result.fault);
-        m_log(line);
-    }
-
     if (result.reply.dropConnection) {
+        log(parsed, result);
         socket->abort();
         return true;
     }
     QHttpServerResponder responder = makeResponder(request, socket);
+    answer(parsed, result, responder);
+    return true;
+}
+
+void HttpListener::log(const Request &parsed, const Router::Result &result) const
+{
+    if (!m_log)
+        return;
+    QString line = QStringLiteral("method=%1 route=%2 status=%3")
+                       .arg(QString::fromLatin1(parsed.method), result.route)
+                       .arg(result.reply.status);
+    if (result.refusalCode != 0)
+        line += QStringLiteral(" code=%1").arg(result.refusalCode);
+    if (!result.fault.isEmpty())
+        line += QStringLiteral(" fault=\"%1\"").arg(result.fault);
+    m_log(line);
+}
+
+void HttpListener::answer(const Request &parsed, const Router::Result &result,
+                          QHttpServerResponder &responder)
+{
+    log(parsed, result);
     const Reply &reply = result.reply;
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     if (!reply.contentType.isEmpty())
@@ -99,7 +129,6 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         responder.writeHeader(name, value);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     responder.writeBody(reply.body);
-    return true;
 }
 
 } // namespace orvat::standin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/read_fault_control.h"
+#include "framework/async/clock.h"
 #include "router.h"
 
 #include <QAbstractHttpServer>
@@ -15,21 +16,27 @@ class HttpListener final : public QAbstractHttpServer
 public:
     // `log` receives one line per request: method, matched route pattern and
     // status, never a path with ids in it, a header or a body.
-    HttpListener(const Router &router, std::function<void(const QString &)> log);
+    // `clock` times delayed reads.
+    HttpListener(const Router &router, std::function<void(const QString &)> log, Clock &clock);
 
     // The port listened on, or 0 when it cannot be had.
     quint16 listenOnLoopback(quint16 port);
     // Reads the test control fails before the router sees them; none when empty.
-    void setReadFaults(std::function<ReadFault(const Request &)> faults);
+    void setReadFaults(std::function<FaultedRead(const Request &)> faults);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
 
 private:
+    void answer(const Request &parsed, const Router::Result &result,
+                QHttpServerResponder &responder);
+    void log(const Request &parsed, const Router::Result &result) const;
+
     const Router &m_router;
     std::function<void(const QString &)> m_log;
-    std::function<ReadFault(const Request &)> m_readFaults;
+    Clock &m_clock;
+    std::function<FaultedRead(const Request &)> m_readFaults;
 };
 
 } // namespace orvat::standin

@@ -71,8 +71,7 @@ OrderedJson postJson(const HomePost &post)
     return json;
 }
 
-template <typename T, typename Encode>
-OrderedJson arrayOf(const QList<T> &items, Encode encode)
+template <typename T, typename Encode> OrderedJson arrayOf(const QList<T> &items, Encode encode)
 {
     OrderedJson array = OrderedJson::array();
     for (const T &item : items)
@@ -218,7 +217,8 @@ OrderedJson homeContentToCacheJson(const HomeContent &content)
 HomeContent homeContentFromCacheJson(const Json &data)
 {
     HomeContent content;
-    for (const HomeCategory &category : objectList<HomeCategory>(data, "categories", categoryFrom)) {
+    for (const HomeCategory &category :
+         objectList<HomeCategory>(data, "categories", categoryFrom)) {
         if (!category.key.isEmpty())
             content.categories.append(category);
     }

@@ -1,12 +1,11 @@
 #include "home_content_cache_store.h"
 
-#include "home_content_cache_json.h"
-
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
 #include "framework/async/spawn.h"
 #include "framework/json/json.h"
 #include "framework/time/iso_date_time.h"
+#include "home_content_cache_json.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -174,8 +173,8 @@ QCoro::Task<> SharedPreferencesHomeContentCacheStore::clearEntry(
 
 std::shared_ptr<HomeContentCacheStore> makeHomeContentCacheStore(Ref &ref)
 {
-    return std::make_shared<SharedPreferencesHomeContentCacheStore>(
-        ref.watch(preferencesProvider), ref.watch(clockProvider));
+    return std::make_shared<SharedPreferencesHomeContentCacheStore>(ref.watch(preferencesProvider),
+                                                                    ref.watch(clockProvider));
 }
 
 class HomeContentCacheLifecycle
@@ -193,16 +192,17 @@ std::shared_ptr<HomeContentCacheLifecycle> makeHomeContentCacheLifecycle(Ref &re
         std::make_shared<HomeContentCacheLifecycle>(ref.watch(homeContentCacheStoreProvider));
     const Logger logger = ref.read(loggerProvider);
     std::weak_ptr<HomeContentCacheStore> store = lifecycle->store;
-    ref.listen(sessionStoreProvider, [store, logger](const SessionState *previous,
-                                                     const SessionState &next) {
-        const QString before = previous ? previous->userId.value_or(QString()).trimmed() : QString();
-        if (before.isEmpty() || next.userId.value_or(QString()).trimmed() == before)
-            return;
-        // A failed clear is only logged: the entry expires on its own.
-        if (const auto alive = store.lock())
-            spawn(alive->clearAccount(before), QStringLiteral("home_content_cache.clear_account"),
-                  logger);
-    });
+    ref.listen(sessionStoreProvider,
+               [store, logger](const SessionState *previous, const SessionState &next) {
+                   const QString before =
+                       previous ? previous->userId.value_or(QString()).trimmed() : QString();
+                   if (before.isEmpty() || next.userId.value_or(QString()).trimmed() == before)
+                       return;
+                   // A failed clear is only logged: the entry expires on its own.
+                   if (const auto alive = store.lock())
+                       spawn(alive->clearAccount(before),
+                             QStringLiteral("home_content_cache.clear_account"), logger);
+               });
     return lifecycle;
 }
 

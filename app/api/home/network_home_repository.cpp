@@ -21,20 +21,31 @@ QCoro::Task<HomeFollowState> switchFollow(std::shared_ptr<NetworkClient> client,
     co_return co_await client->deleteResource(path, decode);
 }
 
+// The labels are dated when the answer is decoded, which may be a stored copy.
+// A plain pointer: the client may move the decoder before copying it for the
+// display cache's check, and a moved-from shared pointer is null. readHome
+// keeps the clock alive meanwhile.
+struct HomeDecoder
+{
+    const Clock *clock;
+
+    HomeContent operator()(const Json &data) const
+    {
+        return homeContentFromJson(ApiDecoders::object(data), clock->nowUtc());
+    }
+};
+
 QCoro::Task<HomeContent> readHome(std::shared_ptr<NetworkClient> client,
-                                   std::shared_ptr<Clock> clock, QString categoryKey)
+                                  std::shared_ptr<Clock> clock, QString categoryKey)
 {
     RequestArgs args;
     args.offlineSection = QStringLiteral("home");
     args.offlineView = QStringLiteral("home:") + categoryKey;
     if (categoryKey != QLatin1String("recommend"))
         args.queryParameters["category"] = toStdString(categoryKey);
-    // The labels are dated when the answer is decoded, which may be a stored copy.
-    const auto decode = [clock](const Json &data) {
-        return homeContentFromJson(ApiDecoders::object(data), clock->nowUtc());
-    };
     const QString path = QStringLiteral("/home");
-    co_return co_await client->get(path, decode, std::move(args));
+    auto pending = client->get(path, HomeDecoder{clock.get()}, std::move(args));
+    co_return co_await std::move(pending);
 }
 
 } // namespace

@@ -6,14 +6,12 @@ namespace orvat {
 
 namespace {
 
-template <typename T>
-size_t hashOptional(const std::optional<T> &value, size_t seed)
+template <typename T> size_t hashOptional(const std::optional<T> &value, size_t seed)
 {
     return value ? qHashMulti(seed, 1, *value) : qHashMulti(seed, 0);
 }
 
-template <typename T>
-size_t hashList(const QList<T> &items, size_t seed)
+template <typename T> size_t hashList(const QList<T> &items, size_t seed)
 {
     return qHashRange(items.begin(), items.end(), seed);
 }
@@ -47,9 +45,8 @@ size_t qHash(const HomeBanner &banner, size_t seed) noexcept
 
 size_t qHash(const HomeCreator &creator, size_t seed) noexcept
 {
-    return qHashMulti(seed, creator.id, creator.name, creator.tag, creator.intro,
-                      creator.avatarUrl, creator.followerCount, creator.verified,
-                      creator.isFollowing);
+    return qHashMulti(seed, creator.id, creator.name, creator.tag, creator.intro, creator.avatarUrl,
+                      creator.followerCount, creator.verified, creator.isFollowing);
 }
 
 size_t qHash(const HomePost &post, size_t seed) noexcept

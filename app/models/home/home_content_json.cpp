@@ -1,10 +1,9 @@
 #include "home_content_json.h"
 
-#include "home_joined_label.h"
-
 #include "app/models/feed/feed_json_readers.h"
 #include "app/utils/post_response_time.h"
 #include "framework/time/iso_date_time.h"
+#include "home_joined_label.h"
 
 #include <stdexcept>
 
@@ -183,8 +182,9 @@ HomeContent homeContentFromJson(const Json &data, const QDateTime &now)
     content.banners = objectList<HomeBanner>(data, "banners", homeBannerFromJson);
     content.featuredCreators =
         objectList<HomeCreator>(data, "featured_creators", homeCreatorFromJson);
-    content.newCreatorPosts = objectList<HomePost>(
-        data, "new_creator_posts", [&now](const Json &post) { return homePostFromJson(post, now); });
+    content.newCreatorPosts =
+        objectList<HomePost>(data, "new_creator_posts",
+                             [&now](const Json &post) { return homePostFromJson(post, now); });
     return content;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "home_content.h"
-
 #include "framework/json/json.h"
+#include "home_content.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "home_content.h"
-
 #include "app/models/post/feed_post.h"
+#include "home_content.h"
 
 namespace orvat {
 

@@ -219,7 +219,7 @@ protected:
             }),
             homeRepositoryProvider.overrideWith([this](Ref &) {
                 return std::static_pointer_cast<HomeRepository>(
-                    std::make_shared<NetworkHomeRepository>(client));
+                    std::make_shared<NetworkHomeRepository>(client, clock));
             }),
             bookmarkGroupRepositoryProvider.overrideWith([this](Ref &) {
                 return std::static_pointer_cast<BookmarkGroupRepository>(
