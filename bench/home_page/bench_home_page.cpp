@@ -110,8 +110,9 @@ private:
         HomeContent content;
         try {
             content = co_await inner->fetchHome(key);
-        } catch (...) {
-            std::fprintf(stderr, "the stand-in has no home content: made here instead\n");
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "the stand-in has no home content (%s): made here instead\n",
+                         e.what());
             content = madeContent(20);
         }
         const QList<HomePost> seeds = content.newCreatorPosts;
