@@ -26,6 +26,7 @@
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/group_notice/group_notice_page.h"
+#include "app/pages/home/home_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
@@ -131,9 +132,9 @@ QWidget *privacyAgreement(const RoutePageContext &, const RouteState &state)
 
 // The primary tabs and their children.
 
-QWidget *home(const RoutePageContext &, const RouteState &)
+QWidget *home(const RoutePageContext &context, const RouteState &)
 {
-    return first("首页");
+    return new HomePage(*context.container);
 }
 
 QWidget *homeActivity(const RoutePageContext &, const RouteState &)

@@ -21,7 +21,7 @@
 namespace orvat::bench {
 
 BenchClient::BenchClient(standin::StandinServer &server, const AuthTokenSnapshot &tokens,
-                         QSize size)
+                         QSize size, std::vector<Override> extra)
 {
     m_engine = std::make_unique<EngineHost>();
     registerGeneratedPlugins(*m_engine->pluginRegistry());
@@ -44,6 +44,8 @@ BenchClient::BenchClient(standin::StandinServer &server, const AuthTokenSnapshot
         initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(tokens)),
         imSdkManagerProvider.overrideWithValue(sdk),
     };
+    for (Override &part : extra)
+        overrides.push_back(std::move(part));
     for (Override &part : appWiring())
         overrides.push_back(std::move(part));
     m_container = std::make_unique<ProviderContainer>(std::move(overrides));

@@ -4,11 +4,13 @@
 
 #include <QSize>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
 namespace orvat {
 class EngineHost;
+class Override;
 class ProviderContainer;
 class ProviderScope;
 class V2TIMManager;
@@ -23,11 +25,13 @@ class MemoryKeychain;
 
 // One start of the app signed in as `tokens` against the stand-in in this
 // process: the engine with every plug-in, the app's own wiring, and a window
-// of `size` the bench puts its page into.
+// of `size` the bench puts its page into. `overrides` come before the app's
+// own wiring (a bench's fake repository).
 class BenchClient
 {
 public:
-    BenchClient(standin::StandinServer &server, const AuthTokenSnapshot &tokens, QSize size);
+    BenchClient(standin::StandinServer &server, const AuthTokenSnapshot &tokens, QSize size,
+                std::vector<Override> overrides = {});
     ~BenchClient();
     BenchClient(const BenchClient &) = delete;
     BenchClient &operator=(const BenchClient &) = delete;
