@@ -83,6 +83,7 @@ struct StandinServer::Private
         addCommunityRoutes(router, context);
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
+        addActivityRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
