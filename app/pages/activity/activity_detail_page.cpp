@@ -172,6 +172,8 @@ ActivityDetailPage::ActivityDetailPage(ProviderContainer &container, qint64 acti
         placeHeader();
     });
     m_header->installEventFilter(this);
+    // The stack sizes the content page after it first shows it.
+    m_content->installEventFilter(this);
 
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_failure);
@@ -349,6 +351,8 @@ void ActivityDetailPage::resizeEvent(QResizeEvent *event)
 bool ActivityDetailPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The wheel over the cover scrolls the page under it.
+    if (watched == m_content && event->type() == QEvent::Resize)
+        placeHeader();
     if (watched == m_header && event->type() == QEvent::Wheel) {
         QCoreApplication::sendEvent(m_scroll->viewport(), event);
         return true;
