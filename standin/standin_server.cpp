@@ -84,6 +84,7 @@ struct StandinServer::Private
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
         addHomeRoutes(router, context);
+        addActivityRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

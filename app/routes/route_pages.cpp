@@ -2,6 +2,9 @@
 
 #include "app/api/auth/auth_route_args.h"
 #include "app/config/third_party_auth_capabilities.h"
+#include "app/pages/activity/activity_content_page.h"
+#include "app/pages/activity/activity_detail_page.h"
+#include "app/pages/announcement/announcement_detail_page.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/find_password_page.h"
@@ -458,14 +461,18 @@ QWidget *notificationCenter(const RoutePageContext &context, const RouteState &s
     return new NotificationCenterPage(*context.container, initial);
 }
 
-QWidget *announcementDetail(const RoutePageContext &, const RouteState &)
+QWidget *announcementDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("公告详情");
+    bool ok = false;
+    const qint64 id = state.pathParameter(QStringLiteral("announcement_id"))
+                          .value_or(QString())
+                          .toLongLong(&ok);
+    return new AnnouncementDetailPage(*context.container, ok ? id : 0);
 }
 
 QWidget *activityContent(const RoutePageContext &, const RouteState &)
 {
-    return pushed("活动");
+    return new ActivityContentPage;
 }
 
 QWidget *creatorDetail(const RoutePageContext &, const RouteState &)
@@ -498,9 +505,12 @@ QWidget *publishPost(const RoutePageContext &, const RouteState &)
     return pushed("发布");
 }
 
-QWidget *activityDetail(const RoutePageContext &, const RouteState &)
+QWidget *activityDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("活动详情");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("activity_id")).value_or(QString()).toLongLong(&ok);
+    return new ActivityDetailPage(*context.container, ok ? id : 0);
 }
 
 QWidget *communityReportTasks(const RoutePageContext &context, const RouteState &state)

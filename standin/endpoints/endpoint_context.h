@@ -90,6 +90,8 @@ void addTopicRoutes(Router &router, EndpointContext &context);
 void addCommunityRoutes(Router &router, EndpointContext &context);
 // Creators: the list, one creator with its posts, follows and the entry community.
 void addCreatorRoutes(Router &router, EndpointContext &context);
+// One activity with the account's entry post (GET /activities/{id}).
+void addActivityRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

@@ -41,7 +41,7 @@ OrderedJson announcementJson(const Announcement &announcement, bool read)
     json["summary"] = toStdString(announcement.summary);
     json["cover_url"] = "";
     json["is_read"] = read;
-    json["announcement_type"] = "platform";
+    json["announcement_type"] = toStdString(announcement.announcementType);
     json["published_at"] = isoUtc(announcement.publishedAt);
     return json;
 }
@@ -152,9 +152,10 @@ public:
         const Announcement found = published(route);
         OrderedJson data = announcementJson(
             found, m.world.social.announcements.isRead(route.auth().userId, found.id));
-        data["content"] = toStdString(found.content);
-        data["lifecycle_state"] = "active";
-        data["is_available"] = true;
+        // Nobody reads the body of one withdrawn, expired or over.
+        data["content"] = found.isAvailable ? toStdString(found.content) : std::string();
+        data["lifecycle_state"] = toStdString(found.lifecycleState);
+        data["is_available"] = found.isAvailable;
         return Reply::data(data);
     }
 

@@ -16,6 +16,10 @@ struct Announcement
     QString summary;
     QString content;
     qint64 publishedAt = 0;
+    QString announcementType = QStringLiteral("platform");
+    QString lifecycleState = QStringLiteral("active");
+    // false once withdrawn, expired or over: the body is no longer shown.
+    bool isAvailable = true;
 };
 
 class Announcements
@@ -25,8 +29,15 @@ public:
 
     qint64 add(const QString &title, const QString &summary, const QString &content,
                qint64 publishedAt);
+    // The kind and lifecycle of an announcement other than a plain, active
+    // platform one.
+    void setState(qint64 announcementId, const QString &announcementType,
+                  const QString &lifecycleState, bool isAvailable);
+    // Whether any announcement has a kind or lifecycle of its own.
+    bool hasStates() const;
     void markRead(qint64 userId, qint64 announcementId, qint64 now);
-    // Announcements published by `now` that the account has not read.
+    // Available announcements published by `now` that the account has not
+    // read: nobody can read the body of one that is not.
     int unreadCount(qint64 userId, qint64 now) const;
 
     // Published by `now`; nothing for one still to come.

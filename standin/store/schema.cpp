@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "activities.h"
 #include "content_schema.h"
 #include "database.h"
 #include "social_schema.h"
@@ -150,6 +151,7 @@ bool ensureSchema(Database &db)
     db.exec(kFriendships);
     ensureSocialSchema(db);
     ensureContentSchema(db);
+    ensureActivitySchema(db);
     if (current == kSchemaVersion)
         return false;
     if (current != 0)

@@ -162,6 +162,13 @@ CREATE TABLE IF NOT EXISTS announcement_reads (
     read_at INTEGER NOT NULL,
     PRIMARY KEY (user_id, announcement_id)
 );
+-- Announcements other than active platform ones.
+CREATE TABLE IF NOT EXISTS announcement_states (
+    announcement_id INTEGER PRIMARY KEY REFERENCES announcements(id) ON DELETE CASCADE,
+    announcement_type TEXT NOT NULL,
+    lifecycle_state TEXT NOT NULL,
+    is_available INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS chat_group_member_removals (
     id INTEGER PRIMARY KEY,
     group_id INTEGER NOT NULL REFERENCES chat_groups(id) ON DELETE CASCADE,

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
@@ -62,6 +63,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , feedback(*m_db)
     , social(*m_db)
     , content(*m_db)
+    , activities(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
@@ -80,6 +82,7 @@ World::World(const StandinConfig &config, Clock &clock)
     if (content.bookmarkGroups.isEmpty())
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());
+    seedActivities(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activities.h"
 #include "auth/password_setups.h"
 #include "auth/session_tokens.h"
 #include "auth/sms_codes.h"
@@ -61,6 +62,7 @@ public:
     FeedbackTickets feedback;
     SocialWorld social;
     ContentWorld content;
+    Activities activities;
     // Not stored: what the control sets lasts until the stand-in stops.
     ImAccountStates imAccountStates;
 };

@@ -184,20 +184,20 @@ TEST_F(StandinNotifications, MarkingAllWorksOnlyThroughTheNewestNotice)
 
 TEST_F(StandinNotifications, AnnouncementsArePagedReadAndMarkedPerAccount)
 {
-    const json first = get(kStarPhone, kAnnouncements + QStringLiteral("?limit=2")).data();
-    ASSERT_EQ(first["items"].size(), 2u);
+    const json first = get(kStarPhone, kAnnouncements + QStringLiteral("?limit=5")).data();
+    ASSERT_EQ(first["items"].size(), 5u);
     EXPECT_TRUE(first["has_more"].get<bool>());
     const json rest =
-        get(kStarPhone, kAnnouncements + QStringLiteral("?limit=2&cursor=") +
+        get(kStarPhone, kAnnouncements + QStringLiteral("?limit=5&cursor=") +
                             QString::fromStdString(first["next_cursor"].get<std::string>()))
             .data();
-    ASSERT_EQ(rest["items"].size(), 1u);
+    ASSERT_EQ(rest["items"].size(), 2u);
     EXPECT_FALSE(rest["has_more"].get<bool>());
     EXPECT_TRUE(rest["next_cursor"].is_null());
-    EXPECT_TRUE(rest["items"][0]["is_read"].get<bool>()) << "the oldest was read in the seed";
+    EXPECT_TRUE(rest["items"][1]["is_read"].get<bool>()) << "the oldest was read in the seed";
     const json newest = first["items"][0];
     EXPECT_FALSE(newest["is_read"].get<bool>());
-    EXPECT_EQ(newest["announcement_type"], "platform");
+    EXPECT_EQ(newest["announcement_type"], "activity");
 
     const QString path = kAnnouncements + QStringLiteral("/%1").arg(newest["id"].get<qint64>());
     const json detail = get(kStarPhone, path).data();
@@ -206,11 +206,11 @@ TEST_F(StandinNotifications, AnnouncementsArePagedReadAndMarkedPerAccount)
     EXPECT_EQ(detail["is_available"], true);
     EXPECT_EQ(detail["lifecycle_state"], "active");
 
-    EXPECT_EQ(summary(kStarPhone)["announcement_unread_count"], 2);
+    EXPECT_EQ(summary(kStarPhone)["announcement_unread_count"], 3);
     const HttpResult put =
         call(kStarPhone, {"PUT", path + QStringLiteral("/read"), {}, {}, {}, {}});
     ASSERT_EQ(put.status, 200) << put.body.toStdString();
-    EXPECT_EQ(summary(kStarPhone)["announcement_unread_count"], 1);
+    EXPECT_EQ(summary(kStarPhone)["announcement_unread_count"], 2);
     EXPECT_TRUE(get(kStarPhone, path).data()["is_read"].get<bool>());
     EXPECT_FALSE(get(kMaplePhone, path).data()["is_read"].get<bool>())
         << "read marks are per account";

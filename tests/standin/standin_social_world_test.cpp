@@ -116,7 +116,7 @@ TEST_F(StandinSocialWorld, TheMessageCentreCountsWhatTheWorldHolds)
     // What the first account's badge is made of.
     const json star = get(kStarPhone, "/api/v1/message-center/summary").data();
     EXPECT_EQ(star, json({{"system_message_unread_count", 3},
-                          {"announcement_unread_count", 2},
+                          {"announcement_unread_count", 3},
                           {"incoming_friend_request_count", 1},
                           {"group_notification_count", 3}}));
     EXPECT_EQ(get({}, "/api/v1/message-center/summary").status, 401);
