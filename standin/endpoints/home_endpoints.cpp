@@ -1,3 +1,4 @@
+#include "content/content_requests.h"
 #include "content/content_seed.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
@@ -65,6 +66,7 @@ public:
             featured.push_back(creatorJson(creator, viewerId));
         data["featured_creators"] = featured;
         data["new_creator_posts"] = newCreatorPosts(creators, viewerId);
+        answerCommentPresentation(route.request, data);
         return Reply::data(data);
     }
 

@@ -64,10 +64,9 @@ protected:
     QList<QAbstractButton *> chips() const
     {
         QList<QAbstractButton *> out;
-        if (QWidget *tabs = driver->named(QStringLiteral("home-category-tabs")))
-            for (QAbstractButton *button : tabs->findChildren<QAbstractButton *>())
-                if (isA(button, "orvat::IndustryChip"))
-                    out.append(button);
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+            if (isA(button, "orvat::IndustryChip") && button->isVisible())
+                out.append(button);
         return out;
     }
 

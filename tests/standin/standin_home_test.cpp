@@ -177,6 +177,15 @@ TEST_F(StandinHome, BadCategoriesAndStrangersAreRefused)
     EXPECT_EQ(http->get(kHome).status, 401);
 }
 
+TEST_F(StandinHome, TheCommentPresentationTheClientAsksForIsConfirmed)
+{
+    const HttpResult confirmed =
+        get(kCompletePhone, kHome + QStringLiteral("?comment_presentation=v2"));
+    ASSERT_EQ(confirmed.status, 200);
+    EXPECT_EQ(confirmed.data()["comment_presentation"], "v2");
+    EXPECT_EQ(get(kCompletePhone, kHome + QStringLiteral("?comment_presentation=v1")).status, 400);
+}
+
 TEST_F(StandinHome, TheLinkBannersPageIsServedAsHtml)
 {
     const HttpResult page = http->get(QStringLiteral("/web/activity-notes"));

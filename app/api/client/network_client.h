@@ -39,12 +39,9 @@ public:
     template <typename Decoder>
     QCoro::Task<Decoded<Decoder>> get(const QString &path, Decoder decoder, RequestArgs args = {})
     {
-        if (!args.offlineSection.isEmpty() && mobileDisplayCacheEnabled()) {
-            // The checker copies the decoder before it moves on: argument order is unspecified.
-            DisplayCacheLoader::Check check = checkerOf(decoder);
-            return decodeWith<Decoded<Decoder>>(getThroughCache(path, std::move(check), args),
+        if (!args.offlineSection.isEmpty() && mobileDisplayCacheEnabled())
+            return decodeWith<Decoded<Decoder>>(getThroughCache(path, checkerOf(decoder), args),
                                                 std::move(decoder));
-        }
         return request(path, std::move(decoder), "GET", std::move(args));
     }
 

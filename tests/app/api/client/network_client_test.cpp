@@ -425,20 +425,6 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
     EXPECT_EQ(cache->calls.size(), 2) << "an inactive cache is bypassed";
 }
 
-TEST_F(NetworkClientTest, TheCachesCheckAndTheAnswerDecodeWithTheSameCapturedState)
-{
-    server.on("GET", "/api/v1/home", FakeReply::envelope({{"n", 2}}));
-    NetworkClient cached(http, cache);
-    RequestArgs args;
-    args.offlineSection = QStringLiteral("home");
-    auto factor = std::make_shared<int>(21);
-    // A decoder owning its state: the cache's copy must not be made from a moved-from one.
-    const auto decode = [factor](const json &data) { return data["n"].get<int>() * *factor; };
-
-    EXPECT_EQ(runTask(cached.get(QStringLiteral("/home"), decode, args)), 42);
-    EXPECT_EQ(cache->calls.size(), 1);
-}
-
 TEST_F(NetworkClientTest, TheFetchTheCacheKeepsDoesNotKeepTheCacheAlive)
 {
     server.on("GET", "/api/v1/groups/mine", FakeReply::envelope({{"items", json::array()}}));

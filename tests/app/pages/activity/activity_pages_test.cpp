@@ -109,9 +109,11 @@ TEST(ActivityDetailPage, ShowsTheActivityWithSortedPillsDatesRulesAndTheParticip
               QStringLiteral("立即参与"));
     saveSnapshots(screen.window(), QStringLiteral("activity_detail"));
 
-    // The cover gives way as the page scrolls, down to the bar.
+    // The cover gives way as the page scrolls, down to the bar; a low window
+    // makes the short activity scroll.
+    screen.window().resize(390, 420);
     QScrollBar *scroll = screen.detail()->scrollArea()->verticalScrollBar();
-    ASSERT_GT(scroll->maximum(), 200);
+    ASSERT_TRUE(screen.waitFor([&] { return scroll->maximum() > 200; })) << scroll->maximum();
     scroll->setValue(100);
     EXPECT_EQ(screen.detail()->header()->height(), 120);
     scroll->setValue(scroll->maximum());

@@ -103,7 +103,8 @@ TEST(AnnouncementDetailPage, AnUnreadAnnouncementIsMarkedOnceAndLowersTheCounter
                            QStringLiteral("即日起发布带话题的动态即可参与。")}));
     ASSERT_TRUE(screen.waitFor([&] { return screen.shownUnread() == 2; }));
     EXPECT_EQ(screen.server.count("PUT", kRead), 1);
-    EXPECT_EQ(screen.server.heldCount(), 1) << "and the counters reload silently";
+    EXPECT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }))
+        << "and the counters reload silently";
     saveSnapshots(screen.window(), QStringLiteral("announcement_detail"));
 
     // F5 and a pull load it again; the page never marks twice.
@@ -198,7 +199,7 @@ TEST(AnnouncementDetailPage, AMarkThatEndsUnderAnotherSessionOrAfterThePageLower
             screen.container().read(sessionStoreProvider.notifier()).clear();
         } else {
             runTask(screen.router().pop());
-            ASSERT_FALSE(screen.detail());
+            ASSERT_TRUE(screen.waitFor([&] { return !screen.detail(); }));
         }
         screen.settle();
         screen.server.release("PUT", kRead, FakeReply::envelope({{"id", 5}, {"is_read", true}}));
