@@ -8,11 +8,13 @@
 // Figures: the 95th percentile and the worst frame (scroll, place the pooled
 // rows, paint), and the most post cards alive against the post rows in view.
 //
-// Opening: the time from the page's creation to its first frame with a post
-// card, from the account's home cache and from the stand-in with no cache.
+// Opening: the time from the page's creation to its first frame with content
+// (a featured creator or a post card), from the account's home cache and from
+// the stand-in with no cache.
 #include "app/api/home/home_content_cache_store.h"
 #include "app/api/home/home_repository.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/creator/hall_creator_card.h"
 #include "app/components/home/new_creator_post_card.h"
 #include "app/components/post/post_feed_card.h"
 #include "app/constants/orvat_theme.h"
@@ -179,6 +181,15 @@ bool isPostCard(QWidget *widget)
     return false;
 }
 
+// The first content a user sees: the service's featured creators sit above the
+// posts, so a start without a cache may show no post card in its first frame.
+bool isContentCard(QWidget *widget)
+{
+    if (qobject_cast<HallCreatorCard *>(widget))
+        return widget->isVisible() && !widget->visibleRegion().isEmpty();
+    return isPostCard(widget);
+}
+
 class Client : public BenchClient
 {
 public:
@@ -322,7 +333,7 @@ void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens
 std::optional<double> openOnce(Client &client)
 {
     runUntil([] { return false; }, 100ms);
-    FirstPaint cardPaint(isPostCard);
+    FirstPaint cardPaint(isContentCard);
     const double started = nowMs();
     client.openPage();
     runUntil([&] { return cardPaint.at().has_value(); }, 10s);
@@ -365,7 +376,7 @@ void openBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
         }
     }
     std::printf("opening \"首页\" afresh (%d runs each), from the page's creation to the first "
-                "frame with a post card:\n",
+                "frame with a featured creator or a post card:\n",
                 kRuns);
     reportSeries("  from the home cache", fromCache, 100);
     reportSeries("  from the stand-in, no cache", fromService, 0);
