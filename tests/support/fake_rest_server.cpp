@@ -159,6 +159,7 @@ struct FakeRestServer::Private
     quint64 nextDelayId = 0;
     std::vector<TimerHandle> timers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    bool holdingEverything = false;
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket,
                 QHttpServerResponder responder)
@@ -176,7 +177,9 @@ struct FakeRestServer::Private
 
         const RouteKey key{recorded.method, recorded.path};
         FakeReply reply;
-        if (auto it = queued.find(key); it != queued.end() && !it->second.empty()) {
+        if (holdingEverything) {
+            reply = FakeReply::held();
+        } else if (auto it = queued.find(key); it != queued.end() && !it->second.empty()) {
             reply = it->second.front();
             it->second.pop_front();
         } else if (auto s = standing.find(key); s != standing.end()) {
@@ -282,6 +285,11 @@ int FakeRestServer::count(const QByteArray &method, const QString &path) const
 int FakeRestServer::heldCount() const
 {
     return static_cast<int>(d->held.size());
+}
+
+void FakeRestServer::holdEverything()
+{
+    d->holdingEverything = true;
 }
 
 bool FakeRestServer::release(FakeReply reply)

@@ -89,6 +89,11 @@ public:
     bool release(FakeReply reply);
     bool release(const QByteArray &method, const QString &path, FakeReply reply);
 
+    // From now on every request is recorded and held; no reply or handler is
+    // used. A fixture calls it before draining events in its destructor, when
+    // the members its handlers read may already be gone.
+    void holdEverything();
+
     // A URL on this machine where nothing listens.
     static QString closedPortOrigin();
 

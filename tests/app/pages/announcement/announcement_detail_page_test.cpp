@@ -87,12 +87,14 @@ TEST(AnnouncementDetailPage, AnUnreadAnnouncementIsMarkedOnceAndLowersTheCounter
         server.enqueue("GET", kSummary, FakeReply::envelope(counters(3)));
         server.enqueue("GET", kSummary, FakeReply::held());
         server.on("PUT", kRead, FakeReply::envelope({{"id", 5}, {"is_read", true}}));
-        server.enqueue("GET", kDetail, FakeReply::envelope(announcement()));
+        // The counters load first, as they do behind the tab bar.
+        server.enqueue("GET", kDetail, FakeReply::held());
         nlohmann::json read = announcement();
         read["is_read"] = true;
         server.on("GET", kDetail, FakeReply::envelope(read));
     });
     EXPECT_EQ(screen.loadedUnread(), 3);
+    ASSERT_TRUE(screen.server.release("GET", kDetail, FakeReply::envelope(announcement())));
     ASSERT_TRUE(screen.shows(AnnouncementDetailPage::Shown::announcement));
     AnnouncementDetailPage *page = screen.detail();
     EXPECT_TRUE(page->showsUnreadMarker());

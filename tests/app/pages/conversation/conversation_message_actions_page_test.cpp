@@ -10,6 +10,7 @@
 #include "framework/routing/overlay_layer.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -56,8 +57,9 @@ protected:
     bool until(const std::function<bool()> &done)
     {
         for (int frame = 0; frame < 200; ++frame) {
-            drainEvents();
-            if (done())
+            // Replies come over loopback: they get a moment of real time
+            // before the clock moves.
+            if (waitUntil(done, 5ms))
                 return true;
             world.advance(16ms);
         }

@@ -16,6 +16,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
+#include "tests/support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -100,10 +101,10 @@ protected:
     bool until(const std::function<bool()> &done)
     {
         for (int frame = 0; frame < 300; ++frame) {
-            drainEvents();
-            // Closed sheets and dialogs go with deleteLater.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (done())
+            // Replies come over loopback: they get a moment of real time
+            // before the clock moves. Closed sheets go with deleteLater,
+            // which this also runs.
+            if (waitUntil(done, 5ms))
                 return true;
             world.advance(16ms);
         }
@@ -286,6 +287,9 @@ TEST_F(ConversationPinsPageTest, UnpinningAllAsksFirstAndOnlyTheConfirmationSend
         EXPECT_EQ(window->findChildren<OrvatAlertDialog *>().size(), 1);
         button(confirm ? QStringLiteral("确认取消") : QStringLiteral("取消"))->click();
         ASSERT_TRUE(until([&] { return !dialog(); }));
+        if (confirm) {
+            EXPECT_TRUE(until([&] { return world.server.count("DELETE", kPins) == 1; }));
+        }
         EXPECT_EQ(world.server.count("DELETE", kPins), confirm ? 1 : 0);
     }
     ASSERT_TRUE(until([&] { return !page->pinBanner()->isVisible(); }));

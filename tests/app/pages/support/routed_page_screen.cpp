@@ -69,6 +69,8 @@ RoutedPageScreen::RoutedPageScreen()
 
 RoutedPageScreen::~RoutedPageScreen()
 {
+    // A subclass's handlers may read its members, which are gone by now.
+    server.holdEverything();
     m_window.reset();
     drainEvents();
 }
