@@ -39,9 +39,12 @@ public:
     template <typename Decoder>
     QCoro::Task<Decoded<Decoder>> get(const QString &path, Decoder decoder, RequestArgs args = {})
     {
-        if (!args.offlineSection.isEmpty() && mobileDisplayCacheEnabled())
-            return decodeWith<Decoded<Decoder>>(getThroughCache(path, checkerOf(decoder), args),
+        if (!args.offlineSection.isEmpty() && mobileDisplayCacheEnabled()) {
+            // The check copies the decoder before the decoder moves on.
+            DisplayCacheLoader::Check check = checkerOf(decoder);
+            return decodeWith<Decoded<Decoder>>(getThroughCache(path, std::move(check), args),
                                                 std::move(decoder));
+        }
         return request(path, std::move(decoder), "GET", std::move(args));
     }
 

@@ -22,12 +22,9 @@ QCoro::Task<HomeFollowState> switchFollow(std::shared_ptr<NetworkClient> client,
 }
 
 // The labels are dated when the answer is decoded, which may be a stored copy.
-// A plain pointer: the client may move the decoder before copying it for the
-// display cache's check, and a moved-from shared pointer is null. readHome
-// keeps the clock alive meanwhile.
 struct HomeDecoder
 {
-    const Clock *clock;
+    std::shared_ptr<const Clock> clock;
 
     HomeContent operator()(const Json &data) const
     {
@@ -44,7 +41,7 @@ QCoro::Task<HomeContent> readHome(std::shared_ptr<NetworkClient> client,
     if (categoryKey != QLatin1String("recommend"))
         args.queryParameters["category"] = toStdString(categoryKey);
     const QString path = QStringLiteral("/home");
-    auto pending = client->get(path, HomeDecoder{clock.get()}, std::move(args));
+    auto pending = client->get(path, HomeDecoder{std::move(clock)}, std::move(args));
     co_return co_await std::move(pending);
 }
 

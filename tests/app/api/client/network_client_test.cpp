@@ -425,6 +425,22 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
     EXPECT_EQ(cache->calls.size(), 2) << "an inactive cache is bypassed";
 }
 
+TEST_F(NetworkClientTest, TheCacheChecksWithTheDecoderItselfNotAMovedFromCopy)
+{
+    server.on("GET", "/api/v1/home", FakeReply::envelope({{"n", 2}}));
+    NetworkClient cached(http, cache);
+    auto scale = std::make_shared<int>(10);
+    int checked = 0;
+    const auto decoder = [scale, &checked](const json &data) {
+        ++checked;
+        return data.at("n").get<int>() * *scale; // a moved-from copy has no scale
+    };
+    RequestArgs args;
+    args.offlineSection = QStringLiteral("home");
+    EXPECT_EQ(runTask(cached.get(QStringLiteral("/home"), decoder, args)), 20);
+    EXPECT_EQ(checked, 2) << "once by the cache's check, once for the answer";
+}
+
 TEST_F(NetworkClientTest, TheFetchTheCacheKeepsDoesNotKeepTheCacheAlive)
 {
     server.on("GET", "/api/v1/groups/mine", FakeReply::envelope({{"items", json::array()}}));
