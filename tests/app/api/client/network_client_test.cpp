@@ -427,7 +427,7 @@ TEST_F(NetworkClientTest, GetGoesThroughAnActiveDisplayCacheWithASortedKey)
 
 TEST_F(NetworkClientTest, TheCacheChecksWithTheDecoderItselfNotAMovedFromCopy)
 {
-    server.on("GET", "/api/v1/home", FakeReply::envelope({{"n", 2}}));
+    server.on("GET", "/api/v1/groups/mine", FakeReply::envelope({{"n", 2}}));
     NetworkClient cached(http, cache);
     auto scale = std::make_shared<int>(10);
     int checked = 0;
@@ -436,8 +436,8 @@ TEST_F(NetworkClientTest, TheCacheChecksWithTheDecoderItselfNotAMovedFromCopy)
         return data.at("n").get<int>() * *scale; // a moved-from copy has no scale
     };
     RequestArgs args;
-    args.offlineSection = QStringLiteral("home");
-    EXPECT_EQ(runTask(cached.get(QStringLiteral("/home"), decoder, args)), 20);
+    args.offlineSection = QStringLiteral("groups");
+    EXPECT_EQ(runTask(cached.get(QStringLiteral("/groups/mine"), decoder, args)), 20);
     EXPECT_EQ(checked, 2) << "once by the cache's check, once for the answer";
 }
 
