@@ -787,6 +787,13 @@ TreasureCreatorsPage::~TreasureCreatorsPage()
     delete d;
 }
 
+void TreasureCreatorsPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && d->shown)
+        d->watcher.scheduleUpdate();
+}
+
 int TreasureCreatorsPage::gridColumns(int width, double textScale)
 {
     return width < kNarrowWidth || textScale > kLargeTextScale ? 1 : 2;

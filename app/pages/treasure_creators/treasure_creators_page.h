@@ -25,6 +25,10 @@ public:
     // step, clamped to scales 1..3.
     static int weeklyStarHeight(double textScale);
 
+protected:
+    // A new text scale lays the lists out again.
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Private;
     Private *d;
