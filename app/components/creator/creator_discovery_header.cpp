@@ -60,9 +60,7 @@ CreatorDiscoveryHeader::CreatorDiscoveryHeader(QString title, QString subtitle, 
     m_titleLabel->setObjectName(QStringLiteral("creator_discovery_title"));
     m_titleLabel->setAccessibleName(m_title);
     paintText(m_titleLabel, OrvatColors::text);
-    // Allowed to shrink: a long title is cut rather than pushing the boxes.
-    m_titleLabel->setMinimumWidth(0);
-    m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_subtitleLabel->setObjectName(QStringLiteral("creator_discovery_subtitle"));
     m_subtitleLabel->setAccessibleName(m_subtitle);
     m_subtitleLabel->setWordWrap(true);

@@ -215,6 +215,9 @@ public:
         m_image->setDecodeSize(QSize(radius >= 24 ? 512 : 256, radius >= 24 ? 512 : 256));
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_image->setGeometry(2, 2, 2 * radius - 4, 2 * radius - 4);
+        // Nothing of the square picture shows past the white disc; the mask
+        // paints the ring inside it smoothly.
+        m_image->setMask(QRegion(-1, -1, 2 * radius - 2, 2 * radius - 2, QRegion::Ellipse));
         new RoundMask(m_image);
     }
 
@@ -247,7 +250,7 @@ private:
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             QPainterPath outside;
-            outside.addRect(QRectF(rect()));
+            outside.addEllipse(QRectF(rect()).adjusted(-2, -2, 2, 2));
             QPainterPath circle;
             circle.addEllipse(QRectF(rect()));
             painter.fillPath(outside.subtracted(circle), Qt::white);
@@ -286,6 +289,31 @@ OrvatThumbnailImage *coverImage(const QString &url, QWidget *parent)
     cover->setAccessibleName(QStringLiteral("封面"));
     return cover;
 }
+
+// A tile's cover at 1.18 : 1, as wide as the tile.
+class CoverBox : public QWidget
+{
+public:
+    CoverBox(OrvatThumbnailImage *cover, QWidget *parent)
+        : QWidget(parent)
+        , m_cover(cover)
+    {
+        m_cover->setParent(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::lround(width / 1.18)); }
+    QSize sizeHint() const override { return {236, heightForWidth(236)}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_cover->setGeometry(rect()); }
+
+private:
+    OrvatThumbnailImage *m_cover;
+};
 
 // A tappable card: the whole face opens the creator, its follow button
 // follows. Space, Enter and the accessible press open it too.
@@ -352,9 +380,9 @@ public:
         column->setContentsMargins(1, 1, 1, 1);
         column->setSpacing(0);
         if (!creator.coverUrl.trimmed().isEmpty()) {
-            m_cover = coverImage(creator.coverUrl, this);
-            new TopCornerMask(15, kPageBackground, m_cover);
-            column->addWidget(m_cover);
+            auto *box = new CoverBox(coverImage(creator.coverUrl, nullptr), this);
+            new TopCornerMask(15, kPageBackground, box);
+            column->addWidget(box);
         }
         auto *body = new QVBoxLayout;
         body->setContentsMargins(12, 12, 12, 12);
@@ -373,9 +401,9 @@ public:
             names->addSpacing(4);
             const OrvatTextStyle pill = scaled({10, 700, OrvatColors::brand}, scale);
             m_pill = pillLabel(creator.mainInterests.first().name, pill,
-                               QStringLiteral("background: %1; border-radius: 5px; "
+                               QStringLiteral("background: %1; color: %2; border-radius: 5px; "
                                               "padding: 3px 7px;")
-                                   .arg(kPillFill.name()),
+                                   .arg(kPillFill.name(), OrvatColors::brand.name()),
                                this);
             m_pill->setObjectName(QStringLiteral("creator_tile_interest"));
             names->addWidget(m_pill, 0, Qt::AlignLeft);
@@ -414,12 +442,6 @@ public:
     QSize sizeHint() const override { return {240, heightForWidth(240)}; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        if (m_cover)
-            m_cover->setFixedHeight(int(std::lround((width() - 2) / 1.18)));
-        CreatorCardButton::resizeEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -432,7 +454,6 @@ protected:
     }
 
 private:
-    OrvatThumbnailImage *m_cover = nullptr;
     PostCardText *m_name;
     QLabel *m_pill = nullptr;
     PostCardText *m_intro = nullptr;
@@ -487,7 +508,7 @@ public:
         auto *labels = new QHBoxLayout;
         labels->setSpacing(8);
         const OrvatTextStyle overlay = scaled({11, 700, Qt::white}, scale);
-        const QString sheet = QStringLiteral("background: rgba(255,255,255,56); "
+        const QString sheet = QStringLiteral("color: white; background: rgba(255,255,255,56); "
                                              "border: 1px solid rgba(255,255,255,114); "
                                              "border-radius: 12px; padding: 5px 10px;");
         labels->addWidget(pillLabel(QStringLiteral("✦ 本周新星"), overlay, sheet, m_content));

@@ -193,29 +193,35 @@ TEST(TreasureCreatorsPage, ColumnsFollowTheGridsWidthAndTheTextScale)
         EXPECT_EQ(TreasureCreatorsPage::gridColumns(c.width, c.scale), c.columns);
     }
 
-    // On screen: the grid sits 16 px in from each side of the page.
-    struct Screen
+    // On screen, the grid's own width decides (the page's padding and the
+    // scroll bar come off it). Low enough that the bar always shows.
+    auto lists = std::make_shared<Lists>();
+    TreasureScreen screen(lists, QSize(600, 400));
+    ASSERT_TRUE(screen.showsLists());
+    screen.settle();
+    ASSERT_TRUE(screen.grid());
+    const int offset = screen.window().width() - screen.grid()->width();
+    EXPECT_GE(offset, 32);
+    struct Shown
     {
-        int windowWidth;
+        int gridWidth;
         int fontPixels;
-        int columns;
+        int rows;
     };
-    const Screen screens[] = {{391, 0, 1}, {392, 0, 2}, {600, 18, 2}, {600, 19, 1}};
-    for (const Screen &s : screens) {
-        SCOPED_TRACE(QStringLiteral("window %1, font %2").arg(s.windowWidth).arg(s.fontPixels)
+    const Shown shown[] = {{359, 0, 2}, {360, 0, 1}, {480, 18, 1}, {480, 19, 2}, {480, 14, 1}};
+    for (const Shown &c : shown) {
+        SCOPED_TRACE(QStringLiteral("grid %1, font %2").arg(c.gridWidth).arg(c.fontPixels)
                          .toStdString());
-        auto lists = std::make_shared<Lists>();
-        TreasureScreen screen(lists, QSize(s.windowWidth, 760));
-        ASSERT_TRUE(screen.showsLists());
-        if (s.fontPixels > 0) {
+        if (c.fontPixels > 0) {
             QFont font = screen.discovery()->font();
-            font.setPixelSize(s.fontPixels);
+            font.setPixelSize(c.fontPixels);
             screen.discovery()->setFont(font);
         }
+        screen.window().resize(c.gridWidth + offset, 400);
         screen.settle();
-        const QList<QWidget *> tiles = screen.tiles();
-        ASSERT_EQ(tiles.size(), 2);
-        EXPECT_EQ(screen.rowTops().size(), s.columns == 1 ? 2 : 1);
+        ASSERT_TRUE(screen.waitFor([&] { return screen.grid() && screen.tiles().size() == 2; }));
+        EXPECT_EQ(screen.grid()->width(), c.gridWidth);
+        EXPECT_EQ(screen.rowTops().size(), c.rows);
     }
 }
 
