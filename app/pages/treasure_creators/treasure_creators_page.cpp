@@ -419,11 +419,7 @@ public:
             body->addWidget(m_intro);
         }
         body->addSpacing(8);
-        m_counts = plainLabel(QStringLiteral("粉丝 ") +
-                                  TreasureCreatorsPage::compactCount(creator.followerCount) +
-                                  QStringLiteral("  ·  作品 ") +
-                                  QString::number(creator.postCount),
-                              scaled({11, 400, kMuted}, scale), this);
+        m_counts = plainLabel(countsText(creator), scaled({11, 400, kMuted}, scale), this);
         m_counts->setObjectName(QStringLiteral("creator_tile_counts"));
         body->addWidget(m_counts);
         body->addSpacing(8);
@@ -436,6 +432,17 @@ public:
     }
 
     PostFollowButton *followButton() const { return m_follow; }
+    // A follow change keeps the tile (and the keyboard focus in it).
+    void showFollow(const CreatorSummary &creator)
+    {
+        m_follow->setFollowing(creator.isFollowing);
+        m_counts->setText(countsText(creator));
+    }
+    static QString countsText(const CreatorSummary &creator)
+    {
+        return QStringLiteral("粉丝 ") + TreasureCreatorsPage::compactCount(creator.followerCount) +
+               QStringLiteral("  ·  作品 ") + QString::number(creator.postCount);
+    }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
@@ -872,11 +879,42 @@ void TreasureCreatorsPage::Private::follow(qint64 creatorId)
     spawn(toggleFollow(q, container, creatorId, container->read(sessionIdentityProvider)), kTag);
 }
 
+// The same creators in the same places: only follow flags or counts moved.
+bool sameCreators(const TreasureCreatorsState &a, const TreasureCreatorsState &b)
+{
+    if (a.weeklyStar.has_value() != b.weeklyStar.has_value() ||
+        (a.weeklyStar && a.weeklyStar->id != b.weeklyStar->id) ||
+        a.newCreators.size() != b.newCreators.size())
+        return false;
+    for (qsizetype i = 0; i < a.newCreators.size(); ++i) {
+        CreatorSummary left = a.newCreators[i];
+        CreatorSummary right = b.newCreators[i];
+        left.isFollowing = right.isFollowing;
+        left.followerCount = right.followerCount;
+        if (left != right)
+            return false;
+    }
+    return true;
+}
+
 void TreasureCreatorsPage::Private::showValue(const TreasureCreatorsState &state)
 {
     const double scale = homeTextScale(q);
     if (shown && *shown == state && shownScale == scale)
         return;
+    if (shown && content && shownScale == scale && sameCreators(*shown, state)) {
+        shown = state;
+        if (state.weeklyStar) {
+            if (auto *star = content->findChild<WeeklyStarCard *>())
+                star->followButton()->setFollowing(state.weeklyStar->isFollowing);
+        }
+        for (const CreatorSummary &creator : state.newCreators) {
+            if (auto *tile = content->findChild<CreatorTile *>(
+                    QStringLiteral("creator-tile-%1").arg(creator.id)))
+                tile->showFollow(creator);
+        }
+        return;
+    }
     shown = state;
     shownScale = scale;
     const int scrollTop = scroll->verticalScrollBar()->value();

@@ -2,12 +2,15 @@
 #include "app/components/post/post_follow_button.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/pages/treasure_creators/treasure_creators_page.h"
+#include "app/session/session_store.h"
+#include "app/stores/creator/creator_follow_coordinator.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -311,14 +314,24 @@ TEST(TreasureCreatorsPage, AFailedLoadOffersToReloadAndAFollowShows)
     QTest::mouseClick(reload, Qt::LeftButton);
     ASSERT_TRUE(screen.showsLists());
 
+    const QPointer<QWidget> tileBefore = screen.tile(6);
     QTest::mouseClick(screen.tile(6)->findChild<PostFollowButton *>(), Qt::LeftButton);
     ASSERT_TRUE(screen.waitFor([&] {
         QWidget *tile = screen.tile(6);
         return tile && tile->findChild<PostFollowButton *>()->following();
     }));
+    EXPECT_EQ(screen.tile(6), tileBefore.data()) << "the tile stays, with the focus in it";
     auto *counts = screen.tile(6)->findChild<QLabel *>(QStringLiteral("creator_tile_counts"));
     EXPECT_EQ(counts->text(), QStringLiteral("粉丝 1.2w  ·  作品 36"));
     EXPECT_TRUE(screen.toast().isEmpty());
+    // Another screen's unfollow shows here too.
+    screen.container()
+        .read(creatorFollowCoordinatorProvider.notifier())
+        .publish(6, screen.container().read(sessionIdentityProvider), false, 9999);
+    ASSERT_TRUE(screen.waitFor([&] {
+        return !screen.tile(6)->findChild<PostFollowButton *>()->following();
+    }));
+    EXPECT_EQ(counts->text(), QStringLiteral("粉丝 9999  ·  作品 36"));
     saveSnapshots(screen.window(), QStringLiteral("treasure_creators"));
 }
 
