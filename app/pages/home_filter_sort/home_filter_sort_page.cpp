@@ -25,6 +25,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <any>
 #include <array>
 
@@ -148,7 +149,6 @@ HomeFilterSortPage::HomeFilterSortPage(ProviderContainer &container,
     setStyleSheet(QStringLiteral("#home-filter-sort-page { background: %1; }")
                       .arg(OrvatColors::pageBackground.name()));
 
-    QLineEdit *initialMinimum = nullptr;
     if (initial) {
         m_fromHall = initial->fromHall;
         m_sort = initial->sort;
@@ -232,8 +232,7 @@ HomeFilterSortPage::HomeFilterSortPage(ProviderContainer &container,
     m_contentLayout->addStretch(1);
 
     if (initial) {
-        initialMinimum = minimumEdit();
-        initialMinimum->setText(boundText(initial->minimumFollowers));
+        minimumEdit()->setText(boundText(initial->minimumFollowers));
         maximumEdit()->setText(boundText(initial->maximumFollowers));
     }
     // Only the user's typing drops the preset, never the preset's own writing.

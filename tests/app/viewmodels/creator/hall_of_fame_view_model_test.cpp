@@ -460,7 +460,7 @@ TEST_F(HallOfFameViewModelTest, EventsOfAnotherSessionOrCreatorLeaveTheListAlone
 
 TEST_F(HallOfFameViewModelTest, AfterTheSessionChangesNothingRunsAndNoTabIsGiven)
 {
-    open(page(json::array({creator(1, 100)}), QStringLiteral("art"));
+    open(page(json::array({creator(1, 100)})), QStringLiteral("art"));
     server.enqueue("GET", kCreators, FakeReply::envelope(pageOf({2}, "c2")));
     run(model().selectCategory(QStringLiteral("music")));
     const int before = reads();
