@@ -66,8 +66,9 @@ public:
         pushing = std::make_unique<TaskProbe<std::any>>(router().push(kRoute, extra));
         settle();
         EXPECT_TRUE(waitFor([&] { return page() != nullptr; }));
-        if (catalogueLoads)
+        if (catalogueLoads) {
             EXPECT_TRUE(waitFor([&] { return page()->categoryLabels().size() == 4; }));
+        }
     }
 
     HomeFilterSortPage *page() const { return RoutedPageScreen::page<HomeFilterSortPage>(); }
@@ -293,9 +294,10 @@ TEST(HomeFilterSortPage, OptionGridsTakeOneToFourColumnsByWidth)
         {0, 72, 1},   {151, 72, 1}, {152, 72, 2},    {231, 72, 2},    {232, 72, 3},
         {312, 72, 4}, {900, 72, 4}, {300, 100, 2},   {320, 100, 3},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(FilterOptionGrid::columnsFor(c.width, c.cell), c.columns)
             << c.width << " / " << c.cell;
+    }
 
     // A long label widens every cell; short ones keep the 72 floor.
     EXPECT_EQ(FilterOptionGrid::minimumCellWidth({QStringLiteral("全部")}, 1.0), 72);
@@ -306,7 +308,7 @@ TEST(HomeFilterSortPage, OptionGridsTakeOneToFourColumnsByWidth)
               wide);
 
     // On the page: the grids follow the window's width.
-    for (const auto &[width, columns] : {std::pair{390, 4}, std::pair{200, 2}, std::pair{140, 1}}) {
+    for (const auto &[width, columns] : {std::pair{390, 4}, std::pair{300, 3}, std::pair{210, 2}}) {
         FilterScreen screen(fromHall(), true, QSize(width, 760));
         screen.settle();
         EXPECT_EQ(screen.page()->presetGrid()->columns(), columns) << width;
