@@ -147,36 +147,34 @@ void seedModerationCase(World &world, const PostRecord &post, qint64 now)
     world.content.moderationCases.add(record);
 }
 
-
 // The hall's creators, by category (outing, food, play, sports, culture,
 // games): nine names each, taken in turn.
 const char *const kHallNames[6][9] = {
-    {"漫游小队长", "周末去露营", "山径慢行", "乐园打卡王", "城市漫步者阿北", "野餐计划",
-     "徒步的鲸", "露营灯下", "出发吧少年"},
-    {"深夜食堂笔记", "咖啡续命中", "甜品研究员", "火锅地图", "日料小馆子", "吃遍老街",
-     "面包房的猫", "探店小分队", "一口好汤"},
-    {"剧本杀玩家", "密室逃脱王", "周末看电影", "演唱会现场", "桌游小馆", "今晚玩什么",
-     "娱乐小雷达", "影评人老周", "开心就好"},
-    {"羽毛球日记", "网球少女", "健身打卡", "骑行三千里", "跑步的熊", "早起运动派",
-     "健身房常客", "球场见", "单车旅人"},
-    {"看展指南", "胶片日常", "阅读时光", "手作工坊", "美术馆漫游", "摄影进阶笔记",
-     "书店地图", "陶艺小记", "博物馆奇妙夜"},
+    {"漫游小队长", "周末去露营", "山径慢行", "乐园打卡王", "城市漫步者阿北", "野餐计划", "徒步的鲸",
+     "露营灯下", "出发吧少年"},
+    {"深夜食堂笔记", "咖啡续命中", "甜品研究员", "火锅地图", "日料小馆子", "吃遍老街", "面包房的猫",
+     "探店小分队", "一口好汤"},
+    {"剧本杀玩家", "密室逃脱王", "周末看电影", "演唱会现场", "桌游小馆", "今晚玩什么", "娱乐小雷达",
+     "影评人老周", "开心就好"},
+    {"羽毛球日记", "网球少女", "健身打卡", "骑行三千里", "跑步的熊", "早起运动派", "健身房常客",
+     "球场见", "单车旅人"},
+    {"看展指南", "胶片日常", "阅读时光", "手作工坊", "美术馆漫游", "摄影进阶笔记", "书店地图",
+     "陶艺小记", "博物馆奇妙夜"},
     {"主机游戏手记", "手游攻略站", "二次元研究所", "Cos 日常", "像素冒险家", "游戏厅老板",
      "动漫补番中", "开黑小队", "独立游戏推荐"},
 };
 const char *const kHallCategories[6] = {"outing", "food", "play", "sports", "culture", "games"};
-const char *const kHallInterests[6][4] = {{"101", "102", "103", "104"}, {"201", "202", "203", "204"},
-                                          {"301", "302", "303", "304"}, {"401", "402", "403", "404"},
-                                          {"501", "502", "503", "504"}, {"601", "602", "603", "604"}};
-const char *const kHallIntros[] = {"记录每一次出发，也分享路上的小事。", "认真生活，慢慢分享。",
-                                   "新手上路，请多关照！", "每周更新，欢迎一起交流。",
-                                   "只推荐自己真心喜欢的。", ""};
+const char *const kHallInterests[6][4] = {
+    {"101", "102", "103", "104"}, {"201", "202", "203", "204"}, {"301", "302", "303", "304"},
+    {"401", "402", "403", "404"}, {"501", "502", "503", "504"}, {"601", "602", "603", "604"}};
+const char *const kHallIntros[] = {
+    "记录每一次出发，也分享路上的小事。", "认真生活，慢慢分享。",   "新手上路，请多关照！",
+    "每周更新，欢迎一起交流。",           "只推荐自己真心喜欢的。", ""};
 // Follower counts, the filter presets' bounds among them; the hall takes
 // them in a shuffled order.
-constexpr qint64 kHallFollowerSteps[] = {0,     12,    58,    230,    640,    999,
-                                         1000,  1800,  3200,  7600,   9999,   10000,
-                                         15000, 23800, 49999, 50000,  72000,  99999,
-                                         100000, 168000, 256000, 1234567};
+constexpr qint64 kHallFollowerSteps[] = {0,     12,    58,     230,    640,    999,    1000,  1800,
+                                         3200,  7600,  9999,   10000,  15000,  23800,  49999, 50000,
+                                         72000, 99999, 100000, 168000, 256000, 1234567};
 // Which of the 52 are featured; the fourth of them started three days ago
 // and is the creator of the week.
 constexpr int kHallFeatured[] = {2, 9, 16, 27, 34};
@@ -248,10 +246,9 @@ void seedHallCreators(World &world, qint64 now)
          {std::tuple{*star, kDemoCreatorStar, QStringLiteral("xingheluren")},
           std::tuple{*newcomer, kDemoCreatorFriend, QStringLiteral("xiaoxin")}}) {
         const SocialProfile profile = world.social.profiles.profileOf(account);
-        world.social.profiles.save({account.id,
-                                    world.social.profiles.find(account.id) ? profile.nicknameSortKey
-                                                                           : sortKey,
-                                    profile.publicUserCode, creatorId});
+        world.social.profiles.save(
+            {account.id, world.social.profiles.find(account.id) ? profile.nicknameSortKey : sortKey,
+             profile.publicUserCode, creatorId});
     }
 
     for (int i = 0; i < kHallCreatorCount; ++i) {
@@ -259,7 +256,8 @@ void seedHallCreators(World &world, qint64 now)
         const char *name = kHallNames[category][i / 6];
         CreatorRecord creator;
         creator.id = kFirstHallCreatorId + i;
-        creator.userId = ensureCreatorAccount(world, hallPhone(i), name, "hallcreator", creator.id, now);
+        creator.userId =
+            ensureCreatorAccount(world, hallPhone(i), name, "hallcreator", creator.id, now);
         creator.displayName = QString::fromUtf8(name);
         creator.intro = QString::fromUtf8(kHallIntros[i % std::size(kHallIntros)]);
         if (i % 5 == 1)

@@ -127,9 +127,8 @@ public:
 
         const QList<CreatorRecord> creators = m.world.content.creators.all();
         // The featured list opens with the creator of the week.
-        const std::optional<qint64> star = featured && *sort == CreatorSort::Comprehensive
-                                               ? weeklyStar(creators)
-                                               : std::nullopt;
+        const std::optional<qint64> star =
+            featured && *sort == CreatorSort::Comprehensive ? weeklyStar(creators) : std::nullopt;
         QList<std::pair<SortKey, CreatorRecord>> chosen;
         for (const CreatorRecord &creator : creators) {
             if (category && !creator.categoryCodes.contains(*category))

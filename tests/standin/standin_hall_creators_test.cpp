@@ -104,8 +104,7 @@ TEST_F(StandinHallCreators, TheFeaturedListOpensWithTheCreatorOfTheWeek)
     // grid shows it only once).
     const json fresh = get(kStarPhone, kCreators + QStringLiteral("?sort=new_creator")).data();
     const std::vector<qint64> newest = ids(fresh["items"]);
-    EXPECT_NE(std::find(newest.begin(), newest.end(), standin::kWeeklyStarCreatorId),
-              newest.end());
+    EXPECT_NE(std::find(newest.begin(), newest.end(), standin::kWeeklyStarCreatorId), newest.end());
     // A ranked featured list keeps its own order.
     const json byPosts = all(kStarPhone, kCreators + QStringLiteral("?featured=true&sort=posts"));
     EXPECT_EQ(byPosts.size(), featured.size());
@@ -139,8 +138,8 @@ TEST_F(StandinHallCreators, FollowerBoundsAreInclusiveAndCombineWithACategory)
         }
         EXPECT_TRUE(onBound);
     }
-    const json ranked =
-        all(kStarPhone, kCreators + QStringLiteral("?category=food&sort=followers&min_followers=1000"));
+    const json ranked = all(
+        kStarPhone, kCreators + QStringLiteral("?category=food&sort=followers&min_followers=1000"));
     ASSERT_FALSE(ranked.empty());
     const std::vector<qint64> counts = followers(ranked);
     EXPECT_TRUE(std::is_sorted(counts.rbegin(), counts.rend()));
@@ -159,16 +158,16 @@ TEST_F(StandinHallCreators, EachViewerSeesOnlyTheirOwnCreatorAsSelf)
         QString phone;
         qint64 own;
     };
-    for (const Case &c : {Case{kStarPhone, standin::kDemoCreatorStar},
-                          Case{kShopPhone, standin::kDemoCreatorShop},
-                          Case{kNewcomerPhone, standin::kDemoCreatorFriend}}) {
+    for (const Case &c :
+         {Case{kStarPhone, standin::kDemoCreatorStar}, Case{kShopPhone, standin::kDemoCreatorShop},
+          Case{kNewcomerPhone, standin::kDemoCreatorFriend}}) {
         SCOPED_TRACE(c.phone.toStdString());
         for (const json &creator : all(c.phone, kCreators))
             EXPECT_EQ(creator["is_self"].get<bool>(), creator["id"] == c.own) << creator["id"];
     }
     // 13800000001's own creator carries its account's name.
-    const json own = get(kStarPhone, kCreators + QStringLiteral("/%1").arg(standin::kDemoCreatorStar))
-                         .data();
+    const json own =
+        get(kStarPhone, kCreators + QStringLiteral("/%1").arg(standin::kDemoCreatorStar)).data();
     EXPECT_EQ(own["display_name"], "星河旅人");
     EXPECT_TRUE(own["is_owner"].get<bool>());
     EXPECT_EQ(own["user_id"], idOf(kStarPhone));
@@ -210,10 +209,11 @@ protected:
 
 TEST_F(StandinLargeHall, TheLargeSeedAddsAThousandCreatorsPagedInTwenties)
 {
-    const json everyone = all(standin::kLargeSeedPhone, kCreators + QStringLiteral("?sort=followers"));
+    const json everyone =
+        all(standin::kLargeSeedPhone, kCreators + QStringLiteral("?sort=followers"));
     // The sixty, the large account's own creator and the thousand.
-    EXPECT_EQ(everyone.size(), std::size_t(standin::kSeededCreatorCount + 1 +
-                                           standin::kLargeCreatorCount));
+    EXPECT_EQ(everyone.size(),
+              std::size_t(standin::kSeededCreatorCount + 1 + standin::kLargeCreatorCount));
     const std::vector<qint64> counts = followers(everyone);
     EXPECT_TRUE(std::is_sorted(counts.rbegin(), counts.rend()));
     const std::vector<qint64> listed = ids(everyone);

@@ -129,7 +129,8 @@ TEST_F(StandinHome, ACategoryShowsItsOwnCreatorsAndTheirWorks)
         // Works of the category's creators, the featured ones or the others.
         for (const json &post : data["new_creator_posts"]) {
             const qint64 author = post["creator_id"].get<qint64>();
-            EXPECT_TRUE(world().content.creators.find(author)->categoryCodes.contains(category.code))
+            EXPECT_TRUE(
+                world().content.creators.find(author)->categoryCodes.contains(category.code))
                 << author;
         }
     }

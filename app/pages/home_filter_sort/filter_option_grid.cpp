@@ -77,8 +77,8 @@ void FilterOptionButton::paintEvent(QPaintEvent *)
         painter.fillPath(shape,
                          OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.08 : 0.04));
     const bool ring = focusRingShown();
-    painter.setPen(QPen(selected || ring ? OrvatColors::brand : OrvatColors::outline,
-                        ring ? 2 : 1));
+    painter.setPen(
+        QPen(selected || ring ? OrvatColors::brand : OrvatColors::outline, ring ? 2 : 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
 

@@ -128,8 +128,7 @@ OrvatInputField *followerField(const QString &label, const QString &name)
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto *field =
-        new OrvatInputField(edit, orvatInputDecoration(QStringLiteral("不限"), label));
+    auto *field = new OrvatInputField(edit, orvatInputDecoration(QStringLiteral("不限"), label));
     field->setObjectName(name + QStringLiteral("-field"));
     field->setMinimumHeight(44);
     return field;
@@ -170,8 +169,8 @@ HomeFilterSortPage::HomeFilterSortPage(ProviderContainer &container,
     m_contentLayout->setSpacing(20);
 
     // The sort card.
-    auto *card = new MineSectionCard({}, MineSectionCardStyle{QMargins(), QMargins(),
-                                                              MineCardRadii::all(12)});
+    auto *card = new MineSectionCard(
+        {}, MineSectionCardStyle{QMargins(), QMargins(), MineCardRadii::all(12)});
     card->setObjectName(QStringLiteral("home-filter-sort-group"));
     card->setAccessibleName(QStringLiteral("排序方式"));
     m_sortGroup = new QButtonGroup(this);
@@ -359,9 +358,8 @@ void HomeFilterSortPage::buildCategories()
                              std::optional<QString> code) {
         auto *chip = new FilterOptionButton(label, FilterOptionButton::Look::outlined);
         chip->setObjectName(QStringLiteral("home-filter-category-") + keySuffix);
-        connect(chip, &QAbstractButton::clicked, this, [this, chip, code] {
-            chooseCategory(code, chip->isSelected());
-        });
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, chip, code] { chooseCategory(code, chip->isSelected()); });
         chips << chip;
     };
     addChip(QStringLiteral("全部"), QStringLiteral("all"), std::nullopt);

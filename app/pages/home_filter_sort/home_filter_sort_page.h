@@ -35,7 +35,8 @@ public:
     static constexpr qint64 presetValues[] = {1000, 10000, 50000, 100000};
 
     HomeFilterSortPage(ProviderContainer &container,
-                       std::optional<HomeCreatorFilterSelection> initial, QWidget *parent = nullptr);
+                       std::optional<HomeCreatorFilterSelection> initial,
+                       QWidget *parent = nullptr);
     ~HomeFilterSortPage() override;
 
     // What "确认筛选" hands back now: not from the hall, blank or

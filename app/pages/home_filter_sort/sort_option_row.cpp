@@ -41,8 +41,8 @@ QSize SortOptionRow::sizeHint() const
 {
     const QFontMetricsF metrics(rowFont(this));
     const int text = int(std::ceil(metrics.horizontalAdvance(this->text())));
-    const int height = std::max(minimumRowHeight,
-                                int(std::ceil(metrics.height())) + 2 * verticalPadding);
+    const int height =
+        std::max(minimumRowHeight, int(std::ceil(metrics.height())) + 2 * verticalPadding);
     return {2 * horizontalPadding + text + labelToRadio + radioSide, height};
 }
 

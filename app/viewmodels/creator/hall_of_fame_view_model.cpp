@@ -194,9 +194,9 @@ HallOfFameViewModel::fetch(HallOfFameViewModel *self, HomeCreatorFilterSelection
         if (const auto seen = self->m_followEvents.find(creator.id);
             seen != self->m_followEvents.end() && seen->second.sequence > sequence) {
             const CreatorFollowEvent &event = seen->second;
-            creator = withFollow(creator, event.isFollowing,
-                                 event.followerCount.value_or(
-                                     changedFollowerCount(creator, event.isFollowing)));
+            creator = withFollow(
+                creator, event.isFollowing,
+                event.followerCount.value_or(changedFollowerCount(creator, event.isFollowing)));
         }
     }
     co_return page;
@@ -381,8 +381,8 @@ QCoro::Task<> HallOfFameViewModel::loadMore()
 }
 
 QCoro::Task<> HallOfFameViewModel::runLoadMore(HallOfFameViewModel *self, NotifierLifetime alive,
-                                               HomeCreatorFilterSelection selection,
-                                               QString cursor, qint64 token, quint64 generation)
+                                               HomeCreatorFilterSelection selection, QString cursor,
+                                               qint64 token, quint64 generation)
 {
     std::optional<CursorPage<CreatorSummary>> page;
     try {
@@ -427,10 +427,9 @@ QCoro::Task<bool> HallOfFameViewModel::toggleFollowing(qint64 creatorId)
     const std::optional<HallOfFameState> current = published();
     if (!current || isStopped())
         return answer(false);
-    const auto found = std::find_if(current->items.cbegin(), current->items.cend(),
-                                    [creatorId](const CreatorSummary &creator) {
-                                        return creator.id == creatorId;
-                                    });
+    const auto found = std::find_if(
+        current->items.cbegin(), current->items.cend(),
+        [creatorId](const CreatorSummary &creator) { return creator.id == creatorId; });
     if (found == current->items.cend() || found->isSelf)
         return answer(false);
     if (m_followsInFlight.contains(creatorId))
@@ -570,8 +569,7 @@ qint64 HallOfFameViewModel::followSequence() const
     return ref().read(creatorFollowCoordinatorProvider).sequence;
 }
 
-std::optional<HallOfFameState>
-HallOfFameViewModel::pageFor(std::optional<QString> category) const
+std::optional<HallOfFameState> HallOfFameViewModel::pageFor(std::optional<QString> category) const
 {
     const std::optional<HallOfFameState> current = published();
     if (!current || m_sessionChanged)

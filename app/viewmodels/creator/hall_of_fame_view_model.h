@@ -159,7 +159,7 @@ private:
     QHash<HomeCreatorQueryKey, RunningLoad> m_runningLoads;
     QSet<qint64> m_followsInFlight;
     std::map<qint64, CreatorFollowEvent> m_followEvents; // by creator id
-    std::map<qint64, Pending> m_pendingFollows;           // by creator id
+    std::map<qint64, Pending> m_pendingFollows;          // by creator id
     quint64 m_generation = 0;
     qint64 m_queryRevision = 0;
     qint64 m_publication = 0;

@@ -50,14 +50,12 @@ public:
         build(
             {},
             [](ProviderContainer &c) {
-                return std::vector<RouteEntry>{Route{
-                    .path = kRoute,
-                    .builder =
-                        [&c](const RouteState &state) {
-                            const auto *selection = state.extraAs<HomeCreatorFilterSelection>();
-                            return new HomeFilterSortPage(
-                                c, selection ? std::optional(*selection) : std::nullopt);
-                        }}};
+                return std::vector<RouteEntry>{
+                    Route{.path = kRoute, .builder = [&c](const RouteState &state) {
+                              const auto *selection = state.extraAs<HomeCreatorFilterSelection>();
+                              return new HomeFilterSortPage(c, selection ? std::optional(*selection)
+                                                                         : std::nullopt);
+                          }}};
             },
             size);
         std::any extra;
@@ -72,10 +70,7 @@ public:
     }
 
     HomeFilterSortPage *page() const { return RoutedPageScreen::page<HomeFilterSortPage>(); }
-    template <typename W> W *find(const QString &name)
-    {
-        return window().findChild<W *>(name);
-    }
+    template <typename W> W *find(const QString &name) { return window().findChild<W *>(name); }
     SortOptionRow *sortRow(const char *key)
     {
         return find<SortOptionRow>(QStringLiteral("home-filter-sort-") + QString::fromLatin1(key));
@@ -128,12 +123,8 @@ TEST(HomeFilterSortPage, TheHallGetsItsWordingAndNoteEveryoneElseThePlainOnes)
         bool note;
     };
     const Case cases[] = {
-        {fromHall(),
-         {"综合推荐", "粉丝数从高到低", "作品数从多到少", "最近更新优先"},
-         true},
-        {std::nullopt,
-         {"综合排序", "粉丝数从高到低", "作品数从多到少", "最近活跃优先"},
-         false},
+        {fromHall(), {"综合推荐", "粉丝数从高到低", "作品数从多到少", "最近更新优先"}, true},
+        {std::nullopt, {"综合排序", "粉丝数从高到低", "作品数从多到少", "最近活跃优先"}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note);
@@ -291,8 +282,8 @@ TEST(HomeFilterSortPage, OptionGridsTakeOneToFourColumnsByWidth)
         int columns;
     };
     const Case cases[] = {
-        {0, 72, 1},   {151, 72, 1}, {152, 72, 2},    {231, 72, 2},    {232, 72, 3},
-        {312, 72, 4}, {900, 72, 4}, {300, 100, 2},   {320, 100, 3},
+        {0, 72, 1},   {151, 72, 1}, {152, 72, 2},  {231, 72, 2},  {232, 72, 3},
+        {312, 72, 4}, {900, 72, 4}, {300, 100, 2}, {320, 100, 3},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(FilterOptionGrid::columnsFor(c.width, c.cell), c.columns)

@@ -111,7 +111,10 @@ protected:
     }
 
     HallOfFameKey key() const { return HallOfFameKey{route, opened}; }
-    AsyncValue<HallOfFameState> value() { return container->read(hallOfFameViewModelProvider(key())); }
+    AsyncValue<HallOfFameState> value()
+    {
+        return container->read(hallOfFameViewModelProvider(key()));
+    }
     HallOfFameState view() { return value().value(); }
     HallOfFameViewModel &model()
     {
@@ -359,8 +362,8 @@ TEST_F(HallOfFameViewModelTest, OwnCreatorsAndSwitchesInFlightSendNothing)
     EXPECT_EQ(server.count("PUT", follow1), 1);
     EXPECT_EQ(server.requests().size(), 2);
 
-    ASSERT_TRUE(server.release(FakeReply::envelope(
-        {{"is_following", true}, {"follower_count", 101}, {"changed", true}})));
+    ASSERT_TRUE(server.release(
+        FakeReply::envelope({{"is_following", true}, {"follower_count", 101}, {"changed", true}})));
     ASSERT_TRUE(waitUntil([&] { return first.done(); }));
     EXPECT_TRUE(first.value());
 }
@@ -377,10 +380,10 @@ TEST_F(HallOfFameViewModelTest, TheAnswerSetsTheFlagAndAnUnchangedOneTheCountFro
         SCOPED_TRACE(c.changed);
         restart();
         open(page(json::array({creator(1, 100)})));
-        server.enqueue("PUT", QStringLiteral("/api/v1/me/followed-creators/1"),
-                       FakeReply::envelope({{"is_following", true},
-                                            {"follower_count", 500},
-                                            {"changed", c.changed}}));
+        server.enqueue(
+            "PUT", QStringLiteral("/api/v1/me/followed-creators/1"),
+            FakeReply::envelope(
+                {{"is_following", true}, {"follower_count", 500}, {"changed", c.changed}}));
         const qint64 before = container->read(creatorFollowCoordinatorProvider).sequence;
         EXPECT_TRUE(toggle(1));
         EXPECT_TRUE(creatorIn(view(), 1).isFollowing);
@@ -443,8 +446,8 @@ TEST_F(HallOfFameViewModelTest, FollowsMadeDuringAPageReadShowOnThatPage)
     EXPECT_EQ(creatorIn(view(), 2).followerCount, 101);
     EXPECT_FALSE(creatorIn(view(), 3).isFollowing);
 
-    ASSERT_TRUE(server.release(FakeReply::envelope(
-        {{"is_following", true}, {"follower_count", 101}, {"changed", true}})));
+    ASSERT_TRUE(server.release(
+        FakeReply::envelope({{"is_following", true}, {"follower_count", 101}, {"changed", true}})));
     ASSERT_TRUE(waitUntil([&] { return switching.done(); }));
 }
 
@@ -481,7 +484,8 @@ TEST_F(HallOfFameViewModelTest, AfterTheSessionChangesNothingRunsAndNoTabIsGiven
     EXPECT_FALSE(toggle(1));
     drainEvents();
     EXPECT_EQ(reads(), before);
-    EXPECT_TRUE(server.requestsTo("PUT", QStringLiteral("/api/v1/me/followed-creators/1")).isEmpty());
+    EXPECT_TRUE(
+        server.requestsTo("PUT", QStringLiteral("/api/v1/me/followed-creators/1")).isEmpty());
     EXPECT_FALSE(model().pageFor(QStringLiteral("art")).has_value());
     EXPECT_FALSE(model().pageFor(QStringLiteral("music")).has_value());
 }
