@@ -2,11 +2,11 @@
 
 #include "app/api/auth/auth_route_args.h"
 #include "app/config/third_party_auth_capabilities.h"
+#include "app/constants/routes/app_routes.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/pages/activity/activity_content_page.h"
 #include "app/pages/activity/activity_detail_page.h"
 #include "app/pages/announcement/announcement_detail_page.h"
-#include "app/constants/routes/app_routes.h"
-#include "app/core/platform/platform_providers.h"
 #include "app/pages/auth/find_password_page.h"
 #include "app/pages/auth/login_page.h"
 #include "app/pages/auth/password_setup_page.h"
@@ -14,13 +14,13 @@
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/chat_group/chat_group_detail_page.h"
-#include "app/pages/community/community_detail_page.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
 #include "app/pages/chat_group/invite_chat_group_friends_page.h"
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
+#include "app/pages/community/community_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/conversation/conversation_page.h"
@@ -30,6 +30,7 @@
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/group_notice/group_notice_page.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/home_filter_sort/home_filter_sort_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
@@ -650,9 +651,11 @@ QWidget *hallOfFame(const RoutePageContext &, const RouteState &)
     return pushed("名人堂");
 }
 
-QWidget *homeFilterSort(const RoutePageContext &, const RouteState &)
+QWidget *homeFilterSort(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("筛选排序");
+    const auto *selection = state.extraAs<HomeCreatorFilterSelection>();
+    return new HomeFilterSortPage(*context.container,
+                                  selection ? std::optional(*selection) : std::nullopt);
 }
 
 QWidget *groupChatFeedback(const RoutePageContext &context, const RouteState &)

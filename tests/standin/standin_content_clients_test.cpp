@@ -326,13 +326,18 @@ TEST_F(StandinContentClients, CreatorsListOpenFollowAndEnterThroughTheCreatorCli
         everything<CreatorSummary>([this](std::optional<QString> cursor) {
             return creators->fetchCreators({.cursor = cursor, .sort = QStringLiteral("followers")});
         });
-    EXPECT_EQ(asSet(ids(byFollowers)),
-              std::set<qint64>(standin::kDemoCreatorIds.begin(), standin::kDemoCreatorIds.end()));
+    const std::set<qint64> listed = asSet(ids(byFollowers));
+    EXPECT_EQ(listed.size(), std::size_t(standin::kSeededCreatorCount));
+    for (const qint64 id : standin::kDemoCreatorIds)
+        EXPECT_TRUE(listed.count(id)) << id;
     for (qsizetype i = 1; i < byFollowers.size(); ++i)
         EXPECT_GE(byFollowers[i - 1].followerCount, byFollowers[i].followerCount);
-    for (const CreatorSummary &creator : runTask(creators->fetchCreators({.featured = true})).items)
-        EXPECT_TRUE(std::find(standin::kDemoCreatorIds.begin(), standin::kDemoCreatorIds.end(),
-                              creator.id) != standin::kDemoCreatorIds.end());
+    const QList<CreatorSummary> featured =
+        runTask(creators->fetchCreators({.featured = true})).items;
+    ASSERT_FALSE(featured.isEmpty());
+    EXPECT_EQ(featured.first().id, standin::kWeeklyStarCreatorId);
+    for (const CreatorSummary &creator : featured)
+        EXPECT_TRUE(listed.count(creator.id)) << creator.id;
 
     const QList<CreatorSummary> followed = everything<CreatorSummary>(
         [this](std::optional<QString> cursor) { return creators->fetchFollowedCreators(cursor); });

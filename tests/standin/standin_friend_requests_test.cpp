@@ -208,11 +208,17 @@ TEST_F(StandinFriendRequests, CandidatesCarryTheViewersRelationToThem)
         EXPECT_NE(item["relationship_state"], "friend");
     }
     // The common friend first, then the strangers: the shop and the creators'
-    // own accounts of the content world.
+    // own accounts of the content world, then the hall's creators' accounts.
     std::vector<qint64> expected{idOf(kQingPhone), idOf(kShopPhone)};
     for (const QString &phone : standin::kDemoCreatorPhones)
         expected.push_back(idOf(phone));
-    EXPECT_EQ(ids, expected);
+    ASSERT_GE(ids.size(), expected.size());
+    EXPECT_EQ(std::vector<qint64>(ids.begin(), ids.begin() + expected.size()), expected);
+    for (std::size_t i = expected.size(); i < ids.size(); ++i) {
+        const auto creator = world().content.creators.byUserId(ids[i]);
+        ASSERT_TRUE(creator.has_value()) << ids[i];
+        EXPECT_GE(creator->id, standin::kFirstHallCreatorId);
+    }
     EXPECT_EQ(recommended.data()["items"][0]["recommendation_label"], "1 位共同好友");
 }
 

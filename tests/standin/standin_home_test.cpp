@@ -126,8 +126,13 @@ TEST_F(StandinHome, ACategoryShowsItsOwnCreatorsAndTheirWorks)
         const QSet<qint64> creators = idsOf(data["featured_creators"]);
         for (qint64 id : creators)
             EXPECT_TRUE(world().content.creators.find(id)->categoryCodes.contains(category.code));
-        for (const json &post : data["new_creator_posts"])
-            EXPECT_TRUE(creators.contains(post["creator_id"].get<qint64>()));
+        // Works of the category's creators, the featured ones or the others.
+        for (const json &post : data["new_creator_posts"]) {
+            const qint64 author = post["creator_id"].get<qint64>();
+            EXPECT_TRUE(
+                world().content.creators.find(author)->categoryCodes.contains(category.code))
+                << author;
+        }
     }
     const json food = home(QStringLiteral("food"));
     EXPECT_TRUE(idsOf(food["featured_creators"]).contains(standin::kDemoCreatorBakery));
@@ -138,7 +143,7 @@ TEST_F(StandinHome, ACategoryShowsItsOwnCreatorsAndTheirWorks)
 TEST_F(StandinHome, AFollowShowsOnTheHomeWithTheSameCount)
 {
     const auto bakery = [this] {
-        const json data = home();
+        const json data = home(QStringLiteral("food"));
         for (const json &creator : data["featured_creators"]) {
             if (creator["id"] == standin::kDemoCreatorBakery)
                 return creator;

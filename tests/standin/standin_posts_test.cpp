@@ -372,7 +372,7 @@ TEST_F(StandinPosts, PublishingRefusesWhatItMayNotCarry)
         {kStarPhone, posts, badTopic, true, 400, 40001, "unknown topic"},
         {kStarPhone, posts, foreignAsset, true, 400, 40001, "a picture that is not the author's"},
         {kStarPhone, posts, unknownKey, true, 400, 40001, "an unknown member"},
-        {kStarPhone, posts, work, true, 403, 40301, "a work by an account that is no creator"},
+        {kMaplePhone, posts, work, true, 403, 40301, "a work by an account that is no creator"},
         {kShopPhone, posts, workInActivity, true, 400, 40001, "a work entered in an activity"},
         {kStarPhone, community.arg(2), typedCommunityPost, true, 400, 40001,
          "a community post with a type"},

@@ -1,3 +1,4 @@
+#include "content/content_seed.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "social/group_mirror.h"
 #include "standin_social_fixture.h"
@@ -47,7 +48,7 @@ TEST_F(StandinSocialWorld, TheDemoAccountsHaveProfilesForFriendLists)
         const char *sortKey;
         std::optional<qint64> creatorId;
     };
-    const Case cases[] = {{kStarPhone, "星河旅人", "xingheluren", {}},
+    const Case cases[] = {{kStarPhone, "星河旅人", "xingheluren", standin::kDemoCreatorStar},
                           {kMaplePhone, "林间晚风", "linjianwanfeng", {}},
                           {kMomoPhone, "Momo", "momo", {}},
                           {kLetterPhone, "山野来信", "shanyelaixin", 3002},
