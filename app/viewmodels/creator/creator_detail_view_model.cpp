@@ -58,7 +58,8 @@ CreatorDetailViewModel::CreatorDetailViewModel(qint64 creatorId)
 QCoro::Task<CreatorDetailViewState> CreatorDetailViewModel::build()
 {
     const quint64 generation = ++m_generation;
-    m_readCheck = watchSessionReadScope(ref()).isCurrent;
+    Ref build = ref();
+    m_readCheck = watchSessionReadScope(build).isCurrent;
     checkRead(ref());
     m_identity = ref().watch(sessionIdentityProvider);
     m_lastFollowEvent.reset();
