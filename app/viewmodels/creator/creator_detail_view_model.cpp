@@ -334,6 +334,8 @@ QCoro::Task<EntryCommunity> CreatorDetailViewModel::runEnter(CreatorDetailViewMo
         ProviderContainer &container = self->ref().container();
         container.invalidate(discoverViewModelProvider);
         refreshMineCounts();
+        // The kept detail still says "not joined": read it again with the homepage.
+        container.invalidate(creatorPublicDetailProvider(creatorId));
         container.invalidate(creatorDetailViewModelProvider(creatorId));
     }
     co_return entered;

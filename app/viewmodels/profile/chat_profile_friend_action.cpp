@@ -224,7 +224,7 @@ chatProfileFriendToast(const AsyncValue<ChatProfileFriendActionState> *previous,
         QString text = QStringLiteral("好友关系加载失败，请重试");
         if (const ApiException *error = next.errorAs<ApiException>()) {
             text = error->message();
-            if (error->code() == 40401 && text == QLatin1String("资源不存在"))
+            if (error->code() == 40401 && text == QStringLiteral("资源不存在"))
                 text = QStringLiteral("网络正在加载请稍后");
         }
         return ChatProfileFriendToast{text, true};

@@ -307,7 +307,7 @@ TEST(CreatorDetailViewModel, AFailedRefreshRestoresTheValueAndRethrows)
 {
     HomepageWorld w;
     w.server.enqueue("GET", kCreator, FakeReply::envelope(detail()));
-    w.server.enqueue("GET", kCreator, FakeReply::envelope(nullptr, 50001, "服务繁忙", 500));
+    w.server.enqueue("GET", kCreator, FakeReply::envelope(nullptr, 50001, "服务繁忙"));
     w.server.enqueue("GET", kCreator, FakeReply::envelope(detail({{"id", 8}})));
     w.server.on("GET", kPosts, FakeReply::envelope(page({post(1)}, "p2")));
     w.server.on("GET", communityPosts(8), FakeReply::envelope(page({post(30)})));
