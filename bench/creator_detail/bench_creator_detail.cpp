@@ -152,10 +152,11 @@ struct Homepage
         [](const AsyncValue<CreatorDetailViewState> &) {});
     CreatorDetailViewModel &model = container.read(creatorDetailViewModelProvider(kCreatorId).notifier());
 
-    qsizetype shown() const
+    qsizetype shown()
     {
-        const auto *value = container.read(creatorDetailViewModelProvider(kCreatorId)).valueOrNull();
-        return value ? value->posts.size() : -1;
+        const AsyncValue<CreatorDetailViewState> state =
+            container.read(creatorDetailViewModelProvider(kCreatorId));
+        return state.hasValue() ? state.value().posts.size() : -1;
     }
     // Everything answers at once, so the page is merged before this returns.
     void nextPage()
@@ -209,7 +210,7 @@ void mergePageBare(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
 }
-BENCHMARK(mergePageBare)->Arg(1)->Arg(kPages - 1)->UseManualTime()->Iterations(200)->Unit(
+BENCHMARK(mergePageBare)->Arg(1)->Arg(kPages - 1)->UseManualTime()->Iterations(1000)->Unit(
     benchmark::kMicrosecond);
 
 } // namespace

@@ -43,10 +43,17 @@ ChatProfileFriendButton::ChatProfileFriendButton(ProviderContainer &container, q
                          if (!self)
                              return;
                          const auto toast = chatProfileFriendToast(previous, next);
-                         if (toast)
-                             OrvatToast::show(self, toast->text,
-                                              toast->isError ? OrvatToastType::Error
-                                                             : OrvatToastType::Success);
+                         if (!toast)
+                             return;
+                         // Shown after the change has reached every listener.
+                         QMetaObject::invokeMethod(
+                             self.data(),
+                             [self, text = toast->text, error = toast->isError] {
+                                 OrvatToast::show(self, text,
+                                                  error ? OrvatToastType::Error
+                                                        : OrvatToastType::Success);
+                             },
+                             Qt::QueuedConnection);
                      });
     m_watcher.updateNow();
 }

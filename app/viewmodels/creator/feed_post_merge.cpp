@@ -11,7 +11,6 @@ void FeedPostMerge::reset(QList<FeedPost> posts)
 
 void FeedPostMerge::merge(const QList<FeedPost> &page)
 {
-    m_items.reserve(m_items.size() + page.size());
     for (const FeedPost &post : page) {
         const auto found = m_positions.constFind(post.id);
         if (found != m_positions.cend()) {

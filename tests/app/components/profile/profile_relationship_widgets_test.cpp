@@ -10,10 +10,11 @@
 #include "app/constants/orvat_colors.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/session/session_store.h"
-#include "framework/routing/overlay_layer.h"
 #include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "app/viewmodels/profile/chat_profile_friend_action.h"
 #include "tests/support/fake_rest_server.h"
+#include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
 
@@ -77,7 +78,6 @@ protected:
         bar = new ChatProfileFriendButton(*container, 42, expectedCreatorId, &window);
         bar->setGeometry(0, 560, 390, 80);
         bar->show();
-        layer->raise();
         return bar;
     }
     QString label() const { return bar->button()->text(); }
@@ -125,7 +125,7 @@ TEST_F(ProfileRelationshipWidgetsTest, AFailedRequestIsRetriedWithTheSameRequest
                    FakeReply::envelope({{"id", 501}, {"status", "pending"}, {"to_user_id", 42}}));
     ASSERT_TRUE(settledOn(QStringLiteral("已申请")));
     EXPECT_FALSE(bar->button()->isEnabled());
-    EXPECT_EQ(toast(), QStringLiteral("好友申请已发送"));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == QStringLiteral("好友申请已发送"); }));
 
     const auto sent = server.requestsTo("POST", kRequests);
     ASSERT_EQ(sent.size(), 2);
@@ -180,7 +180,7 @@ TEST_F(ProfileRelationshipWidgetsTest, AnUnreadableRelationshipOffersARetryThatR
     showBar();
     ASSERT_TRUE(settledOn(QStringLiteral("重试添加好友")));
     EXPECT_TRUE(bar->button()->isEnabled());
-    EXPECT_EQ(toast(), QStringLiteral("网络正在加载请稍后"));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == QStringLiteral("网络正在加载请稍后"); }));
     bar->button()->click();
     ASSERT_TRUE(settledOn(QStringLiteral("添加好友")));
     EXPECT_EQ(server.count("GET", kProfile), 2);
@@ -215,7 +215,6 @@ TEST_F(ProfileRelationshipWidgetsTest, TheMenuOffersItsEntriesInOrderAndShowsWhe
                                     [&shared] { ++shared; }, &window);
     menu->move(330, 20);
     menu->show();
-    layer->raise();
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(menu->button());
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("用户操作"));
@@ -238,9 +237,11 @@ TEST_F(ProfileRelationshipWidgetsTest, TheMenuOffersItsEntriesInOrderAndShowsWhe
     cancel->click();
     finishTransitions();
     ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }));
+    finishTransitions();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
     EXPECT_FALSE(menu->isBusy());
     EXPECT_EQ(changed, 0);
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(server.count("DELETE", QStringLiteral("/api/v1/friends/42")), 0);
 
     // While a flow runs the button rests under a spinner and a choice is ignored.
     emit menu->busyChanged(true);

@@ -93,7 +93,7 @@ struct HomepageWorld
         return current();
     }
     Value current() { return container.read(creatorDetailViewModelProvider(5)); }
-    const CreatorDetailViewState &value() { return *container.read(creatorDetailViewModelProvider(5)).valueOrNull(); }
+    CreatorDetailViewState value() { return current().value(); }
     CreatorDetailViewModel &model()
     {
         return container.read(creatorDetailViewModelProvider(5).notifier());
@@ -166,7 +166,7 @@ TEST(CreatorDetailViewModel, ARepeatedPostKeepsItsFirstPlaceWithTheNewerCopy)
                      FakeReply::envelope(page({post(2, "改过的标题"), post(4), post(4)}, "p3")));
     w.open();
     runTask(w.model().loadMorePosts());
-    const CreatorDetailViewState &state = w.value();
+    const CreatorDetailViewState state = w.value();
     EXPECT_EQ(idsOf(state.posts), (QList<qint64>{1, 2, 3, 4}));
     EXPECT_EQ(state.posts[1].title, QStringLiteral("改过的标题"));
     EXPECT_EQ(state.nextPostsCursor, QStringLiteral("p3"));

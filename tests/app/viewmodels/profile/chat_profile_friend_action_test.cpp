@@ -6,6 +6,7 @@
 #include "framework/async/virtual_clock.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
 
@@ -239,19 +240,25 @@ TEST(ChatProfileFriendAction, SendingDoesNothingForAnotherCreatorOrWhileARequest
     EXPECT_EQ(w.current().value().relationship, R::outgoingPending);
 }
 
-TEST(ChatProfileFriendAction, ASessionChangeDropsTheReadAndTheSend)
+TEST(ChatProfileFriendAction, ASessionChangeStartsANewReadAndDropsTheSendInFlight)
 {
     FriendWorld w;
-    w.server.on("GET", kProfile, FakeReply::held());
-    const auto sub = w.container.listen(chatProfileFriendActionProvider(42), [](const Value &) {});
+    w.offerNoneCandidate();
+    w.server.on("POST", kRequests, FakeReply::held());
+    ASSERT_EQ(w.settle().value().relationship, R::none);
+    TaskProbe<void> sending(w.holder().sendRequest(std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return w.server.heldCount() == 1; }));
-    // The holder watches the identity: the new session is a new read.
+
     w.container.read(sessionStoreProvider.notifier())
         .setSession(QStringLiteral("t-8"), QStringLiteral("r-8"), QStringLiteral("entry_home"),
                     QStringLiteral("8"));
-    ASSERT_TRUE(waitUntil([&] { return w.server.heldCount() == 2 || w.server.count("GET", kProfile) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return w.server.count("GET", kProfile) == 2; }));
     EXPECT_EQ(w.server.requestsTo("GET", kProfile).last().header("authorization"),
               QByteArray("Bearer t-8"));
+    w.server.release("POST", kRequests, FakeReply::envelope(requestAnswer()));
+    ASSERT_TRUE(waitUntil([&] { return sending.done(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w.current().isLoading(); }));
+    EXPECT_EQ(w.current().value(), (State{R::none, 9, false, std::nullopt}));
 }
 
 TEST(ChatProfileFriendAction, AnEndedFriendshipReadsTheRelationshipAgain)
