@@ -1,0 +1,78 @@
+// Public profiles through real HTTP: the relationship from friendships and
+// shared groups, the private chat only with friends, the recent posts page,
+// and nothing of the account that the profile must not show.
+#include "standin_social_fixture.h"
+
+using namespace orvat;
+using namespace orvat::test;
+using nlohmann::json;
+
+namespace {
+
+class StandinUserProfiles : public StandinSocial
+{
+protected:
+    HttpResult profileOf(const QString &viewer, qint64 userId)
+    {
+        return get(viewer, QStringLiteral("/api/v1/users/%1/profile").arg(userId));
+    }
+};
+
+TEST_F(StandinUserProfiles, TheRelationshipDecidesWhatTheViewerMayDo)
+{
+    const HttpResult own = profileOf(kStarPhone, idOf(kStarPhone));
+    ASSERT_EQ(own.status, 200) << own.body.toStdString();
+    EXPECT_EQ(own.data()["relationship"]["state"], "self");
+    EXPECT_FALSE(own.data()["direct_chat"]["can_start"].get<bool>());
+
+    const json maple = profileOf(kStarPhone, idOf(kMaplePhone)).data();
+    EXPECT_EQ(maple["id"], idOf(kMaplePhone));
+    EXPECT_EQ(maple["nickname"], "林间晚风");
+    EXPECT_EQ(maple["relationship"]["state"], "friend");
+    EXPECT_FALSE(maple["relationship"]["source_label"].get<std::string>().empty());
+    EXPECT_TRUE(maple["direct_chat"]["can_start"].get<bool>());
+    EXPECT_EQ(maple["direct_chat"]["target"]["im_user_id"], imIdOf(kMaplePhone).toStdString());
+    EXPECT_FALSE(maple["public_user_code"].get<std::string>().empty());
+    EXPECT_TRUE(maple["creator_id"].is_null());
+    EXPECT_TRUE(maple["tags"].is_array());
+    EXPECT_FALSE(maple["tags"].empty());
+    EXPECT_FALSE(maple.contains("phone"));
+
+    // 周末探店 is no friend of the first account: at most a shared group, no chat.
+    const json shop = profileOf(kStarPhone, idOf(kShopPhone)).data();
+    const std::string state = shop["relationship"]["state"];
+    EXPECT_TRUE(state == "shared_group" || state == "none") << state;
+    EXPECT_EQ(state == "shared_group", !shop["relationship"]["source_label"].get<std::string>().empty());
+    EXPECT_FALSE(shop["direct_chat"]["can_start"].get<bool>());
+    EXPECT_TRUE(shop["direct_chat"]["target"].is_object());
+    EXPECT_FALSE(shop["direct_chat"]["target"].contains("im_user_id"));
+    EXPECT_TRUE(shop["creator_id"].is_number_integer());
+    EXPECT_GT(shop["creator_id"].get<qint64>(), 0);
+
+    // Seen the other way round the friendship holds too.
+    EXPECT_EQ(profileOf(kMaplePhone, idOf(kStarPhone)).data()["relationship"]["state"], "friend");
+}
+
+TEST_F(StandinUserProfiles, RecentPostsAreAPageOfTheUsersPublishedPosts)
+{
+    const json shop = profileOf(kStarPhone, idOf(kShopPhone)).data();
+    const json &recent = shop["recent_posts"];
+    ASSERT_TRUE(recent.is_object());
+    ASSERT_TRUE(recent["items"].is_array());
+    EXPECT_TRUE(recent["has_more"].is_boolean());
+    EXPECT_LE(recent["items"].size(), 20u);
+    EXPECT_GE(shop["post_count"].get<qint64>(), static_cast<qint64>(recent["items"].size()));
+    for (const json &post : recent["items"])
+        EXPECT_EQ(post["author"]["id"], idOf(kShopPhone)) << post.dump();
+}
+
+TEST_F(StandinUserProfiles, AnUnknownOrMalformedUserIsRefused)
+{
+    EXPECT_EQ(profileOf(kStarPhone, 987654).status, 404);
+    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/users/abc/profile")).status, 400);
+    const HttpResult signedOut =
+        call(QString(), {"GET", QStringLiteral("/api/v1/users/1/profile"), {}, {}, {}, {}});
+    EXPECT_EQ(signedOut.status, 401);
+}
+
+} // namespace
