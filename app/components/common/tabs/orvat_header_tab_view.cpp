@@ -3,10 +3,13 @@
 #include "orvat_page_controller.h"
 #include "orvat_sliding_tab_strip.h"
 
+#include "app/constants/orvat_colors.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -359,6 +362,14 @@ void OrvatHeaderTabView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void OrvatHeaderTabView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect strip = m_strip->geometry();
+    painter.fillRect(strip, OrvatColors::surface);
+    painter.fillRect(QRect(0, strip.bottom(), width(), 1), OrvatColors::outline);
 }
 
 void OrvatHeaderTabView::relayout()

@@ -101,6 +101,7 @@ public:
     // Unfolds the header and scrolls every built page to its top.
     void scrollAllToTop();
 
+    // The strip sits on a white surface with a hairline below it.
     // The strip's height; the strip's own hint unless set (0 goes back to it).
     void setStripHeight(int height);
 
@@ -132,6 +133,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
