@@ -31,6 +31,7 @@
 #include "app/pages/group_notice/group_notice_page.h"
 #include "app/pages/hall_of_fame/hall_of_fame_page.h"
 #include "app/pages/home/home_page.h"
+#include "app/pages/home_filter_sort/home_filter_sort_page.h"
 #include "app/pages/intro/intro_guide_page.h"
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
@@ -652,9 +653,11 @@ QWidget *hallOfFame(const RoutePageContext &context, const RouteState &state)
                               state.queryParameter(QStringLiteral("category")));
 }
 
-QWidget *homeFilterSort(const RoutePageContext &, const RouteState &)
+QWidget *homeFilterSort(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("筛选排序");
+    const auto *selection = state.extraAs<HomeCreatorFilterSelection>();
+    return new HomeFilterSortPage(*context.container,
+                                  selection ? std::optional(*selection) : std::nullopt);
 }
 
 QWidget *groupChatFeedback(const RoutePageContext &context, const RouteState &)

@@ -6,6 +6,7 @@
 #include "store/world.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace orvat::standin {
 
@@ -146,12 +147,152 @@ void seedModerationCase(World &world, const PostRecord &post, qint64 now)
     world.content.moderationCases.add(record);
 }
 
+
+// The hall's creators, by category (outing, food, play, sports, culture,
+// games): nine names each, taken in turn.
+const char *const kHallNames[6][9] = {
+    {"漫游小队长", "周末去露营", "山径慢行", "乐园打卡王", "城市漫步者阿北", "野餐计划",
+     "徒步的鲸", "露营灯下", "出发吧少年"},
+    {"深夜食堂笔记", "咖啡续命中", "甜品研究员", "火锅地图", "日料小馆子", "吃遍老街",
+     "面包房的猫", "探店小分队", "一口好汤"},
+    {"剧本杀玩家", "密室逃脱王", "周末看电影", "演唱会现场", "桌游小馆", "今晚玩什么",
+     "娱乐小雷达", "影评人老周", "开心就好"},
+    {"羽毛球日记", "网球少女", "健身打卡", "骑行三千里", "跑步的熊", "早起运动派",
+     "健身房常客", "球场见", "单车旅人"},
+    {"看展指南", "胶片日常", "阅读时光", "手作工坊", "美术馆漫游", "摄影进阶笔记",
+     "书店地图", "陶艺小记", "博物馆奇妙夜"},
+    {"主机游戏手记", "手游攻略站", "二次元研究所", "Cos 日常", "像素冒险家", "游戏厅老板",
+     "动漫补番中", "开黑小队", "独立游戏推荐"},
+};
+const char *const kHallCategories[6] = {"outing", "food", "play", "sports", "culture", "games"};
+const char *const kHallInterests[6][4] = {{"101", "102", "103", "104"}, {"201", "202", "203", "204"},
+                                          {"301", "302", "303", "304"}, {"401", "402", "403", "404"},
+                                          {"501", "502", "503", "504"}, {"601", "602", "603", "604"}};
+const char *const kHallIntros[] = {"记录每一次出发，也分享路上的小事。", "认真生活，慢慢分享。",
+                                   "新手上路，请多关照！", "每周更新，欢迎一起交流。",
+                                   "只推荐自己真心喜欢的。", ""};
+// Follower counts, the filter presets' bounds among them; the hall takes
+// them in a shuffled order.
+constexpr qint64 kHallFollowerSteps[] = {0,     12,    58,    230,    640,    999,
+                                         1000,  1800,  3200,  7600,   9999,   10000,
+                                         15000, 23800, 49999, 50000,  72000,  99999,
+                                         100000, 168000, 256000, 1234567};
+// Which of the 52 are featured; the fourth of them started three days ago
+// and is the creator of the week.
+constexpr int kHallFeatured[] = {2, 9, 16, 27, 34};
+constexpr int kHallWeeklyStar = 27;
+
+QString hallPhone(int i)
+{
+    return QStringLiteral("1381000%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+void addHallCreator(World &world, const CreatorRecord &record, qint64 now, int pictureSeed)
+{
+    CreatorRecord creator = record;
+    creator.avatarAssetId =
+        paintSeedPicture(world.media, creator.userId, 700 + pictureSeed, {96, 96}, QString(), now)
+            .assetId;
+    creator.coverAssetId = paintSeedPicture(world.media, creator.userId, 800 + pictureSeed,
+                                            {480, 200}, QStringLiteral("%1").arg(creator.id), now)
+                               .assetId;
+    world.content.creators.add(creator);
+}
 } // namespace
+
+void seedHallCreators(World &world, qint64 now)
+{
+    const qint64 last = kFirstHallCreatorId + kHallCreatorCount - 1;
+    const auto star = world.users.byPhone(QStringLiteral("13800000001"));
+    const auto newcomer = world.users.byPhone(QStringLiteral("13800000002"));
+    if (!star || !newcomer || world.content.creators.find(last) ||
+        world.content.creators.byUserId(star->id))
+        return;
+    Database::Transaction transaction(world.db());
+
+    // The two demo accounts, under their own names, so their posts and
+    // friend lists read as before.
+    CreatorRecord own;
+    own.id = kDemoCreatorStar;
+    own.userId = star->id;
+    own.displayName = star->nickname.value_or(QStringLiteral("星河旅人"));
+    own.intro = QStringLiteral("城市漫步爱好者，记录走过的街道。");
+    own.followerCount = 268;
+    own.likeCount = 1024;
+    own.startedAt = now - 30 * kDay;
+    own.lastActiveAt = now - 2 * kHour;
+    own.interestIds = {QStringLiteral("102"), QStringLiteral("201")};
+    own.categoryCodes = {QStringLiteral("outing"), QStringLiteral("food")};
+    own.coverAssetId = paintSeedPicture(world.media, star->id, 790, {480, 200},
+                                        QStringLiteral("%1").arg(own.id), now)
+                           .assetId;
+    world.content.creators.add(own);
+
+    CreatorRecord friendOfStar;
+    friendOfStar.id = kDemoCreatorFriend;
+    friendOfStar.userId = newcomer->id;
+    friendOfStar.displayName = QStringLiteral("小新的桌游夜");
+    friendOfStar.intro = QStringLiteral("每周五晚上开一局，新手友好。");
+    friendOfStar.weibo = QStringLiteral("https://weibo.com/xiaoxin_boardgame");
+    friendOfStar.xiaohongshu = QStringLiteral("xiaoxin_2024");
+    friendOfStar.followerCount = 36;
+    friendOfStar.likeCount = 90;
+    friendOfStar.postCount = 0;
+    friendOfStar.startedAt = now - 12 * kDay;
+    friendOfStar.lastActiveAt = now - 5 * kHour;
+    friendOfStar.interestIds = {QStringLiteral("305")};
+    friendOfStar.categoryCodes = {QStringLiteral("play")};
+    addHallCreator(world, friendOfStar, now, 0);
+
+    for (const auto &[account, creatorId, sortKey] :
+         {std::tuple{*star, kDemoCreatorStar, QStringLiteral("xingheluren")},
+          std::tuple{*newcomer, kDemoCreatorFriend, QStringLiteral("xiaoxin")}}) {
+        const SocialProfile profile = world.social.profiles.profileOf(account);
+        world.social.profiles.save({account.id,
+                                    world.social.profiles.find(account.id) ? profile.nicknameSortKey
+                                                                           : sortKey,
+                                    profile.publicUserCode, creatorId});
+    }
+
+    for (int i = 0; i < kHallCreatorCount; ++i) {
+        const int category = i % 6;
+        const char *name = kHallNames[category][i / 6];
+        CreatorRecord creator;
+        creator.id = kFirstHallCreatorId + i;
+        creator.userId = ensureCreatorAccount(world, hallPhone(i), name, "hallcreator", creator.id, now);
+        creator.displayName = QString::fromUtf8(name);
+        creator.intro = QString::fromUtf8(kHallIntros[i % std::size(kHallIntros)]);
+        if (i % 5 == 1)
+            creator.bilibili = QStringLiteral("up_%1").arg(creator.id);
+        if (i % 7 == 3)
+            creator.weibo = QStringLiteral("https://weibo.com/u/%1").arg(creator.id);
+        creator.followerCount =
+            kHallFollowerSteps[(i * 7 + 19) % std::size(kHallFollowerSteps)] + (i / 22) * 3;
+        creator.likeCount = creator.followerCount * 3 + (i * 31) % 500;
+        creator.postCount = (i * 13) % 120;
+        creator.featured = std::find(std::begin(kHallFeatured), std::end(kHallFeatured), i) !=
+                           std::end(kHallFeatured);
+        creator.featuredCount = creator.featured ? 1 + i % 4 : 0;
+        creator.startedAt = now - (i == kHallWeeklyStar ? 3 : 5 + (i * 37) % 700) * kDay;
+        creator.lastActiveAt = now - ((i * 53) % 240) * 60 * 60 * 1000 - (i * 7 % 60) * 60 * 1000;
+        creator.categoryCodes = {QString::fromLatin1(kHallCategories[category])};
+        creator.interestIds = {QString::fromLatin1(kHallInterests[category][i % 4])};
+        if (i % 4 == 0) {
+            const int second = (category + 2) % 6;
+            creator.categoryCodes.append(QString::fromLatin1(kHallCategories[second]));
+            creator.interestIds.append(QString::fromLatin1(kHallInterests[second][i % 4]));
+        }
+        addHallCreator(world, creator, now, i + 1);
+    }
+    transaction.commit();
+}
 
 void seedContentWorld(World &world, qint64 now)
 {
-    if (!world.content.posts.isEmpty() || !world.content.creators.isEmpty())
+    if (!world.content.posts.isEmpty() || !world.content.creators.isEmpty()) {
+        seedHallCreators(world, now);
         return;
+    }
     const auto star = world.users.byPhone(QStringLiteral("13800000001"));
     const auto maple = world.users.byPhone(kDemoMaplePhone);
     const auto momo = world.users.byPhone(kDemoMomoPhone);
@@ -528,6 +669,7 @@ void seedContentWorld(World &world, qint64 now)
                     int(id + c), now - id * 13 * kHour + (c + 1) * kHour);
     }
     transaction.commit();
+    seedHallCreators(world, now);
 }
 
 qint64 longThreadBusyRootId(World &world)

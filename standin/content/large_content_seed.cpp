@@ -24,10 +24,53 @@ QList<PostAsset> knownPictures(Database &db)
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});
     return pictures;
 }
+const char *const kCategoryCodes[] = {"outing", "food", "play", "sports", "culture", "games"};
 } // namespace
+
+void seedLargeCreators(World &world, qint64 now)
+{
+    if (world.content.creators.find(kFirstLargeCreatorId + kLargeCreatorCount - 1))
+        return;
+    // The hall creators' covers, painted once already.
+    QList<QString> covers;
+    for (const CreatorRecord &creator : world.content.creators.all()) {
+        if (creator.coverAssetId)
+            covers.append(*creator.coverAssetId);
+    }
+    const QList<InterestCategoryRecord> catalogue = world.interests.categories();
+    Database::Transaction transaction(world.db());
+    for (int i = 0; i < kLargeCreatorCount; ++i) {
+        const auto account =
+            world.users.byPhone(QStringLiteral("1390001%1").arg(1000 + i, 4, 10, QLatin1Char('0')));
+        if (!account || world.content.creators.byUserId(account->id))
+            continue;
+        CreatorRecord creator;
+        creator.id = kFirstLargeCreatorId + i;
+        creator.userId = account->id;
+        creator.displayName = account->nickname.value_or(QStringLiteral("UP %1").arg(creator.id));
+        creator.intro = QStringLiteral("第 %1 位 UP 主的简介。").arg(i + 1);
+        if (!covers.isEmpty())
+            creator.coverAssetId = covers[i % covers.size()];
+        // Spread from a handful to a few hundred thousand, rarely equal.
+        creator.followerCount = (qint64(i) * 7919) % 300000 / (1 + i % 7);
+        creator.likeCount = creator.followerCount * 2 + i % 97;
+        creator.postCount = (i * 17) % 400;
+        creator.startedAt = now - (1 + (i * 13) % 900) * 24 * 60 * kMinute;
+        creator.lastActiveAt = now - ((i * 29) % 5000) * kMinute;
+        const char *code = kCategoryCodes[i % std::size(kCategoryCodes)];
+        creator.categoryCodes = {QString::fromLatin1(code)};
+        for (const InterestCategoryRecord &category : catalogue) {
+            if (category.code == QLatin1String(code) && !category.interests.isEmpty())
+                creator.interestIds = {category.interests[i % category.interests.size()].id};
+        }
+        world.content.creators.add(creator);
+    }
+    transaction.commit();
+}
 
 void seedLargeContent(World &world, qint64 now)
 {
+    seedLargeCreators(world, now);
     const auto owner = world.users.byPhone(kLargeSeedPhone);
     const auto author = world.users.byPhone(QStringLiteral("13900010000"));
     if (!owner || !author || world.content.creators.find(kLargeContentCreatorId))

@@ -15,7 +15,15 @@ inline constexpr int kLargeFeedPosts = 1000;
 inline constexpr int kLargeThreadComments = 5000;
 
 // Adds it once, in one transaction; nothing without the large account.
+// Also adds the large creators below.
 void seedLargeContent(World &world, qint64 now);
+
+// 1 000 more creators (5001 to 6000) for long hall lists, spread over the
+// catalogue's categories with varied counts, none featured; their accounts
+// are friends 1 000 to 1 999 of the large account, under the same names.
+inline constexpr qint64 kFirstLargeCreatorId = 5001;
+inline constexpr int kLargeCreatorCount = 1000;
+void seedLargeCreators(World &world, qint64 now);
 
 // The post with the 5 000 comments; 0 without it.
 qint64 largeThreadPostId(World &world);

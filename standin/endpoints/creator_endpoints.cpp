@@ -125,8 +125,13 @@ public:
         const auto after = m.world.content.cursors.fromQuery(request, scope, 3);
         const int limit = queryLimit(request, kCreatorPage);
 
+        const QList<CreatorRecord> creators = m.world.content.creators.all();
+        // The featured list opens with the creator of the week.
+        const std::optional<qint64> star = featured && *sort == CreatorSort::Comprehensive
+                                               ? weeklyStar(creators)
+                                               : std::nullopt;
         QList<std::pair<SortKey, CreatorRecord>> chosen;
-        for (const CreatorRecord &creator : m.world.content.creators.all()) {
+        for (const CreatorRecord &creator : creators) {
             if (category && !creator.categoryCodes.contains(*category))
                 continue;
             if (featured && !creator.featured)
@@ -134,7 +139,9 @@ public:
             if ((minFollowers && creator.followerCount < *minFollowers) ||
                 (maxFollowers && creator.followerCount > *maxFollowers))
                 continue;
-            const SortKey key = sortKey(creator, *sort);
+            SortKey key = sortKey(creator, *sort);
+            if (star)
+                key[0] = creator.id == *star ? 1 : 0;
             if (after && !comesBefore({(*after)[0], (*after)[1], (*after)[2]}, key))
                 continue;
             chosen.append({key, creator});
@@ -266,6 +273,19 @@ public:
     }
 
 private:
+    // The featured creator who started most recently (the lower id on a tie).
+    static std::optional<qint64> weeklyStar(const QList<CreatorRecord> &creators)
+    {
+        const CreatorRecord *star = nullptr;
+        for (const CreatorRecord &creator : creators) {
+            if (creator.featured &&
+                (!star || creator.startedAt > star->startedAt ||
+                 (creator.startedAt == star->startedAt && creator.id < star->id)))
+                star = &creator;
+        }
+        return star ? std::optional<qint64>(star->id) : std::nullopt;
+    }
+
     CreatorRecord existing(const RouteContext &route) const
     {
         const qint64 id = pathId(route.params.value(0));

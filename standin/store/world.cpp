@@ -79,6 +79,7 @@ World::World(const StandinConfig &config, Clock &clock)
             seedContentWorld(*this, clock.epochMillis());
     }
     seedMutedCommunityMember(*this, clock.epochMillis());
+    seedHallCreators(*this, clock.epochMillis());
     if (content.bookmarkGroups.isEmpty())
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());

@@ -77,9 +77,19 @@ protected:
     json creator(const QString &phone, qint64 id) { return get(phone, creatorPath(id)).data(); }
 };
 
+std::set<qint64> seededCreators()
+{
+    std::set<qint64> ids(standin::kDemoCreatorIds.begin(), standin::kDemoCreatorIds.end());
+    for (qint64 id = standin::kDemoCreatorStar;
+         id < standin::kFirstHallCreatorId + standin::kHallCreatorCount; ++id)
+        ids.insert(id);
+    return ids;
+}
+
 TEST_F(StandinContentCreators, EveryOrderListsEachCreatorOnceAndInOrder)
 {
-    const std::set<qint64> seeded(standin::kDemoCreatorIds.begin(), standin::kDemoCreatorIds.end());
+    const std::set<qint64> seeded = seededCreators();
+    ASSERT_EQ(seeded.size(), std::size_t(standin::kSeededCreatorCount));
     struct Case
     {
         const char *sort;
@@ -103,7 +113,7 @@ TEST_F(StandinContentCreators, EveryOrderListsEachCreatorOnceAndInOrder)
         {"new_creator", moment("started_at")},
     };
     for (const Case &c : cases) {
-        const json list = all(kStarPhone, kCreators + QStringLiteral("?sort=") + c.sort);
+        const json list = all(kStarPhone, kCreators + QStringLiteral("?sort=") + c.sort, 7);
         const std::vector<qint64> listed = ids(list);
         EXPECT_EQ(std::set<qint64>(listed.begin(), listed.end()), seeded) << c.sort;
         EXPECT_EQ(listed.size(), seeded.size()) << c.sort << ": repeated";
