@@ -322,7 +322,8 @@ void HallCategoryList::pullToRefresh()
     m_container.read(hallSummaryViewModelProvider(summaryKey(summaryKeyText(), m_input.family)).notifier())
         .reset(true);
     ++m_epoch;
-    m_watcher.updateNow();
+    // The rows change on the next turn: this may run inside the list's own reload.
+    m_watcher.scheduleUpdate();
     spawn(refreshViewModel(&m_container, m_input.family), QStringLiteral("hall.refresh"));
 }
 

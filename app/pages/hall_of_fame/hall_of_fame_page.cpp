@@ -3,6 +3,7 @@
 #include "app/api/interests/interest_catalog_repository.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
 #include "app/components/common/tabs/orvat_page_view.h"
 #include "app/components/common/tabs/orvat_sliding_tab_strip.h"

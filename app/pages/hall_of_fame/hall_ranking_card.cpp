@@ -300,13 +300,23 @@ void HallRankingCard::bind(const HallRankingCardContent &content)
     m_latest->setFont(orvatFont(12 * textScale()));
     if (same)
         return;
+    m_layout.reset();
     updateGeometry();
     place();
     refreshAccessibility();
     update();
 }
 
-HallRankingCard::Layout HallRankingCard::layoutFor(int width) const
+const HallRankingCard::Layout &HallRankingCard::layoutFor(int width) const
+{
+    if (!m_layout || m_layoutWidth != width) {
+        m_layout = std::make_unique<Layout>(computeLayout(width));
+        m_layoutWidth = width;
+    }
+    return *m_layout;
+}
+
+HallRankingCard::Layout HallRankingCard::computeLayout(int width) const
 {
     const double scale = textScale();
     Layout out;
@@ -476,7 +486,7 @@ QSize HallRankingCard::sizeHint() const
 
 void HallRankingCard::place()
 {
-    const Layout layout = layoutFor(width());
+    const Layout &layout = layoutFor(width());
     m_avatar->setGeometry(layout.avatar);
     m_avatarRing->setGeometry(layout.avatar);
     m_avatarRing->raise();
@@ -499,6 +509,7 @@ void HallRankingCard::changeEvent(QEvent *event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_layout.reset();
         updateGeometry();
         place();
     }
@@ -581,7 +592,7 @@ void HallRankingCard::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
     }
 
-    const Layout layout = layoutFor(width());
+    const Layout &layout = layoutFor(width());
     if (podium)
         paintMedal(painter, layout.medal, color);
     painter.setFont(layout.rank.font);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QPushButton;
@@ -107,7 +108,9 @@ protected:
 
 private:
     struct Layout;
-    Layout layoutFor(int width) const;
+    // The layout at `width`, worked out once per content, width and font.
+    const Layout &layoutFor(int width) const;
+    Layout computeLayout(int width) const;
     void place();
     void refreshAccessibility();
     double textScale() const;
@@ -118,6 +121,8 @@ private:
     PostFollowButton *m_follow;
     QPushButton *m_latest;
     bool m_focusRing = false;
+    mutable std::unique_ptr<Layout> m_layout;
+    mutable int m_layoutWidth = -1;
 };
 
 } // namespace orvat

@@ -274,10 +274,10 @@ int OrvatHeaderTabView::headerHeight() const
 {
     if (!m_header || m_header->isHidden())
         return 0;
-    const int w = width();
-    if (m_header->hasHeightForWidth())
-        return std::max(0, m_header->heightForWidth(w));
-    return std::max(0, m_header->sizeHint().height());
+    int h = m_header->hasHeightForWidth() ? m_header->heightForWidth(width()) : -1;
+    if (h < 0)
+        h = m_header->sizeHint().height();
+    return std::clamp(h, m_header->minimumHeight(), m_header->maximumHeight());
 }
 
 void OrvatHeaderTabView::setHeaderOffset(int offset)

@@ -12,6 +12,7 @@
 #include "app/pages/hall_of_fame/hall_ranking_card.h"
 #include "app/pages/hall_of_fame/hall_row_widget.h"
 #include "app/pages/hall_of_fame/hall_status_blocks.h"
+#include "app/session/session_store.h"
 #include "app/viewmodels/creator/hall_of_fame_view_model.h"
 #include "engine/app_lifecycle.h"
 #include "tests/app/components/common/widget_snapshot.h"
@@ -402,7 +403,7 @@ TEST(HallOfFamePage, SortsChangeWhatTheCardsShowAndCountsAreCompact)
     EXPECT_EQ(content.recent30d, QStringLiteral("近30天发布 9 篇"));
     EXPECT_TRUE(screen.server.requestsTo("GET", kSummaries).last().query.queryItemValue(
                     QStringLiteral("include_activity")) == QStringLiteral("true"));
-    saveSnapshots(screen.window(), QStringLiteral("hall_recent_activity"));
+    test::saveSnapshots(screen.window(), QStringLiteral("hall_recent_activity"));
 
     // The latest post's button opens it; a minute later the label has moved on.
     QPushButton *latest = screen.card(1)->latestPostButton();
@@ -453,7 +454,7 @@ TEST(HallOfFamePage, ShowsSkeletonsErrorAndEmptyStates)
             return list && !list->rows().empty() && list->rows().front().kind == HallRow::Kind::empty;
         }));
         screen.settle();
-        saveSnapshots(screen.window(), QStringLiteral("hall_empty"));
+        test::saveSnapshots(screen.window(), QStringLiteral("hall_empty"));
     }
     {
         HallScreen screen(AppRoutes::hallOfFamePath(QStringLiteral("food")),
@@ -463,7 +464,7 @@ TEST(HallOfFamePage, ShowsSkeletonsErrorAndEmptyStates)
             return screen.hall() &&
                    qobject_cast<HallInitialError *>(screen.hall()->tabView()->placeholder());
         }));
-        saveSnapshots(screen.window(), QStringLiteral("hall_error"));
+        test::saveSnapshots(screen.window(), QStringLiteral("hall_error"));
         screen.world->failCatalogue = false;
         QTest::mouseClick(qobject_cast<HallInitialError *>(screen.hall()->tabView()->placeholder())
                               ->retryButton(),

@@ -10,6 +10,7 @@
 #include "tests/support/run_task.h"
 
 #include <QAccessible>
+#include <QTimeZone>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,7 +20,7 @@
 namespace orvat {
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 30), QTimeZone::UTC);
+const QDateTime kNow(QDate(2026, 12, 16), QTime(15, 30), Qt::UTC);
 
 CreatorSummary creator(qint64 id, qint64 followers = 12345, qint64 posts = 48)
 {
