@@ -4,6 +4,7 @@
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
+#include "control/hall_summary_control.h"
 #include "control/post_media_control.h"
 #include "control/read_fault_control.h"
 #include "control/share_control.h"
@@ -11,6 +12,7 @@
 #include "control/voice_control.h"
 #include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/endpoint_context.h"
+#include "endpoints/hall_summary_endpoints.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"
@@ -36,6 +38,7 @@ struct StandinServer::Private
     Router router;
     HttpListener listener;
     ReadFaults readFaults;
+    HallSummaryAvailability hallSummaries;
 
     explicit Private(StandinConfig c, std::shared_ptr<Clock> sharedClock)
         : config(std::move(c))
@@ -83,6 +86,7 @@ struct StandinServer::Private
         addCommunityRoutes(router, context);
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
+        addHallSummaryRoutes(router, context, hallSummaries);
         addHomeRoutes(router, context);
         addActivityRoutes(router, context);
         if (config.control) {
@@ -100,6 +104,7 @@ struct StandinServer::Private
         if (config.control && config.testMode) {
             addReadFaultControlRoutes(router, context, readFaults);
             addBookmarkGroupControlRoutes(router, context);
+            addHallSummaryControlRoutes(router, hallSummaries);
             listener.setReadFaults(
                 [this](const Request &request) { return readFaults.take(request); });
         }

@@ -45,6 +45,7 @@
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/share_link/share_deep_link_page.h"
+#include "app/pages/treasure_creators/treasure_creators_page.h"
 #include "framework/state/provider_container.h"
 
 namespace orvat::RoutePages {
@@ -555,9 +556,9 @@ QWidget *searchResults(const RoutePageContext &, const RouteState &)
     return pushed("搜索结果");
 }
 
-QWidget *treasureCreators(const RoutePageContext &, const RouteState &)
+QWidget *treasureCreators(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("宝藏创作者");
+    return new TreasureCreatorsPage(*context.container);
 }
 
 QWidget *createChatGroup(const RoutePageContext &context, const RouteState &)
