@@ -290,6 +290,7 @@ TEST_F(HeaderTabViewTest, NewTabsAndAPlaceholderReplaceThePages)
     EXPECT_EQ(waiting->geometry().top(), headerHeight + stripHeight);
 
     view->setPlaceholder(nullptr);
+    view->tabStrip()->setFocus(Qt::TabFocusReason); // new tabs while the strip has the focus
     view->setTabs({QStringLiteral("全部"), QStringLiteral("音乐")},
                   [](int) -> QWidget * {
                       return new QListWidget;
@@ -302,6 +303,7 @@ TEST_F(HeaderTabViewTest, NewTabsAndAPlaceholderReplaceThePages)
     EXPECT_TRUE(view->pageView()->isVisible());
     EXPECT_NE(view->currentScrollArea(), nullptr);
     EXPECT_EQ(changed.count(), 0) << "new tabs are no change of the user's";
+    EXPECT_TRUE(view->tabStrip()->hasFocus());
 }
 
 } // namespace
