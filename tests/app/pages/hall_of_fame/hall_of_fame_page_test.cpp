@@ -55,6 +55,7 @@ struct HallWorld
     int count = 25;
     bool failFollow = false;
     bool failCatalogue = false;
+    bool holdCreators = false;
     qint64 firstFollowers = 12345;
     // When every creator last published (the test sets it from its clock).
     QString publishedAt;
@@ -74,6 +75,8 @@ struct HallWorld
 
     FakeReply creators(const RecordedRequest &request) const
     {
+        if (holdCreators)
+            return FakeReply::held();
         const int from = request.query.queryItemValue(QStringLiteral("cursor")).toInt();
         nlohmann::json items = nlohmann::json::array();
         for (int i = from; i < std::min(count, from + 20); ++i)
@@ -141,10 +144,15 @@ public:
             server.on("GET", kCatalogue, [shared](const RecordedRequest &) {
                 if (shared->failCatalogue)
                     return FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500);
+                const auto category = [](const char *code, const char *name, int interest) {
+                    return nlohmann::json{
+                        {"code", code},
+                        {"name", name},
+                        {"interests", nlohmann::json::array({{{"id", interest}, {"name", name}}})}};
+                };
                 return FakeReply::envelope(nlohmann::json::array(
-                    {{{"code", "food"}, {"name", "美食"}, {"interests", nlohmann::json::array()}},
-                     {{"code", "travel"}, {"name", "旅行"}, {"interests", nlohmann::json::array()}},
-                     {{"code", "photo"}, {"name", "摄影"}, {"interests", nlohmann::json::array()}}}));
+                    {category("food", "美食", 1), category("travel", "旅行", 2),
+                     category("photo", "摄影", 3)}));
             });
             server.on("GET", kCreators,
                       [shared](const RecordedRequest &request) { return shared->creators(request); });
@@ -191,7 +199,19 @@ public:
 
     bool loaded()
     {
-        return waitFor([&] { return cards().size() >= 3 && hall()->categories().size() == 4; });
+        const bool ok =
+            waitFor([&] { return cards().size() >= 3 && hall()->categories().size() == 4; });
+        if (!ok) {
+            std::string seen;
+            for (const RecordedRequest &request : server.requests())
+                seen += request.method.toStdString() + " " + request.path.toStdString() + "?" +
+                        request.rawQuery.toStdString() + "\n";
+            ADD_FAILURE() << "requests:\n" << seen << "page: " << (hall() ? "yes" : "no")
+                          << ", tabs " << (hall() ? hall()->categories().size() : 0)
+                          << ", cards " << cards().size() << ", rows "
+                          << (current() ? current()->rows().size() : 0);
+        }
+        return ok;
     }
 
     QList<RecordedRequest> creatorReads() const { return server.requestsTo("GET", kCreators); }
@@ -377,6 +397,17 @@ TEST(HallOfFamePage, SortsChangeWhatTheCardsShowAndCountsAreCompact)
     EXPECT_EQ(screen.card(3)->followButton()->isVisible(), false) << "the viewer's own creator";
     EXPECT_TRUE(top->accessibleName().startsWith(QStringLiteral("当前结果第1名，创作者1")))
         << top->accessibleName().toStdString();
+    screen.advance(120ms);
+    ASSERT_TRUE(screen.waitFor([&] { return screen.card(1) && !screen.card(1)->content().loginLabel.isEmpty(); }));
+    test::saveSnapshots(screen.window(), QStringLiteral("hall_comprehensive"));
+
+    QTest::mouseClick(screen.hall()->quickSort()->button(HomeCreatorSort::followers), Qt::LeftButton);
+    ASSERT_TRUE(screen.waitFor([&] {
+        return screen.published() &&
+               screen.published()->selection.sort == HomeCreatorSort::followers && screen.card(1) &&
+               screen.card(1)->content().first.emphasised;
+    }));
+    test::saveSnapshots(screen.window(), QStringLiteral("hall_followers"));
 
     QTest::mouseClick(screen.hall()->quickSort()->button(HomeCreatorSort::posts), Qt::LeftButton);
     ASSERT_TRUE(screen.waitFor([&] {
@@ -387,6 +418,7 @@ TEST(HallOfFamePage, SortsChangeWhatTheCardsShowAndCountsAreCompact)
               QStringLiteral("posts"));
     EXPECT_TRUE(screen.card(1)->content().first.emphasised);
     EXPECT_TRUE(screen.hall()->quickSort()->button(HomeCreatorSort::posts)->isChecked());
+    test::saveSnapshots(screen.window(), QStringLiteral("hall_posts"));
 
     QTest::mouseClick(screen.hall()->quickSort()->button(HomeCreatorSort::recentActivity),
                       Qt::LeftButton);
@@ -447,6 +479,16 @@ TEST(HallOfFamePage, TheFilterButtonOpensTheFilterPageWithTheSelection)
 
 TEST(HallOfFamePage, ShowsSkeletonsErrorAndEmptyStates)
 {
+    {
+        HallScreen screen(AppRoutes::hallOfFamePath(), [](HallWorld &world) { world.holdCreators = true; });
+        ASSERT_TRUE(screen.waitFor([&] {
+            HallCategoryList *list = screen.current();
+            return list && list->rows().size() == 5 &&
+                   list->rows().front().kind == HallRow::Kind::skeleton;
+        }));
+        screen.settle();
+        test::saveSnapshots(screen.window(), QStringLiteral("hall_skeleton"));
+    }
     {
         HallScreen screen(AppRoutes::hallOfFamePath(), [](HallWorld &world) { world.count = 0; });
         ASSERT_TRUE(screen.waitFor([&] {
