@@ -151,9 +151,9 @@ HallCentredText::HallCentredText(Look look, QWidget *parent)
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     m_label->setFont(look == Look::notice ? orvatFont(12) : OrvatTextStyles::bodyMedium.font());
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, OrvatColors::secondaryText);
-    m_label->setPalette(palette);
+    // The theme's style sheet colours labels; this one is secondary text.
+    m_label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; }").arg(OrvatColors::secondaryText.name()));
     setObjectName(look == Look::notice ? QStringLiteral("hall-notice")
                                        : QStringLiteral("hall-empty"));
 }
