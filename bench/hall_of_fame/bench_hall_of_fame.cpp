@@ -8,13 +8,11 @@
 // Figures: the 95th percentile and the worst frame (scroll, place the pooled
 // rows, paint), and the most ranking cards alive against the cards in view.
 //
-// Summaries: the same list scrolled a screen at a time, each screen left in
-// view past the 100 ms check and its answer, to the end and back. Figures:
-// the distinct cards shown, the summary reads on the way down (about one per
-// 20 cards) and on the way back (none).
-//
-// Memory: the resident set after opening 200 creator homepages' view models
-// and 20 hall queries, both kept alive by their families.
+// Summaries: the same list scrolled as a hand on the wheel does, frames 16 ms
+// apart through about 20 cards and then a pause past the 100 ms check and
+// its answer, to the end and back, resting where it rested on the way
+// down. Figures: the distinct cards shown, the summary reads on the way down
+// (about one per 20 cards) and on the way back (none).
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/constants/orvat_theme.h"
 #include "app/pages/hall_of_fame/hall_category_list.h"
@@ -35,7 +33,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -85,18 +82,6 @@ void paintOnce(QWidget &viewport, qreal ratio)
     QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(ratio);
     viewport.render(&frame);
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 void loadEverything(Client &client)
@@ -185,25 +170,48 @@ void summaryReads(Client &client, HallOfFamePage &page)
             known = map.size();
         });
     QSet<qint64> shown;
-    const auto dwell = [&](int value) {
-        bar->setValue(value);
-        runUntil([] { return false; }, 160ms);
+    const auto note = [&] {
         for (HallRowWidget *row : tab->rowWidgets())
             if (row->card() && row->isVisible() &&
                 row->geometry().intersects(list->viewport()->rect()))
                 shown.insert(row->card()->content().creatorId);
     };
-    const int stride = list->viewport()->height();
-    for (int value = 0; value < bar->maximum(); value += stride)
-        dwell(value);
-    dwell(bar->maximum());
-    runUntil([] { return false; }, 300ms);
+    // A hand on the wheel: frames 16 ms apart through about 20 cards, then a
+    // pause long enough for the 100 ms check and its answer.
+    const int frameStep = std::max(60, list->viewport()->height() / 6);
+    const int burst = 20 * 130;
+    // The way back rests where the way down did.
+    std::vector<int> rests;
+    const auto travel = [&](int from, int to, bool back) {
+        const int direction = to >= from ? 1 : -1;
+        int value = from;
+        int sinceRest = 0;
+        while (direction > 0 ? value < to : value > to) {
+            value = direction > 0 ? std::min(to, value + frameStep) : std::max(to, value - frameStep);
+            bool rest = false;
+            if (back && !rests.empty() && value <= rests.back()) {
+                value = rests.back();
+                rests.pop_back();
+                rest = true;
+            }
+            bar->setValue(value);
+            runUntil([] { return false; }, 16ms);
+            note();
+            sinceRest += frameStep;
+            if (back ? rest : sinceRest >= burst) {
+                if (!back)
+                    rests.push_back(value);
+                runUntil([] { return false; }, 200ms);
+                sinceRest = 0;
+            }
+        }
+        runUntil([] { return false; }, 300ms);
+    };
+    travel(0, bar->maximum(), false);
+    rests.push_back(bar->maximum());
     const int down = reads;
     const qsizetype distinct = shown.size();
-    for (int value = bar->maximum(); value > 0; value -= stride)
-        dwell(value);
-    dwell(0);
-    runUntil([] { return false; }, 300ms);
+    travel(bar->maximum(), 0, true);
     const int back = reads - down;
     std::printf("%-62s %lld distinct cards shown, %d summary reads (%.1f cards per read; "
                 "target about 20) %s\n",
