@@ -29,6 +29,7 @@
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/group_notice/group_notice_page.h"
+#include "app/pages/hall_of_fame/hall_of_fame_page.h"
 #include "app/pages/home/home_page.h"
 #include "app/pages/home_filter_sort/home_filter_sort_page.h"
 #include "app/pages/intro/intro_guide_page.h"
@@ -646,9 +647,11 @@ QWidget *addFriend(const RoutePageContext &context, const RouteState &state)
                              state.queryParameter(QStringLiteral("keyword")).value_or(QString()));
 }
 
-QWidget *hallOfFame(const RoutePageContext &, const RouteState &)
+QWidget *hallOfFame(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("名人堂");
+    // The category as it comes: the page treats absent, blank and "recommend" alike.
+    return new HallOfFamePage(*context.container,
+                              state.queryParameter(QStringLiteral("category")));
 }
 
 QWidget *homeFilterSort(const RoutePageContext &context, const RouteState &state)
