@@ -15,6 +15,8 @@
 #include "app/pages/auth/reset_password_page.h"
 #include "app/pages/chat_group/chat_group_detail_page.h"
 #include "app/pages/community/community_detail_page.h"
+#include "app/pages/creator/creator_detail_page.h"
+#include "app/pages/creator/creator_homepage_rules.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
 #include "app/pages/chat_group/groups_tab_page.h"
@@ -475,9 +477,15 @@ QWidget *activityContent(const RoutePageContext &, const RouteState &)
     return new ActivityContentPage;
 }
 
-QWidget *creatorDetail(const RoutePageContext &, const RouteState &)
+QWidget *creatorDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("创作者主页");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("creator_id")).value_or(QString()).toLongLong(&ok);
+    // "chat_user_id" is read leniently: absent or not a number means none.
+    return new CreatorDetailPage(
+        *context.container, ok ? id : 0,
+        creatorChatUserIdFromRoute(state.queryParameter(QStringLiteral("chat_user_id"))));
 }
 
 QWidget *publicUserProfile(const RoutePageContext &, const RouteState &)
