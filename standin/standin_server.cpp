@@ -73,6 +73,7 @@ struct StandinServer::Private
         addReportRoutes(router, context);
         addContentDispositionRoutes(router, context);
         addUserBlockRoutes(router, context);
+        addUserProfileRoutes(router, context);
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);

@@ -56,6 +56,8 @@ void addReportRoutes(Router &router, EndpointContext &context);
 // The moderation cases about the account's own posts and comments.
 void addContentDispositionRoutes(Router &router, EndpointContext &context);
 void addUserBlockRoutes(Router &router, EndpointContext &context);
+// Other accounts' public profiles.
+void addUserProfileRoutes(Router &router, EndpointContext &context);
 // The notices of managed groups and the management-change notices.
 void addGroupNoticeRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.

@@ -1,0 +1,112 @@
+#include "content/post_json.h"
+#include "endpoint_context.h"
+#include "media_urls.h"
+#include "query_values.h"
+#include "social/social_errors.h"
+
+namespace orvat::standin {
+
+namespace {
+
+constexpr int kRecentPosts = 20;
+// Enough for any account of the demo world; the stand-in counts by listing.
+constexpr int kCountLimit = 1000;
+
+struct Relationship
+{
+    const char *state;
+    QString sourceLabel;
+};
+
+// "self", "friend", "shared_group" (in one active group together) or "none".
+Relationship relationshipOf(World &world, qint64 viewerId, qint64 userId)
+{
+    if (viewerId == userId)
+        return {"self", QString()};
+    if (world.friendships.areFriends(viewerId, userId))
+        return {"friend", QStringLiteral("好友")};
+    const ChatGroups::GroupPage groups =
+        world.social.groups.groupsOf(viewerId, false, std::nullopt, 0, kCountLimit);
+    for (const ChatGroupRecord &group : groups.items) {
+        if (!group.isActive())
+            continue;
+        const auto member = world.social.groups.member(group.id, userId);
+        if (member && member->isActive())
+            return {"shared_group", QStringLiteral("共同群聊「%1」").arg(group.name)};
+    }
+    return {"none", QString()};
+}
+
+int activeGroupCount(World &world, qint64 userId)
+{
+    int count = 0;
+    const ChatGroups::GroupPage groups =
+        world.social.groups.groupsOf(userId, false, std::nullopt, 0, kCountLimit);
+    for (const ChatGroupRecord &group : groups.items)
+        count += group.isActive() ? 1 : 0;
+    return count;
+}
+
+// Another account as its public profile shows it: no phone, no handle.
+Reply userProfile(EndpointContext &m, const RouteContext &route)
+{
+    World &world = m.world;
+    const qint64 viewerId = route.auth().userId;
+    const qint64 userId = pathId(route.params.value(0));
+    const auto user = world.users.byId(userId);
+    if (!user || user->isRestricted())
+        throw ApiError::notFound(QStringLiteral("用户不存在"));
+    const SocialProfile social = world.social.profiles.profileOf(*user);
+    const auto creator = world.content.creators.byUserId(userId);
+    const Relationship relationship = relationshipOf(world, viewerId, userId);
+
+    OrderedJson data = OrderedJson::object();
+    data["tags"] = OrderedJson::array();
+    for (const UserInterest &interest : world.users.interestsOf(userId)) {
+        OrderedJson tag = OrderedJson::object();
+        tag["code"] = toStdString(interest.id);
+        tag["name"] = toStdString(interest.name);
+        data["tags"].push_back(tag);
+    }
+    data["id"] = user->id;
+    data["nickname"] = user->nickname ? OrderedJson(toStdString(*user->nickname)) : OrderedJson();
+    data["bio"] = creator ? toStdString(creator->intro) : std::string();
+    data["public_user_code"] = toStdString(social.publicUserCode);
+    data["avatar_url"] = user->avatarUrl ? toStdString(*user->avatarUrl) : std::string();
+    data["creator_id"] = creator ? OrderedJson(creator->id) : OrderedJson();
+    data["post_count"] =
+        world.content.posts.authored(userId, std::nullopt, {}, kCountLimit).items.size();
+    data["public_group_count"] = activeGroupCount(world, userId);
+
+    OrderedJson related = OrderedJson::object();
+    related["state"] = relationship.state;
+    related["source_label"] = toStdString(relationship.sourceLabel);
+    data["relationship"] = related;
+
+    // A private chat is for friends, as the IM side allows it.
+    const bool canChat = std::string(relationship.state) == "friend";
+    OrderedJson directChat = OrderedJson::object();
+    directChat["can_start"] = canChat;
+    OrderedJson target = OrderedJson::object();
+    if (canChat)
+        target["im_user_id"] = toStdString(user->imUserId);
+    directChat["target"] = target;
+    data["direct_chat"] = directChat;
+
+    const QString scope = QStringLiteral("user-posts:%1").arg(userId);
+    const ContentPosts::Page recent =
+        world.content.posts.authored(userId, std::nullopt, {}, kRecentPosts);
+    data["recent_posts"] = postPageJson(world, recent, scope, viewerId, m.origin());
+    return Reply::data(data);
+}
+
+} // namespace
+
+void addUserProfileRoutes(Router &router, EndpointContext &context)
+{
+    EndpointContext *m = &context;
+    router.add("GET", QStringLiteral("/api/v1/users/{id}/profile"), Access::SignedIn,
+               [m](const RouteContext &r) { return userProfile(*m, r); });
+}
+
+} // namespace orvat::standin
