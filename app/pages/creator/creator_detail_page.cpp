@@ -56,6 +56,16 @@ QCoro::Task<> popOrHome(QPointer<QWidget> page)
     router->go(AppRoutes::home);
 }
 
+// After the creator was blocked (or removed as a friend) through the menu.
+QCoro::Task<> popIfPossible(QPointer<QWidget> page)
+{
+    Router *router = page ? Router::of(page) : nullptr;
+    if (!router || !router->canPop())
+        co_return;
+    QCoro::Task<bool> popping = router->pop();
+    co_await std::move(popping);
+}
+
 QCoro::Task<> pushLocation(QPointer<QWidget> page, QString location)
 {
     QCoro::Task<std::any> pushing = GuardedNavigation::pushGuarded(page, std::move(location));
@@ -419,7 +429,7 @@ void CreatorDetailPage::updateFriendActions(const QString &shownName)
         m_container, *userId, shownName, isFriend, Qt::white, QColor(0, 0, 0, 100),
         [self] {
             if (self)
-                self->leave();
+                spawn(popIfPossible(self), kTag + QStringLiteral(".blocked"));
         },
         std::move(share), nullptr);
     menu->setObjectName(QStringLiteral("creator-relationship-menu"));

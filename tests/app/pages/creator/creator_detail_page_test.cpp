@@ -4,6 +4,8 @@
 // technology is told.
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
+#include "app/components/profile/chat_profile_friend_button.h"
+#include "app/components/profile/user_relationship_menu.h"
 #include "app/components/post/post_feed_card.h"
 #include "app/components/post/post_follow_button.h"
 #include "app/managers/ov_current_user_controller.h"
@@ -88,6 +90,17 @@ json pageOf(std::vector<qint64> ids, bool more)
             {"has_more", more}};
 }
 
+json profileJson(qint64 id, const char *state, const char *code)
+{
+    return {{"id", id},
+            {"nickname", "林间晚风"},
+            {"public_user_code", code},
+            {"creator_id", 9},
+            {"relationship", {{"state", state}}},
+            {"direct_chat", {{"can_start", true}, {"target", {{"im_user_id", "im_77"}}}}},
+            {"recent_posts", {{"items", json::array()}, {"has_more", false}}}};
+}
+
 // The signed-in user 42, a creator with `creatorId` when given.
 class SignedInUser : public OVCurrentUserController
 {
@@ -118,6 +131,8 @@ struct Options
     std::optional<QString> viewerCreatorId;
     QString location = QStringLiteral("/creators/9");
     std::optional<CreatorHomepagePreviewDraft> preview;
+    // Public profiles by user id, for the friend actions.
+    std::vector<std::pair<qint64, json>> profiles;
     QSize size = QSize(390, 760);
 };
 
@@ -130,6 +145,9 @@ public:
                   options.detailReply ? *options.detailReply : FakeReply::envelope(options.detail));
         server.on("GET", kPosts, std::move(options.posts));
         server.on("GET", kCommunityPosts, FakeReply::envelope(pageOf({21}, false)));
+        for (const auto &[userId, profile] : options.profiles)
+            server.on("GET", QStringLiteral("/api/v1/users/%1/profile").arg(userId),
+                      FakeReply::envelope(profile));
         server.on("GET", QStringLiteral("/api/v1/message-center/summary"),
                   FakeReply::envelope({{"system_message_unread_count", 0}}));
         const std::optional<QString> creatorId = options.viewerCreatorId;
@@ -299,14 +317,43 @@ TEST(CreatorDetailPage, FriendActionsFollowTheDetailsUserIdOverTheRoute)
         Options options;
         options.detail["user_id"] = 77;
         options.location = QStringLiteral("/creators/9?chat_user_id=55");
+        options.profiles = {{77, profileJson(77, "none", "")}};
         HomepageScreen screen(std::move(options));
         ASSERT_TRUE(screen.waitForContent());
         screen.settle();
-        EXPECT_EQ(screen.homepage()->friendActionsUserId(), 77);
-        ASSERT_NE(screen.homepage()->friendBar(), nullptr);
-        EXPECT_TRUE(screen.homepage()->friendBar()->isVisible());
-        ASSERT_NE(screen.homepage()->header()->relationshipMenu(), nullptr);
-        EXPECT_FALSE(screen.homepage()->header()->shareMenuButton()->isVisible());
+        CreatorDetailPage *page = screen.homepage();
+        EXPECT_EQ(page->friendActionsUserId(), 77);
+        ASSERT_NE(page->friendBar(), nullptr);
+        auto *bar = qobject_cast<ChatProfileFriendButton *>(page->friendBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(screen.waitFor([&] { return bar->button()->text() == QStringLiteral("不可添加"); }))
+            << bar->button()->text().toStdString();
+        EXPECT_TRUE(bar->button()->isVisible());
+        EXPECT_FALSE(bar->button()->isEnabled());
+        auto *menu = qobject_cast<UserRelationshipMenu *>(page->header()->relationshipMenu());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->actions(), (QList<UserRelationshipMenu::Action>{
+                                       UserRelationshipMenu::Action::shareHomepage,
+                                       UserRelationshipMenu::Action::block}));
+        EXPECT_FALSE(page->header()->shareMenuButton()->isVisible());
+        EXPECT_EQ(screen.server.count("GET", QStringLiteral("/api/v1/users/55/profile")), 0);
+        saveSnapshots(screen.window(), QStringLiteral("creator_homepage_friend_actions"));
+    }
+    {
+        // A friend: nothing to add, and the menu offers removing the friend.
+        Options options;
+        options.detail["user_id"] = 77;
+        options.profiles = {{77, profileJson(77, "friend", "SV77")}};
+        HomepageScreen screen(std::move(options));
+        ASSERT_TRUE(screen.waitForContent());
+        ASSERT_TRUE(screen.waitFor([&] {
+            auto *menu = qobject_cast<UserRelationshipMenu *>(
+                screen.homepage()->header()->relationshipMenu());
+            return menu && menu->actions().contains(UserRelationshipMenu::Action::removeFriend);
+        }));
+        auto *bar = qobject_cast<ChatProfileFriendButton *>(screen.homepage()->friendBar());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->button()->isVisible());
     }
 }
 
