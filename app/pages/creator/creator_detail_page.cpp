@@ -285,6 +285,21 @@ CreatorDetailPage::~CreatorDetailPage()
     *m_alive = false;
 }
 
+CreatorTabList *CreatorDetailPage::postsList() const
+{
+    return m_posts;
+}
+
+CreatorTabList *CreatorDetailPage::communityList() const
+{
+    return m_community;
+}
+
+CreatorAboutTab *CreatorDetailPage::about() const
+{
+    return m_about;
+}
+
 QWidget *CreatorDetailPage::takePage(int index)
 {
     if (index < 0 || index >= int(m_unbuilt.size()))
@@ -429,7 +444,7 @@ void CreatorDetailPage::updateFriendActions(const QString &shownName)
         m_container, *userId, shownName, isFriend, Qt::white, QColor(0, 0, 0, 100),
         [self] {
             if (self)
-                spawn(popIfPossible(self), kTag + QStringLiteral(".blocked"));
+                spawn(popIfPossible(QPointer<QWidget>(self.data())), kTag + QStringLiteral(".blocked"));
         },
         std::move(share), nullptr);
     menu->setObjectName(QStringLiteral("creator-relationship-menu"));

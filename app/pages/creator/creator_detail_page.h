@@ -49,9 +49,9 @@ public:
     CreatorProfileHeader *header() const { return m_header; }
     OrvatHeaderTabView *tabView() const { return m_tabs; }
     // The three tabs' pages, also before they are first shown.
-    CreatorTabList *postsList() const { return m_posts; }
-    CreatorTabList *communityList() const { return m_community; }
-    CreatorAboutTab *about() const { return m_about; }
+    CreatorTabList *postsList() const;
+    CreatorTabList *communityList() const;
+    CreatorAboutTab *about() const;
     // The add-friend bar and the round publish button; null when not shown.
     QWidget *friendBar() const { return m_friendBar; }
     QAbstractButton *publishButton() const { return m_publish; }

@@ -4,6 +4,7 @@
 #include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/post/post_follow_button.h"
