@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
+#include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/profile/chat_profile_friend_button.h"
 #include "app/components/profile/user_relationship_menu.h"
@@ -258,6 +259,7 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, qint64 creato
         [this](int index) { return takePage(index); }, postsTab, m_content);
     m_tabs->setObjectName(QStringLiteral("creator-tabs"));
     m_tabs->setSwipeEnabled(false);
+    m_tabs->tabStrip()->setSizing(OrvatTabSizing::Expanded);
     m_tabs->setClock(clock.get());
     contentColumn->addWidget(m_tabs, 1);
     // The header's parts change height with its content; the view places it again.

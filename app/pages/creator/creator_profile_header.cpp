@@ -426,21 +426,23 @@ int CreatorProfileHeader::arrange(int width, bool place) const
         if (!button->isHidden())
             buttons.append(button);
     }
+    // Buttons of different kinds share one line height, centred on it.
+    constexpr int kLine = 40;
     int x = kSide;
     int rowHeight = 0;
     for (QWidget *button : buttons) {
         QSize hint = button->sizeHint();
         hint.setWidth(std::min(std::max(hint.width(), 104), textWidth));
-        hint.setHeight(std::max(hint.height(), 40));
         if (x > kSide && x + hint.width() > kSide + textWidth) {
             x = kSide;
             y += rowHeight + kButtonGap;
             rowHeight = 0;
         }
+        const int line = std::max(kLine, hint.height());
         if (place)
-            button->setGeometry(x, y, hint.width(), hint.height());
+            button->setGeometry(x, y + (line - hint.height()) / 2, hint.width(), hint.height());
         x += hint.width() + kButtonGap;
-        rowHeight = std::max(rowHeight, hint.height());
+        rowHeight = std::max(rowHeight, line);
     }
     if (place && !m_communitySpinner->isHidden())
         m_communitySpinner->move(12, (m_community->height() - m_communitySpinner->height()) / 2);

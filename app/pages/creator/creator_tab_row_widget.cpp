@@ -278,7 +278,7 @@ int CreatorTabRowWidget::contentHeight(int width) const
     const QWidget *part = content();
     if (!part)
         return 0;
-    const int inner = std::max(0, width - 2 * sideInset);
+    const int inner = std::max(0, width - 2 * (postCard() ? cardInset : sideInset));
     switch (m_row.kind) {
     case CreatorTabRow::Kind::empty:
         return std::max(kEmptyHeight, part->sizeHint().height());
@@ -332,10 +332,13 @@ void CreatorTabRowWidget::resizeEvent(QResizeEvent *)
     case CreatorTabRow::Kind::footer:
         part->setGeometry(rect());
         break;
-    default:
-        part->setGeometry(sideInset, gap, std::max(0, width() - 2 * sideInset),
+    default: {
+        // The post card keeps a margin of its own inside its border.
+        const int inset = postCard() ? cardInset : sideInset;
+        part->setGeometry(inset, gap, std::max(0, width() - 2 * inset),
                           std::max(0, height() - gap));
         break;
+    }
     }
 }
 

@@ -35,7 +35,8 @@ class CreatorTabRowWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int sideInset = 12;
+    static constexpr int sideInset = 16;
+    static constexpr int cardInset = 4;
     static constexpr int gap = 12;
 
     explicit CreatorTabRowWidget(std::shared_ptr<const CreatorTabRowActions> actions,

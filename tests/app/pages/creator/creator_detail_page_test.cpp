@@ -4,6 +4,7 @@
 // technology is told.
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
+#include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "app/components/profile/chat_profile_friend_button.h"
 #include "app/components/profile/user_relationship_menu.h"
 #include "app/components/post/post_feed_card.h"
@@ -14,6 +15,7 @@
 #include "app/pages/creator/creator_profile_header.h"
 #include "app/pages/creator/creator_tab_list.h"
 #include "app/pages/creator/creator_tiles.h"
+#include "app/pages/discover/discover_row_parts.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
@@ -199,15 +201,35 @@ public:
             return p && p->shown() == CreatorDetailPage::Shown::content;
         });
     }
-    QString pushed() const
+    QString pushed()
     {
         auto *label = window().findChild<QLabel *>(QStringLiteral("pushed-page"));
         return label && label->isVisible() ? label->text() : QString();
     }
+    // Taps the tab as a user does and lets the pages arrive.
     void showTab(int index)
     {
-        homepage()->tabView()->setCurrentIndex(index);
-        settle();
+        auto *tab = homepage()->tabView()->tabStrip()->findChild<QAbstractButton *>(
+            QStringLiteral("orvat_sliding_tab_%1").arg(index));
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab, Qt::LeftButton);
+        advance(std::chrono::milliseconds(400));
+    }
+    static QStringList rowKeys(const CreatorTabList *list)
+    {
+        QStringList keys;
+        for (const CreatorTabRow &row : list->rows())
+            keys << row.key;
+        return keys;
+    }
+    // Folds the header away and runs `list` to its end.
+    void scrollToEnd(CreatorTabList *list)
+    {
+        homepage()->tabView()->setHeaderOffset(homepage()->tabView()->headerHeight());
+        for (int i = 0; i < 8; ++i) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            settle();
+        }
     }
     QStringList shownRowKeys(CreatorTabList *list) const
     {
@@ -240,7 +262,7 @@ TEST(CreatorDetailPage, HeaderCountsPinnedWorksAndPostsWithTheEndLine)
     EXPECT_EQ(page->friendBar(), nullptr);
 
     // Post 2 is pinned: shown once, among the pinned works; the end line after the posts.
-    EXPECT_EQ(screen.shownRowKeys(page->postsList()),
+    EXPECT_EQ(HomepageScreen::rowKeys(page->postsList()),
               (QStringList{"pinned-2", "post-1", "post-3", "footer"}));
     CreatorTabRowWidget *pinned = page->postsList()->shownRows().first();
     ASSERT_NE(pinned->pinnedTile(), nullptr);
@@ -250,15 +272,17 @@ TEST(CreatorDetailPage, HeaderCountsPinnedWorksAndPostsWithTheEndLine)
     ASSERT_NE(post->postCard(), nullptr);
     EXPECT_EQ(post->postCard()->bodyText(), QStringLiteral("第 1 次出发"));
     EXPECT_EQ(post->postCard()->footnoteText(), QStringLiteral("昨天 发布"));
+    saveSnapshots(screen.window(), QStringLiteral("creator_homepage_posts"));
+    screen.scrollToEnd(page->postsList());
     CreatorListFooterRow *end = page->postsList()->shownRows().last()->footerRow();
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->endText(), QStringLiteral("没有更多了"));
     EXPECT_FALSE(end->button()->isVisible());
-
-    saveSnapshots(screen.window(), QStringLiteral("creator_homepage_posts"));
+    saveSnapshots(screen.window(), QStringLiteral("creator_homepage_posts_end"));
+    page->tabView()->setHeaderOffset(0);
     screen.showTab(CreatorDetailPage::communityTab);
-    ASSERT_TRUE(screen.waitFor([&] { return screen.shownRowKeys(page->communityList()).size() == 3; }));
-    EXPECT_EQ(screen.shownRowKeys(page->communityList()),
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.shownRowKeys(page->communityList()).isEmpty(); }));
+    EXPECT_EQ(HomepageScreen::rowKeys(page->communityList()),
               (QStringList{"guide", "community-post-21", "footer"}));
     CreatorCommunityGuideCard *guide = page->communityList()->shownRows().first()->guideCard();
     ASSERT_NE(guide, nullptr);
@@ -370,15 +394,7 @@ TEST(CreatorDetailPage, AfterAFailedPageScrollingDoesNotRetryButTheFooterDoes)
                      FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500));
     const int before = screen.server.count("GET", kPosts);
 
-    const auto scrollToEnd = [&] {
-        // The header folds away first, then the list runs to its end.
-        page->tabView()->setHeaderOffset(page->tabView()->headerHeight());
-        for (int i = 0; i < 8; ++i) {
-            QScrollBar *bar = page->postsList()->verticalScrollBar();
-            bar->setValue(bar->maximum());
-            screen.settle();
-        }
-    };
+    const auto scrollToEnd = [&] { screen.scrollToEnd(page->postsList()); };
     scrollToEnd();
     ASSERT_TRUE(screen.waitFor([&] {
         const auto rows = page->postsList()->rows();
@@ -466,7 +482,7 @@ TEST(CreatorDetailPage, APreviewShowsTheDraftAndNoFriendActions)
     EXPECT_EQ(page->friendActionsUserId(), std::nullopt);
     EXPECT_EQ(page->friendBar(), nullptr);
     EXPECT_FALSE(page->header()->communityButton()->isVisible()) << "the draft has no entry";
-    EXPECT_EQ(screen.shownRowKeys(page->postsList()),
+    EXPECT_EQ(HomepageScreen::rowKeys(page->postsList()),
               (QStringList{"pinned-3", "post-1", "post-2", "footer"}));
     saveSnapshots(screen.window(), QStringLiteral("creator_homepage_preview"));
     screen.showTab(CreatorDetailPage::aboutTab);
@@ -490,6 +506,7 @@ TEST(CreatorDetailPage, AFailedFollowRestoresTheButtonAndSaysSo)
     QTest::mouseClick(follow, Qt::LeftButton);
     ASSERT_TRUE(screen.waitFor(
         [&] { return screen.toast() == QStringLiteral("关注状态更新失败，请稍后重试"); }));
+    screen.settle();
     EXPECT_FALSE(follow->following());
     EXPECT_EQ(screen.homepage()->header()->countTexts().first(), QStringLiteral("1.2万"));
 }
