@@ -1,5 +1,6 @@
 #include "creator_detail_page.h"
 
+#include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/anchored_action_menu.h"
 #include "app/components/common/overlay/orvat_toast.h"
@@ -173,6 +174,13 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, qint64 creato
     m_stack->addWidget(m_error);
     connect(error, &DiscoverStatusBlock::buttonClicked, this,
             [this] { spawn(runRefresh(this), kTag + QStringLiteral(".reload")); });
+    // Without the header there is still a way out.
+    for (QWidget *view : {m_loading, m_error}) {
+        auto *back = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("返回"), view);
+        back->setObjectName(QStringLiteral("creator-status-back"));
+        back->move(8, 8);
+        connect(back, &QAbstractButton::clicked, this, &CreatorDetailPage::leave);
+    }
 
     m_content = new QWidget(m_stack);
     auto *contentColumn = new QVBoxLayout(m_content);
