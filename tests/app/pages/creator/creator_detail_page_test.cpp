@@ -545,3 +545,35 @@ TEST(CreatorDetailPage, TheContentTellsAssistiveTechnologyWhatItShows)
     ASSERT_TRUE(screen.waitFor([&] { return !screen.pushed().isEmpty(); }));
     EXPECT_EQ(screen.pushed(), QStringLiteral("/posts/2"));
 }
+
+TEST(CreatorDetailPage, JoiningTheEntryCommunityOpensItAndAFailureSaysSo)
+{
+    const QString joining = QStringLiteral("/api/v1/creators/9/entry-community-memberships");
+    {
+        HomepageScreen screen;
+        ASSERT_TRUE(screen.waitForContent());
+        screen.server.on("POST", joining,
+                         FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500));
+        QTest::mouseClick(screen.homepage()->header()->communityButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor(
+            [&] { return screen.toast() == QStringLiteral("加入社区失败，请稍后重试"); }));
+        screen.settle();
+        EXPECT_TRUE(screen.homepage()->header()->communityButton()->isEnabled());
+        EXPECT_TRUE(screen.pushed().isEmpty());
+    }
+    {
+        HomepageScreen screen;
+        ASSERT_TRUE(screen.waitForContent());
+        screen.server.on("POST", joining,
+                         FakeReply::envelope(
+                             {{"community", {{"id", 5}, {"name", "夜骑小队"}, {"is_joined", true}}}}));
+        QTest::mouseClick(screen.homepage()->header()->communityButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return !screen.pushed().isEmpty(); }));
+        EXPECT_EQ(screen.pushed(), QStringLiteral("/communities/5"));
+        EXPECT_EQ(screen.server.count("POST", joining), 1);
+        EXPECT_TRUE(screen.server.requestsTo("POST", joining)
+                        .first()
+                        .header("Idempotency-Key")
+                        .has_value());
+    }
+}
