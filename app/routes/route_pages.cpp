@@ -25,6 +25,8 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
+#include "app/pages/creator/creator_detail_page.h"
+#include "app/pages/creator/creator_homepage_rules.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -478,9 +480,15 @@ QWidget *activityContent(const RoutePageContext &, const RouteState &)
     return new ActivityContentPage;
 }
 
-QWidget *creatorDetail(const RoutePageContext &, const RouteState &)
+QWidget *creatorDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("创作者主页");
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("creator_id")).value_or(QString()).toLongLong(&ok);
+    // "chat_user_id" is read leniently: absent or not a number means none.
+    return new CreatorDetailPage(
+        *context.container, ok ? id : 0,
+        creatorChatUserIdFromRoute(state.queryParameter(QStringLiteral("chat_user_id"))));
 }
 
 QWidget *publicUserProfile(const RoutePageContext &, const RouteState &)
