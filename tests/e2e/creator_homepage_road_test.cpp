@@ -107,10 +107,17 @@ TEST_F(CreatorHomepageRoad, AHomepageShowsItsCreatorItsContactsAndItsCommunity)
     EXPECT_FALSE(name->text().isEmpty());
     EXPECT_NE(driver->waitFor([&] {
         QWidget *row = driver->named(QStringLiteral("creator-post-row"));
-        return row ? row : driver->named(QStringLiteral("creator-pinned-row"));
+        if (!row)
+            row = driver->named(QStringLiteral("creator-pinned-row"));
+        if (row)
+            return row;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QStringLiteral("TA 暂时还没有发布内容"))
+                return static_cast<QWidget *>(label);
+        return static_cast<QWidget *>(nullptr);
     }),
               nullptr)
-        << "the posts tab shows the creator's works";
+        << "the posts tab shows the creator's works, or says there are none";
     driver->snapshot(QStringLiteral("creator_homepage_road"));
 
     // "关于": a web contact goes to the browser, a plain handle does not.

@@ -7,6 +7,7 @@
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -83,17 +84,18 @@ protected:
 
 TEST_F(HallRoad, SeeAllOpensTheHallWhereAFollowReachesHomeAndACardOpensTheHomepage)
 {
-    // A featured creator of home that the account does not follow yet.
-    QString name;
+    // Home's featured creators that the account does not follow yet. A
+    // restart first shows the stored home, which may predate a follow made
+    // on the home road, so the hall confirms the choice below.
+    QStringList names;
     QWidget *button = reachOnTab(0, [&]() -> QWidget * {
+        names.clear();
         for (QWidget *card : visibleOf("orvat::HallCreatorCard")) {
             QAbstractButton *follow = followButtonOf(card);
-            if (follow && follow->text() == QStringLiteral("关注")) {
-                name = card->accessibleName();
-                return seeAll();
-            }
+            if (follow && follow->text() == QStringLiteral("关注"))
+                names.append(card->accessibleName());
         }
-        return nullptr;
+        return names.isEmpty() ? nullptr : seeAll();
     });
     ASSERT_NE(button, nullptr) << "home shows a featured creator to follow and \"查看全部\"\n"
                                << standin->output().toStdString();
@@ -113,7 +115,8 @@ TEST_F(HallRoad, SeeAllOpensTheHallWhereAFollowReachesHomeAndACardOpensTheHomepa
     ASSERT_TRUE(driver->waitUntil([&] {
         for (QWidget *candidate : visibleOf("orvat::HallRankingCard")) {
             const QStringList parts = candidate->accessibleName().split(QStringLiteral("，"));
-            if (parts.size() > 1 && name.contains(parts.at(1))) {
+            const auto featured = [&](const QString &name) { return name.contains(parts.at(1)); };
+            if (parts.size() > 1 && std::any_of(names.begin(), names.end(), featured)) {
                 QAbstractButton *follow = followButtonOf(candidate);
                 if (follow && follow->text() == QStringLiteral("关注")) {
                     card = candidate;
@@ -123,7 +126,8 @@ TEST_F(HallRoad, SeeAllOpensTheHallWhereAFollowReachesHomeAndACardOpensTheHomepa
             }
         }
         return false;
-    })) << "home's featured creator " << name.toStdString() << " is ranked in the hall";
+    })) << "one of home's featured creators " << names.join(QStringLiteral("/")).toStdString()
+        << " is ranked in the hall";
 
     driver->click(followButtonOf(card));
     ASSERT_TRUE(driver->waitUntil([&] {

@@ -76,3 +76,18 @@ TEST_F(StandinUserProfiles, AnUnknownOrMalformedUserIsRefused)
 }
 
 } // namespace
+
+TEST_F(StandinUserProfiles, ARankedCreatorsAccountCanBeFoundAndAsked)
+{
+    const json creator = get(kStarPhone, QStringLiteral("/api/v1/creators/3010")).data();
+    const qint64 userId = creator["user_id"].get<qint64>();
+    const HttpResult profile = profileOf(kStarPhone, userId);
+    ASSERT_EQ(profile.status, 200) << profile.body.toStdString();
+    const std::string code = profile.data()["public_user_code"];
+    ASSERT_FALSE(code.empty());
+    const HttpResult found = get(
+        kStarPhone,
+        QStringLiteral("/api/v1/friend_candidates?keyword=%1").arg(QString::fromStdString(code)));
+    ASSERT_EQ(found.status, 200) << found.body.toStdString();
+    EXPECT_FALSE(found.data()["items"].empty()) << found.body.toStdString();
+}
