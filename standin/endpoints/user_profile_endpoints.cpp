@@ -1,3 +1,4 @@
+#include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
 #include "media_urls.h"
@@ -97,6 +98,7 @@ Reply userProfile(EndpointContext &m, const RouteContext &route)
     const ContentPosts::Page recent =
         world.content.posts.authored(userId, std::nullopt, {}, kRecentPosts);
     data["recent_posts"] = postPageJson(world, recent, scope, viewerId, m.origin());
+    answerCommentPresentation(route.request, data);
     return Reply::data(data);
 }
 

@@ -119,6 +119,14 @@ TEST_F(CreatorHomepageRoad, AHomepageShowsItsCreatorItsContactsAndItsCommunity)
               nullptr)
         << "the posts tab shows the creator's works, or says there are none";
     driver->snapshot(QStringLiteral("creator_homepage_road"));
+    // Another user's creator account: the bar reads the relationship.
+    EXPECT_TRUE(driver->waitUntil([&] {
+        for (const char *label : {"添加好友", "已申请", "对方已申请", "不可添加"})
+            if (driver->buttonWithText(QString::fromUtf8(label)))
+                return true;
+        return false;
+    })) << "the add-friend bar shows what the viewer may do";
+    EXPECT_EQ(driver->buttonWithText(QStringLiteral("重试添加好友")), nullptr);
 
     // "关于": a web contact goes to the browser, a plain handle does not.
     QWidget *about = driver->waitFor([&] { return tab(QStringLiteral("关于")); });

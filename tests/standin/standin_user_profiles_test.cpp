@@ -1,3 +1,5 @@
+#include "app/models/friend/friend_candidate.h"
+#include "app/models/profile/public_user_profile.h"
 // Public profiles through real HTTP: the relationship from friendships and
 // shared groups, the private chat only with friends, the recent posts page,
 // and nothing of the account that the profile must not show.
@@ -81,13 +83,21 @@ TEST_F(StandinUserProfiles, ARankedCreatorsAccountCanBeFoundAndAsked)
 {
     const json creator = get(kStarPhone, QStringLiteral("/api/v1/creators/3010")).data();
     const qint64 userId = creator["user_id"].get<qint64>();
-    const HttpResult profile = profileOf(kStarPhone, userId);
+    // As the app asks: its posts carry the comment presentation it speaks.
+    const HttpResult profile = get(
+        kStarPhone,
+        QStringLiteral("/api/v1/users/%1/profile?comment_presentation=v2").arg(userId));
     ASSERT_EQ(profile.status, 200) << profile.body.toStdString();
+    EXPECT_EQ(profile.data()["comment_presentation"], "v2");
     const std::string code = profile.data()["public_user_code"];
     ASSERT_FALSE(code.empty());
+    const orvat::PublicUserProfile decoded = orvat::PublicUserProfile::fromJson(profile.data());
+    EXPECT_EQ(decoded.id, userId);
     const HttpResult found = get(
         kStarPhone,
         QStringLiteral("/api/v1/friend_candidates?keyword=%1").arg(QString::fromStdString(code)));
     ASSERT_EQ(found.status, 200) << found.body.toStdString();
     EXPECT_FALSE(found.data()["items"].empty()) << found.body.toStdString();
+    for (const json &item : found.data()["items"])
+        (void)orvat::FriendCandidate::fromJson(item);
 }
