@@ -159,14 +159,18 @@ void paintSparkleGlyph(QPainter &painter, const QRectF &box, const QColor &colou
     painter.restore();
 }
 
-// Paints `colour` outside the rounded top corners of its parent, so a cover
-// under it shows the card's round top on the card's background.
-class TopCornerMask : public QWidget
+// Paints `colour` outside the rounded corners of its parent (the top two, or
+// all four), so a cover under it shows the card's round corners on the
+// card's background.
+class CornerMask : public QWidget
 {
 public:
-    TopCornerMask(int radius, QColor colour, QWidget *parent)
+    enum class Corners { top, all };
+
+    CornerMask(int radius, Corners corners, QColor colour, QWidget *parent)
         : QWidget(parent)
         , m_radius(radius)
+        , m_corners(corners)
         , m_colour(colour)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -188,14 +192,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath outside;
-        outside.addRect(rect());
+        outside.addRect(QRectF(rect()));
+        // With the top corners only, the rounded shape reaches past the bottom.
+        const qreal below = m_corners == Corners::top ? m_radius : 0;
         QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, m_radius), m_radius, m_radius);
+        rounded.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, below), m_radius, m_radius);
         painter.fillPath(outside.subtracted(rounded), m_colour);
     }
 
 private:
     int m_radius;
+    Corners m_corners;
     QColor m_colour;
 };
 
@@ -381,7 +388,7 @@ public:
         column->setSpacing(0);
         if (!creator.coverUrl.trimmed().isEmpty()) {
             auto *box = new CoverBox(coverImage(creator.coverUrl, nullptr), this);
-            new TopCornerMask(15, kPageBackground, box);
+            new CornerMask(15, CornerMask::Corners::top, kPageBackground, box);
             column->addWidget(box);
         }
         auto *body = new QVBoxLayout;
@@ -554,7 +561,7 @@ public:
                 child->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        new CornerMaskAll(20, kPageBackground, this);
+        new CornerMask(20, CornerMask::Corners::all, kPageBackground, this);
     }
 
     PostFollowButton *followButton() const { return m_follow; }
@@ -575,44 +582,6 @@ protected:
     }
 
 private:
-    // Rounds all four corners over the cover and gradient.
-    class CornerMaskAll : public QWidget
-    {
-    public:
-        CornerMaskAll(int radius, QColor colour, QWidget *parent)
-            : QWidget(parent)
-            , m_radius(radius)
-            , m_colour(colour)
-        {
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-            parent->installEventFilter(this);
-            setGeometry(parent->rect());
-        }
-
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (watched == parentWidget() && event->type() == QEvent::Resize) {
-                setGeometry(parentWidget()->rect());
-                raise();
-            }
-            return false;
-        }
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath outside;
-            outside.addRect(QRectF(rect()));
-            QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-            painter.fillPath(outside.subtracted(rounded), m_colour);
-        }
-
-    private:
-        int m_radius;
-        QColor m_colour;
-    };
 
     OrvatThumbnailImage *m_cover;
     StarGradient *m_gradient;
