@@ -22,6 +22,7 @@
 #include "app/viewmodels/community/community_page_state.h"
 #include "bench_client.h"
 #include "bench_figures.h"
+#include "page_bench_world.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
 #include "engine/method_call.h"
@@ -217,31 +218,8 @@ void scrollBench(standin::StandinServer &server)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    setenv("HOME", qPrintable(home.path()), 1);
-    for (const char *dir : {"cache", "data", "config"})
-        QDir(home.path()).mkpath(QString::fromLatin1(dir));
-    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
-    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane"));
-    OrvatTheme::apply(OrvatTheme::light(), app);
-
-    standin::StandinConfig config;
-    config.dataDir = home.filePath(QStringLiteral("standin"));
-    config.reset = true;
-    config.testMode = true;
-    config.console = [](const QString &) {};
-    standin::StandinServer server(std::move(config));
-    if (server.listen(0) == 0) {
-        std::fprintf(stderr, "the stand-in did not start\n");
-        return 1;
-    }
-    scrollBench(server);
-    return 0;
+    return bench::runInPageBenchWorld(argc, argv, false, [](standin::StandinServer &server) {
+        scrollBench(server);
+        return 0;
+    });
 }

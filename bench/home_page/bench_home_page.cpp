@@ -24,6 +24,7 @@
 #include "app/viewmodels/home/home_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
+#include "page_bench_world.h"
 #include "framework/state/provider_container.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -386,37 +387,14 @@ void openBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    setenv("HOME", qPrintable(home.path()), 1);
-    for (const char *dir : {"cache", "data", "config"})
-        QDir(home.path()).mkpath(QString::fromLatin1(dir));
-    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
-    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane"));
-    OrvatTheme::apply(OrvatTheme::light(), app);
-
-    standin::StandinConfig config;
-    config.dataDir = home.filePath(QStringLiteral("standin"));
-    config.reset = true;
-    config.testMode = true;
-    config.console = [](const QString &) {};
-    standin::StandinServer server(std::move(config));
-    if (server.listen(0) == 0) {
-        std::fprintf(stderr, "the stand-in did not start\n");
-        return 1;
-    }
-    const auto tokens = signIn(server, kSelfPhone);
-    if (!tokens) {
-        std::fprintf(stderr, "13800000001 could not sign in\n");
-        return 1;
-    }
-    openBench(server, *tokens);
-    scrollBench(server, *tokens);
-    return 0;
+    return bench::runInPageBenchWorld(argc, argv, false, [](standin::StandinServer &server) {
+        const auto tokens = signIn(server, kSelfPhone);
+        if (!tokens) {
+            std::fprintf(stderr, "13800000001 could not sign in\n");
+            return 1;
+        }
+        openBench(server, *tokens);
+        scrollBench(server, *tokens);
+        return 0;
+    });
 }

@@ -32,6 +32,7 @@
 #include "app/viewmodels/post_detail/post_detail_state.h"
 #include "bench_client.h"
 #include "bench_figures.h"
+#include "page_bench_world.h"
 #include "content/large_content_seed.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
@@ -296,39 +297,15 @@ void openBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens, 
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    setenv("HOME", qPrintable(home.path()), 1);
-    for (const char *dir : {"cache", "data", "config"})
-        QDir(home.path()).mkpath(QString::fromLatin1(dir));
-    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
-    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane"));
-    OrvatTheme::apply(OrvatTheme::light(), app);
-
-    standin::StandinConfig config;
-    config.dataDir = home.filePath(QStringLiteral("standin"));
-    config.reset = true;
-    config.testMode = true;
-    config.seedLarge = true;
-    config.console = [](const QString &) {};
-    standin::StandinServer server(std::move(config));
-    if (server.listen(0) == 0) {
-        std::fprintf(stderr, "the stand-in did not start\n");
-        return 1;
-    }
-    const qint64 postId = standin::largeThreadPostId(server.world());
-    const auto tokens = signIn(server, standin::kLargeSeedPhone);
-    if (!postId || !tokens) {
-        std::fprintf(stderr, "the large account or its thread is missing\n");
-        return 1;
-    }
-    openBench(server, *tokens, postId);
-    scrollBench(server, *tokens, postId);
-    return 0;
+    return bench::runInPageBenchWorld(argc, argv, true, [](standin::StandinServer &server) {
+        const qint64 postId = standin::largeThreadPostId(server.world());
+        const auto tokens = signIn(server, standin::kLargeSeedPhone);
+        if (!postId || !tokens) {
+            std::fprintf(stderr, "the large account or its thread is missing\n");
+            return 1;
+        }
+        openBench(server, *tokens, postId);
+        scrollBench(server, *tokens, postId);
+        return 0;
+    });
 }
