@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <malloc.h>
 
 using namespace orvat;
 
@@ -217,6 +218,11 @@ BENCHMARK(mergePageBare)->Arg(1)->Arg(kPages - 1)->UseManualTime()->Iterations(1
 
 int main(int argc, char **argv)
 {
+    // Every iteration frees a whole homepage. Left alone, glibc hands that
+    // memory back, and the timed page then pays the page faults of fresh
+    // memory that a running app, whose heap stays put, never pays.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -95,7 +95,7 @@ QString creatorPostText(const FeedPost &post)
     return QStringLiteral("这个动态暂时没有文字内容");
 }
 
-QList<FeedPost> creatorPostsWithoutPinned(const QList<FeedPost> &posts,
+QList<FeedPost> creatorPostsWithoutPinned(const PagedPostList &posts,
                                           const QList<CreatorPinnedWork> &pinned)
 {
     QSet<qint64> pinnedIds;

@@ -2,6 +2,7 @@
 
 #include "app/models/creator/creator_detail.h"
 #include "app/models/post/feed_post.h"
+#include "app/viewmodels/creator/paged_post_list.h"
 
 #include <QDateTime>
 #include <QList>
@@ -55,7 +56,7 @@ QString creatorStartMonthLabel(const std::optional<QDateTime> &startedAt);
 QString creatorPostText(const FeedPost &post);
 
 // The creator's posts without the pinned ones, which the tab shows above.
-QList<FeedPost> creatorPostsWithoutPinned(const QList<FeedPost> &posts,
+QList<FeedPost> creatorPostsWithoutPinned(const PagedPostList &posts,
                                           const QList<CreatorPinnedWork> &pinned);
 
 // The creator's community: the entry community, else the first listed.

@@ -6,6 +6,7 @@
 #include "app/session/session_state.h"
 #include "app/stores/creator/creator_follow_event.h"
 #include "feed_post_merge.h"
+#include "paged_post_list.h"
 #include "framework/state/provider.h"
 
 #include <QHash>
@@ -26,10 +27,10 @@ class CreatorRepository;
 struct CreatorDetailViewState
 {
     CreatorDetail detail;
-    QList<FeedPost> posts;
+    PagedPostList posts;
     std::optional<QString> nextPostsCursor;
     bool hasMorePosts = false;
-    QList<FeedPost> communityPosts;
+    PagedPostList communityPosts;
     std::optional<QString> nextCommunityPostsCursor;
     bool hasMoreCommunityPosts = false;
     bool loadingMorePosts = false;

@@ -60,7 +60,7 @@ json page(json items, json next = nullptr)
     return {{"items", std::move(items)}, {"next_cursor", next}, {"has_more", !next.is_null()}};
 }
 
-QList<qint64> idsOf(const QList<FeedPost> &posts)
+QList<qint64> idsOf(const PagedPostList &posts)
 {
     QList<qint64> ids;
     for (const FeedPost &p : posts)

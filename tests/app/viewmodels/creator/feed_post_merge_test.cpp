@@ -14,7 +14,7 @@ FeedPost post(qint64 id, const char *title)
     return p;
 }
 
-QList<qint64> idsOf(const QList<FeedPost> &posts)
+QList<qint64> idsOf(const PagedPostList &posts)
 {
     QList<qint64> ids;
     for (const FeedPost &p : posts)
@@ -35,7 +35,9 @@ TEST(FeedPostMerge, LaterCopiesTakeTheFirstPlaceAndResetForgetsThePositions)
     EXPECT_EQ(merged.items()[2].title, QStringLiteral("c2"));
 
     // A list handed out keeps what it had.
-    const QList<FeedPost> shown = merged.items();
+    const PagedPostList shown = merged.items();
+    merged.merge({post(2, "b3")});
+    EXPECT_EQ(shown[1].title, QStringLiteral("b2"));
     merged.reset({post(4, "e")});
     merged.merge({post(1, "f")});
     EXPECT_EQ(idsOf(merged.items()), (QList<qint64>{4, 1}));
