@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -181,8 +182,24 @@ void summaryReads(Client &client, HallOfFamePage &page)
     // pause long enough for the 100 ms check and its answer.
     const int frameStep = std::max(60, list->viewport()->height() / 6);
     const int burst = 20 * 130;
-    // The way back rests where the way down did.
-    std::vector<int> rests;
+    // The way back rests where the way down did: on the same top card at the
+    // same offset, since a card that gained its sign-in label is taller now
+    // and the same scroll value would show other cards.
+    struct Rest
+    {
+        QPersistentModelIndex top;
+        int offset = 0;
+    };
+    std::vector<Rest> rests;
+    const auto restHere = [&] {
+        const QModelIndex top = list->indexAt(QPoint(1, 0));
+        rests.push_back({top, top.isValid() ? list->visualRect(top).top() : 0});
+    };
+    const auto restValue = [&](const Rest &r) {
+        if (!r.top.isValid())
+            return 0;
+        return bar->value() + list->visualRect(r.top).top() - r.offset;
+    };
     const auto travel = [&](int from, int to, bool back) {
         const int direction = to >= from ? 1 : -1;
         int value = from;
@@ -190,8 +207,8 @@ void summaryReads(Client &client, HallOfFamePage &page)
         while (direction > 0 ? value < to : value > to) {
             value = direction > 0 ? std::min(to, value + frameStep) : std::max(to, value - frameStep);
             bool rest = false;
-            if (back && !rests.empty() && value <= rests.back()) {
-                value = rests.back();
+            if (back && !rests.empty() && value <= restValue(rests.back())) {
+                value = restValue(rests.back());
                 rests.pop_back();
                 rest = true;
             }
@@ -201,7 +218,7 @@ void summaryReads(Client &client, HallOfFamePage &page)
             sinceRest += frameStep;
             if (back ? rest : sinceRest >= burst) {
                 if (!back)
-                    rests.push_back(value);
+                    restHere();
                 runUntil([] { return false; }, 200ms);
                 sinceRest = 0;
             }
@@ -209,7 +226,7 @@ void summaryReads(Client &client, HallOfFamePage &page)
         runUntil([] { return false; }, 300ms);
     };
     travel(0, bar->maximum(), false);
-    rests.push_back(bar->maximum());
+    restHere();
     const int down = reads;
     const qsizetype distinct = shown.size();
     travel(bar->maximum(), 0, true);
