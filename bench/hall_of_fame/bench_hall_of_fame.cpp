@@ -13,6 +13,11 @@
 // its answer, to the end and back, resting where it rested on the way
 // down. Figures: the distinct cards shown, the summary reads on the way down
 // (about one per 20 cards) and on the way back (none).
+//
+// Memory: a fresh start opens 200 creator homepages (their view models, kept
+// for the run) and runs 20 hall queries (five sorts in four categories; each
+// category's list is kept with its last query). Figures: the heap in use and the resident set grown
+// since the start.
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/constants/orvat_theme.h"
 #include "app/pages/hall_of_fame/hall_category_list.h"
@@ -21,6 +26,7 @@
 #include "app/pages/hall_of_fame/hall_row_widget.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/creator/hall_of_fame_view_model.h"
+#include "app/viewmodels/creator/creator_detail_view_model.h"
 #include "app/viewmodels/creator/hall_summary_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
@@ -34,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QSet>
@@ -42,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <optional>
 #include <vector>
 
@@ -259,11 +267,109 @@ void scrollBench(standin::StandinServer &server)
     summaryReads(client, *page);
 }
 
+struct MemoryUse
+{
+    double heapMb = 0;
+    double residentMb = 0;
+
+    static MemoryUse now()
+    {
+        MemoryUse use;
+        const struct mallinfo2 heap = mallinfo2();
+        use.heapMb = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmRSS:"))
+                    use.residentMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+        return use;
+    }
+};
+
+void memoryBench(standin::StandinServer &server)
+{
+    const auto tokens = signIn(server, kSelfPhone);
+    if (!tokens)
+        return;
+    Client client(server, *tokens);
+    HallOfFamePage *page = client.openHall();
+    if (!runUntil([&] { return client.state() && client.state()->loaded && page->categoryList(0); }))
+        return;
+    while (client.state()->hasMore && client.state()->items.size() < 200) {
+        const qsizetype before = client.state()->items.size();
+        spawn(client.container().read(hallOfFameViewModelProvider(client.family()).notifier()).loadMore(),
+              QStringLiteral("bench.load_more"));
+        if (!runUntil([&] { return !client.state()->isLoadingMore && client.state()->items.size() != before; }))
+            return;
+    }
+    QList<qint64> creators;
+    for (const CreatorSummary &creator : client.state()->items)
+        creators.append(creator.id);
+    creators = creators.mid(0, 200);
+    runUntil([] { return false; }, 300ms);
+    const MemoryUse start = MemoryUse::now();
+
+    int homepages = 0;
+    for (const qint64 id : std::as_const(creators)) {
+        const auto settled = [&] {
+            const AsyncValue<CreatorDetailViewState> state =
+                client.container().read(creatorDetailViewModelProvider(id));
+            return !state.isLoading();
+        };
+        if (runUntil(settled) &&
+            client.container().read(creatorDetailViewModelProvider(id)).hasValue())
+            ++homepages;
+    }
+    const MemoryUse afterHomepages = MemoryUse::now();
+
+    int queries = 0;
+    const std::optional<QString> categories[] = {std::nullopt, QStringLiteral("outing"),
+                                                 QStringLiteral("food"), QStringLiteral("play")};
+    for (const std::optional<QString> &category : categories) {
+        const HallOfFameKey family{category.value_or(QString()),
+                                   client.container().read(sessionIdentityProvider)};
+        for (const HomeCreatorSort sort :
+             {HomeCreatorSort::comprehensive, HomeCreatorSort::followers, HomeCreatorSort::posts,
+              HomeCreatorSort::recentActivity, HomeCreatorSort::newCreator}) {
+            HomeCreatorFilterSelection selection;
+            selection.sort = sort;
+            selection.category = category;
+            const auto loadedFor = [&] {
+                const HallOfFameState *state =
+                    client.container().read(hallOfFameViewModelProvider(family)).valueOrNull();
+                return state && state->loaded && !state->isRefreshing &&
+                       state->selection.sameQuery(selection);
+            };
+            if (!runUntil([&] {
+                    return client.container().read(hallOfFameViewModelProvider(family)).hasValue();
+                }))
+                continue;
+            spawn(client.container().read(hallOfFameViewModelProvider(family).notifier())
+                      .applySelection(selection),
+                  QStringLiteral("bench.hall_query"));
+            if (runUntil(loadedFor))
+                ++queries;
+        }
+    }
+    runUntil([] { return false; }, 300ms);
+    const MemoryUse end = MemoryUse::now();
+    std::printf("%-62s %d homepages: heap %+.1f MB, resident %+.1f MB\n",
+                "memory, creator homepages kept", homepages, afterHomepages.heapMb - start.heapMb,
+                afterHomepages.residentMb - start.residentMb);
+    std::printf("%-62s %d queries: heap %+.1f MB, resident %+.1f MB (all: heap %+.1f MB, "
+                "resident %+.1f MB)\n",
+                "memory, hall queries kept", queries, end.heapMb - afterHomepages.heapMb,
+                end.residentMb - afterHomepages.residentMb, end.heapMb - start.heapMb,
+                end.residentMb - start.residentMb);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     return bench::runInPageBenchWorld(argc, argv, true, [](standin::StandinServer &server) {
+        memoryBench(server);
         scrollBench(server);
         return 0;
     });
