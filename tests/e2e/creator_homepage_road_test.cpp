@@ -7,6 +7,7 @@
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -78,12 +79,12 @@ protected:
     // The tab strip's tab labelled `label`.
     QWidget *tab(const QString &label) const
     {
-        for (QWidget *widget : window->findChildren<QWidget *>()) {
-            if (!widget->isVisible() || widget->accessibleName() != label)
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (!button->isVisible() || button->text() != label)
                 continue;
-            if (qobject_cast<QAbstractButton *>(widget) ||
-                widget->metaObject()->className() == QByteArray("orvat::OrvatSlidingTabStrip"))
-                return widget;
+            const QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(button);
+            if (a11y && a11y->role() == QAccessible::PageTab)
+                return button;
         }
         return nullptr;
     }
@@ -132,7 +133,18 @@ TEST_F(CreatorHomepageRoad, AHomepageShowsItsCreatorItsContactsAndItsCommunity)
     QWidget *about = driver->waitFor([&] { return tab(QStringLiteral("关于")); });
     if (about) {
         driver->click(about);
-        driver->waitUntil([&] { return !contactRows().isEmpty(); }, 3000);
+        // The pages slide over "社区" first, and a press stops the slide there:
+        // the contacts count once they rest where the page ends.
+        int lastX = -1;
+        driver->waitUntil(
+            [&] {
+                const QList<QPushButton *> rows = contactRows();
+                const int x = rows.isEmpty() ? -1 : rows.first()->mapTo(window.get(), QPoint()).x();
+                const bool resting = x >= 0 && x == lastX && x < window->width() / 2;
+                lastX = x;
+                return resting;
+            },
+            3000);
         for (QPushButton *row : contactRows()) {
             const bool web = row->text().contains(QStringLiteral("http"));
             const qsizetype before = opened.urls.size();
