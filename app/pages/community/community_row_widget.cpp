@@ -59,7 +59,7 @@ void styleGovernanceButton(QPushButton *button)
 
 CommunityRowWidget::CommunityRowWidget(std::shared_ptr<const CommunityRowActions> actions,
                                        QWidget *parent)
-    : QWidget(parent)
+    : MeasuredRowWidget(390, parent)
     , m_handlers(std::move(actions))
 {}
 
@@ -269,11 +269,14 @@ QWidget *CommunityRowWidget::content() const
     return nullptr;
 }
 
-int CommunityRowWidget::heightForWidth(int width) const
+CommunityRowWidget::Measure CommunityRowWidget::measure() const
 {
-    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
-        return m_row.measuredHeight;
-    return contentHeight(width);
+    return {m_row.key, m_row.measuredWidth, m_row.measuredHeight};
+}
+
+bool CommunityRowWidget::remeasuresItself() const
+{
+    return m_row.kind == CommunityRow::Kind::post;
 }
 
 int CommunityRowWidget::contentHeight(int width) const
@@ -289,46 +292,6 @@ int CommunityRowWidget::contentHeight(int width) const
                          m_status ? m_status->sizeHint().height() : 0});
     }
     return 0;
-}
-
-QSize CommunityRowWidget::sizeHint() const
-{
-    const int width = this->width() > 0 ? this->width() : 390;
-    return {width, heightForWidth(width)};
-}
-
-bool CommunityRowWidget::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::event(event);
-}
-
-bool CommunityRowWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::eventFilter(watched, event);
-}
-
-// Pictures arrive after the list measured the row: the row in view tells
-// the list what it needs now, once per turn of the event loop.
-void CommunityRowWidget::scheduleHeightCheck()
-{
-    if (m_heightCheckScheduled || m_row.kind != CommunityRow::Kind::post)
-        return;
-    m_heightCheckScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heightCheckScheduled = false;
-            if (!isVisible() || m_row.kind != CommunityRow::Kind::post || width() <= 0)
-                return;
-            const int wanted = contentHeight(width());
-            if (wanted != height())
-                emit heightWanted(m_row.key, width(), wanted);
-        },
-        Qt::QueuedConnection);
 }
 
 void CommunityRowWidget::resizeEvent(QResizeEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/paged_list/measured_row_widget.h"
 #include "community_rows.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ struct CommunityRowActions
 // community's tag and the "治理操作" button, title, body, media, like,
 // comment and share), or the first page's spinner, failure or empty block.
 // The list keeps only a few and rebinds them as it scrolls.
-class CommunityRowWidget : public QWidget
+class CommunityRowWidget : public MeasuredRowWidget
 {
     Q_OBJECT
 public:
@@ -57,17 +58,7 @@ public:
     QPushButton *statusButton() const;
     QString statusText() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // The row in view needs another height than the list gave it.
-    void heightWanted(const QString &key, int width, int height);
-
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -79,8 +70,9 @@ private:
     void bindPost();
     void showOnly(QWidget *content);
     QWidget *content() const;
-    int contentHeight(int width) const;
-    void scheduleHeightCheck();
+    int contentHeight(int width) const override;
+    Measure measure() const override;
+    bool remeasuresItself() const override;
 
     std::shared_ptr<const CommunityRowActions> m_handlers;
     CommunityRow m_row;
@@ -94,7 +86,6 @@ private:
     DiscoverStatusBlock *m_status = nullptr;
     QWidget *m_spinnerBox = nullptr;
     QMetaObject::Connection m_namesChanged;
-    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat

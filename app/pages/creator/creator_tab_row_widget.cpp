@@ -52,7 +52,7 @@ PostMediaGridInput mediaOf(const FeedPost &post)
 
 CreatorTabRowWidget::CreatorTabRowWidget(std::shared_ptr<const CreatorTabRowActions> actions,
                                          QWidget *parent)
-    : QWidget(parent)
+    : MeasuredRowWidget(390, parent)
     , m_handlers(std::move(actions))
 {}
 
@@ -266,11 +266,9 @@ QWidget *CreatorTabRowWidget::content() const
     return nullptr;
 }
 
-int CreatorTabRowWidget::heightForWidth(int width) const
+CreatorTabRowWidget::Measure CreatorTabRowWidget::measure() const
 {
-    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
-        return m_row.measuredHeight;
-    return contentHeight(width);
+    return {m_row.key, m_row.measuredWidth, m_row.measuredHeight};
 }
 
 int CreatorTabRowWidget::contentHeight(int width) const
@@ -287,39 +285,6 @@ int CreatorTabRowWidget::contentHeight(int width) const
     default:
         return part->heightForWidth(inner) + gap;
     }
-}
-
-QSize CreatorTabRowWidget::sizeHint() const
-{
-    const int width = this->width() > 0 ? this->width() : 390;
-    return {width, heightForWidth(width)};
-}
-
-bool CreatorTabRowWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::eventFilter(watched, event);
-}
-
-// Pictures arrive after the list measured the row: the row in view tells
-// the list what it needs now, once per turn of the event loop.
-void CreatorTabRowWidget::scheduleHeightCheck()
-{
-    if (m_heightCheckScheduled)
-        return;
-    m_heightCheckScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heightCheckScheduled = false;
-            if (!isVisible() || width() <= 0)
-                return;
-            const int wanted = contentHeight(width());
-            if (wanted != height())
-                emit heightWanted(m_row.key, width(), wanted);
-        },
-        Qt::QueuedConnection);
 }
 
 void CreatorTabRowWidget::resizeEvent(QResizeEvent *)

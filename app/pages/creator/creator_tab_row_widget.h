@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/paged_list/measured_row_widget.h"
 #include "creator_tab_rows.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ struct CreatorTabRowActions
 // One pooled row of the homepage's "动态" or "社区" list: a pinned tile, a
 // post tile, the community guide card, a community post, the empty line or
 // the footer. The list keeps only a few and rebinds them as it scrolls.
-class CreatorTabRowWidget : public QWidget
+class CreatorTabRowWidget : public MeasuredRowWidget
 {
     Q_OBJECT
 public:
@@ -56,16 +57,7 @@ public:
     CreatorListFooterRow *footerRow() const;
     QString emptyText() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // The row in view needs another height than the list gave it.
-    void heightWanted(const QString &key, int width, int height);
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -75,8 +67,8 @@ private:
     void bindPost();
     void showOnly(QWidget *content);
     QWidget *content() const;
-    int contentHeight(int width) const;
-    void scheduleHeightCheck();
+    int contentHeight(int width) const override;
+    Measure measure() const override;
 
     std::shared_ptr<const CreatorTabRowActions> m_handlers;
     CreatorTabRow m_row;
@@ -94,7 +86,6 @@ private:
     DiscoverStatusBlock *m_empty = nullptr;
     CreatorListFooterRow *m_footer = nullptr;
     QMetaObject::Connection m_namesChanged;
-    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat

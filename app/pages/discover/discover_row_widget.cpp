@@ -65,7 +65,7 @@ QString objectNameOf(DiscoverRow::Kind kind)
 
 DiscoverRowWidget::DiscoverRowWidget(std::shared_ptr<const DiscoverRowActions> actions,
                                      QWidget *parent)
-    : QWidget(parent)
+    : MeasuredRowWidget(390, parent)
     , m_handlers(std::move(actions))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -300,11 +300,14 @@ QRect DiscoverRowWidget::contentRect(int width, int height) const
     }
 }
 
-int DiscoverRowWidget::heightForWidth(int width) const
+DiscoverRowWidget::Measure DiscoverRowWidget::measure() const
 {
-    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
-        return m_row.measuredHeight;
-    return contentHeight(width);
+    return {m_row.key, m_row.measuredWidth, m_row.measuredHeight};
+}
+
+bool DiscoverRowWidget::remeasuresItself() const
+{
+    return isPostRow(m_row.kind);
 }
 
 int DiscoverRowWidget::contentHeight(int width) const
@@ -328,46 +331,6 @@ int DiscoverRowWidget::contentHeight(int width) const
                          m_status ? m_status->sizeHint().height() : 0});
     }
     return 0;
-}
-
-QSize DiscoverRowWidget::sizeHint() const
-{
-    const int width = this->width() > 0 ? this->width() : 390;
-    return {width, heightForWidth(width)};
-}
-
-bool DiscoverRowWidget::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::event(event);
-}
-
-bool DiscoverRowWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::eventFilter(watched, event);
-}
-
-// A card's pictures arrive after the list measured the row: the row in view
-// tells the list what it needs now, once per turn of the event loop.
-void DiscoverRowWidget::scheduleHeightCheck()
-{
-    if (m_heightCheckScheduled || !isPostRow(m_row.kind))
-        return;
-    m_heightCheckScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heightCheckScheduled = false;
-            if (!isVisible() || !isPostRow(m_row.kind) || width() <= 0)
-                return;
-            const int wanted = contentHeight(width());
-            if (wanted != height())
-                emit heightWanted(m_row.key, width(), wanted);
-        },
-        Qt::QueuedConnection);
 }
 
 void DiscoverRowWidget::resizeEvent(QResizeEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/paged_list/measured_row_widget.h"
 #include "discover_rows.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ struct DiscoverRowActions
 // them as it scrolls, so the row builds each kind of content the first time
 // it needs it (a post card, a community card, a section title, a skeleton
 // block, the error or empty block) and shows the one of its current row.
-class DiscoverRowWidget : public QWidget
+class DiscoverRowWidget : public MeasuredRowWidget
 {
     Q_OBJECT
 public:
@@ -65,17 +66,7 @@ public:
     QString pillText() const;
     QString statusText() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // The row in view needs another height than the list gave it.
-    void heightWanted(const QString &key, int width, int height);
-
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -92,8 +83,9 @@ private:
     QRect contentRect(int width, int height) const;
     void placePostMedia();
     void refreshAccessibility();
-    void scheduleHeightCheck();
-    int contentHeight(int width) const;
+    int contentHeight(int width) const override;
+    Measure measure() const override;
+    bool remeasuresItself() const override;
 
     std::shared_ptr<const DiscoverRowActions> m_handlers;
     DiscoverRow m_row;
@@ -106,7 +98,6 @@ private:
     DiscoverSectionTitle *m_title = nullptr;
     DiscoverStatusBlock *m_status = nullptr;
     QMetaObject::Connection m_namesChanged;
-    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat

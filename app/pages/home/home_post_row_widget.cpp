@@ -26,7 +26,7 @@ QString objectNameOf(HomePostRow::Kind kind)
 
 HomePostRowWidget::HomePostRowWidget(std::shared_ptr<const HomePostRowActions> actions,
                                      QWidget *parent)
-    : QWidget(parent)
+    : MeasuredRowWidget(390, parent)
     , m_handlers(std::move(actions))
 {}
 
@@ -109,11 +109,14 @@ QWidget *HomePostRowWidget::content() const
     return nullptr;
 }
 
-int HomePostRowWidget::heightForWidth(int width) const
+HomePostRowWidget::Measure HomePostRowWidget::measure() const
 {
-    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
-        return m_row.measuredHeight;
-    return contentHeight(width);
+    return {m_row.key, m_row.measuredWidth, m_row.measuredHeight};
+}
+
+bool HomePostRowWidget::remeasuresItself() const
+{
+    return m_row.kind == HomePostRow::Kind::post;
 }
 
 int HomePostRowWidget::contentHeight(int width) const
@@ -127,46 +130,6 @@ int HomePostRowWidget::contentHeight(int width) const
         return (m_empty ? m_empty->sizeHint().height() : 0) + blockGap;
     }
     return 0;
-}
-
-QSize HomePostRowWidget::sizeHint() const
-{
-    const int width = this->width() > 0 ? this->width() : 390;
-    return {width, heightForWidth(width)};
-}
-
-bool HomePostRowWidget::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::event(event);
-}
-
-bool HomePostRowWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        scheduleHeightCheck();
-    return QWidget::eventFilter(watched, event);
-}
-
-// Pictures arrive after the list measured the row: the row in view tells
-// the list what it needs now, once per turn of the event loop.
-void HomePostRowWidget::scheduleHeightCheck()
-{
-    if (m_heightCheckScheduled || m_row.kind != HomePostRow::Kind::post)
-        return;
-    m_heightCheckScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heightCheckScheduled = false;
-            if (!isVisible() || m_row.kind != HomePostRow::Kind::post || width() <= 0)
-                return;
-            const int wanted = contentHeight(width());
-            if (wanted != height())
-                emit heightWanted(m_row.key, width(), wanted);
-        },
-        Qt::QueuedConnection);
 }
 
 void HomePostRowWidget::resizeEvent(QResizeEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/paged_list/measured_row_widget.h"
 #include "home_post_rows.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@ class NewCreatorPostCard;
 // One pooled row of the home's list: a new creator's post card, the posts'
 // loading card or the empty block. The list keeps only the rows in view and
 // rebinds them as it scrolls.
-class HomePostRowWidget : public QWidget
+class HomePostRowWidget : public MeasuredRowWidget
 {
     Q_OBJECT
 public:
@@ -35,17 +36,7 @@ public:
     NewCreatorPostCard *card() const;
     QWidget *content() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // The row in view needs another height than the list gave it.
-    void heightWanted(const QString &key, int width, int height);
-
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -53,15 +44,15 @@ protected:
 private:
     void ensureCard();
     void showOnly(QWidget *content);
-    int contentHeight(int width) const;
-    void scheduleHeightCheck();
+    int contentHeight(int width) const override;
+    Measure measure() const override;
+    bool remeasuresItself() const override;
 
     std::shared_ptr<const HomePostRowActions> m_handlers;
     HomePostRow m_row;
     NewCreatorPostCard *m_card = nullptr;
     HomeLoadingCard *m_loading = nullptr;
     HomeEmptySection *m_empty = nullptr;
-    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat

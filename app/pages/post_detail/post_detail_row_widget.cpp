@@ -33,7 +33,7 @@ constexpr int kReplyIndent = 62;
 PostDetailRowWidget::PostDetailRowWidget(std::shared_ptr<const PostDetailRowActions> actions,
                                          std::shared_ptr<CommentTextLayoutCache> cache,
                                          QWidget *parent)
-    : QWidget(parent)
+    : MeasuredRowWidget(360, parent)
     , m_handlers(std::move(actions))
     , m_cache(std::move(cache))
 {
@@ -331,6 +331,16 @@ void PostDetailRowWidget::showOnly(QWidget *content)
     }
 }
 
+PostDetailRowWidget::Measure PostDetailRowWidget::measure() const
+{
+    return {m_row.key, m_row.measuredWidth, m_row.measuredHeight};
+}
+
+bool PostDetailRowWidget::remeasuresItself() const
+{
+    return m_row.kind == Kind::media;
+}
+
 int PostDetailRowWidget::contentHeight(int width) const
 {
     switch (m_row.kind) {
@@ -359,39 +369,6 @@ int PostDetailRowWidget::contentHeight(int width) const
         return spacerHeight;
     }
     return 0;
-}
-
-int PostDetailRowWidget::heightForWidth(int width) const
-{
-    if (m_row.measuredWidth == width && m_row.measuredHeight > 0)
-        return m_row.measuredHeight;
-    return contentHeight(width);
-}
-
-QSize PostDetailRowWidget::sizeHint() const
-{
-    const int w = width() > 0 ? width() : 360;
-    return {w, heightForWidth(w)};
-}
-
-// The grid's pictures arrive after the list measured the row: the row in
-// view tells the list what it needs now, once per turn of the event loop.
-void PostDetailRowWidget::scheduleHeightCheck()
-{
-    if (m_heightCheckScheduled || m_row.kind != Kind::media)
-        return;
-    m_heightCheckScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_heightCheckScheduled = false;
-            if (!isVisible() || m_row.kind != Kind::media || width() <= 0)
-                return;
-            const int wanted = contentHeight(width());
-            if (wanted != height())
-                emit heightWanted(m_row.key, width(), wanted);
-        },
-        Qt::QueuedConnection);
 }
 
 void PostDetailRowWidget::resizeEvent(QResizeEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/paged_list/measured_row_widget.h"
 #include "post_detail_rows.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ struct PostDetailRowActions
 // view and rebinds them as it scrolls; the row builds each kind of content
 // the first time it needs it and shows the one of its current row. Comments
 // are painted by PostCommentRow from the shared text layout cache.
-class PostDetailRowWidget : public QWidget
+class PostDetailRowWidget : public MeasuredRowWidget
 {
     Q_OBJECT
 public:
@@ -64,14 +65,6 @@ public:
     QList<CommentTextButton *> buttons() const;
     QString text() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-signals:
-    // The row in view needs another height than the list gave it.
-    void heightWanted(const QString &key, int width, int height);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -83,8 +76,9 @@ private:
     void showOnly(QWidget *content);
     void bindButtons();
     void placeButtons();
-    void scheduleHeightCheck();
-    int contentHeight(int width) const;
+    int contentHeight(int width) const override;
+    Measure measure() const override;
+    bool remeasuresItself() const override;
     QString commentName(const FeedAuthor &author) const;
 
     std::shared_ptr<const PostDetailRowActions> m_handlers;
@@ -97,7 +91,6 @@ private:
     QList<CommentTextButton *> m_buttons;
     std::vector<std::function<void()>> m_runs; // what each shown button does
     OrvatImageSpinner *m_spinner = nullptr;
-    bool m_heightCheckScheduled = false;
 };
 
 } // namespace orvat
