@@ -212,16 +212,9 @@ void OrvatHeaderTabView::buildPages(const QStringList &labels, PageBuilder build
             animationFinished();
     });
 
-    // The strip's tabs hand their focus to the strip: one going while the
-    // strip has the focus would report it lost half-way through the rebuild.
-    const bool stripFocused = m_strip->hasFocus();
-    if (stripFocused)
-        m_strip->clearFocus();
     m_strip->setLabels(labels);
     m_strip->setPageController(m_controller);
     m_strip->setSelectedIndex(m_current);
-    if (stripFocused)
-        m_strip->setFocus(Qt::OtherFocusReason);
     m_strip->raise();
     relayout();
 }

@@ -361,8 +361,12 @@ QSize OrvatSlidingTabStrip::sizeHint() const
 
 void OrvatSlidingTabStrip::rebuildTabs()
 {
-    for (auto *tab : d->tabs)
+    // A tab hands its focus to the strip; deleting one that still does would
+    // take the strip's focus away half-way through the rebuild.
+    for (auto *tab : d->tabs) {
+        tab->setFocusProxy(nullptr);
         delete tab;
+    }
     d->tabs.clear();
     for (int i = 0; i < d->labels.size(); ++i) {
         auto *tab = new Tab(d->labels.at(i), this, d->content);
