@@ -270,9 +270,6 @@ CreatorDetailPage::CreatorDetailPage(ProviderContainer &container, qint64 creato
     m_tabs->tabStrip()->setSizing(OrvatTabSizing::Expanded);
     m_tabs->setClock(clock.get());
     contentColumn->addWidget(m_tabs, 1);
-    // The header's parts change height with its content; the view places it again.
-    connect(m_header, &CreatorProfileHeader::heightChanged, m_tabs,
-            [this] { m_tabs->setStripHeight(0); });
     connect(m_tabs, &OrvatHeaderTabView::currentChanged, this, [this](int index) {
         placePublishButton();
         nearEnd(index);

@@ -313,7 +313,6 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     arrange(width(), true);
     updateGeometry();
     update();
-    emit heightChanged();
 }
 
 void CreatorProfileHeader::setRelationshipMenu(QWidget *menu)

@@ -112,8 +112,6 @@ signals:
     void communityRequested();
     void editRequested();
     void followRequested();
-    // The parts changed height: whoever places the header lays it out again.
-    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

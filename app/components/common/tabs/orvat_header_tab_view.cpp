@@ -517,6 +517,14 @@ void OrvatHeaderTabView::wheelEvent(QWheelEvent *event)
     fold(rest);
 }
 
+// The header is a child: its updateGeometry() lands here.
+bool OrvatHeaderTabView::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
 bool OrvatHeaderTabView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();

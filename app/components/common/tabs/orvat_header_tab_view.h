@@ -132,6 +132,7 @@ signals:
     void pageBuilt(int index, QWidget *page);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -88,6 +88,17 @@ protected:
     QPushButton *backButton = nullptr;
 };
 
+TEST_F(HeaderTabViewTest, AHeaderThatGrowsMovesTheStripAndThePagesWithoutBeingAsked)
+{
+    auto view = makeView();
+    view->header()->setFixedHeight(headerHeight + 40);
+    test::drainEvents();
+
+    EXPECT_EQ(view->header()->height(), headerHeight + 40);
+    EXPECT_EQ(view->tabStrip()->y(), headerHeight + 40);
+    EXPECT_EQ(view->pageView()->geometry().top(), headerHeight + 40 + stripHeight);
+}
+
 TEST_F(HeaderTabViewTest, ScrollingDownFoldsTheHeaderFirstAndTheStripStaysPinned)
 {
     auto view = makeView();
