@@ -76,7 +76,8 @@ QCoro::Task<> askForAction(QPointer<UserRelationshipMenu> self)
 
 QCoro::Task<> endRelationship(QPointer<UserRelationshipMenu> self, ProviderContainer *container,
                               UserRelationshipMenu::Action action,
-                              FriendRelationshipTarget target, std::function<void()> afterChange)
+                              FriendRelationshipTarget target,
+                              std::function<void(UserRelationshipMenu::Action)> afterChange)
 {
     std::function<void(bool)> busy = [self](bool on) {
         if (self)
@@ -92,7 +93,7 @@ QCoro::Task<> endRelationship(QPointer<UserRelationshipMenu> self, ProviderConta
         done = co_await std::move(blocking);
     }
     if (done && self && afterChange)
-        afterChange();
+        afterChange(action);
 }
 
 } // namespace
@@ -100,7 +101,7 @@ QCoro::Task<> endRelationship(QPointer<UserRelationshipMenu> self, ProviderConta
 UserRelationshipMenu::UserRelationshipMenu(ProviderContainer &container, qint64 userId,
                                            QString nickname, bool isFriend, QColor iconColor,
                                            std::optional<QColor> background,
-                                           std::function<void()> afterChange,
+                                           std::function<void(Action)> afterChange,
                                            std::function<void()> shareHomepage, QWidget *parent)
     : QWidget(parent)
     , m_container(container)

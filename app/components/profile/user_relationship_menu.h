@@ -15,7 +15,8 @@ class ProviderContainer;
 // menu: "分享主页" (when `shareHomepage` is given), "删除好友" (when the two
 // are friends) and "加入黑名单", which run the confirmation flows. While one
 // runs the button shows a small spinner and takes no press; `afterChange`
-// runs when a block or removal went through and the menu still exists.
+// runs with the action when a block or removal went through and the menu
+// still exists.
 class UserRelationshipMenu : public QWidget
 {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
 
     UserRelationshipMenu(ProviderContainer &container, qint64 userId, QString nickname,
                          bool isFriend, QColor iconColor, std::optional<QColor> background,
-                         std::function<void()> afterChange, std::function<void()> shareHomepage,
+                         std::function<void(Action)> afterChange,
+                         std::function<void()> shareHomepage,
                          QWidget *parent = nullptr);
     ~UserRelationshipMenu() override;
 
@@ -54,7 +56,7 @@ private:
     const bool m_isFriend;
     const QColor m_iconColor;
     const std::optional<QColor> m_background;
-    std::function<void()> m_afterChange;
+    std::function<void(Action)> m_afterChange;
     std::function<void()> m_shareHomepage;
     OrvatIconButton *m_button;
     OrvatImageSpinner *m_spinner;

@@ -449,8 +449,10 @@ void CreatorDetailPage::updateFriendActions(const QString &shownName)
         };
     auto *menu = new UserRelationshipMenu(
         m_container, *userId, shownName, isFriend, Qt::white, QColor(0, 0, 0, 100),
-        [self] {
-            if (self)
+        // A blocked creator's page closes; after a removal it stays and its
+        // friend actions follow the friend list.
+        [self](UserRelationshipMenu::Action done) {
+            if (self && done == UserRelationshipMenu::Action::block)
                 spawn(popIfPossible(QPointer<QWidget>(self.data())), kTag + QStringLiteral(".blocked"));
         },
         std::move(share), nullptr);

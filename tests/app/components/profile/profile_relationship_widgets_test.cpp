@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace orvat {
 namespace {
@@ -210,8 +211,13 @@ TEST_F(ProfileRelationshipWidgetsTest, TheMenuOffersItsEntriesInOrderAndShowsWhe
 
     int shared = 0;
     int changed = 0;
+    std::optional<A> done;
     menu = new UserRelationshipMenu(*container, 42, QStringLiteral("阿青"), true, OrvatColors::text,
-                                    QColor(255, 255, 255, 200), [&changed] { ++changed; },
+                                    QColor(255, 255, 255, 200),
+                                    [&](A action) {
+                                        ++changed;
+                                        done = action;
+                                    },
                                     [&shared] { ++shared; }, &window);
     menu->move(330, 20);
     menu->show();
@@ -254,6 +260,21 @@ TEST_F(ProfileRelationshipWidgetsTest, TheMenuOffersItsEntriesInOrderAndShowsWhe
     emit menu->busyChanged(false);
     EXPECT_TRUE(menu->button()->isEnabled());
     EXPECT_FALSE(menu->findChild<OrvatImageSpinner *>()->isVisible());
+
+    // A confirmed removal tells the owner which change went through.
+    server.on("DELETE", QStringLiteral("/api/v1/friends/42"), FakeReply::envelope(json::object()));
+    menu->choose(A::removeFriend);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
+    QPushButton *confirm = nullptr;
+    for (QPushButton *button : dialog()->findChildren<QPushButton *>()) {
+        if (button->text() != QStringLiteral("取消"))
+            confirm = button;
+    }
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    finishTransitions();
+    ASSERT_TRUE(test::waitUntil([&] { return changed == 1; }));
+    EXPECT_EQ(done, A::removeFriend);
 }
 
 TEST_F(ProfileRelationshipWidgetsTest, Snapshots)
