@@ -427,9 +427,10 @@ void ComposerImageQueue::deleteImage(int id)
     const int index = indexOf(id);
     if (index < 0)
         return;
+    // Out of the list before the cancel, which may end the upload at once.
+    m_images.removeAt(index);
     if (m_tokens.contains(id))
         CancellationToken(m_tokens.value(id)).cancel();
-    m_images.removeAt(index);
     invalidateImages();
     emit imagesChanged();
     emit previewRequested();
