@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -34,10 +35,9 @@ PostDraft nineImageDraft()
         // Random bytes: Base64 cannot shrink them and nothing caches them.
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
                                               kImageBytes / 4);
-        draft.images.append({bytes, QStringLiteral("IMG_%1.jpg").arg(i),
-                             QStringLiteral("image/jpeg"),
-                             i % 2 ? std::optional<QString>(QStringLiteral("asset-%1").arg(i))
-                                   : std::nullopt});
+        draft.images.append(
+            {bytes, QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("image/jpeg"),
+             i % 2 ? std::optional<QString>(QStringLiteral("asset-%1").arg(i)) : std::nullopt});
     }
     draft.topics = {{3, QStringLiteral("旅行")}};
     return draft;
@@ -75,8 +75,7 @@ private:
     double m_longest = 0;
 };
 
-template<typename T>
-double await(QCoro::Task<T> task)
+template <typename T> double await(QCoro::Task<T> task)
 {
     const double start = nowMs();
     bool done = false;
@@ -97,10 +96,13 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString directory = folder.path() + QStringLiteral("/post_drafts_v1");
     PostDraftStore store(std::make_shared<FilePostDraftBackend>([directory] { return directory; }));
-    const PostDraftScope scope{QStringLiteral("1001"),     QStringLiteral("prod"),
+    const PostDraftScope scope{QStringLiteral("1001"),
+                               QStringLiteral("prod"),
                                QStringLiteral("http://127.0.0.1:28631/api/v1"),
-                               QStringLiteral("personal"), std::nullopt,
-                               std::nullopt,               std::nullopt};
+                               QStringLiteral("personal"),
+                               std::nullopt,
+                               std::nullopt,
+                               std::nullopt};
     const PostDraft draft = nineImageDraft();
 
     StallMeter meter;

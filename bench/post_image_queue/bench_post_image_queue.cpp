@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <utility>
 
 using namespace orvat;
 using namespace orvat::bench;
@@ -86,8 +87,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;
     }
-    const std::optional<AuthTokenSnapshot> tokens =
-        signIn(server, QStringLiteral("13800000001"));
+    const std::optional<AuthTokenSnapshot> tokens = signIn(server, QStringLiteral("13800000001"));
     if (!tokens)
         return 1;
 
@@ -126,8 +126,8 @@ int main(int argc, char **argv)
         co_await q->pickImages();
         *done = true;
     }(&queue, &picked);
-    const bool finished = runUntil(
-        [&] { return picked && !queue.hasPending(); }, std::chrono::seconds(120));
+    const bool finished =
+        runUntil([&] { return picked && !queue.hasPending(); }, std::chrono::seconds(120));
     const double took = nowMs() - start;
 
     int mostRepaints = 0;

@@ -153,8 +153,7 @@ void PostImageGrid::rebuild()
 
 void PostImageGrid::refreshState()
 {
-    const bool enabled =
-        m_actionsEnabled && m_queue && m_queue->canEdit() && !m_queue->isPicking();
+    const bool enabled = m_actionsEnabled && m_queue && m_queue->canEdit() && !m_queue->isPicking();
     for (PostImageTile *tile : std::as_const(m_tiles))
         tile->setActionsEnabled(enabled);
     m_add->setEnabled(enabled);

@@ -49,8 +49,8 @@ QPixmap thumbnailOf(const QByteArray &bytes, qreal ratio)
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > thumbDecodeWidth)
-        reader.setScaledSize(QSize(thumbDecodeWidth,
-                                   std::max(1, size.height() * thumbDecodeWidth / size.width())));
+        reader.setScaledSize(
+            QSize(thumbDecodeWidth, std::max(1, size.height() * thumbDecodeWidth / size.width())));
     const QImage image = reader.read();
     const int side = int(std::ceil(thumbSide * ratio));
     QPixmap pixmap(side, side);
@@ -63,8 +63,8 @@ QPixmap thumbnailOf(const QByteArray &bytes, qreal ratio)
     painter.setClipPath(clip);
     painter.fillRect(pixmap.rect(), OrvatColors::outline);
     if (!image.isNull()) {
-        const QImage cover = image.scaled(side, side, Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
+        const QImage cover =
+            image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         painter.drawImage((side - cover.width()) / 2, (side - cover.height()) / 2, cover);
     }
     painter.end();

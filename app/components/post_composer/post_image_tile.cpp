@@ -31,8 +31,8 @@ void paintRefreshGlyph(QPainter &painter, const QRectF &box, const QColor &color
     painter.save();
     QPen pen(color, std::max<qreal>(2, box.width() / 10), Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
-    const QRectF arc = box.adjusted(box.width() * 0.15, box.height() * 0.15,
-                                    -box.width() * 0.15, -box.height() * 0.15);
+    const QRectF arc = box.adjusted(box.width() * 0.15, box.height() * 0.15, -box.width() * 0.15,
+                                    -box.height() * 0.15);
     painter.drawArc(arc, 60 * 16, 290 * 16);
     // The arrow head at the arc's open end.
     const QPointF end(arc.center().x() + arc.width() / 2 * std::cos(M_PI / 3),
@@ -61,9 +61,9 @@ PostImageTile::PostImageTile(QWidget *parent)
     m_retry->setFlat(true);
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setAccessibleDescription(QStringLiteral("图片上传失败"));
-    m_retry->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: transparent; }"
-        "QPushButton:focus { border: 2px solid #1E5E44; border-radius: 12px; }"));
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: transparent; }"
+                       "QPushButton:focus { border: 2px solid #1E5E44; border-radius: 12px; }"));
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, [this] { emit retryRequested(m_id); });
     setFixedSize(m_side, m_side);
@@ -228,11 +228,10 @@ void PostImageTile::paintEvent(QPaintEvent *)
     const bool previewShown = m_preview && m_preview->isVisible();
     if (!previewShown && !m_picture.isNull()) {
         // Cover fit: the shorter side fills the tile.
-        const QSizeF scaled = QSizeF(m_picture.size()).scaled(box.size(),
-                                                              Qt::KeepAspectRatioByExpanding);
+        const QSizeF scaled =
+            QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target((box.width() - scaled.width()) / 2,
-                            (box.height() - scaled.height()) / 2, scaled.width(),
-                            scaled.height());
+                            (box.height() - scaled.height()) / 2, scaled.width(), scaled.height());
         painter.drawImage(target, m_picture);
     }
     if (m_state == ComposerImageState::uploaded)
@@ -262,8 +261,7 @@ void PostImageTile::paintEvent(QPaintEvent *)
     }
     case ComposerImageState::failed: {
         const qreal glyph = std::min<qreal>(24, box.width() / 4);
-        paintRefreshGlyph(painter,
-                          QRectF(centre.x() - glyph / 2, centre.y() - glyph, glyph, glyph),
+        paintRefreshGlyph(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph, glyph, glyph),
                           Qt::white);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(0, centre.y() + 4, box.width(), 20), Qt::AlignHCenter,
@@ -304,8 +302,8 @@ void PostImageAddTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(hasFocus() ? OrvatColors::brand : OrvatColors::outline,
-                        hasFocus() ? 2 : 1));
+    painter.setPen(
+        QPen(hasFocus() ? OrvatColors::brand : OrvatColors::outline, hasFocus() ? 2 : 1));
     painter.setBrush(isEnabled() ? OrvatColors::pageBackground : OrvatColors::outline);
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
     const QColor ink = isEnabled() ? OrvatColors::secondaryText : QColor(0xB0, 0xB4, 0xB1);

@@ -82,8 +82,13 @@ PostDraftScope PostDraftScope::forBuild(QString accountId, QString postType,
                                         std::optional<qint64> activityId,
                                         std::optional<qint64> activityTopicId)
 {
-    return {accountId.trimmed(), AppConfig::environment(), AppConfig::apiBaseUrl(), postType,
-            communityId,         activityId,              activityTopicId};
+    return {accountId.trimmed(),
+            AppConfig::environment(),
+            AppConfig::apiBaseUrl(),
+            postType,
+            communityId,
+            activityId,
+            activityTopicId};
 }
 
 QString PostDraftScope::storageKey() const
@@ -129,8 +134,7 @@ PostDraftImage PostDraftImage::fromJson(const OrderedJson &json)
         throw FormatException(QStringLiteral("草稿图片无法解码"));
     if (bytes->isEmpty())
         throw FormatException(QStringLiteral("草稿图片为空"));
-    return {*bytes, text(json, "file_name"), text(json, "mime_type"),
-            textOrNull(json, "asset_id")};
+    return {*bytes, text(json, "file_name"), text(json, "mime_type"), textOrNull(json, "asset_id")};
 }
 
 OrderedJson PostDraft::toJson() const

@@ -24,15 +24,13 @@ const QString mismatchText = QStringLiteral("草稿版本或所属场景不匹�
 
 // What a pool job hands back: errors travel as exception_ptr, since
 // QtConcurrent keeps only QException subclasses.
-template<typename T>
-struct PoolOutcome
+template <typename T> struct PoolOutcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<typename T, typename Job>
-PoolOutcome<T> runCaught(Job job)
+template <typename T, typename Job> PoolOutcome<T> runCaught(Job job)
 {
     try {
         return {job(), nullptr};
@@ -41,8 +39,7 @@ PoolOutcome<T> runCaught(Job job)
     }
 }
 
-template<typename T>
-T takeOutcome(PoolOutcome<T> outcome)
+template <typename T> T takeOutcome(PoolOutcome<T> outcome)
 {
     if (outcome.error)
         std::rethrow_exception(outcome.error);

@@ -66,8 +66,8 @@ class FilePostDraftBackend final : public PostDraftBackend
 public:
     using DirectoryFunction = std::function<QString()>;
     // Renames `from` onto `to`, replacing it; false with `error` set on failure.
-    using RenameFunction = std::function<bool(const QString &from, const QString &to,
-                                              QString *error)>;
+    using RenameFunction =
+        std::function<bool(const QString &from, const QString &to, QString *error)>;
 
     explicit FilePostDraftBackend(DirectoryFunction directory, RenameFunction rename = {});
 

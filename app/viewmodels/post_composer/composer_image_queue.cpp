@@ -151,8 +151,8 @@ QList<PostDraftImage> ComposerImageQueue::draftImages() const
     QList<PostDraftImage> images;
     for (const ComposerImage &image : m_images) {
         const bool uploaded = image.state == ComposerImageState::uploaded;
-        images.append({image.bytes, image.fileName, image.mimeType,
-                       uploaded ? image.assetId : std::nullopt});
+        images.append(
+            {image.bytes, image.fileName, image.mimeType, uploaded ? image.assetId : std::nullopt});
     }
     return images;
 }
@@ -335,10 +335,9 @@ QCoro::Task<> ComposerImageQueue::uploadImage(QPointer<ComposerImageQueue> self,
     std::optional<QString> assetId;
     std::optional<QString> error;
     try {
-        const UploadedImage uploaded =
-            co_await uploads->uploadImage(image.bytes, image.fileName, image.mimeType,
-                                          NetworkImageUploadRepository::postSourcePurpose(),
-                                          std::move(args));
+        const UploadedImage uploaded = co_await uploads->uploadImage(
+            image.bytes, image.fileName, image.mimeType,
+            NetworkImageUploadRepository::postSourcePurpose(), std::move(args));
         assetId = uploaded.requireAssetId();
     } catch (const ApiException &e) {
         error = e.message();
@@ -370,8 +369,7 @@ void ComposerImageQueue::showUploadProgress(int id, const CancellationToken &tok
 }
 
 void ComposerImageQueue::settleUpload(int id, const CancellationToken &token,
-                                      std::optional<QString> assetId,
-                                      std::optional<QString> error)
+                                      std::optional<QString> assetId, std::optional<QString> error)
 {
     // A cancelled request's answer is dropped, whatever it says.
     if (token.isCancelled() || !sameSession())

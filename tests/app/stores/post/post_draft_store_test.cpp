@@ -31,10 +31,10 @@ PostDraft sampleDraft(int images = 2)
     PostDraft draft;
     draft.content = QStringLiteral("  西湖的早晨 \n");
     for (int i = 0; i < images; ++i)
-        draft.images.append({QByteArray("jpeg-bytes-") + QByteArray::number(i),
-                             QStringLiteral("p%1.jpg").arg(i), QStringLiteral("image/jpeg"),
-                             i == 0 ? std::optional<QString>(QStringLiteral("asset-0"))
-                                    : std::nullopt});
+        draft.images.append(
+            {QByteArray("jpeg-bytes-") + QByteArray::number(i), QStringLiteral("p%1.jpg").arg(i),
+             QStringLiteral("image/jpeg"),
+             i == 0 ? std::optional<QString>(QStringLiteral("asset-0")) : std::nullopt});
     draft.topics = {{3, QStringLiteral("旅行")}, {9, QStringLiteral("摄影")}};
     draft.communityId = 5;
     draft.communityName = QStringLiteral("杭州同城");
@@ -80,8 +80,8 @@ protected:
     QByteArray envelope(const PostDraftScope &scope, const QByteArray &rest,
                         const QByteArray &version = "1") const
     {
-        return "{\"version\":" + version + ",\"scope\":\"" + scope.storageKey().toUtf8() +
-               "\"," + rest + "}";
+        return "{\"version\":" + version + ",\"scope\":\"" + scope.storageKey().toUtf8() + "\"," +
+               rest + "}";
     }
 
     QTemporaryDir temp;
@@ -93,9 +93,10 @@ protected:
 TEST(PostDraftScopeTest, KeyIsTheDigestOfTheCompactArrayAndSeparatesEntryPoints)
 {
     const PostDraftScope scope = scopeFor(5);
-    EXPECT_EQ(scope.storageKey(),
-              Sha256::hexOfUtf8(QStringLiteral(
-                  "[\"1001\",\"prod\",\"http://127.0.0.1:28631/api/v1\",\"personal\",5,null,null]")));
+    EXPECT_EQ(
+        scope.storageKey(),
+        Sha256::hexOfUtf8(QStringLiteral(
+            "[\"1001\",\"prod\",\"http://127.0.0.1:28631/api/v1\",\"personal\",5,null,null]")));
     EXPECT_TRUE(FilePostDraftBackend::isValidKey(scope.storageKey()));
 
     EXPECT_EQ(scopeFor(5).storageKey(), scopeFor(5).storageKey()) << "same community, same file";
@@ -153,8 +154,7 @@ TEST_F(PostDraftStoreTest, UnreadableAndForeignFilesFailAndStayUntouched)
 {
     const PostDraftScope scope = scopeFor(5);
     const PostDraftScope other = scopeFor(6);
-    const QByteArray draftJson =
-        QByteArray::fromStdString(sampleDraft(1).toJson().dump());
+    const QByteArray draftJson = QByteArray::fromStdString(sampleDraft(1).toJson().dump());
     struct Case
     {
         const char *name;
@@ -170,13 +170,13 @@ TEST_F(PostDraftStoreTest, UnreadableAndForeignFilesFailAndStayUntouched)
         {"draft not an object", envelope(scope, "\"draft\":[]"), unreadable},
         {"copied from another scope", envelope(other, "\"draft\":" + draftJson), mismatch},
         {"version 2", envelope(scope, "\"draft\":" + draftJson, "2"), mismatch},
-        {"ten images", envelope(scope, "\"draft\":" + QByteArray::fromStdString(
-                                                         sampleDraft(10).toJson().dump())),
+        {"ten images",
+         envelope(scope, "\"draft\":" + QByteArray::fromStdString(sampleDraft(10).toJson().dump())),
          QStringLiteral("草稿超出发布限制")},
         {"empty image bytes",
-         envelope(scope, "\"draft\":" + QByteArray(draftJson).replace(
-                                            Base64::encode(QByteArray("jpeg-bytes-0")).toUtf8(),
-                                            "")),
+         envelope(scope,
+                  "\"draft\":" + QByteArray(draftJson).replace(
+                                     Base64::encode(QByteArray("jpeg-bytes-0")).toUtf8(), "")),
          QStringLiteral("草稿图片为空")},
     };
     for (const Case &c : cases) {
@@ -304,7 +304,8 @@ TEST(PostDraftCompleteTest, RemovalFailureIsSwallowedOnlyBehindAWrittenMarker)
     backend->failWrite = true;
     EXPECT_TRUE(test::thrownBy<PostDraftFileError>(store.complete(scope, 43)));
     backend->failWrite = false;
-    EXPECT_TRUE(test::runTask(store.load(scope))) << "neither step worked: the draft is still there";
+    EXPECT_TRUE(test::runTask(store.load(scope)))
+        << "neither step worked: the draft is still there";
 }
 
 TEST(PostDraftSerialTest, AFailedOperationNeverBlocksTheNextAndNothingOverlaps)

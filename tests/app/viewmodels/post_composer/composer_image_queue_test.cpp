@@ -79,7 +79,8 @@ public:
     }
     void succeed(const QString &fileName)
     {
-        call(fileName).answer->setValue(UploadedImage{QString(), QStringLiteral("asset-") + fileName});
+        call(fileName).answer->setValue(
+            UploadedImage{QString(), QStringLiteral("asset-") + fileName});
     }
     void fail(const QString &fileName, std::exception_ptr error)
     {
@@ -96,9 +97,9 @@ QList<PostDraftImage> storedImages(int count, bool uploaded)
 {
     QList<PostDraftImage> images;
     for (int i = 0; i < count; ++i)
-        images.append({jpeg(100 + i), QStringLiteral("d%1.png").arg(i), QStringLiteral("image/png"),
-                       uploaded ? std::optional<QString>(QStringLiteral("a%1").arg(i))
-                                : std::nullopt});
+        images.append(
+            {jpeg(100 + i), QStringLiteral("d%1.png").arg(i), QStringLiteral("image/png"),
+             uploaded ? std::optional<QString>(QStringLiteral("a%1").arg(i)) : std::nullopt});
     return images;
 }
 
@@ -171,9 +172,8 @@ TEST_F(ComposerImageQueueTest, PickingTakesOnlyTheRoomLeftInThePickersOrder)
 TEST_F(ComposerImageQueueTest, UploadsRunThreeAtATimeAndStartInListOrder)
 {
     pick(5);
-    EXPECT_EQ(uploads->open(),
-              (QStringList{QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"),
-                           QStringLiteral("p3.jpg")}));
+    EXPECT_EQ(uploads->open(), (QStringList{QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg"),
+                                            QStringLiteral("p3.jpg")}));
     EXPECT_EQ(uploads->calls.first().purpose, QStringLiteral("post_source_image_v2"));
     EXPECT_EQ(queue.inFlight(), 3);
 
@@ -183,11 +183,10 @@ TEST_F(ComposerImageQueueTest, UploadsRunThreeAtATimeAndStartInListOrder)
     uploads->succeed(QStringLiteral("p1.jpg"));
     ASSERT_TRUE(test::waitUntil([&] { return uploads->calls.size() == 5; }));
     EXPECT_EQ(uploads->calls.last().fileName, QStringLiteral("p5.jpg"));
-    EXPECT_EQ(states(), (QStringList{QStringLiteral("p1.jpg:uploaded"),
-                                     QStringLiteral("p2.jpg:uploaded"),
-                                     QStringLiteral("p3.jpg:uploading"),
-                                     QStringLiteral("p4.jpg:uploading"),
-                                     QStringLiteral("p5.jpg:uploading")}));
+    EXPECT_EQ(states(),
+              (QStringList{QStringLiteral("p1.jpg:uploaded"), QStringLiteral("p2.jpg:uploaded"),
+                           QStringLiteral("p3.jpg:uploading"), QStringLiteral("p4.jpg:uploading"),
+                           QStringLiteral("p5.jpg:uploading")}));
     EXPECT_EQ(queue.uploadedAssetIds(),
               (QStringList{QStringLiteral("asset-p1.jpg"), QStringLiteral("asset-p2.jpg")}));
     EXPECT_THROW(queue.requireAssetIds(), std::exception) << "three have no asset yet";
@@ -225,8 +224,8 @@ TEST_F(ComposerImageQueueTest, FailuresShowTheirTextAndRetryQueuesAgain)
     EXPECT_EQ(queue.inFlight(), 0);
 
     queue.retryImageUpload(queue.images().at(1).id);
-    EXPECT_EQ(states(), (QStringList{QStringLiteral("p1.jpg:failed"),
-                                     QStringLiteral("p2.jpg:uploading")}));
+    EXPECT_EQ(states(),
+              (QStringList{QStringLiteral("p1.jpg:failed"), QStringLiteral("p2.jpg:uploading")}));
     // Retrying something that did not fail does nothing.
     queue.retryImageUpload(queue.images().at(1).id);
     EXPECT_EQ(uploads->calls.size(), 3);
@@ -264,15 +263,15 @@ TEST_F(ComposerImageQueueTest, NothingStartsWhileHeldAndTheQueueResumesAfter)
     queue.setUploadsHeld(true);
     queue.restore(storedImages(2, false) + storedImages(1, true));
     EXPECT_TRUE(uploads->calls.isEmpty());
-    EXPECT_EQ(states(), (QStringList{QStringLiteral("d0.png:queued"),
-                                     QStringLiteral("d1.png:queued"),
-                                     QStringLiteral("d0.png:uploaded")}));
+    EXPECT_EQ(states(),
+              (QStringList{QStringLiteral("d0.png:queued"), QStringLiteral("d1.png:queued"),
+                           QStringLiteral("d0.png:uploaded")}));
     // Every edit waits too.
     test::runTask(queue.pickImages());
     EXPECT_EQ(picker.askedLimit, -1);
     queue.deleteImage(queue.images().at(0).id);
-    EXPECT_FALSE(queue.sortImages({queue.images().at(2).id, queue.images().at(1).id,
-                                   queue.images().at(0).id}));
+    EXPECT_FALSE(queue.sortImages(
+        {queue.images().at(2).id, queue.images().at(1).id, queue.images().at(0).id}));
     EXPECT_EQ(queue.count(), 3);
 
     queue.setUploadsHeld(false);
@@ -309,15 +308,16 @@ TEST_F(ComposerImageQueueTest, FailuresAndCancelsNeverOverfillOrStallTheQueue)
                      [&] { most = std::max(most, queue.inFlight()); });
     pick(9);
     const QList<ComposerImage> images = queue.images();
-    uploads->fail(QStringLiteral("p1.jpg"),
-                  std::make_exception_ptr(ApiException(ApiExceptionType::timeout, QStringLiteral("超时"))));
+    uploads->fail(
+        QStringLiteral("p1.jpg"),
+        std::make_exception_ptr(ApiException(ApiExceptionType::timeout, QStringLiteral("超时"))));
     queue.deleteImage(images.at(1).id);
     uploads->succeed(QStringLiteral("p3.jpg"));
     ASSERT_TRUE(test::waitUntil([&] { return uploads->open().size() == 3; }));
     queue.cancelUploads(); // as when leaving
     for (const QString &name : uploads->open())
-        uploads->fail(name, std::make_exception_ptr(
-                                ApiException(ApiExceptionType::cancelled, QStringLiteral("已取消"))));
+        uploads->fail(name, std::make_exception_ptr(ApiException(ApiExceptionType::cancelled,
+                                                                 QStringLiteral("已取消"))));
     ASSERT_TRUE(test::waitUntil([&] { return queue.inFlight() == 0; }));
     EXPECT_EQ(uploads->open(), QStringList()) << "held after the cancel";
     queue.setUploadsHeld(false); // the page stayed after all
@@ -325,12 +325,14 @@ TEST_F(ComposerImageQueueTest, FailuresAndCancelsNeverOverfillOrStallTheQueue)
         ASSERT_FALSE(uploads->open().isEmpty()) << "stalled";
         EXPECT_LE(uploads->open().size(), 3);
         uploads->succeed(uploads->open().first());
-        ASSERT_TRUE(test::waitUntil([&] { return !uploads->open().isEmpty() || !queue.hasPending(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !uploads->open().isEmpty() || !queue.hasPending(); }));
     }
     EXPECT_EQ(queue.inFlight(), 0);
     EXPECT_LE(most, 3);
     EXPECT_LE(uploads->mostRunning, 3);
-    EXPECT_EQ(states().filter(QStringLiteral(":failed")), QStringList{QStringLiteral("p1.jpg:failed")});
+    EXPECT_EQ(states().filter(QStringLiteral(":failed")),
+              QStringList{QStringLiteral("p1.jpg:failed")});
     EXPECT_EQ(queue.count(), 8);
 }
 
@@ -344,9 +346,10 @@ TEST_F(ComposerImageQueueTest, UnreadableFilesAreCountedAndAFailingPickerSaysSo)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    picker.files = {{good, QString(), std::nullopt, std::nullopt},
-                    {text, QString(), std::nullopt, std::nullopt},
-                    {dir.filePath(QStringLiteral("gone.jpg")), QString(), std::nullopt, std::nullopt}};
+    picker.files = {
+        {good, QString(), std::nullopt, std::nullopt},
+        {text, QString(), std::nullopt, std::nullopt},
+        {dir.filePath(QStringLiteral("gone.jpg")), QString(), std::nullopt, std::nullopt}};
     QSignalSpy toasts(&queue, &ComposerImageQueue::toastRequested);
     test::runTask(queue.pickImages());
     ASSERT_EQ(queue.count(), 1);
@@ -387,7 +390,8 @@ TEST_F(ComposerImageQueueTest, DraftImagesKeepAssetIdsOnlyOfFinishedUploads)
 {
     pick(2);
     uploads->succeed(QStringLiteral("p1.jpg"));
-    ASSERT_TRUE(test::waitUntil([&] { return queue.images().at(0).state == ComposerImageState::uploaded; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return queue.images().at(0).state == ComposerImageState::uploaded; }));
     const QList<PostDraftImage> draft = queue.draftImages();
     ASSERT_EQ(draft.size(), 2);
     EXPECT_EQ(draft.at(0).assetId, QStringLiteral("asset-p1.jpg"));
