@@ -258,6 +258,7 @@ public:
         label = new QLabel;
         label->setFont(orvatFont(15, 500));
         label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(label, 1);
         up = makeButton(true);
         down = makeButton(false);
