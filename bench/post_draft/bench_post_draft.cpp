@@ -106,6 +106,12 @@ int main(int argc, char **argv)
     const PostDraft draft = nineImageDraft();
 
     StallMeter meter;
+    // The same meter with nothing to do: what the machine itself costs the
+    // UI thread (a loaded build host delays timers on its own).
+    meter.start();
+    runUntil([] { return false; }, std::chrono::seconds(3));
+    const double idleStall = meter.stop();
+
     std::vector<double> saves;
     std::vector<double> loads;
     std::vector<double> stalls;
@@ -136,6 +142,8 @@ int main(int argc, char **argv)
     reportSeries("load (median, worst)", loads, 0);
     report("longest UI-thread stall", *std::max_element(stalls.begin(), stalls.end()),
            kStallBudgetMs);
+    report("median of each run's longest stall", median(stalls), kStallBudgetMs);
+    report("longest stall with nothing to do (baseline)", idleStall, 0);
     std::printf("loaded draft equals the saved one: %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
 }

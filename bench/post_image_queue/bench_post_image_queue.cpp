@@ -135,8 +135,11 @@ int main(int argc, char **argv)
         mostRepaints = std::max(mostRepaints, count);
     std::printf("post image queue: %d images, %.1f MB in all\n", kImages,
                 double(totalBytes) / (1024.0 * 1024.0));
-    report("most uploads in flight", mostInFlight, kMaxInFlight, "");
-    report("most progress repaints of one image", mostRepaints, kMaxRepaints, "");
+    // Both limits are inclusive, so the figures are judged here, not by report().
+    report("most uploads in flight", mostInFlight, 0, "");
+    std::printf("  at most %d: %s\n", kMaxInFlight, mostInFlight <= kMaxInFlight ? "ok" : "OVER");
+    report("most progress repaints of one image", mostRepaints, 0, "");
+    std::printf("  at most %d: %s\n", kMaxRepaints, mostRepaints <= kMaxRepaints ? "ok" : "OVER");
     report("all nine uploaded", took, 0);
     const bool ok = finished && queue.allUploaded() && queue.count() == kImages &&
                     mostInFlight <= kMaxInFlight && mostRepaints <= kMaxRepaints;
