@@ -204,6 +204,14 @@ public:
         return {320, rowHeight};
     }
 
+    // The row widget covers the whole row; the default would start it past
+    // the thumbnail's decoration area.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
@@ -259,7 +267,8 @@ public:
         label->setFont(orvatFont(15, 500));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row->addWidget(label, 1);
+        row->addWidget(label);
+        row->addStretch(1);
         up = makeButton(true);
         down = makeButton(false);
         row->addWidget(up);
