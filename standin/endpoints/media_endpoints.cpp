@@ -1,4 +1,5 @@
 #include "endpoint_context.h"
+#include "http/json_body.h"
 #include "http/multipart_form.h"
 #include "media_urls.h"
 #include "social/social_errors.h"
@@ -91,12 +92,34 @@ public:
     Reply uploadPostSource(const RouteContext &route)
     {
         const UploadedFile image = readImage(readForm(route.request));
+        if (m_failNextPostSources > 0) {
+            --m_failNextPostSources;
+            throw ApiError(500, 50000, QStringLiteral("图片上传失败，请重试"));
+        }
         const QString assetId =
             m.world.media.add(route.auth().userId, QStringLiteral("post_source_image_v2"),
                               image.mimeType, image.bytes, m.now());
         OrderedJson data = OrderedJson::object();
         data["url"] = toStdString(mediaUrl(m.origin(), assetId));
         data["source_id"] = toStdString(assetId);
+        return Reply::data(data);
+    }
+
+    // PUT /control/post-image-upload-failures {count: 0..100}: the next
+    // `count` post source uploads are refused with 500 after their body was
+    // read, so a composer's failed tile and its retry can be driven.
+    Reply scriptUploadFailures(const RouteContext &route)
+    {
+        if (route.request.header("origin"))
+            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+        const Json body = jsonObjectBody(route.request);
+        const auto count = body.find("count");
+        if (count == body.end() || !count->is_number_integer() || count->get<qint64>() < 0 ||
+            count->get<qint64>() > 100)
+            throw ApiError::invalidParameter(QStringLiteral("count 必须是 0 到 100 的整数"));
+        m_failNextPostSources = int(count->get<qint64>());
+        OrderedJson data = OrderedJson::object();
+        data["count"] = m_failNextPostSources;
         return Reply::data(data);
     }
 
@@ -147,6 +170,7 @@ public:
 
 private:
     EndpointContext &m;
+    int m_failNextPostSources = 0;
 };
 } // namespace
 
@@ -157,6 +181,10 @@ void addMediaRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->uploadImage(r); });
     router.add("POST", QStringLiteral("/api/v2/post-images"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->uploadPostSource(r); });
+    if (context.config.control) {
+        router.add("PUT", QStringLiteral("/control/post-image-upload-failures"), Access::Public,
+                   [routes](const RouteContext &r) { return routes->scriptUploadFailures(r); });
+    }
     router.add("GET", QStringLiteral("/media/images/{asset}"), Access::Public,
                [routes](const RouteContext &r) { return routes->image(r); });
     router.add("DELETE", QStringLiteral("/api/v2/me/content/{type}/{id}"), Access::SignedIn,
