@@ -89,9 +89,9 @@ OrderedJson applicationJson(const UserRecord &user, const QString &status,
     json["intro"] = "分享生活里的小发现";
     json["review_reason_code"] =
         status == QLatin1String("rejected") ? OrderedJson("portfolio_insufficient") : OrderedJson();
-    json["review_reason_note"] =
-        status == QLatin1String("rejected") ? OrderedJson("作品数量不足，请补充后重新提交")
-                                            : OrderedJson();
+    json["review_reason_note"] = status == QLatin1String("rejected")
+                                     ? OrderedJson("作品数量不足，请补充后重新提交")
+                                     : OrderedJson();
     json["created_at"] = isoUtc(user.createdAt);
     json["version"] = 1;
     json["portfolio_asset_ids"] = OrderedJson::array();
@@ -124,8 +124,7 @@ QString creatorLevelFor(qint64 followers)
     return QStringLiteral("lv%1").arg(level);
 }
 
-OrderedJson meProfileJson(World &world, const UserRecord &user,
-                          const MeProfileOverrides &overrides)
+OrderedJson meProfileJson(World &world, const UserRecord &user, const MeProfileOverrides &overrides)
 {
     const QList<UserInterest> interests = world.users.interestsOf(user.id);
     OrderedJson json = profileJson(user, interests);

@@ -44,10 +44,9 @@ protected:
     SignedIn onboardedNewcomer()
     {
         const SignedIn session = signIn(kNewcomerPhone);
-        const HttpResult done =
-            http->json("PUT", "/api/v1/me/onboarding",
-                       {{"nickname", "新朋友"}, {"interest_ids", {"101", "202", "303"}}},
-                       session.accessToken);
+        const HttpResult done = http->json(
+            "PUT", "/api/v1/me/onboarding",
+            {{"nickname", "新朋友"}, {"interest_ids", {"101", "202", "303"}}}, session.accessToken);
         EXPECT_EQ(done.status, 200) << done.body.toStdString();
         return session;
     }
@@ -122,9 +121,9 @@ TEST_F(StandinMineProfile, AMemberSeesTheApplicationStatusTheControlSets)
                           {"none", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        const HttpResult set = http->json("PUT", kApplicationControl,
-                                          {{"phone", kNewcomerPhone.toStdString()},
-                                           {"status", c.status}});
+        const HttpResult set =
+            http->json("PUT", kApplicationControl,
+                       {{"phone", kNewcomerPhone.toStdString()}, {"status", c.status}});
         ASSERT_EQ(set.status, 200) << set.body.toStdString();
         const MineProfile profile = readProfile(session);
         EXPECT_EQ(profile.creatorApplication.status, QString::fromLatin1(c.status));
@@ -135,9 +134,9 @@ TEST_F(StandinMineProfile, AMemberSeesTheApplicationStatusTheControlSets)
         }
     }
 
-    for (const json &body : {json{{"phone", kNewcomerPhone.toStdString()}, {"status", "maybe"}},
-                             json{{"phone", "13999999999"}, {"status", "pending"}},
-                             json{{"status", "pending"}}}) {
+    for (const json &body :
+         {json{{"phone", kNewcomerPhone.toStdString()}, {"status", "maybe"}},
+          json{{"phone", "13999999999"}, {"status", "pending"}}, json{{"status", "pending"}}}) {
         SCOPED_TRACE(body.dump());
         EXPECT_NE(http->json("PUT", kApplicationControl, body).status, 200);
     }
@@ -159,9 +158,10 @@ TEST_F(StandinMineProfile, TheNextReadsOfMeCanBeMadeToFail)
     ASSERT_EQ(http->json("PUT", kFaultControl, {{"count", 0}, {"status", 503}}).status, 200);
     EXPECT_EQ(http->get(kMe, session.accessToken).status, 200) << "a count of 0 ends it";
 
-    for (const json &body : {json{{"count", 1}, {"status", 500}}, json{{"count", -1}, {"status", 503}},
-                             json{{"count", 101}, {"status", 503}}, json{{"status", 503}},
-                             json{{"count", "2"}, {"status", 503}}}) {
+    for (const json &body :
+         {json{{"count", 1}, {"status", 500}}, json{{"count", -1}, {"status", 503}},
+          json{{"count", 101}, {"status", 503}}, json{{"status", 503}},
+          json{{"count", "2"}, {"status", 503}}}) {
         SCOPED_TRACE(body.dump());
         EXPECT_EQ(http->json("PUT", kFaultControl, body).status, 400);
     }

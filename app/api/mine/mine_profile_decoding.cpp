@@ -43,8 +43,8 @@ QString requiredText(const Json &object, const char *key, const char *record)
 {
     const Json *value = member(object, key);
     if (!value || !value->is_string())
-        throw JsonTypeError(QStringLiteral("%1.%2 必须是文本")
-                                .arg(QLatin1String(record), QLatin1String(key)));
+        throw JsonTypeError(
+            QStringLiteral("%1.%2 必须是文本").arg(QLatin1String(record), QLatin1String(key)));
     return toQString(value->get_ref<const std::string &>());
 }
 
@@ -62,7 +62,8 @@ qint64 integer(const Json &object, const char *key)
     if (!value->is_string())
         return 0;
     bool ok = false;
-    const qint64 parsed = toQString(value->get_ref<const std::string &>()).trimmed().toLongLong(&ok);
+    const qint64 parsed =
+        toQString(value->get_ref<const std::string &>()).trimmed().toLongLong(&ok);
     return ok ? parsed : 0;
 }
 

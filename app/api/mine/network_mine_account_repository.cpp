@@ -1,9 +1,8 @@
 #include "network_mine_account_repository.h"
 
-#include "network_mine_repository.h"
-
 #include "app/utils/argument_error.h"
 #include "framework/json/json.h"
+#include "network_mine_repository.h"
 
 #include <QUrl>
 
@@ -27,8 +26,8 @@ OrderedJson profileBody(const MineProfileUpdate &update)
             body[key] = toStdString(*value);
     };
     optional("avatar_asset_id", update.avatarAssetId);
-    optional("avatar_url", update.avatarUrl ? std::optional<QString>(update.avatarUrl->trimmed())
-                                            : std::nullopt);
+    optional("avatar_url",
+             update.avatarUrl ? std::optional<QString>(update.avatarUrl->trimmed()) : std::nullopt);
     optional("birthday", update.birthday);
     optional("occupation_code", update.occupationCode);
     optional("region_province_code", update.provinceCode);
@@ -51,8 +50,8 @@ QCoro::Task<MineProfile> patchProfile(std::shared_ptr<NetworkClient> client,
 
 } // namespace
 
-QCoro::Task<MineProfile> NetworkMineAccountRepository::updateProfileVersioned(
-    MineProfileUpdate update)
+QCoro::Task<MineProfile>
+NetworkMineAccountRepository::updateProfileVersioned(MineProfileUpdate update)
 {
     return patchProfile(m_client, std::move(update));
 }

@@ -14,7 +14,8 @@ public:
     explicit NetworkMineRepository(std::shared_ptr<NetworkClient> client);
 
     // GET "/me" as the display section "mine".
-    QCoro::Task<MineProfile> fetchDisplayProfile(StoredCopies stored = StoredCopies::Serve) override;
+    QCoro::Task<MineProfile>
+    fetchDisplayProfile(StoredCopies stored = StoredCopies::Serve) override;
 
     // DELETE "/me/sessions/current"; the reply's data is not read.
     QCoro::Task<> logout() override;

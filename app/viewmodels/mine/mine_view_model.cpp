@@ -99,12 +99,12 @@ QCoro::Task<MineProfile> MineViewModel::build()
     }));
     ref().watch(sessionTerminationBarrierProvider);
     // The counts include followed creators, wherever the follow was made.
-    ref().listen(creatorFollowCoordinatorProvider,
-                 [this](const CreatorFollowCoordinatorState *,
-                        const CreatorFollowCoordinatorState &next) {
-                     if (next.event && next.event->identity == currentKey())
-                         spawn(refresh(true), QStringLiteral("mine.follow_refresh"));
-                 });
+    ref().listen(
+        creatorFollowCoordinatorProvider,
+        [this](const CreatorFollowCoordinatorState *, const CreatorFollowCoordinatorState &next) {
+            if (next.event && next.event->identity == currentKey())
+                spawn(refresh(true), QStringLiteral("mine.follow_refresh"));
+        });
 
     m_disposed = false;
     auto buildDisposed = std::make_shared<bool>(false);
@@ -209,9 +209,8 @@ QCoro::Task<MineProfile> MineViewModel::initialFetch(MineViewModel *self, Notifi
     co_return profile;
 }
 
-QCoro::Task<MineProfile> MineViewModel::fetchDisplayProfile(MineViewModel *self,
-                                                            NotifierLifetime alive,
-                                                            StoredCopies stored)
+QCoro::Task<MineProfile>
+MineViewModel::fetchDisplayProfile(MineViewModel *self, NotifierLifetime alive, StoredCopies stored)
 {
     const MineSessionKey key = self->currentKey();
     const std::shared_ptr<MineRepository> repository = self->m_repository;

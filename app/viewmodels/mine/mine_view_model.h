@@ -67,9 +67,9 @@ private:
                                                  MineSessionKey key, Token token);
     static QCoro::Task<MineProfile> fetchDisplayProfile(MineViewModel *self, NotifierLifetime alive,
                                                         StoredCopies stored);
-    static QCoro::Task<> runRefresh(MineViewModel *self, NotifierLifetime alive,
-                                    MineSessionKey key, Token token, quint64 generation,
-                                    bool background, SharedTask<MineProfile> load);
+    static QCoro::Task<> runRefresh(MineViewModel *self, NotifierLifetime alive, MineSessionKey key,
+                                    Token token, quint64 generation, bool background,
+                                    SharedTask<MineProfile> load);
     static QCoro::Task<MineProfile> runUpdate(MineViewModel *self, NotifierLifetime alive,
                                               MineSessionKey key, quint64 generation,
                                               AsyncValue<MineProfile> previous,

@@ -71,8 +71,8 @@ TEST_F(NetworkMineAccountRepositoryTest, AProfileSaveNamesItsVersionAndSendsTheK
 {
     const QString path = QStringLiteral("/api/v1/me/profile");
     server.on("PATCH", path,
-              FakeReply::envelope(json{{"id", "42"},
-                                       {"profile", {{"nickname", "新名字"}, {"version", 4}}}}));
+              FakeReply::envelope(
+                  json{{"id", "42"}, {"profile", {{"nickname", "新名字"}, {"version", 4}}}}));
 
     MineProfileUpdate plain;
     plain.nickname = QStringLiteral("  新名字 ");
@@ -98,8 +98,7 @@ TEST_F(NetworkMineAccountRepositoryTest, AProfileSaveNamesItsVersionAndSendsTheK
     ASSERT_EQ(sent.size(), 2);
     // The version in double quotes; gender always there, null without one.
     EXPECT_EQ(sent[0].header("if-match"), QByteArray("\"3\""));
-    EXPECT_EQ(sent[0].body,
-              QByteArray(R"({"nickname":"新名字","bio":"你好","gender":null})"));
+    EXPECT_EQ(sent[0].body, QByteArray(R"({"nickname":"新名字","bio":"你好","gender":null})"));
     EXPECT_EQ(sent[1].header("if-match"), QByteArray("\"12\""));
     EXPECT_EQ(sent[1].body,
               QByteArray(R"({"nickname":"新名字","bio":"你好","gender":"male",)"

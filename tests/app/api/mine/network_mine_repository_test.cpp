@@ -147,9 +147,11 @@ TEST(MineProfileDecoding, FieldRules)
         std::function<void(const MineProfile &)> check;
     };
     const Case cases[] = {
-        {"sorv_handle beats sorv_id", {{"sorv_handle", "sv_1"}, {"sorv_id", "100"}},
+        {"sorv_handle beats sorv_id",
+         {{"sorv_handle", "sv_1"}, {"sorv_id", "100"}},
          [](const MineProfile &p) { EXPECT_EQ(p.sorvId, QStringLiteral("sv_1")); }},
-        {"sorv_id alone", {{"sorv_id", "100"}},
+        {"sorv_id alone",
+         {{"sorv_id", "100"}},
          [](const MineProfile &p) { EXPECT_EQ(p.sorvId, QStringLiteral("100")); }},
         {"neither number", json::object(),
          [](const MineProfile &p) {
@@ -160,24 +162,30 @@ TEST(MineProfileDecoding, FieldRules)
              EXPECT_EQ(p.creatorApplication, MineCreatorApplication());
              EXPECT_FALSE(p.region.has_value());
          }},
-        {"version as text", {{"profile", {{"version", "12"}}}},
+        {"version as text",
+         {{"profile", {{"version", "12"}}}},
          [](const MineProfile &p) { EXPECT_EQ(p.profileVersion, 12); }},
-        {"fractional version", {{"profile", {{"version", 12.5}}}},
+        {"fractional version",
+         {{"profile", {{"version", 12.5}}}},
          [](const MineProfile &p) { EXPECT_EQ(p.profileVersion, 0); }},
-        {"version of another type", {{"profile", {{"version", true}}}},
+        {"version of another type",
+         {{"profile", {{"version", true}}}},
          [](const MineProfile &p) { EXPECT_EQ(p.profileVersion, 0); }},
-        {"empty creator", {{"creator", json::object()}},
+        {"empty creator",
+         {{"creator", json::object()}},
          [](const MineProfile &p) {
              EXPECT_EQ(p.role, QStringLiteral("user"));
              EXPECT_FALSE(p.verified);
          }},
-        {"creator not active", {{"creator", {{"id", "7"}, {"status", "suspended"}}}},
+        {"creator not active",
+         {{"creator", {{"id", "7"}, {"status", "suspended"}}}},
          [](const MineProfile &p) {
              EXPECT_EQ(p.role, QStringLiteral("creator"));
              EXPECT_FALSE(p.verified);
              EXPECT_FALSE(ovUserFromMineProfile(p).creator());
          }},
-        {"active creator", {{"creator", {{"id", "7"}, {"status", "active"}}}},
+        {"active creator",
+         {{"creator", {{"id", "7"}, {"status", "active"}}}},
          [](const MineProfile &p) {
              EXPECT_EQ(p.role, QStringLiteral("creator"));
              EXPECT_TRUE(p.verified);
@@ -185,14 +193,18 @@ TEST(MineProfileDecoding, FieldRules)
         {"municipality",
          {{"profile",
            {{"region",
-             {{"province_code", "11"}, {"province_name", "北京市"}, {"city_code", "1101"},
-              {"city_name", "北京市"}, {"district_code", "110105"},
+             {{"province_code", "11"},
+              {"province_name", "北京市"},
+              {"city_code", "1101"},
+              {"city_name", "北京市"},
+              {"district_code", "110105"},
               {"district_name", "朝阳区"}}}}}},
          [](const MineProfile &p) {
              ASSERT_TRUE(p.region.has_value());
              EXPECT_EQ(p.region->displayName(), QStringLiteral("北京市 朝阳区"));
          }},
-        {"sections of the wrong type", {{"profile", "x"}, {"statistics", 3}, {"creator", "y"}},
+        {"sections of the wrong type",
+         {{"profile", "x"}, {"statistics", 3}, {"creator", "y"}},
          [](const MineProfile &p) {
              EXPECT_EQ(p.role, QStringLiteral("user"));
              EXPECT_EQ(p.stat, MineStats());
@@ -215,14 +227,14 @@ TEST(MineProfileDecoding, IncompleteRecordsFailTheDecode)
         SCOPED_TRACE(key);
         json missing = region;
         missing.erase(key);
-        EXPECT_THROW(NetworkMineRepository::decodeV2Profile(
-                         {{"id", 1}, {"profile", {{"region", missing}}}}),
-                     JsonTypeError);
+        EXPECT_THROW(
+            NetworkMineRepository::decodeV2Profile({{"id", 1}, {"profile", {{"region", missing}}}}),
+            JsonTypeError);
         json numeric = region;
         numeric[key] = 11;
-        EXPECT_THROW(NetworkMineRepository::decodeV2Profile(
-                         {{"id", 1}, {"profile", {{"region", numeric}}}}),
-                     JsonTypeError);
+        EXPECT_THROW(
+            NetworkMineRepository::decodeV2Profile({{"id", 1}, {"profile", {{"region", numeric}}}}),
+            JsonTypeError);
     }
     for (const json &interest : {json{{"name", "徒步"}}, json{{"id", "101"}}}) {
         SCOPED_TRACE(interest.dump());

@@ -145,7 +145,8 @@ protected:
         if (display)
             overrides.push_back(primaryPageCacheProvider.overrideWithValue(display));
         container.emplace(std::move(overrides));
-        listening = container->listen(mineViewModelProvider, [](const AsyncValue<MineProfile> &) {});
+        listening =
+            container->listen(mineViewModelProvider, [](const AsyncValue<MineProfile> &) {});
         statusListening =
             container->listen(mineRefreshStatusProvider, [](const MineRefreshStatus &) {});
         settle();
@@ -185,8 +186,7 @@ protected:
         settle();
     }
 
-    std::shared_ptr<ScriptedMineRepository> repository =
-        std::make_shared<ScriptedMineRepository>();
+    std::shared_ptr<ScriptedMineRepository> repository = std::make_shared<ScriptedMineRepository>();
     std::shared_ptr<ScriptedMineAccountRepository> accounts =
         std::make_shared<ScriptedMineAccountRepository>();
     std::optional<ProviderContainer> container;
@@ -229,8 +229,7 @@ TEST_F(MineViewModelTest, OnlyPassingFailuresAreRetried)
         {"timeout", ApiException(ApiExceptionType::timeout, QStringLiteral("超时")), 2},
         {"500", serverFailure(500), 1},
         {"business", ApiException(ApiExceptionType::business, QStringLiteral("账号异常")), 1},
-        {"unauthorized", ApiException(ApiExceptionType::unauthorized, QStringLiteral("请登录")),
-         1},
+        {"unauthorized", ApiException(ApiExceptionType::unauthorized, QStringLiteral("请登录")), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,9 +434,9 @@ TEST_F(MineViewModelTest, AFailedSaveKeepsThePreviousValueBesideTheError)
     loaded(profileOf(42, 5));
     TaskProbe<MineProfile> saving(model().updateProfileDetails(MineProfileUpdate{}));
     settle();
-    accounts->saved.setError(std::make_exception_ptr(ApiException(
-        ApiExceptionType::business, QStringLiteral("资料已在其他设备修改"),
-        ApiException::Details{.code = 40904})));
+    accounts->saved.setError(std::make_exception_ptr(
+        ApiException(ApiExceptionType::business, QStringLiteral("资料已在其他设备修改"),
+                     ApiException::Details{.code = 40904})));
     settle();
     ASSERT_TRUE(saving.failed());
     EXPECT_TRUE(state().hasError());
@@ -554,7 +553,8 @@ TEST_F(MineViewModelTest, TheSignOutDropsTheProfileAndTheStatus)
 TEST_F(MineViewModelTest, AFollowOfTheSessionReloadsTheCountsQuietly)
 {
     loaded(profileOf(42, 5));
-    CreatorFollowCoordinator &follows = container->read(creatorFollowCoordinatorProvider.notifier());
+    CreatorFollowCoordinator &follows =
+        container->read(creatorFollowCoordinatorProvider.notifier());
     MineSessionKey other = key();
     ++other.generation;
     follows.publish(7, other, true, 10);
