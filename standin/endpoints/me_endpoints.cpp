@@ -2,8 +2,9 @@
 #include "character_count.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
+#include "me_profile_json.h"
 #include "media_urls.h"
-#include "model/user_json.h"
+#include "social/social_errors.h"
 
 #include <QSet>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr qsizetype kMaxNickname = 20;
 constexpr std::size_t kMinInterests = 3;
 constexpr std::size_t kMaxInterests = 30;
+constexpr qint64 kMaxFailingReads = 100;
 
 // Counted as a reader sees characters: an emoji with a skin tone or a joined
 // family is one. Control and other invisible characters are refused, except
@@ -58,7 +60,52 @@ public:
     Reply profile(const RouteContext &route)
     {
         const UserRecord user = m.currentUser(route);
-        return Reply::data(profileJson(user, m.world.users.interestsOf(user.id)));
+        if (m_overrides.failingReads > 0) {
+            --m_overrides.failingReads;
+            const int status = m_overrides.failingStatus;
+            throw ApiError(status, status * 100, QStringLiteral("服务暂时不可用，请稍后重试"));
+        }
+        return Reply::data(meProfileJson(m.world, user, m_overrides));
+    }
+
+    // Test control: the next `count` reads of GET /me answer `status`.
+    Reply failReads(const RouteContext &route)
+    {
+        refuseWebPages(route);
+        const Json body = jsonObjectBody(route.request);
+        const auto count = body.find("count");
+        if (count == body.end() || !count->is_number_integer() || count->get<qint64>() < 0 ||
+            count->get<qint64>() > kMaxFailingReads)
+            throw ApiError::invalidParameter(QStringLiteral("count 必须是 0 到 100 的整数"));
+        const auto status = body.find("status");
+        if (status == body.end() || !status->is_number_integer() ||
+            (status->get<qint64>() != 502 && status->get<qint64>() != 503))
+            throw ApiError::invalidParameter(QStringLiteral("status 必须是 502 或 503"));
+        m_overrides.failingReads = int(count->get<qint64>());
+        m_overrides.failingStatus = int(status->get<qint64>());
+        return Reply::data({{"count", m_overrides.failingReads}});
+    }
+
+    // Control: the status of an account's newest creator application.
+    Reply setApplicationStatus(const RouteContext &route)
+    {
+        refuseWebPages(route);
+        const Json body = jsonObjectBody(route.request);
+        const Fields fields(body);
+        const QString phone = fields.text("phone", 32);
+        const QString status = fields.text("status", 32);
+        static const QStringList known = {
+            QStringLiteral("none"),     QStringLiteral("pending"),  QStringLiteral("resubmitted"),
+            QStringLiteral("rejected"), QStringLiteral("approved"),
+        };
+        if (!known.contains(status))
+            throw fields.invalid("status");
+        const std::optional<UserRecord> user = m.world.users.byPhone(phone);
+        if (!user)
+            throw ApiError::notFound(QStringLiteral("账号不存在"));
+        m_overrides.applicationStatus.insert(user->id, status);
+        return Reply::data({{"user_id", QString::number(user->id).toStdString()},
+                            {"status", toStdString(status)}});
     }
 
     Reply signOut(const RouteContext &route)
@@ -126,11 +173,19 @@ public:
         }
         m.world.users.completeOnboarding(user.id, onboarding);
         const UserRecord updated = *m.world.users.byId(user.id);
-        return Reply::data(profileJson(updated, m.world.users.interestsOf(user.id)));
+        return Reply::data(meProfileJson(m.world, updated, m_overrides));
     }
 
 private:
+    // Only tools on this machine, never a web page it shows.
+    static void refuseWebPages(const RouteContext &route)
+    {
+        if (route.request.header("origin"))
+            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+    }
+
     EndpointContext &m;
+    MeProfileOverrides m_overrides;
 };
 } // namespace
 
@@ -148,6 +203,15 @@ void addMeRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->bindProvider(r); });
     router.add("PUT", me + QStringLiteral("/onboarding"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->completeOnboarding(r); });
+    if (context.config.control) {
+        router.add("PUT", QStringLiteral("/control/me/creator-application"), Access::Public,
+                   [routes](const RouteContext &r) { return routes->setApplicationStatus(r); });
+    }
+    // Failing reads on purpose is for tests only.
+    if (context.config.control && context.config.testMode) {
+        router.add("PUT", QStringLiteral("/control/me/read-faults"), Access::Public,
+                   [routes](const RouteContext &r) { return routes->failReads(r); });
+    }
 }
 
 } // namespace orvat::standin

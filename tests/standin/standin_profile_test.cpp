@@ -76,10 +76,13 @@ TEST_F(StandinProfile, MeAnswersTheOwnProfileInBothShapesTheClientReads)
     const OVUser user = currentUserFrom(data);
     EXPECT_EQ(user.id(), session.userId);
     EXPECT_EQ(user.nickname(), QStringLiteral("星河旅人"));
-    EXPECT_FALSE(user.creator());
+    EXPECT_TRUE(user.creator());
     EXPECT_TRUE(user.canCreateChatGroup());
-    // The same user as the sign-in result carried.
-    EXPECT_EQ(user, OVUser::fromJson(session.data["user"]));
+    EXPECT_FALSE(user.capabilities().canApplyCreator()) << "a creator already";
+    // The same user as the sign-in result carried, but for the creator
+    // record and what follows from it, which only the profile reads.
+    const OVUser signedIn = OVUser::fromJson(session.data["user"]);
+    EXPECT_EQ(user.copyWith({.creator = false, .capabilities = signedIn.capabilities()}), signedIn);
 }
 
 // The newcomer's whole onboarding: an avatar uploaded through the client's

@@ -67,4 +67,57 @@ TEST_F(NetworkMineAccountRepositoryTest, AFailedBlockCarriesTheServiceMessage)
     }
 }
 
+TEST_F(NetworkMineAccountRepositoryTest, AProfileSaveNamesItsVersionAndSendsTheKeysInOrder)
+{
+    const QString path = QStringLiteral("/api/v1/me/profile");
+    server.on("PATCH", path,
+              FakeReply::envelope(
+                  json{{"id", "42"}, {"profile", {{"nickname", "新名字"}, {"version", 4}}}}));
+
+    MineProfileUpdate plain;
+    plain.nickname = QStringLiteral("  新名字 ");
+    plain.bio = QStringLiteral(" 你好 ");
+    plain.expectedVersion = 3;
+    const MineProfile saved = runTask(repository.updateProfileVersioned(plain));
+    EXPECT_EQ(saved.nickname, QStringLiteral("新名字"));
+    EXPECT_EQ(saved.profileVersion, 4);
+
+    MineProfileUpdate full = plain;
+    full.gender = QStringLiteral("male");
+    full.avatarAssetId = QStringLiteral("asset-9");
+    full.avatarUrl = QStringLiteral(" https://cdn.example/a.png ");
+    full.birthday = QStringLiteral("1990-01-02");
+    full.occupationCode = QStringLiteral("it");
+    full.provinceCode = QStringLiteral("44");
+    full.cityCode = QStringLiteral("4401");
+    full.districtCode = QStringLiteral("440106");
+    full.expectedVersion = 12;
+    runTask(repository.updateProfileVersioned(full));
+
+    const QList<RecordedRequest> sent = server.requestsTo("PATCH", path);
+    ASSERT_EQ(sent.size(), 2);
+    // The version in double quotes; gender always there, null without one.
+    EXPECT_EQ(sent[0].header("if-match"), QByteArray("\"3\""));
+    EXPECT_EQ(sent[0].body, QByteArray(R"({"nickname":"新名字","bio":"你好","gender":null})"));
+    EXPECT_EQ(sent[1].header("if-match"), QByteArray("\"12\""));
+    EXPECT_EQ(sent[1].body,
+              QByteArray(R"({"nickname":"新名字","bio":"你好","gender":"male",)"
+                         R"("avatar_asset_id":"asset-9","avatar_url":"https://cdn.example/a.png",)"
+                         R"("birthday":"1990-01-02","occupation_code":"it",)"
+                         R"("region_province_code":"44","region_city_code":"4401",)"
+                         R"("region_district_code":"440106"})"));
+}
+
+TEST_F(NetworkMineAccountRepositoryTest, AVersionConflictReachesTheCaller)
+{
+    server.on("PATCH", QStringLiteral("/api/v1/me/profile"),
+              FakeReply::envelope(nullptr, 40904, QStringLiteral("资料已在其他设备修改"), 409));
+    MineProfileUpdate update;
+    update.nickname = QStringLiteral("名字");
+    update.expectedVersion = 1;
+    const ApiException e = failureOf<ApiException>(repository.updateProfileVersioned(update));
+    EXPECT_EQ(e.code(), 40904);
+    EXPECT_EQ(e.message(), QStringLiteral("资料已在其他设备修改"));
+}
+
 } // namespace

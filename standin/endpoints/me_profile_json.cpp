@@ -1,0 +1,141 @@
+#include "me_profile_json.h"
+
+#include "content/content_seed.h"
+#include "model/user_json.h"
+#include "store/world.h"
+
+#include <array>
+
+namespace orvat::standin {
+
+namespace {
+
+qint64 countOf(Database &db, const char *sql, qint64 userId)
+{
+    auto row = db.prepare(sql);
+    row.bindAll(userId);
+    return row.next() ? row.integer(0) : 0;
+}
+
+OrderedJson statisticsJson(World &world, const UserRecord &user,
+                           const std::optional<CreatorRecord> &creator)
+{
+    Database &db = world.db();
+    OrderedJson statistics = OrderedJson::object();
+    statistics["following_count"] =
+        countOf(db, "SELECT COUNT(*) FROM content_creator_follows WHERE user_id = ?1", user.id);
+    // The creator's own count, the one its homepage and header show.
+    statistics["followers_count"] = creator ? creator->followerCount : 0;
+    statistics["likes_received_count"] =
+        countOf(db,
+                "SELECT COALESCE(SUM(like_count), 0) FROM content_posts "
+                "WHERE author_user_id = ?1 AND status = 'published'",
+                user.id);
+    statistics["post_count"] = countOf(db,
+                                       "SELECT COUNT(*) FROM content_posts "
+                                       "WHERE author_user_id = ?1 AND status = 'published'",
+                                       user.id);
+    statistics["comment_count"] = countOf(db,
+                                          "SELECT COUNT(*) FROM content_comments "
+                                          "WHERE author_user_id = ?1 AND status = 'published'",
+                                          user.id);
+    statistics["joined_community_count"] =
+        countOf(db, "SELECT COUNT(*) FROM content_community_members WHERE user_id = ?1", user.id);
+    // As the account's group list counts them.
+    statistics["joined_chat_group_count"] =
+        countOf(db,
+                "SELECT COUNT(*) FROM chat_group_members m JOIN chat_groups g ON g.id = m.group_id "
+                "WHERE m.user_id = ?1 AND m.status = 'active' AND (g.status = 'active' OR "
+                "(g.status = 'disabled' AND g.owner_user_id = ?1))",
+                user.id);
+    statistics["favorites_count"] =
+        countOf(db, "SELECT COUNT(*) FROM content_bookmarks WHERE user_id = ?1", user.id);
+    return statistics;
+}
+
+// The demo newcomer's hall card stands for a creator still under review, so
+// that account shows the member side of the mine tab; every other record is
+// active.
+bool isActiveCreator(const CreatorRecord &creator)
+{
+    return creator.id != kDemoCreatorFriend;
+}
+
+OrderedJson creatorJson(const std::optional<CreatorRecord> &creator)
+{
+    OrderedJson json = OrderedJson::object();
+    if (!creator)
+        return json;
+    json["id"] = QString::number(creator->id).toStdString();
+    json["status"] = isActiveCreator(*creator) ? "active" : "pending";
+    json["level"] = toStdString(creatorLevelFor(creator->followerCount));
+    json["display_name"] = toStdString(creator->displayName);
+    json["intro"] = toStdString(creator->intro);
+    json["version"] = 1;
+    json["post_count"] = creator->postCount;
+    json["follower_count"] = creator->followerCount;
+    json["like_count"] = creator->likeCount;
+    return json;
+}
+
+OrderedJson applicationJson(const UserRecord &user, const QString &status,
+                            const QList<UserInterest> &interests)
+{
+    OrderedJson json = OrderedJson::object();
+    json["status"] = toStdString(status);
+    if (status == QLatin1String("none"))
+        return json;
+    json["id"] = "application-" + std::to_string(user.id);
+    json["intro"] = "分享生活里的小发现";
+    json["review_reason_code"] =
+        status == QLatin1String("rejected") ? OrderedJson("portfolio_insufficient") : OrderedJson();
+    json["review_reason_note"] = status == QLatin1String("rejected")
+                                     ? OrderedJson("作品数量不足，请补充后重新提交")
+                                     : OrderedJson();
+    json["created_at"] = isoUtc(user.createdAt);
+    json["version"] = 1;
+    json["portfolio_asset_ids"] = OrderedJson::array();
+    OrderedJson main = OrderedJson::array();
+    for (const UserInterest &interest : interests) {
+        main.push_back({{"id", toStdString(interest.id)},
+                        {"name", toStdString(interest.name)},
+                        {"code", toStdString(interest.id)},
+                        {"category", ""},
+                        {"category_name", ""}});
+    }
+    json["main_interests"] = main;
+    return json;
+}
+
+bool applicationOpen(const QString &status)
+{
+    return status == QLatin1String("pending") || status == QLatin1String("resubmitted") ||
+           status == QLatin1String("approved");
+}
+
+} // namespace
+
+QString creatorLevelFor(qint64 followers)
+{
+    static constexpr std::array<qint64, 4> kThresholds{50, 200, 1000, 5000};
+    int level = 1;
+    for (const qint64 threshold : kThresholds)
+        level += followers >= threshold ? 1 : 0;
+    return QStringLiteral("lv%1").arg(level);
+}
+
+OrderedJson meProfileJson(World &world, const UserRecord &user, const MeProfileOverrides &overrides)
+{
+    const QList<UserInterest> interests = world.users.interestsOf(user.id);
+    OrderedJson json = profileJson(user, interests);
+    const std::optional<CreatorRecord> creator = world.content.creators.byUserId(user.id);
+    const QString status = overrides.applicationStatus.value(user.id, QStringLiteral("none"));
+    json["statistics"] = statisticsJson(world, user, creator);
+    json["creator"] = creatorJson(creator);
+    json["creator_application"] = applicationJson(user, status, interests);
+    const bool active = creator && isActiveCreator(*creator);
+    json["capabilities"]["can_apply_creator"] = !active && !applicationOpen(status);
+    return json;
+}
+
+} // namespace orvat::standin
