@@ -39,6 +39,7 @@
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
+#include "app/pages/mine/mine_page.h"
 #include "app/pages/mine/mine_settings_page.h"
 #include "app/pages/moderation/content_disposition_page.h"
 #include "app/pages/notification/notification_center_page.h"
@@ -58,12 +59,6 @@ namespace {
 QWidget *pushed(const char *title)
 {
     return new PlaceholderPage(QString::fromUtf8(title));
-}
-
-QWidget *first(const char *title, QList<PlaceholderPage::Link> links = {})
-{
-    return new PlaceholderPage(QString::fromUtf8(title), PlaceholderPage::Kind::Root,
-                               std::move(links));
 }
 
 LegalDocumentReadScope readScopeOf(const RouteState &state)
@@ -170,8 +165,7 @@ QWidget *messages(const RoutePageContext &context, const RouteState &)
 
 QWidget *mine(const RoutePageContext &, const RouteState &)
 {
-    return first("我的", {{QStringLiteral("设置"), AppRoutes::mineSettings},
-                          {QStringLiteral("关于"), AppRoutes::mineAbout}});
+    return new MinePage;
 }
 
 QWidget *mineSettings(const RoutePageContext &, const RouteState &)

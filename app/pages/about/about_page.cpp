@@ -38,7 +38,9 @@ constexpr QColor kFeatureDot{0x1E, 0x5E, 0x44};
 
 QCoro::Task<> pushTo(QPointer<QWidget> context, QString location, LegalDocumentReadScope scope)
 {
-    co_await GuardedNavigation::pushGuarded(context, location, scope);
+    std::any extra = scope;
+    auto pushing = GuardedNavigation::pushGuarded(context, location, std::move(extra));
+    co_await std::move(pushing);
 }
 
 QCoro::Task<std::any> licencesShown(QPointer<QWidget> context, QString version)

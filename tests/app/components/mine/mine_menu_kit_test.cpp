@@ -93,7 +93,10 @@ TEST(MineKitMenu, ACompactSwitchWithoutAnOwnerIgnoresClicks)
     QTest::mouseClick(&toggle, Qt::LeftButton);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&toggle);
     ASSERT_NE(accessible, nullptr);
-    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    for (const QString &action : actions->actionNames())
+        actions->doAction(action);
     EXPECT_EQ(reported, QList<bool>{true}) << "neither a click nor assistive technology reaches it";
     EXPECT_FALSE(toggle.value());
 }
