@@ -10,6 +10,7 @@
 #include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
+#include "app/viewmodels/mine/mine_account_state.h"
 #include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
@@ -31,6 +32,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerChatGroupAccountState(*registry);
     registerDiscoverAccountState(*registry);
     registerHomeAccountState(*registry);
+    registerMineAccountState(*registry);
     return registry;
 }
 

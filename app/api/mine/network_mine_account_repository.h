@@ -12,6 +12,10 @@ class NetworkMineAccountRepository final : public MineAccountRepository
 public:
     explicit NetworkMineAccountRepository(std::shared_ptr<NetworkClient> client);
 
+    // PATCH "/me/profile" with If-Match "\"<version>\"" and the keys in a
+    // fixed order; the answer is decoded as GET "/me"'s.
+    QCoro::Task<MineProfile> updateProfileVersioned(MineProfileUpdate update) override;
+
     // PUT "/users/{id}/block" with an empty object; the reply's data is not read.
     QCoro::Task<> blockUser(QString userId, QString key,
                             std::optional<CancellationToken> cancel = std::nullopt) override;

@@ -8,6 +8,7 @@
 #include "app/stores/creator/creator_follow_coordinator.h"
 #include "app/stores/post/post_interaction_coordinator.h"
 #include "app/viewmodels/discover/discover_view_model.h"
+#include "app/viewmodels/mine/mine_view_model.h"
 
 #include <algorithm>
 
@@ -20,7 +21,11 @@ QCoro::Task<> nothing()
     co_return;
 }
 
-void refreshMineCounts() {}
+// The mine tab counts follows and joined communities.
+void refreshMineCounts(ProviderContainer &container)
+{
+    container.invalidate(mineViewModelProvider);
+}
 
 qint64 clampedCount(qint64 count)
 {
@@ -313,7 +318,7 @@ QCoro::Task<> CreatorDetailViewModel::runToggle(CreatorDetailViewModel *self,
     self->ref()
         .read(creatorFollowCoordinatorProvider.notifier())
         .publish(self->m_creatorId, identity, following, count);
-    refreshMineCounts();
+    refreshMineCounts(self->ref().container());
 }
 
 QCoro::Task<EntryCommunity> CreatorDetailViewModel::enterCommunity()
@@ -333,7 +338,7 @@ QCoro::Task<EntryCommunity> CreatorDetailViewModel::runEnter(CreatorDetailViewMo
     if (alive) {
         ProviderContainer &container = self->ref().container();
         container.invalidate(discoverViewModelProvider);
-        refreshMineCounts();
+        refreshMineCounts(container);
         // The kept detail still says "not joined": read it again with the homepage.
         container.invalidate(creatorPublicDetailProvider(creatorId));
         container.invalidate(creatorDetailViewModelProvider(creatorId));

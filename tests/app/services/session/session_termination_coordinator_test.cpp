@@ -48,6 +48,10 @@ public:
     {}
     Mode mode = Mode::succeed;
 
+    QCoro::Task<MineProfile> fetchDisplayProfile(StoredCopies) override
+    {
+        throw std::logic_error("the sign-out reads no profile");
+    }
     QCoro::Task<> logout() override { return signOut(m_journal, mode); }
 
 private:
