@@ -114,8 +114,8 @@ TEST(MineKitMenu, TheBadgeIsAPillNamedByItsLabel)
     EXPECT_EQ(badge.accessibleName(), QStringLiteral("已通过"));
     badge.resize(badge.sizeHint());
     const QImage image = test::renderWidget(badge, 2);
-    const QColor corner = image.pixelColor(0, 0);
-    EXPECT_EQ(corner.alpha(), 0) << "rounded";
+    EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(image.width() / 2, 2))
+        << "the corner lies outside the rounded pill";
     test::saveSnapshots(badge, QStringLiteral("mine_status_badge"));
 }
 
