@@ -199,9 +199,11 @@ public:
                    !container().read(mineViewModelProvider).isLoading();
         });
     }
-    template <typename W> W *find(const char *name = nullptr) const
+    template <typename W> W *find(const char *name = nullptr)
     {
-        return name ? window().findChild<W *>(QString::fromLatin1(name)) : window().findChild<W *>();
+        QWidget &shown = window();
+        return name ? shown.template findChild<W *>(QString::fromLatin1(name))
+                    : shown.template findChild<W *>();
     }
     QStringList stack() { return router().rootNavigator()->locations(); }
 };
@@ -542,10 +544,15 @@ TEST(MinePage, ANewLoadOfTheHolderShowsTheNewCounts)
     }));
 }
 
+// The first load fails for good at once (no retry), so the cached content shows.
+FakeReply refused()
+{
+    return FakeReply::envelope(nullptr, 40000, QStringLiteral("暂不可用"), 400);
+}
+
 TEST(MinePage, TheCachedCreatorRouteRefreshesFirst)
 {
-    MineScreen screen({.me = FakeReply::envelope(nullptr, 50300, QStringLiteral("维护中"), 503),
-                       .cached = cachedUser(true)});
+    MineScreen screen({.me = refused(), .cached = cachedUser(true)});
     ASSERT_TRUE(screen.waitFor([&] {
         screen.advance(100ms);
         return screen.mine()->cachedNotice()->isVisible();
@@ -557,6 +564,7 @@ TEST(MinePage, TheCachedCreatorRouteRefreshesFirst)
     ASSERT_NE(centreButton(0), nullptr);
 
     // Still failing: the identity cannot be confirmed.
+    screen.server.on("GET", kMe, FakeReply::envelope(nullptr, 50300, QStringLiteral("维护中"), 503));
     tap(centreButton(0));
     ASSERT_TRUE(screen.waitFor([&] {
         screen.advance(100ms);
@@ -577,8 +585,7 @@ TEST(MinePage, TheCachedCreatorRouteRefreshesFirst)
 
 TEST(MinePage, ACachedCreatorWhoseProfileIsNotActiveIsTold)
 {
-    MineScreen screen({.me = FakeReply::envelope(nullptr, 50300, QStringLiteral("维护中"), 503),
-                       .cached = cachedUser(true)});
+    MineScreen screen({.me = refused(), .cached = cachedUser(true)});
     ASSERT_TRUE(screen.waitFor([&] {
         screen.advance(100ms);
         return screen.mine()->cachedNotice()->isVisible();
