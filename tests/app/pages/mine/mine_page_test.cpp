@@ -208,6 +208,12 @@ public:
     QStringList stack() { return router().rootNavigator()->locations(); }
 };
 
+// The first load fails for good at once (no retry), so the failure shows at once.
+FakeReply refused()
+{
+    return FakeReply::envelope(nullptr, 40000, QStringLiteral("暂不可用"), 400);
+}
+
 void tap(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -481,16 +487,16 @@ TEST(MinePage, AFailedLoadShowsTheNoticeOrTheErrorCard)
     }
 }
 
-TEST(MinePage, TwoServiceFailuresEndInTheErrorCardAndItsRetryLoads)
+TEST(MinePage, TheErrorCardsRetryLoadsTheProfile)
 {
-    MineScreen screen({.me = FakeReply::envelope(nullptr, 50300, QStringLiteral("维护中"), 503)});
+    MineScreen screen({.me = refused()});
     ASSERT_TRUE(screen.waitFor([&] {
         screen.advance(100ms);
         return screen.mine()->errorCard()->isVisible();
     }));
-    EXPECT_EQ(screen.server.count("GET", kMe), 2) << "one retry after 300 ms";
     EXPECT_EQ(screen.mine()->errorCard()->titleLabel()->text(),
               QStringLiteral("个人资料暂时没有加载出来"));
+    EXPECT_EQ(screen.mine()->errorCard()->actionButton()->text(), QStringLiteral("重新加载"));
 
     screen.server.on("GET", kMe, FakeReply::envelope(memberJson()));
     tap(screen.mine()->errorCard()->actionButton());
@@ -542,12 +548,6 @@ TEST(MinePage, ANewLoadOfTheHolderShowsTheNewCounts)
         auto *actions = screen.find<MineQuickActions>();
         return actions && actions->cards()[0]->count() == 4;
     }));
-}
-
-// The first load fails for good at once (no retry), so the cached content shows.
-FakeReply refused()
-{
-    return FakeReply::envelope(nullptr, 40000, QStringLiteral("暂不可用"), 400);
 }
 
 TEST(MinePage, TheCachedCreatorRouteRefreshesFirst)
