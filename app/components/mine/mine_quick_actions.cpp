@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCardWidth = 64;
 constexpr int kCardHeight = 78;
-constexpr int kGap = 10;
+constexpr int kGap = 8;
 constexpr int kIcon = 30;
 
 // The small glyph of each action, drawn in brand green on a tint.
