@@ -4,6 +4,7 @@
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/pages/about/about_page.h"
 #include "app/pages/activity/activity_content_page.h"
 #include "app/pages/activity/activity_detail_page.h"
 #include "app/pages/announcement/announcement_detail_page.h"
@@ -38,12 +39,13 @@
 #include "app/pages/legal/legal_document_page.h"
 #include "app/pages/messages/messages_page.h"
 #include "app/pages/mine/help_feedback_page.h"
+#include "app/pages/mine/mine_page.h"
+#include "app/pages/mine/mine_settings_page.h"
 #include "app/pages/moderation/content_disposition_page.h"
 #include "app/pages/notification/notification_center_page.h"
 #include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
-#include "app/pages/placeholder/about_version_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/share_link/share_deep_link_page.h"
@@ -57,12 +59,6 @@ namespace {
 QWidget *pushed(const char *title)
 {
     return new PlaceholderPage(QString::fromUtf8(title));
-}
-
-QWidget *first(const char *title, QList<PlaceholderPage::Link> links = {})
-{
-    return new PlaceholderPage(QString::fromUtf8(title), PlaceholderPage::Kind::Root,
-                               std::move(links));
 }
 
 LegalDocumentReadScope readScopeOf(const RouteState &state)
@@ -169,13 +165,12 @@ QWidget *messages(const RoutePageContext &context, const RouteState &)
 
 QWidget *mine(const RoutePageContext &, const RouteState &)
 {
-    return first("我的", {{QStringLiteral("设置"), AppRoutes::mineSettings},
-                          {QStringLiteral("关于"), AppRoutes::mineAbout}});
+    return new MinePage;
 }
 
 QWidget *mineSettings(const RoutePageContext &, const RouteState &)
 {
-    return pushed("设置");
+    return new MineSettingsPage;
 }
 
 QWidget *mineEditProfile(const RoutePageContext &, const RouteState &)
@@ -290,7 +285,7 @@ QWidget *mineFavorites(const RoutePageContext &, const RouteState &)
 
 QWidget *mineAbout(const RoutePageContext &, const RouteState &)
 {
-    return new AboutVersionPage;
+    return new AboutPage;
 }
 
 // Appearance, collections and reports of the mine area.

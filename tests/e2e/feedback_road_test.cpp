@@ -1,5 +1,5 @@
 // A signed-in user sends feedback through the real app to a real stand-in:
-// the diagnostics dialog of "我的" → "关于" opens the help page, and the
+// the diagnostics dialog of "我的" → "设置" → "关于" opens the help page, and the
 // stand-in answers the submission with its ticket. Runs after the sign-in
 // road, in its home and world; it takes the consent, the guide and the
 // sign-in itself when it meets them.
@@ -32,11 +32,15 @@ protected:
         startClient();
     }
 
-    // "关于" of the mine tab, through the consent gate and the guide of a new
-    // home, or signing in again where the stored session is over.
+    // "关于" under "设置" of the mine tab, through the consent gate and the
+    // guide of a new home, or signing in again where the stored session is over.
     QWidget *aboutLink()
     {
-        return reachOnTab(4, [&] { return driver->buttonWithText(QStringLiteral("关于")); });
+        QWidget *settings = reachOnTab(4, [&] { return driver->named("mine-settings-entry"); });
+        if (!settings)
+            return nullptr;
+        driver->click(settings);
+        return driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("关于")); });
     }
 
     // The visible label that starts with `prefix`, such as a toast's.

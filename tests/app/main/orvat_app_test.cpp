@@ -12,7 +12,7 @@
 #include "app/main/host_window.h"
 #include "app/main/orvat_app.h"
 #include "app/managers/ov_user_cache_lifecycle.h"
-#include "app/pages/placeholder/about_version_page.h"
+#include "app/pages/about/about_page.h"
 #include "app/routes/router_ref.h"
 #include "app/services/diagnostics/environment_badge_state.h"
 #include "app/services/im/im_connection_controller.h"
@@ -218,9 +218,9 @@ TEST_F(OrvatAppTest, TheAboutPageVersionRowOpensTheDiagnostics)
 {
     router()->go("/mine/about");
     advance(300ms); // the mine tab slides in
-    auto *about = scope->findChild<AboutVersionPage *>();
+    auto *about = scope->findChild<AboutPage *>();
     ASSERT_NE(about, nullptr);
-    EXPECT_NE(about->versionText(), AboutVersionPage::loadingText());
+    EXPECT_NE(about->versionText(), AboutPage::loadingText());
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(about->versionTrigger())->text(QAccessible::Name),
         QStringLiteral("当前版本 ") + about->versionText())
