@@ -428,12 +428,11 @@ private:
     QPushButton *m_save = nullptr;
 };
 
-QCoro::Task<std::any> openSheet(QPointer<QWidget> context,
+QCoro::Task<std::any> openSheet(QPointer<QWidget> context, ProviderContainer *container,
                                 std::optional<PostWatermarkPolicy> initial,
                                 PostWatermarkSheetOrigin origin)
 {
-    ProviderContainer *container = context ? ProviderScope::containerOf(context) : nullptr;
-    if (!container)
+    if (!context || !container)
         co_return std::any();
     const SessionMark session = currentMark(*container);
     PostWatermarkPolicy policy;
@@ -454,9 +453,6 @@ QCoro::Task<std::any> openSheet(QPointer<QWidget> context,
             OrvatToast::show(context, *failure);
             co_return std::any();
         }
-        container = ProviderScope::containerOf(context);
-        if (!container)
-            co_return std::any();
     }
     if (!context || currentMark(*container) != session)
         co_return std::any();
@@ -470,16 +466,24 @@ QCoro::Task<std::any> openSheet(QPointer<QWidget> context,
 } // namespace
 
 QCoro::Task<std::optional<PostWatermarkPolicy>>
-showPostWatermarkSheet(QPointer<QWidget> context, std::optional<PostWatermarkPolicy> initial,
-                       PostWatermarkSheetOrigin origin)
+showPostWatermarkSheet(QPointer<QWidget> context, ProviderContainer *container,
+                       std::optional<PostWatermarkPolicy> initial, PostWatermarkSheetOrigin origin)
 {
-    if (!context)
+    if (!context || !container)
         co_return std::nullopt;
     const std::optional<std::any> result = co_await GuardedNavigation::runGuardedModal(
-        context, std::bind(openSheet, context, std::move(initial), origin));
+        context, std::bind(openSheet, context, container, std::move(initial), origin));
     if (!result)
         co_return std::nullopt;
     co_return resultAs<PostWatermarkPolicy>(*result);
+}
+
+QCoro::Task<std::optional<PostWatermarkPolicy>>
+showPostWatermarkSheet(QPointer<QWidget> context, std::optional<PostWatermarkPolicy> initial,
+                       PostWatermarkSheetOrigin origin)
+{
+    ProviderContainer *container = context ? ProviderScope::containerOf(context) : nullptr;
+    return showPostWatermarkSheet(std::move(context), container, std::move(initial), origin);
 }
 
 } // namespace orvat

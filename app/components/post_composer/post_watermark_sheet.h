@@ -10,6 +10,8 @@ class QWidget;
 
 namespace orvat {
 
+class ProviderContainer;
+
 // Where the watermark sheet was opened from: the composer adds a line saying
 // the choice also applies to the post being written.
 enum class PostWatermarkSheetOrigin { Settings, Publisher };
@@ -21,6 +23,11 @@ enum class PostWatermarkSheetOrigin { Settings, Publisher };
 // signed-in user or tokens changed while it was up (it then closes itself).
 QCoro::Task<std::optional<PostWatermarkPolicy>>
 showPostWatermarkSheet(QPointer<QWidget> context,
+                       std::optional<PostWatermarkPolicy> initial = std::nullopt,
+                       PostWatermarkSheetOrigin origin = PostWatermarkSheetOrigin::Settings);
+// The same with the container given (the other finds it above `context`).
+QCoro::Task<std::optional<PostWatermarkPolicy>>
+showPostWatermarkSheet(QPointer<QWidget> context, ProviderContainer *container,
                        std::optional<PostWatermarkPolicy> initial = std::nullopt,
                        PostWatermarkSheetOrigin origin = PostWatermarkSheetOrigin::Settings);
 
