@@ -57,6 +57,9 @@ protected:
     void SetUp() override
     {
         OverlayTestWindow::SetUp();
+        // Tall enough for the whole sheet, so every row can be clicked.
+        window.resize(420, 1100);
+        advance(50ms);
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             engineMessengerProvider.overrideWithValue(engine.messenger()),
             apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
@@ -239,12 +242,12 @@ TEST_F(PostWatermarkSheetTest, SigningOutClosesTheSheetWithoutSaving)
 
 TEST_F(PostWatermarkSheetTest, AFailedReadToastsItsMessageAndOpensNothing)
 {
-    server.on("GET", kPolicy, test::FakeReply::envelope(nullptr, 50000, q("服务繁忙"), 500));
+    server.on("GET", kPolicy, test::FakeReply::envelope(nullptr, 40001, q("请先完成认证"), 403));
     auto probe = open(std::nullopt);
     ASSERT_TRUE(settle([&] { return probe->done(); }));
     EXPECT_FALSE(probe->value());
     EXPECT_FALSE(sheet());
-    EXPECT_EQ(toastText(), q("服务繁忙"));
+    EXPECT_EQ(toastText(), q("请先完成认证"));
 
     server.on("GET", kPolicy, test::FakeReply::envelope(policyJson(5, false, {"personal"})));
     auto second = open(std::nullopt);

@@ -149,11 +149,12 @@ struct FlowFixture
 TEST(PostPublicationFlow, TheSameInputKeepsItsPrepareKeyAndAnotherImageDrawsANewOne)
 {
     FlowFixture f;
-    f.server.enqueue("POST", kPrepare, FakeReply::envelope(nullptr, 50000, q("服务繁忙"), 500));
+    f.server.enqueue("POST", kPrepare,
+                     FakeReply::envelope(nullptr, 40001, q("图片格式不支持"), 400));
     f.host.setImages({1, 2}, {QStringLiteral("a"), QStringLiteral("b")});
     f.flow->imagesChanged();
     ASSERT_TRUE(waitUntil([&] { return !f.flow->preparing() && f.prepares().size() == 1; }));
-    EXPECT_EQ(f.flow->notice(), q("服务繁忙"));
+    EXPECT_EQ(f.flow->notice(), q("图片格式不支持"));
     EXPECT_TRUE(f.flow->canRetryPreparation());
     EXPECT_FALSE(f.flow->actionEnabled());
 
