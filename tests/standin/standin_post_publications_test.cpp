@@ -7,6 +7,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -288,4 +291,43 @@ TEST_F(StandinPostPublications, TheTopicCatalogueHoldsADozenWithTheActivitiesTop
     for (const json &topic : topics)
         walk = walk || topic["name"] == "城市漫步";
     EXPECT_TRUE(walk);
+}
+
+TEST_F(StandinPostPublications, AHeldTextPostIsMadeAtOnceAndConfirmedWithItsKeyOnce)
+{
+    ASSERT_EQ(http->json("PUT", QStringLiteral("/control/post-publications"),
+                         {{"hold_next_publish_ms", 20000}})
+                  .status,
+              200);
+    const qint64 author = idOf(kStarPhone);
+    const auto posts = [&] {
+        auto row =
+            world().db().prepare("SELECT COUNT(*) FROM content_posts WHERE author_user_id = ?1");
+        row.bindAll(author);
+        row.next();
+        return row.integer(0);
+    };
+    const qint64 before = posts();
+    const QString key = newKey();
+    const json body = {
+        {"post_type", "personal"}, {"content", "网络断了也只发一次"}, {"show_location", false}};
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(http->origin() + QStringLiteral("/api/v1/posts")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + token(kStarPhone).toUtf8());
+    request.setRawHeader("Idempotency-Key", key.toUtf8());
+    QNetworkReply *held = manager.post(request, QByteArray::fromStdString(body.dump()));
+    ASSERT_TRUE(runUntil([&] { return posts() == before + 1; }));
+    EXPECT_FALSE(held->isFinished()) << "made, but not yet answered";
+
+    // The client gave up; its confirmation repeats the key and gets the post.
+    const HttpResult confirmed =
+        call(kStarPhone, {"POST", QStringLiteral("/api/v1/posts"), body, key, {}, {}});
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body.toStdString();
+    EXPECT_EQ(posts(), before + 1);
+    ASSERT_TRUE(runUntil([&] { return held->isFinished(); }));
+    EXPECT_EQ(nlohmann::json::parse(held->readAll().toStdString())["data"]["id"],
+              confirmed.data()["id"]);
+    held->deleteLater();
 }
