@@ -695,8 +695,9 @@ void seedMutedCommunityMember(World &world, qint64 now)
     if (!star || !content.communities.find(kDemoMutedMemberCommunityId) ||
         content.communities.member(kDemoMutedMemberCommunityId, star->id))
         return;
-    content.communities.saveMember({kDemoMutedMemberCommunityId, star->id, QStringLiteral("member"),
-                                    false, false, now - 30 * kDay});
+    content.communities.saveMember(
+        {kDemoMutedMemberCommunityId, star->id, QStringLiteral("member"), false, false,
+         now - 30 * kDay});
 }
 
 } // namespace orvat::standin
