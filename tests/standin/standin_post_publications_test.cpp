@@ -113,14 +113,10 @@ TEST_F(StandinPostPublications, ThePolicyIsSavedOnlyAgainstItsCurrentVersion)
     const json other = policy(kMomoPhone);
     EXPECT_EQ(other["eligible"], false);
     EXPECT_EQ(other["enabled"], false);
-    EXPECT_EQ(call(kMomoPhone, {"PUT",
-                                kPolicy,
-                                {{"enabled", true}, {"scopes", {"personal"}}},
-                                {},
-                                other["version"].get<qint64>(),
-                                {}})
-                  .status,
-              403);
+    const json turnOn = {{"enabled", true}, {"scopes", {"personal"}}};
+    EXPECT_EQ(
+        call(kMomoPhone, {"PUT", kPolicy, turnOn, {}, other["version"].get<qint64>(), {}}).status,
+        403);
 }
 
 TEST_F(StandinPostPublications, APreparationWatermarksWhatThePolicyCoversAndAnswersOncePerKey)
@@ -143,8 +139,8 @@ TEST_F(StandinPostPublications, APreparationWatermarksWhatThePolicyCoversAndAnsw
         << "the key with another request";
 
     const qint64 version = policy(kStarPhone)["version"];
-    call(kStarPhone,
-         {"PUT", kPolicy, {{"enabled", true}, {"scopes", {"community"}}}, {}, version, {}});
+    const json communityOnly = {{"enabled", true}, {"scopes", {"community"}}};
+    call(kStarPhone, {"PUT", kPolicy, communityOnly, {}, version, {}});
     const HttpResult plain = prepare(kStarPhone, prepareBody(kStarPhone, {a}), newKey());
     ASSERT_EQ(plain.status, 200);
     EXPECT_EQ(markedPixels(imageAt(plain.data()["image_urls"][0]), fill), 0)
