@@ -3,7 +3,7 @@
 #include "command_line.h"
 #include "standin_server.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 using namespace orvat::standin;
@@ -19,7 +19,10 @@ void printLine(FILE *stream, const QString &line)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application only for fonts (the watermark drawn into published
+    // pictures); the stand-in never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorvane-standin"));
 
     QString error;

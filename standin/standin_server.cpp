@@ -90,6 +90,7 @@ struct StandinServer::Private
         addHallSummaryRoutes(router, context, hallSummaries);
         addHomeRoutes(router, context);
         addActivityRoutes(router, context);
+        addPostPublicationRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

@@ -305,6 +305,10 @@ void seedContentWorld(World &world, qint64 now)
     QList<qint64> topics;
     for (int i = 0; i < int(std::size(kTopics)); ++i)
         topics.append(content.topics.add(QString::fromUtf8(kTopics[i]), (i + 1) * 10));
+    // Two more for the composer's topic list; no seeded post carries them.
+    int extraOrder = int(std::size(kTopics)) * 10;
+    for (const char *extra : {"读书", "手作"})
+        content.topics.add(QString::fromUtf8(extra), extraOrder += 10);
 
     // The accounts of the six creators.
     const qint64 creatorUsers[] = {

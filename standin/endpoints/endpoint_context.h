@@ -92,6 +92,9 @@ void addTopicRoutes(Router &router, EndpointContext &context);
 void addCommunityRoutes(Router &router, EndpointContext &context);
 // Creators: the list, one creator with its posts, follows and the entry community.
 void addCreatorRoutes(Router &router, EndpointContext &context);
+// The post watermark policy and the two-step publication of posts with
+// images, with their control when it is served.
+void addPostPublicationRoutes(Router &router, EndpointContext &context);
 // One activity with the account's entry post (GET /activities/{id}).
 void addActivityRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).

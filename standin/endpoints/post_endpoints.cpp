@@ -172,6 +172,12 @@ private:
             if (!activity.is_number_integer() || activity.get<qint64>() < 1)
                 throw fields.invalid("activity_id");
             post.activityId = activity.get<qint64>();
+            // One entry per account and activity: a second one names the first.
+            if (const auto entry = m.world.activities.entryPostId(*post.activityId, user.id)) {
+                OrderedJson data = OrderedJson::object();
+                data["current_entry_post_id"] = *entry;
+                return Reply::failure({409, 40905, QStringLiteral("你已参与该活动")}, data);
+            }
         }
         // A work stands alone: never a community post or an activity entry.
         if (post.postType == QLatin1String("creator") && post.activityId)
@@ -197,7 +203,13 @@ private:
         const qint64 id = m.world.content.posts.add(post);
         const OrderedJson data =
             postJson(m.world, *m.world.content.posts.find(id), user.id, m.origin());
-        return idempotent.answer(data, m.now());
+        Reply reply = idempotent.answer(data, m.now());
+        std::chrono::milliseconds &hold = m.world.content.holdNextPublishAnswer;
+        if (hold.count() > 0) {
+            reply.holdFor = hold;
+            hold = std::chrono::milliseconds(0);
+        }
+        return reply;
     }
 
     EndpointContext &m;

@@ -96,6 +96,17 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         socket->abort();
         return true;
     }
+    if (result.reply.holdFor.count() > 0) {
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        QPointer<HttpListener> self(this);
+        QPointer<QTcpSocket> connection(socket);
+        m_clock.singleShot(result.reply.holdFor, [self, connection, responder, parsed, result] {
+            if (!self || !connection || connection->state() != QAbstractSocket::ConnectedState)
+                return;
+            self->answer(parsed, result, *responder);
+        });
+        return true;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     answer(parsed, result, responder);
     return true;

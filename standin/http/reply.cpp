@@ -42,6 +42,11 @@ Reply Reply::failure(const ApiError &error)
     return envelope(error.status(), error.code(), error.message(), nullptr);
 }
 
+Reply Reply::failure(const ApiError &error, const OrderedJson &data)
+{
+    return envelope(error.status(), error.code(), error.message(), data);
+}
+
 Reply Reply::bytes(QByteArray body, QByteArray contentType)
 {
     Reply reply;

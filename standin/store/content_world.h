@@ -10,6 +10,8 @@
 #include "content_posts.h"
 #include "content_topics.h"
 
+#include <chrono>
+
 namespace orvat::standin {
 
 class Database;
@@ -46,6 +48,10 @@ struct ContentWorld
     // Not stored: set through the control, so GET /post-media answers 404 as
     // a service without the media endpoint does.
     bool postMediaEndpointMissing = false;
+    // Not stored: set through the control, so the next post published (a
+    // prepared publication or a text post) is made at once but answered only
+    // after this long, past the client's time-out.
+    std::chrono::milliseconds holdNextPublishAnswer{0};
 };
 
 } // namespace orvat::standin

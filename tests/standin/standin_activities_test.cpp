@@ -113,9 +113,11 @@ TEST_F(StandinActivities, ThePostAnAccountPublishesIntoAnActivityBecomesItsEntry
     EXPECT_EQ(activity(kStarPhone, standin::kDemoOpenActivityId).currentEntryPostId, first);
     advance(std::chrono::minutes(1));
     post["content"] = "江边的夜景";
-    const qint64 second = publish(kStarPhone, post);
-    EXPECT_EQ(activity(kStarPhone, standin::kDemoOpenActivityId).currentEntryPostId, second)
-        << "the newest entry";
+    const HttpResult second =
+        call(kStarPhone, {"POST", QStringLiteral("/api/v1/posts"), post, newKey(), {}, {}});
+    EXPECT_EQ(second.code(), 40905) << "one entry per account and activity";
+    EXPECT_EQ(second.data()["current_entry_post_id"], first);
+    EXPECT_EQ(activity(kStarPhone, standin::kDemoOpenActivityId).currentEntryPostId, first);
 
     EXPECT_FALSE(activity(kMaplePhone, standin::kDemoOpenActivityId).currentEntryPostId)
         << "entries are per account";

@@ -309,7 +309,7 @@ TEST_F(StandinPosts, TheTopicCatalogueIsAListInItsOrder)
     ASSERT_EQ(result.status, 200);
     const json topics = result.data();
     ASSERT_TRUE(topics.is_array());
-    ASSERT_EQ(topics.size(), 10u);
+    ASSERT_EQ(topics.size(), 12u);
     EXPECT_EQ(topics[0]["name"], "城市漫步");
     for (std::size_t i = 1; i < topics.size(); ++i)
         EXPECT_LT(topics[i - 1]["sort_order"], topics[i]["sort_order"]);
