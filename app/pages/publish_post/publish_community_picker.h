@@ -3,6 +3,7 @@
 #include "app/models/community/community_summary.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>

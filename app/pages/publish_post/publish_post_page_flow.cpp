@@ -102,8 +102,10 @@ QCoro::Task<> retire(std::shared_ptr<PostDraftStore> store, std::optional<PostDr
 
 QCoro::Task<> popForced(QPointer<Router> router)
 {
-    if (router)
-        co_await router->pop({}, PopMode::Force);
+    if (!router)
+        co_return;
+    auto popping = router->pop(std::any(), PopMode::Force);
+    co_await std::move(popping);
 }
 
 } // namespace

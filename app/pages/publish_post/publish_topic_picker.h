@@ -3,6 +3,7 @@
 #include "app/models/post/content_topic.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>

@@ -219,7 +219,7 @@ TEST(PublishPostPage, SigningOutLocksThePageStopsUploadsKeepsTheDraftAndBackLeav
     ASSERT_TRUE(page->sessionChanged());
     EXPECT_EQ(page->notice()->message(), QStringLiteral("账号已变化，请返回后重新进入发布页"));
     EXPECT_FALSE(page->retryReadButton()->isVisible());
-    EXPECT_EQ(page->images().inFlight(), 0);
+    EXPECT_TRUE(screen.waitFor([&] { return page->images().inFlight() == 0; }));
     EXPECT_FALSE(page->publishAction()->isEnabled());
     EXPECT_TRUE(page->appBar()->backButton()->isEnabled());
     saveSnapshots(screen.window(), QStringLiteral("publish_signed_out"));

@@ -20,6 +20,8 @@ namespace orvat::test {
 
 namespace {
 
+using nlohmann::json;
+
 QWidget *labelPage(const RouteState &state)
 {
     auto *label = new QLabel(state.uri);
@@ -89,11 +91,10 @@ PublishScreen::PublishScreen(const QString &location,
                                    {"version", 3}}));
     server.on("POST", QStringLiteral("/api/v2/post-images"), FakeReply::held());
     server.on("GET", QStringLiteral("/api/v1/content_topics"),
-              FakeReply::envelope({{"items",
-                                    {{{"id", 1}, {"name", "城市漫步"}},
-                                     {{"id", 2}, {"name", "咖啡"}},
-                                     {{"id", 3}, {"name", "摄影"}},
-                                     {{"id", 4}, {"name", "读书"}}}}}));
+              FakeReply::envelope(json::array({{{"id", 1}, {"name", "城市漫步"}},
+                                               {{"id", 2}, {"name", "咖啡"}},
+                                               {{"id", 3}, {"name", "摄影"}},
+                                               {{"id", 4}, {"name", "读书"}}})));
     auto pickState = picks;
     std::shared_ptr<PostDraftStore> drafts = store;
     build({postDraftStoreProvider.overrideWithValue(drafts),
