@@ -1,8 +1,11 @@
+#include "app/components/common/bars/orvat_app_bar_text_action.h"
+#include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/buttons/thumbnail_remove_button.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_setting_row.h"
+#include "app/components/mine/mine_setting_switch_row.h"
 #include "app/pages/publish_post/publish_location_picker.h"
 #include "app/pages/publish_post/publish_post_rows.h"
 #include "app/pages/publish_post/publish_post_text_edit.h"
@@ -17,6 +20,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,5 +1,6 @@
 #include "app/pages/publish_post/publish_post_text_edit.h"
 
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QTextCursor>
 #include <gtest/gtest.h>
