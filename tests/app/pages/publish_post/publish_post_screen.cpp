@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace orvat::test {
 
@@ -150,7 +151,7 @@ OrvatAlertDialog *PublishScreen::dialog()
 QString PublishScreen::dialogText(OrvatAlertDialog *dialog) const
 {
     const auto *content = qobject_cast<QLabel *>(dialog->contentWidget());
-    return content ? content->text() : QString();
+    return content ? QTextDocumentFragment::fromHtml(content->text()).toPlainText() : QString();
 }
 
 void PublishScreen::press(OrvatAlertDialog *dialog, const QString &label)
