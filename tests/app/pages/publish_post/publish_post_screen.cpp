@@ -142,8 +142,13 @@ OrvatAlertDialog *PublishScreen::dialog()
     // Only the dialog's entrance is timed on the virtual clock.
     waitUntil([&] {
         advance(std::chrono::milliseconds(50));
-        found = window().findChild<OrvatAlertDialog *>();
-        return found != nullptr && !found->isClosing();
+        found = nullptr;
+        // A dialog answered before may linger while it closes.
+        for (OrvatAlertDialog *shown : window().findChildren<OrvatAlertDialog *>()) {
+            if (shown->isVisible() && !shown->isClosing())
+                found = shown;
+        }
+        return found != nullptr;
     });
     return found;
 }
