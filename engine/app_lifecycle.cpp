@@ -1,5 +1,7 @@
 #include "app_lifecycle.h"
 
+#include <QPointer>
+
 namespace orvat {
 
 namespace {
@@ -65,6 +67,48 @@ void AppLifecycle::moveTo(AppLifecycleState target)
         m_state = fromRank(from);
         emit stateChanged(m_state);
     }
+}
+
+bool AppLifecycle::requestClose()
+{
+    if (m_closeReleased) {
+        m_closeReleased = false;
+        return true;
+    }
+    // A second close while the first is held waits with it.
+    if (m_closeWaiting)
+        return false;
+    emit closeRequested();
+    if (m_deferrals == 0)
+        return true;
+    m_closeWaiting = true;
+    return false;
+}
+
+std::shared_ptr<void> AppLifecycle::deferClose()
+{
+    ++m_deferrals;
+    QPointer<AppLifecycle> self(this);
+    return std::shared_ptr<void>(nullptr, [self](void *) {
+        if (self)
+            self->releaseDeferral();
+    });
+}
+
+void AppLifecycle::releaseDeferral()
+{
+    if (m_deferrals == 0 || --m_deferrals > 0 || !m_closeWaiting)
+        return;
+    m_closeWaiting = false;
+    m_closeReleased = true;
+    // Not from inside the releasing caller: it may be a widget being torn down.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_closeReleased)
+                emit closeResumed();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace orvat

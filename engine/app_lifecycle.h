@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 namespace orvat {
 
@@ -27,11 +28,29 @@ public:
     AppLifecycleState state() const { return m_state; }
     void moveTo(AppLifecycleState target);
 
+    // Closing the window. The host asks before the window closes: listeners of
+    // closeRequested() that still have work to put on disk take a deferral,
+    // and the window stays until the last deferral is released (then
+    // closeResumed() tells the host to close it again). True when it may close now.
+    bool requestClose();
+    // Only meaningful inside closeRequested(); releasing the handle (dropping
+    // every copy) ends the deferral.
+    std::shared_ptr<void> deferClose();
+    bool isCloseDeferred() const { return m_deferrals > 0; }
+
 signals:
     void stateChanged(orvat::AppLifecycleState state);
+    void closeRequested();
+    void closeResumed();
 
 private:
+    void releaseDeferral();
+
     AppLifecycleState m_state = AppLifecycleState::Detached;
+    int m_deferrals = 0;
+    // A close was held back and goes ahead, unasked, once the deferrals end.
+    bool m_closeWaiting = false;
+    bool m_closeReleased = false;
 };
 
 } // namespace orvat

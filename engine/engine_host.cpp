@@ -2,8 +2,10 @@
 
 #include "module_loader.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 namespace orvat {
@@ -19,6 +21,10 @@ EngineHost::EngineHost(QWidget *window, QObject *parent)
 {
     if (window)
         window->installEventFilter(this);
+    connect(m_lifecycle, &AppLifecycle::closeResumed, this, [this] {
+        if (m_window)
+            m_window->close();
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &EngineHost::updateLifecycle);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &EngineHost::updateLifecycle);
 }
@@ -60,6 +66,13 @@ bool EngineHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window) {
         switch (event->type()) {
+        case QEvent::Close:
+            if (!m_lifecycle->requestClose()) {
+                event->ignore();
+                holdCloseAtMost();
+                return true;
+            }
+            break;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::WindowStateChange:
@@ -72,6 +85,17 @@ bool EngineHost::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void EngineHost::holdCloseAtMost()
+{
+    // A save that never ends must not keep the window open for good.
+    QTimer::singleShot(kCloseDeferralLimit, this, [this] {
+        if (m_lifecycle->isCloseDeferred() && m_window) {
+            m_window->removeEventFilter(this);
+            m_window->close();
+        }
+    });
 }
 
 void EngineHost::updateLifecycle()

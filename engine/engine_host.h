@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <optional>
 
 namespace orvat {
@@ -24,6 +25,9 @@ class EngineHost : public QObject
 public:
     // `window` is the top-level window hosting the view; it drives the lifecycle
     // and parents the plug-ins' dialogs. It may be null in tests.
+    // How long a close of the window waits for the module's deferrals.
+    static constexpr std::chrono::milliseconds kCloseDeferralLimit{5000};
+
     explicit EngineHost(QWidget *window = nullptr, QObject *parent = nullptr);
     ~EngineHost() override;
 
@@ -51,6 +55,7 @@ protected:
 
 private:
     void updateLifecycle();
+    void holdCloseAtMost();
 
     BinaryMessenger *m_messenger;
     PlatformViewRegistry *m_views;

@@ -48,6 +48,7 @@
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
+#include "app/pages/publish_post/publish_post_page.h"
 #include "app/pages/share_link/share_deep_link_page.h"
 #include "app/pages/treasure_creators/treasure_creators_page.h"
 #include "framework/state/provider_container.h"
@@ -506,9 +507,9 @@ QWidget *postDetail(const RoutePageContext &context, const RouteState &state)
                               commentOk ? std::optional<qint64>(commentId) : std::nullopt);
 }
 
-QWidget *publishPost(const RoutePageContext &, const RouteState &)
+QWidget *publishPost(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("发布");
+    return new PublishPostPage(*context.container, PublishPostArgs::fromRoute(state));
 }
 
 QWidget *activityDetail(const RoutePageContext &context, const RouteState &state)

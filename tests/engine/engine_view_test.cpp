@@ -149,3 +149,42 @@ TEST(EngineHost, MissingModuleIsReportedNotFatal)
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->isEmpty());
 }
+
+TEST(EngineHostClose, AHeldCloseWaitsForTheLastDeferralThenClosesUnasked)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    window.show();
+    int asked = 0;
+    std::vector<std::shared_ptr<void>> held;
+    QObject::connect(host.lifecycle(), &AppLifecycle::closeRequested, [&] {
+        ++asked;
+        held.push_back(host.lifecycle()->deferClose());
+        held.push_back(host.lifecycle()->deferClose());
+    });
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    // Closing again while held asks nobody a second time.
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(asked, 1);
+
+    held.pop_back();
+    test::drainEvents();
+    EXPECT_TRUE(window.isVisible());
+    held.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(EngineHostClose, ACloseNobodyHoldsGoesAtOnce)
+{
+    QMainWindow window;
+    EngineHost host(&window);
+    window.show();
+    int asked = 0;
+    QObject::connect(host.lifecycle(), &AppLifecycle::closeRequested, [&] { ++asked; });
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(asked, 1);
+}
