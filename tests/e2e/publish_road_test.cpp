@@ -45,7 +45,8 @@ TEST_F(PublishRoad, ATextPostIsPublishedOnceAndShowsOnDiscover)
     driver->click(publish);
 
     auto *text = qobject_cast<QPlainTextEdit *>(driver->waitFor([&]() -> QWidget * {
-        QWidget *field = driver->named(QStringLiteral("publish-post-text"));
+        auto *field =
+            qobject_cast<QPlainTextEdit *>(driver->named(QStringLiteral("publish-post-text")));
         return field && field->isVisible() && !field->isReadOnly() ? field : nullptr;
     }));
     ASSERT_NE(text, nullptr) << "the composer opens, its draft read";
