@@ -57,10 +57,9 @@ TEST_F(FeedbackRoad, TheDiagnosticsDialogsFeedbackReachesTheStandin)
 {
     QWidget *about = aboutLink();
     ASSERT_NE(about, nullptr) << standin->output().toStdString();
-    driver->click(about);
     // The version row, inside the trigger that counts its taps.
     QWidget *version =
-        driver->waitFor([&] { return driver->named("about-version-row-background"); });
+        driver->clickUntil(about, [&] { return driver->named("about-version-row-background"); });
     ASSERT_NE(version, nullptr);
     for (int tap = 0; tap < 5; ++tap)
         driver->click(version);

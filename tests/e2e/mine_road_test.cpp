@@ -53,9 +53,8 @@ TEST_F(MineRoad, TheCompleteAccountSeesItsProfileAndTheVersion)
     driver->click(settings);
     QWidget *about = driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("关于")); });
     ASSERT_NE(about, nullptr);
-    driver->click(about);
     QWidget *version =
-        driver->waitFor([&] { return driver->named("about-version-row-background"); });
+        driver->clickUntil(about, [&] { return driver->named("about-version-row-background"); });
     ASSERT_NE(version, nullptr);
     auto *row = qobject_cast<QAbstractButton *>(version);
     ASSERT_NE(row, nullptr);

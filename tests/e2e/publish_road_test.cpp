@@ -53,7 +53,9 @@ TEST_F(PublishRoad, ATextPostIsPublishedOnceAndShowsOnDiscover)
     const QString written =
         QStringLiteral("发布之路 ") + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
     driver->click(text);
-    QTest::keyClicks(text, written);
+    // Chinese text arrives as key events carrying it, one character each.
+    for (const QChar c : written)
+        QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
     ASSERT_EQ(text->toPlainText(), written);
     driver->snapshot(QStringLiteral("publish_written"));
 

@@ -87,6 +87,8 @@ TEST_F(ShareChatRoad, APostSentToAFriendsChatArrivesAsItsShareUrl)
 {
     QWidget *card = reachOnTab(1, [&] { return cardShowing(kSeededTitle); });
     ASSERT_NE(card, nullptr) << standin->output().toStdString();
+    // Posts published on earlier roads stand above it.
+    driver->scrollIntoView(card);
     QWidget *share = driver->waitFor([&] { return driver->named(kSeededShare); });
     ASSERT_NE(share, nullptr);
     driver->click(share);

@@ -3,10 +3,15 @@
 #include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 namespace orvat::e2e {
 
@@ -83,6 +88,44 @@ QWidget *WindowDriver::waitFor(const std::function<QWidget *()> &found, int limi
 bool WindowDriver::waitUntil(const std::function<bool()> &condition, int limitMs) const
 {
     return orvat::test::waitUntil(condition, limitMs);
+}
+
+QWidget *WindowDriver::clickUntil(QWidget *widget, const std::function<QWidget *()> &arrived,
+                                  int limitMs) const
+{
+    QPointer<QWidget> target(widget);
+    QElapsedTimer sinceClick;
+    return waitFor(
+        [&]() -> QWidget * {
+            if (QWidget *shown = arrived())
+                return shown;
+            if (target && target->isVisible() &&
+                (!sinceClick.isValid() || sinceClick.elapsed() >= 100)) {
+                sinceClick.start();
+                click(target);
+            }
+            return nullptr;
+        },
+        limitMs);
+}
+
+void WindowDriver::scrollIntoView(QWidget *widget) const
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(up);
+        if (!area)
+            continue;
+        QWidget *viewport = area->viewport();
+        const int top = widget->mapTo(viewport, QPoint(0, 0)).y();
+        const int below = top + widget->height() - viewport->height();
+        QScrollBar *bar = area->verticalScrollBar();
+        if (top < 0)
+            bar->setValue(bar->value() + top);
+        else if (below > 0)
+            bar->setValue(bar->value() + std::min(below, top));
+        QApplication::processEvents();
+        return;
+    }
 }
 
 void WindowDriver::click(QWidget *widget) const

@@ -39,6 +39,12 @@ public:
                         const std::function<void()> &signIn) const;
 
     void click(QWidget *widget) const;
+    // Scrolls the list holding `widget` until all of it is in view.
+    void scrollIntoView(QWidget *widget) const;
+    // Clicks `widget` until `arrived` finds what the click opens: a guarded
+    // navigation swallows a tap within 500 ms of the one before it.
+    QWidget *clickUntil(QWidget *widget, const std::function<QWidget *()> &arrived,
+                        int limitMs = 20000) const;
     // Replaces a line edit's text by typing, as a user would.
     void type(QWidget *lineEdit, const QString &text) const;
     // Saves the window to <test output>/<name>.png, to look at.
