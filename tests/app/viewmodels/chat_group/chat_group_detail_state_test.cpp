@@ -144,8 +144,13 @@ TEST_F(ChatGroupDetailStateTest, AFailedCheckTellsANetworkFailureFromAnyOther)
     server.on("GET", kDetail, FakeReply::held());
     spawn(state->checkAgain(), QStringLiteral("test"));
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
-    advance(std::chrono::seconds(16));
-    ASSERT_TRUE(waitUntil([&] { return !state->busy(); }));
+    // The server may see the request before the client's time limit is armed
+    // (a loaded machine): then the limit passes once more.
+    for (int round = 0; round < 3 && state->busy(); ++round) {
+        advance(std::chrono::seconds(16));
+        waitUntil([&] { return !state->busy(); }, 5000);
+    }
+    ASSERT_FALSE(state->busy());
     EXPECT_EQ(state->problemText(), QStringLiteral("网络连接异常，请检查网络后重试"));
     EXPECT_TRUE(journal.isEmpty()) << journal.join('|').toStdString();
 }
