@@ -60,6 +60,8 @@ protected:
         const ChatGroupChangeCounters groups = c.read(chatGroupMembershipRefreshProvider);
 
         c.read(socialPushRefreshProvider)(Json::parse(data));
+        // Every push reloads the summary: its request shows the reloads have begun.
+        waitUntil([&] { return server.count("GET", kSummary) > summaries; });
         settle();
 
         QStringList changed;
