@@ -5,6 +5,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/components/share_poster/widget_png.h"
 #include "app/services/media/qr_image_saver.h"
 #include "app/viewmodels/chat_group_settings/chat_group_settings_actions.h"
 #include "framework/async/clock.h"
@@ -15,7 +16,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QBuffer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -164,27 +164,7 @@ QCoro::Task<> GroupQrCodeDialog::present(QWidget *context, ProviderContainer *co
 
 QByteArray GroupQrCodeDialog::renderCard() const
 {
-    m_card->ensurePolished();
-    if (QLayout *layout = m_card->layout())
-        layout->activate();
-    const QSize size = m_card->size();
-    if (size.isEmpty())
-        return {};
-    QImage image(size * savePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(savePixelRatio);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_card->render(&painter, QPoint(), QRegion(),
-                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
+    return renderWidgetPng(m_card, savePixelRatio, Qt::transparent);
 }
 
 void GroupQrCodeDialog::setSaving(bool saving)

@@ -5,6 +5,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
+#include "app/components/share_poster/widget_png.h"
 #include "app/services/media/qr_image_saver.h"
 #include "app/utils/personal_qr_payload.h"
 #include "sorv_id_actions.h"
@@ -14,9 +15,7 @@
 #include "framework/routing/overlay_layer.h"
 #include "framework/state/provider_container.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -161,27 +160,7 @@ QCoro::Task<> SorvQrDialog::present(QWidget *context, ProviderContainer *contain
 
 QByteArray SorvQrDialog::renderCapture() const
 {
-    m_capture->ensurePolished();
-    if (QLayout *layout = m_capture->layout())
-        layout->activate();
-    const QSize size = m_capture->size();
-    if (size.isEmpty())
-        return {};
-    QImage image(size * savePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(savePixelRatio);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        m_capture->render(&painter, QPoint(), QRegion(),
-                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
+    return renderWidgetPng(m_capture, savePixelRatio, Qt::white);
 }
 
 void SorvQrDialog::setSaving(bool saving)
