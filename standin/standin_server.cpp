@@ -84,6 +84,7 @@ struct StandinServer::Private
         addPostMediaRoutes(router, context);
         addCommentRoutes(router, context);
         addTopicRoutes(router, context);
+        addSearchRoutes(router, context);
         addCommunityRoutes(router, context);
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);

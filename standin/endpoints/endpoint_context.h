@@ -88,6 +88,8 @@ void addPostMediaRoutes(Router &router, EndpointContext &context);
 // Comments with their replies, a comment's context, new comments and likes.
 void addCommentRoutes(Router &router, EndpointContext &context);
 void addTopicRoutes(Router &router, EndpointContext &context);
+// Hot keywords and the results over creators, posts and communities.
+void addSearchRoutes(Router &router, EndpointContext &context);
 // Communities: the lists, one community with its posts, membership and the cover.
 void addCommunityRoutes(Router &router, EndpointContext &context);
 // Creators: the list, one creator with its posts, follows and the entry community.

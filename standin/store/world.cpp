@@ -5,6 +5,7 @@
 #include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
 #include "content/large_content_seed.h"
+#include "content/search_seed.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -84,6 +85,7 @@ World::World(const StandinConfig &config, Clock &clock)
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());
     seedActivities(*this, clock.epochMillis());
+    seedSearchWorld(*this);
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
