@@ -49,6 +49,8 @@
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/publish_post/publish_post_page.h"
+#include "app/pages/search/search_page.h"
+#include "app/pages/search/search_results_page.h"
 #include "app/pages/share_link/share_deep_link_page.h"
 #include "app/pages/treasure_creators/treasure_creators_page.h"
 #include "framework/state/provider_container.h"
@@ -550,14 +552,17 @@ QWidget *communityDetail(const RoutePageContext &context, const RouteState &stat
     return new CommunityDetailPage(*context.container, ok ? id : 0);
 }
 
-QWidget *search(const RoutePageContext &, const RouteState &)
+QWidget *search(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("搜索");
+    return new SearchPage(*context.container);
 }
 
-QWidget *searchResults(const RoutePageContext &, const RouteState &)
+QWidget *searchResults(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("搜索结果");
+    const QString keyword = state.queryParameter(QStringLiteral("keyword")).value_or(QString());
+    const SearchScope scope = searchScopeFromApiValue(
+        state.queryParameter(QStringLiteral("scope")).value_or(QStringLiteral("all")));
+    return new SearchResultsPage(*context.container, keyword, scope);
 }
 
 QWidget *treasureCreators(const RoutePageContext &context, const RouteState &)

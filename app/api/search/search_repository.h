@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "framework/json/json.h"
 #include "framework/state/provider.h"
 
 #include <QStringList>
