@@ -2,6 +2,7 @@
 #include "content/post_json.h"
 #include "content/search_seed.h"
 #include "endpoint_context.h"
+#include "http/api_error.h"
 #include "media_urls.h"
 #include "store/database.h"
 

@@ -76,7 +76,7 @@ void clearLayout(QLayout *layout)
 SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
-    , m_watcher(this, [this] { update(); })
+    , m_watcher(this, [this] { refresh(); })
     , m_guard(std::make_unique<ActionGuard>(*container.read(clockProvider)))
     , m_header(new SearchHeaderBar(SearchHeaderBar::Kind::entry, this))
     , m_scroll(new QScrollArea(this))
@@ -175,7 +175,7 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
         spawn(runHistoryChange(QPointer<SearchPage>(this), QString(), true),
               QStringLiteral("search.history"));
     });
-    update();
+    refresh();
 }
 
 SearchPage::~SearchPage() = default;
@@ -185,7 +185,7 @@ SearchViewModel &SearchPage::viewModel()
     return m_container.read(searchViewModelProvider.notifier());
 }
 
-void SearchPage::update()
+void SearchPage::refresh()
 {
     const AsyncValue<SearchViewState> state = m_watcher.watch(searchViewModelProvider);
     const bool data = state.hasValue() && !state.isLoading();
@@ -304,7 +304,8 @@ QCoro::Task<> SearchPage::runSubmit(QPointer<SearchPage> self, QString keyword)
     }
     self->m_header->field()->clearFocus();
     const QString location = AppRoutes::searchResultsPath(trimmed, std::nullopt);
-    co_await GuardedNavigation::pushGuarded(QPointer<QWidget>(self.data()), location);
+    const QPointer<QWidget> context(self.data());
+    co_await GuardedNavigation::pushGuarded(context, location);
 }
 
 QCoro::Task<> SearchPage::runHistoryChange(QPointer<SearchPage> self, QString removed, bool all)

@@ -48,7 +48,7 @@ protected:
 private:
     static QCoro::Task<> runSubmit(QPointer<SearchPage> self, QString keyword);
     static QCoro::Task<> runHistoryChange(QPointer<SearchPage> self, QString removed, bool all);
-    void update();
+    void refresh();
     void showHot(const QStringList &keywords);
     void showHistory(const QStringList &history);
     void leave();

@@ -1,5 +1,6 @@
 #include "search_results_page.h"
 
+#include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
 #include "app/components/search/search_header_bar.h"
 #include "app/constants/orvat_colors.h"

@@ -87,7 +87,7 @@ SearchResultsTab::SearchResultsTab(ProviderContainer &container, SearchScope sco
     connect(bar, &QScrollBar::rangeChanged, this, &SearchResultsTab::checkAutoLoad);
     connect(m_state, &SearchResultsTabState::changed, this, &SearchResultsTab::publish);
     connect(m_state, &SearchResultsTabState::failed, this, [this](const QString &text) {
-        OrvatToast::show(this, text, OrvatToastType::error, std::chrono::seconds(4));
+        OrvatToast::show(this, text, OrvatToastType::Error, std::chrono::seconds(4));
     });
     publish();
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace orvat {

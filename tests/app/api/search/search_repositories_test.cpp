@@ -89,11 +89,11 @@ TEST(SearchResultsRepository, SendsKeywordScopeAndOnlyAFilledCursor)
     EXPECT_EQ(paged.queryItemValue(QStringLiteral("scope")), QStringLiteral("communities"));
     EXPECT_EQ(paged.queryItemValue(QStringLiteral("cursor")), QStringLiteral("c-2"));
 
-    w.server.on("GET", kResults, FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500));
+    w.server.on("GET", kResults, FakeReply::envelope(nullptr, 40001, QStringLiteral("关键词无效")));
     EXPECT_EQ(failureOf<ApiException>(
                   repository->search(QStringLiteral("旅行"), SearchScope::all, std::nullopt))
                   .message(),
-              QStringLiteral("服务繁忙"));
+              QStringLiteral("关键词无效"));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The search pages in a routed window against a loopback service: the entry
 // with its chips and history, the results with their four tabs, highlights,
 // cards and paging, and pictures of both at scales 1 and 2.
+#include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/common/tabs/orvat_page_controller.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
 #include "app/components/community/community_summary_card.h"
 #include "app/components/post/post_follow_button.h"
@@ -171,6 +175,7 @@ public:
     }
 
     World &world() { return *m_world; }
+    void show(const QString &location) { open(location, {}); }
     SearchPage *entry() { return page<SearchPage>(); }
     SearchResultsPage *results() { return page<SearchResultsPage>(); }
     SearchResultsTab *tab(SearchScope scope)
@@ -204,7 +209,7 @@ TEST(SearchEntryPage, ShowsHotKeywordsAndHistoryAndSearchesWithEnter)
     runTask(screen.container().read(preferencesProvider)
                 .setStringList(QStringLiteral("orvat_search_history_42"),
                                {QStringLiteral("咖啡"), QStringLiteral("露营")}));
-    screen.open(AppRoutes::search, {});
+    screen.show(AppRoutes::search);
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry() && screen.entry()->hotChips().size() == 8; }));
     SearchPage *entry = screen.entry();
     EXPECT_EQ(entry->hotChips().first()->text(), QStringLiteral("旅行"));
@@ -231,7 +236,7 @@ TEST(SearchEntryPage, HistoryEntriesGoAndEscLeaves)
     runTask(screen.container().read(preferencesProvider)
                 .setStringList(QStringLiteral("orvat_search_history_42"),
                                {QStringLiteral("咖啡"), QStringLiteral("露营"), QStringLiteral("咖啡")}));
-    screen.open(AppRoutes::search, {});
+    screen.show(AppRoutes::search);
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry() && screen.entry()->historyEntries().size() == 3; }));
     screen.entry()->findChild<QAbstractButton *>(QStringLiteral("search-history-remove-0"))->click();
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry()->historyEntries().size() == 1; }));
@@ -248,7 +253,7 @@ TEST(SearchEntryPage, AFailedReadOffersARetry)
 {
     SearchScreen screen;
     screen.world().failHot = true;
-    screen.open(AppRoutes::search, {});
+    screen.show(AppRoutes::search);
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry() && !screen.entry()->statusText().isEmpty(); }));
     EXPECT_EQ(screen.entry()->statusText(), QStringLiteral("热门搜索加载失败"));
     screen.world().failHot = false;
@@ -259,7 +264,7 @@ TEST(SearchEntryPage, AFailedReadOffersARetry)
 TEST(SearchResultsPage, TheOverviewListsCreatorsThenContentsHighlighted)
 {
     SearchScreen screen;
-    screen.open(AppRoutes::searchResultsPath(QStringLiteral("旅行"), std::nullopt), {});
+    screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), std::nullopt));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::all));
     using K = SearchRow::Kind;
     EXPECT_EQ(screen.kinds(SearchScope::all),
@@ -271,7 +276,7 @@ TEST(SearchResultsPage, TheOverviewListsCreatorsThenContentsHighlighted)
     EXPECT_EQ(all->rows().back().footer, SearchResultsTabState::Footer::end);
 
     const QList<SearchRowWidget *> shown = all->rowWidgets();
-    ASSERT_GE(shown.size(), 7);
+    ASSERT_GE(shown.size(), 8);
     SearchCreatorCard *first = shown[1]->creatorCard();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->accessibleName(), QStringLiteral("旅行笔记阿远"));
@@ -294,7 +299,7 @@ TEST(SearchResultsPage, TheOverviewListsCreatorsThenContentsHighlighted)
 TEST(SearchResultsPage, EachTabListsItsKindAndIsPictured)
 {
     SearchScreen screen;
-    screen.open(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("communities")), {});
+    screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("communities")));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::communities));
     EXPECT_EQ(screen.results()->tabView()->currentIndex(), searchScopeIndex(SearchScope::communities));
     const QList<SearchRowWidget *> communities = screen.tab(SearchScope::communities)->rowWidgets();
@@ -322,7 +327,7 @@ TEST(SearchResultsPage, TheContentTabPagesAtItsEndAndTheRouteMovesTheTabs)
 {
     SearchScreen screen(QSize(390, 700));
     screen.world().total = 95;
-    screen.open(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("content")), {});
+    screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("content")));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::content));
     SearchResultsTab *content = screen.tab(SearchScope::content);
     EXPECT_EQ(content->state().results()->data().contents->items.size(), 20);
