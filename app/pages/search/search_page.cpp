@@ -190,8 +190,9 @@ void SearchPage::refresh()
     const AsyncValue<SearchViewState> state = m_watcher.watch(searchViewModelProvider);
     const bool data = state.hasValue() && !state.isLoading();
     const bool failed = !data && state.hasError() && !state.isLoading();
-    m_scroll->setVisible(data || (state.hasValue() && !failed));
-    m_status->setVisible(!m_scroll->isVisibleTo(this));
+    const bool content = data || (state.hasValue() && !failed);
+    m_scroll->setVisible(content);
+    m_status->setVisible(!content);
     m_spinner->setVisible(!failed);
     m_statusText->setVisible(failed);
     m_retry->setVisible(failed);
@@ -217,6 +218,7 @@ void SearchPage::showHot(const QStringList &keywords)
         connect(chip, &QPushButton::clicked, this,
                 [this, keyword] { spawn(submit(keyword), QStringLiteral("search.chip")); });
         m_hotBox->layout()->addWidget(chip);
+        chip->show();
     }
     m_hotBox->setVisible(!keywords.isEmpty());
 }
@@ -252,6 +254,7 @@ void SearchPage::showHistory(const QStringList &history)
                   QStringLiteral("search.history"));
         });
         m_historyBox->layout()->addWidget(row);
+        row->show();
     }
 }
 

@@ -197,7 +197,12 @@ public:
             out.append(row.kind);
         return out;
     }
-    void snapshot(const QString &name) { saveSnapshots(window(), name); }
+    void snapshot(const QString &name)
+    {
+        settle();
+        QApplication::processEvents();
+        saveSnapshots(window(), name);
+    }
 
 private:
     std::shared_ptr<World> m_world = std::make_shared<World>();
@@ -206,8 +211,8 @@ private:
 TEST(SearchEntryPage, ShowsHotKeywordsAndHistoryAndSearchesWithEnter)
 {
     SearchScreen screen;
-    runTask(screen.container().read(preferencesProvider)
-                .setStringList(QStringLiteral("orvat_search_history_42"),
+    Preferences preferences = screen.container().read(preferencesProvider);
+    runTask(preferences.setStringList(QStringLiteral("orvat_search_history_42"),
                                {QStringLiteral("咖啡"), QStringLiteral("露营")}));
     screen.show(AppRoutes::search);
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry() && screen.entry()->hotChips().size() == 8; }));
@@ -233,8 +238,8 @@ TEST(SearchEntryPage, ShowsHotKeywordsAndHistoryAndSearchesWithEnter)
 TEST(SearchEntryPage, HistoryEntriesGoAndEscLeaves)
 {
     SearchScreen screen;
-    runTask(screen.container().read(preferencesProvider)
-                .setStringList(QStringLiteral("orvat_search_history_42"),
+    Preferences preferences = screen.container().read(preferencesProvider);
+    runTask(preferences.setStringList(QStringLiteral("orvat_search_history_42"),
                                {QStringLiteral("咖啡"), QStringLiteral("露营"), QStringLiteral("咖啡")}));
     screen.show(AppRoutes::search);
     ASSERT_TRUE(screen.waitFor([&] { return screen.entry() && screen.entry()->historyEntries().size() == 3; }));
@@ -266,6 +271,7 @@ TEST(SearchResultsPage, TheOverviewListsCreatorsThenContentsHighlighted)
     SearchScreen screen;
     screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), std::nullopt));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::all));
+    screen.settle();
     using K = SearchRow::Kind;
     EXPECT_EQ(screen.kinds(SearchScope::all),
               (QList<K>{K::section, K::creator, K::creator, K::creator, K::gap, K::section,
@@ -275,8 +281,9 @@ TEST(SearchResultsPage, TheOverviewListsCreatorsThenContentsHighlighted)
     EXPECT_EQ(all->rows()[5].text, QStringLiteral("精彩内容"));
     EXPECT_EQ(all->rows().back().footer, SearchResultsTabState::Footer::end);
 
+    ASSERT_TRUE(screen.waitFor([&] { return all->rowWidgets().size() >= 8; }))
+        << all->rowWidgets().size();
     const QList<SearchRowWidget *> shown = all->rowWidgets();
-    ASSERT_GE(shown.size(), 8);
     SearchCreatorCard *first = shown[1]->creatorCard();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->accessibleName(), QStringLiteral("旅行笔记阿远"));
@@ -302,8 +309,9 @@ TEST(SearchResultsPage, EachTabListsItsKindAndIsPictured)
     screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("communities")));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::communities));
     EXPECT_EQ(screen.results()->tabView()->currentIndex(), searchScopeIndex(SearchScope::communities));
-    const QList<SearchRowWidget *> communities = screen.tab(SearchScope::communities)->rowWidgets();
-    ASSERT_GE(communities.size(), 2);
+    SearchResultsTab *communityTab = screen.tab(SearchScope::communities);
+    ASSERT_TRUE(screen.waitFor([&] { return communityTab->rowWidgets().size() >= 2; }));
+    const QList<SearchRowWidget *> communities = communityTab->rowWidgets();
     ASSERT_TRUE(communities[0]->communityCard());
     EXPECT_TRUE(communities[0]->communityCard()->joinButton()->isVisibleTo(communities[0]));
     EXPECT_TRUE(communities[1]->communityCard()->showsArrow());
@@ -312,11 +320,13 @@ TEST(SearchResultsPage, EachTabListsItsKindAndIsPictured)
     for (SearchScope scope : {SearchScope::content, SearchScope::creators}) {
         screen.results()->tabView()->setCurrentIndex(searchScopeIndex(scope));
         ASSERT_TRUE(screen.tabLoaded(scope));
+        ASSERT_TRUE(screen.waitFor([&] { return screen.tab(scope)->rowWidgets().size() >= 3; }));
         screen.advance(std::chrono::milliseconds(300));
         screen.snapshot(QStringLiteral("search-results-") + searchScopeApiValue(scope));
     }
-    const QList<SearchRowWidget *> creators = screen.tab(SearchScope::creators)->rowWidgets();
-    ASSERT_GE(creators.size(), 3);
+    SearchResultsTab *creatorTab = screen.tab(SearchScope::creators);
+    ASSERT_TRUE(screen.waitFor([&] { return creatorTab->rowWidgets().size() >= 3; }));
+    const QList<SearchRowWidget *> creators = creatorTab->rowWidgets();
     EXPECT_EQ(creators[0]->creatorCard()->subtitleText(),
               QStringLiteral("9999粉丝 · 记录每一次旅行，也分享路上的小事。"));
     EXPECT_TRUE(creators[1]->creatorCard()->subtitleText().startsWith(QStringLiteral("1.2万粉丝")));
