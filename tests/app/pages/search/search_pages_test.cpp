@@ -321,7 +321,11 @@ TEST(SearchResultsPage, EachTabListsItsKindAndIsPictured)
         screen.results()->tabView()->setCurrentIndex(searchScopeIndex(scope));
         ASSERT_TRUE(screen.tabLoaded(scope));
         ASSERT_TRUE(screen.waitFor([&] { return screen.tab(scope)->rowWidgets().size() >= 3; }));
-        screen.advance(std::chrono::milliseconds(300));
+        // The pages slide into place before the picture.
+        ASSERT_TRUE(screen.waitFor([&] {
+            screen.advance(std::chrono::milliseconds(50));
+            return screen.tab(scope)->mapTo(&screen.window(), QPoint()).x() == 0;
+        }));
         screen.snapshot(QStringLiteral("search-results-") + searchScopeApiValue(scope));
     }
     SearchResultsTab *creatorTab = screen.tab(SearchScope::creators);
