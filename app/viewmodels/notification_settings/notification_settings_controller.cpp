@@ -112,7 +112,6 @@ QCoro::Task<NotificationSettingsState> NotificationSettingsController::build()
     cancelToken(kRefreshed);
     const CancellationToken token;
     m_token = token;
-    m_cancelReason.clear();
     const std::weak_ptr<detail::NotifierBase> weak = weak_from_this();
     r.onDispose([weak, token] {
         const auto self = std::static_pointer_cast<NotificationSettingsController>(weak.lock());

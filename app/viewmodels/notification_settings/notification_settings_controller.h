@@ -55,8 +55,8 @@ public:
     QCoro::Task<> setModerationResultsEnabled(bool enabled);
     QCoro::Task<> setActivityRemindersEnabled(bool enabled);
 
-    // Why the last build token was cancelled ("通知偏好上下文已刷新" or
-    // "页面已销毁"); empty while it runs.
+    // Why the last build token was cancelled: "通知偏好上下文已刷新" (a
+    // rebuild) or "页面已销毁" (the holder went away); empty before either.
     QString cancelReason() const { return m_cancelReason; }
 
 protected:

@@ -80,7 +80,6 @@ QCoro::Task<PushQuietHoursState> PushQuietHoursController::build()
     const CancellationToken token;
     m_token = token;
     m_identity = identity;
-    m_cancelReason.clear();
     const std::weak_ptr<detail::NotifierBase> weak = weak_from_this();
     r.onDispose([weak, token] {
         const auto self = std::static_pointer_cast<PushQuietHoursController>(weak.lock());

@@ -84,7 +84,8 @@ public:
     // Runs the IM hook again; clears `syncPending` only while the version is unchanged.
     QCoro::Task<> retrySync();
 
-    // Why the last token was cancelled; empty while it runs.
+    // Why the last token was cancelled: "账号上下文已变化" (a rebuild) or
+    // "页面已销毁" (the holder went away); empty before either.
     QString cancelReason() const { return m_cancelReason; }
 
 protected:

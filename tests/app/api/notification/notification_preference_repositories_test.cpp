@@ -10,6 +10,7 @@
 
 using namespace orvat;
 using namespace orvat::test;
+using Json = nlohmann::json;
 
 namespace {
 
