@@ -79,6 +79,7 @@ TEST_F(NotificationPreferencesViewModelTest, TheCachedValueShowsUntilTheServiceA
     EXPECT_FALSE(state().interactionLike->enabled);
     EXPECT_TRUE(state().isLoading);
 
+    ASSERT_TRUE(waitUntil([&] { return world.server.heldCount() == 1; }));
     world.server.release(FakeReply::envelope(preferenceList(false, 1, true, 4)));
     ASSERT_TRUE(waitUntil([&] { return !state().isLoading; }));
     EXPECT_TRUE(state().interactionLike->enabled);

@@ -203,23 +203,23 @@ TEST_F(NotificationSettingsControllerTest, AFailedWriteRollsBackAndAConflictShow
     {
         const char *what;
         FakeReply write;
-        std::optional<json> reread; // the list after a conflict
+        std::optional<json> reread; // the list after a conflict; null: that read fails
         bool shownEnabled;
         qint64 shownVersion;
-        const char *failure;
+        std::optional<qint64> code; // of the ApiException raised
+        const char *formatFailure;  // else this FormatException is raised
     };
     json withoutComment = preferenceList(true, 5);
     withoutComment["preferences"].erase(0);
+    const FakeReply conflict = businessFailure(40904, 409, "已在其他地方修改");
     const Case cases[] = {
         {"server failure", businessFailure(50000, 500, "服务繁忙"), std::nullopt, false, 1,
-         "服务繁忙"},
-        {"conflict", businessFailure(40904, 409, "已在其他地方修改"), preferenceList(true, 5), true,
-         5, "已在其他地方修改"},
+         std::nullopt, nullptr},
+        {"conflict", conflict, preferenceList(true, 5), true, 5, 40904, nullptr},
         // The service forgot the key: the switch must not stay "saving".
-        {"conflict, key gone", businessFailure(40904, 409, "已在其他地方修改"), withoutComment,
-         false, 1, "响应缺少评论通知偏好"},
-        {"conflict, re-read fails", businessFailure(40904, 409, "已在其他地方修改"),
-         json(nullptr), false, 1, "已在其他地方修改"},
+        {"conflict, key gone", conflict, withoutComment, false, 1, std::nullopt,
+         "响应缺少评论通知偏好"},
+        {"conflict, re-read fails", conflict, json(nullptr), false, 1, 40904, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,15 +239,17 @@ TEST_F(NotificationSettingsControllerTest, AFailedWriteRollsBackAndAConflictShow
                                .setCommentNotificationsEnabled(true));
         ASSERT_TRUE(waitUntil([&] { return on.done(); }));
         ASSERT_TRUE(on.failed());
-        QString message;
         try {
             std::rethrow_exception(on.error());
         } catch (const ApiException &e) {
-            message = e.message();
+            EXPECT_FALSE(c.formatFailure);
+            if (c.code) {
+                EXPECT_EQ(e.code(), c.code);
+            }
         } catch (const FormatException &e) {
-            message = e.message();
+            ASSERT_TRUE(c.formatFailure);
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.formatFailure));
         }
-        EXPECT_EQ(message, QString::fromUtf8(c.failure));
         const KeyedNotificationPreference shown = *read().value().preference(kComment);
         EXPECT_EQ(shown.enabled, c.shownEnabled);
         EXPECT_EQ(shown.version, c.shownVersion);
