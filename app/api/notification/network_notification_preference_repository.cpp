@@ -106,9 +106,6 @@ QCoro::Task<NotificationPreferenceRepository::NotificationPreference>
 NetworkNotificationPreferenceRepository::updatePreference(
     QString key, bool enabled, qint64 version, std::optional<CancellationToken> cancelToken)
 {
-    // Refused here, so an unknown key never reaches the path.
-    if (!isSupported(key))
-        throw ArgumentError(key, QStringLiteral("key"), QStringLiteral("不支持的通知偏好"));
     return put(m_client, std::move(key), enabled, version, std::move(cancelToken));
 }
 
@@ -127,6 +124,9 @@ NetworkNotificationPreferenceRepository::put(std::shared_ptr<NetworkClient> clie
                                              bool enabled, qint64 version,
                                              std::optional<CancellationToken> cancelToken)
 {
+    // Refused here, so an unknown key never reaches the path.
+    if (!isSupported(key))
+        throw ArgumentError(key, QStringLiteral("key"), QStringLiteral("不支持的通知偏好"));
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["enabled"] = enabled;
     RequestArgs args;

@@ -45,9 +45,7 @@ QCoro::Task<PushPreference>
 NetworkPushPreferenceRepository::update(PushPreferenceUpdate update,
                                         std::optional<CancellationToken> cancelToken)
 {
-    // Built before any request, so a bad update never leaves.
-    nlohmann::ordered_json body = update.body();
-    return send(m_client, std::move(body), update.expectedVersion, std::move(cancelToken));
+    return send(m_client, std::move(update), std::move(cancelToken));
 }
 
 QCoro::Task<PushPreference>
@@ -62,9 +60,12 @@ NetworkPushPreferenceRepository::request(std::shared_ptr<NetworkClient> client,
 
 QCoro::Task<PushPreference>
 NetworkPushPreferenceRepository::send(std::shared_ptr<NetworkClient> client,
-                                      nlohmann::ordered_json body, qint64 version,
+                                      PushPreferenceUpdate update,
                                       std::optional<CancellationToken> cancelToken)
 {
+    // Built before any request, so a bad update never leaves.
+    nlohmann::ordered_json body = update.body();
+    const qint64 version = update.expectedVersion;
     RequestArgs args;
     args.data = std::move(body);
     args.cancelToken = std::move(cancelToken);

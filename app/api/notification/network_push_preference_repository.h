@@ -21,7 +21,7 @@ private:
     static QCoro::Task<PushPreference> request(std::shared_ptr<NetworkClient> client,
                                                std::optional<CancellationToken> cancelToken);
     static QCoro::Task<PushPreference> send(std::shared_ptr<NetworkClient> client,
-                                            nlohmann::ordered_json body, qint64 version,
+                                            PushPreferenceUpdate update,
                                             std::optional<CancellationToken> cancelToken);
 
     std::shared_ptr<NetworkClient> m_client;
