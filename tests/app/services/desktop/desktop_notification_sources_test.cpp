@@ -1,4 +1,5 @@
 #include "app/api/client/network_client_provider.h"
+#include "app/api/notification/push_preference_repository.h"
 #include "app/core/diagnostics/diagnostic_recorders.h"
 #include "app/services/desktop/desktop_notification_coordinator.h"
 #include "app/services/desktop/desktop_notification_navigation.h"
@@ -15,6 +16,16 @@ using namespace orvat::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The account's quiet hours as the service has them; the module root reads
+// them from the notification settings' push holder instead.
+QCoro::Task<std::optional<PushPreference>> serviceQuietHours(Ref ref)
+{
+    const std::shared_ptr<PushPreferenceRepository> repository =
+        ref.watch(pushPreferenceRepositoryProvider);
+    const PushPreference preference = co_await repository->fetch();
+    co_return preference;
+}
 
 class HomeShell final : public DesktopShellNavigator
 {
@@ -51,6 +62,7 @@ protected:
             std::static_pointer_cast<DesktopShellNavigator>(std::make_shared<HomeShell>())));
         for (Override &source : accountMessageSoundSources())
             world.extra.push_back(std::move(source));
+        world.extra.push_back(imMessageSoundQuietHoursProvider.overrideWith(serviceQuietHours));
         coordinator = world.container().listen(
             desktopNotificationCoordinatorProvider,
             [](const std::shared_ptr<DesktopNotificationCoordinator> &) {}, Fire::Immediately);

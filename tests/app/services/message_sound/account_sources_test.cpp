@@ -67,41 +67,16 @@ TEST_F(AccountSourcesTest, TurningTheSwitchSavesItAndShowsAtOnce)
     EXPECT_FALSE(load(imMessageSoundSwitchProvider));
 }
 
-TEST_F(AccountSourcesTest, SignedOutTheSwitchIsOnAndThereAreNoQuietHours)
+TEST_F(AccountSourcesTest, SignedOutTheSwitchIsOn)
 {
     world.initial = std::nullopt;
     runTask(preferences.open());
     runTask(preferences.setBool(QStringLiteral("orvat_message_sound_v1_42"), false));
     EXPECT_TRUE(load(imMessageSoundSwitchProvider));
-    EXPECT_EQ(load(imMessageSoundQuietHoursProvider), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_THROW(
         runTask(container().read(messageSoundPreferenceProvider.notifier()).setEnabled(false)),
         MessageSoundPreferenceError);
-}
-
-TEST_F(AccountSourcesTest, QuietHoursAreTheAccountsPushPreferenceAndReloadWhenInvalidated)
-{
-    server.enqueue("GET", "/api/v1/me/push-preferences",
-                   FakeReply::envelope({{"quiet_mode", "scheduled"},
-                                        {"quiet_start_minute", 1320},
-                                        {"quiet_end_minute", 420},
-                                        {"timezone", "Asia/Shanghai"},
-                                        {"group_message_notifications_enabled", false}}));
-    const std::optional<PushPreference> loaded = load(imMessageSoundQuietHoursProvider);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->quietMode, PushQuietMode::scheduled);
-    EXPECT_EQ(loaded->quietStartMinute, 1320);
-    EXPECT_EQ(loaded->quietEndMinute, 420);
-    EXPECT_FALSE(loaded->groupMessages);
-
-    server.enqueue("GET", "/api/v1/me/push-preferences",
-                   FakeReply::envelope({{"quiet_mode", "all_day"}}));
-    const ProviderSubscription held = container().listen(
-        imMessageSoundQuietHoursProvider, [](const AsyncValue<std::optional<PushPreference>> &) {});
-    container().invalidate(imMessageSoundQuietHoursProvider);
-    EXPECT_EQ(load(imMessageSoundQuietHoursProvider)->quietMode, PushQuietMode::allDay);
-    EXPECT_EQ(server.requests().size(), 2);
 }
 
 } // namespace
