@@ -11,6 +11,7 @@
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
 #include "app/viewmodels/mine/mine_account_state.h"
+#include "app/viewmodels/notification_settings/notification_settings_account_state.h"
 #include "app/viewmodels/onboarding/onboarding_account_state.h"
 
 namespace orvat {
@@ -33,6 +34,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerDiscoverAccountState(*registry);
     registerHomeAccountState(*registry);
     registerMineAccountState(*registry);
+    registerNotificationSettingsAccountState(*registry);
     return registry;
 }
 

@@ -7,6 +7,7 @@
 #include "app/services/message_sound/im_message_sound_account_sources.h"
 #include "app/services/message_sound/im_message_sound_sources.h"
 #include "app/stores/messages/c2c_guard_state.h"
+#include "app/viewmodels/notification_settings/push_quiet_hours_alert_source.h"
 
 namespace orvat {
 
@@ -59,6 +60,8 @@ std::vector<Override> chatWiring()
         imMessageSoundConnectionStateProvider.overrideWith(imConnectionState),
     };
     for (Override &source : accountMessageSoundSources())
+        wiring.push_back(std::move(source));
+    for (Override &source : pushQuietHoursAlertSources())
         wiring.push_back(std::move(source));
     return wiring;
 }

@@ -12,10 +12,17 @@ class NetworkPushPreferenceRepository final : public PushPreferenceRepository
 public:
     explicit NetworkPushPreferenceRepository(std::shared_ptr<NetworkClient> client);
 
-    QCoro::Task<PushPreference> fetch() override;
+    using PushPreferenceRepository::fetch;
+    QCoro::Task<PushPreference> fetch(std::optional<CancellationToken> cancelToken) override;
+    QCoro::Task<PushPreference> update(PushPreferenceUpdate update,
+                                       std::optional<CancellationToken> cancelToken) override;
 
 private:
-    static QCoro::Task<PushPreference> request(std::shared_ptr<NetworkClient> client);
+    static QCoro::Task<PushPreference> request(std::shared_ptr<NetworkClient> client,
+                                               std::optional<CancellationToken> cancelToken);
+    static QCoro::Task<PushPreference> send(std::shared_ptr<NetworkClient> client,
+                                            nlohmann::ordered_json body, qint64 version,
+                                            std::optional<CancellationToken> cancelToken);
 
     std::shared_ptr<NetworkClient> m_client;
 };

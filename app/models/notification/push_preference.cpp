@@ -42,7 +42,26 @@ bool switchAt(const nlohmann::json &object, const char *key)
     return value == object.end() || !value->is_boolean() || value->get<bool>();
 }
 
+bool isBooleanAt(const nlohmann::json &object, const char *key)
+{
+    const auto value = object.find(key);
+    return value != object.end() && value->is_boolean();
+}
+
 } // namespace
+
+QString pushQuietModeApiValue(PushQuietMode mode)
+{
+    switch (mode) {
+    case PushQuietMode::allDay:
+        return QStringLiteral("all_day");
+    case PushQuietMode::scheduled:
+        return QStringLiteral("scheduled");
+    case PushQuietMode::disabled:
+        break;
+    }
+    return QStringLiteral("disabled");
+}
 
 PushPreference PushPreference::fromJson(const nlohmann::json &data)
 {
@@ -53,11 +72,54 @@ PushPreference PushPreference::fromJson(const nlohmann::json &data)
     preference.quietEndMinute = minuteAt(object, "quiet_end_minute");
     if (const auto zone = object.find("timezone"); zone != object.end() && zone->is_string())
         preference.timezone = QString::fromStdString(zone->get<std::string>());
-    preference.groupMessages = switchAt(object, "group_message_notifications_enabled");
-    preference.friendRequests = switchAt(object, "friend_request_notifications_enabled");
-    preference.groupAffairs = switchAt(object, "group_affairs_notifications_enabled");
     preference.version = integerAt(object, "version").value_or(0);
+    preference.groupMessageNotificationsEnabled =
+        switchAt(object, "group_message_notifications_enabled");
+    preference.friendRequestNotificationsEnabled =
+        switchAt(object, "friend_request_notifications_enabled");
+    preference.groupAffairsNotificationsEnabled =
+        switchAt(object, "group_affairs_notifications_enabled");
+    preference.socialSwitchesSupported =
+        isBooleanAt(object, "friend_request_notifications_enabled") &&
+        isBooleanAt(object, "group_affairs_notifications_enabled");
+    preference.announcementActivityPushEnabled =
+        switchAt(object, "announcement_activity_push_enabled");
+    preference.accountSecurityPushEnabled = switchAt(object, "account_security_push_enabled");
+    preference.businessSwitchesSupported = isBooleanAt(object, "announcement_activity_push_enabled") &&
+                                           isBooleanAt(object, "account_security_push_enabled");
     return preference;
+}
+
+QString PushPreference::formatMinute(int minute)
+{
+    // Floor division, so a negative minute still gives a non-negative rest.
+    int hour = minute / 60;
+    int rest = minute % 60;
+    if (rest < 0) {
+        rest += 60;
+        hour -= 1;
+    }
+    const QString hourText = hour < 0 ? QStringLiteral("-%1").arg(-hour, 2, 10, QLatin1Char('0'))
+                                      : QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0'));
+    return hourText + QLatin1Char(':') + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+QString PushPreference::displayText() const
+{
+    switch (quietMode) {
+    case PushQuietMode::allDay:
+        return QStringLiteral("全天");
+    case PushQuietMode::scheduled: {
+        // A scheduled record without a minute still shows, with a blank side.
+        const QString blank = QStringLiteral("--:--");
+        const QString start = quietStartMinute ? formatMinute(*quietStartMinute) : blank;
+        const QString end = quietEndMinute ? formatMinute(*quietEndMinute) : blank;
+        return QStringLiteral("每天 ") + start + QStringLiteral("–") + end;
+    }
+    case PushQuietMode::disabled:
+        break;
+    }
+    return QStringLiteral("未开启");
 }
 
 } // namespace orvat

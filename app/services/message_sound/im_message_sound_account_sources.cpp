@@ -1,6 +1,5 @@
 #include "im_message_sound_account_sources.h"
 
-#include "app/api/notification/push_preference_repository.h"
 #include "app/session/session_store.h"
 #include "app/stores/messages/message_sound_preference.h"
 
@@ -17,17 +16,6 @@ QCoro::Task<bool> loadAccountMessageSoundSwitch(Ref ref)
     const SharedTask<bool> loading = ref.read(messageSoundPreferenceProvider.future());
     const bool loaded = co_await loading;
     co_return loaded;
-}
-
-QCoro::Task<std::optional<PushPreference>> loadAccountQuietHours(Ref ref)
-{
-    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-    if (identity.userId.value_or(QString()).trimmed().isEmpty())
-        co_return std::nullopt;
-    const std::shared_ptr<PushPreferenceRepository> repository =
-        ref.watch(pushPreferenceRepositoryProvider);
-    const PushPreference preference = co_await repository->fetch();
-    co_return preference;
 }
 
 RepositoryMessageSoundDirectory::RepositoryMessageSoundDirectory(
@@ -101,7 +89,6 @@ std::vector<Override> accountMessageSoundSources()
 {
     return {
         imMessageSoundSwitchProvider.overrideWith(loadAccountMessageSoundSwitch),
-        imMessageSoundQuietHoursProvider.overrideWith(loadAccountQuietHours),
         imMessageSoundDirectoryProvider.overrideWith(makeAccountMessageSoundDirectory),
     };
 }

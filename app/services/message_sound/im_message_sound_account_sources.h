@@ -11,14 +11,12 @@
 namespace orvat {
 
 // The alert rules' sources as the signed-in account has them: the sound
-// switch kept on this device, the push preference's quiet hours and the
-// group and friend repositories. The module root installs them.
+// switch kept on this device and the group and friend repositories. The
+// module root installs them; the quiet hours come from the notification
+// settings' push holder, which the root joins in as well.
 
 // The account's switch as shown (a change shows while it saves).
 QCoro::Task<bool> loadAccountMessageSoundSwitch(Ref ref);
-
-// GET "/me/push-preferences" for the signed-in account; none when signed out.
-QCoro::Task<std::optional<PushPreference>> loadAccountQuietHours(Ref ref);
 
 // The group and friend lookups of the mute rules over the REST repositories.
 class RepositoryMessageSoundDirectory final : public ImMessageSoundDirectory
@@ -46,8 +44,8 @@ private:
 
 std::shared_ptr<ImMessageSoundDirectory> makeAccountMessageSoundDirectory(Ref &ref);
 
-// The overrides of imMessageSoundSwitchProvider, imMessageSoundQuietHoursProvider
-// and imMessageSoundDirectoryProvider with the sources above.
+// The overrides of imMessageSoundSwitchProvider and
+// imMessageSoundDirectoryProvider with the sources above.
 std::vector<Override> accountMessageSoundSources();
 
 } // namespace orvat

@@ -171,7 +171,9 @@ QCoro::Task<> ImMessageSoundCoordinator::play(NotifierLifetime alive,
             const std::chrono::nanoseconds now = clock->monotonic();
             if (!self->m_retryAfter || now >= *self->m_retryAfter) {
                 self->m_retryAfter = now + kQuietHoursRetry;
-                ref.invalidate(imMessageSoundQuietHoursProvider);
+                const MessageSoundQuietHoursReload reload =
+                    ref.read(imMessageSoundQuietHoursReloadProvider);
+                reload(ref);
             }
         }
         const bool allowed = co_await allowIncomingMessageAlert(ref, message);

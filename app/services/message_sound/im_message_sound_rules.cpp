@@ -94,7 +94,7 @@ bool incomingMessageAlertAllowedNow(const Ref &ref, const ImMessage &message,
     if (isMessageSoundQuietTime(preference, at))
         return false;
     const bool group = message.conversationKey.kind == ImConversationKind::group;
-    if (group && !preference.groupMessages)
+    if (group && !preference.groupMessageNotificationsEnabled)
         return false;
     const AsyncValue<bool> muted = muteState(ref, message.conversationKey);
     return isSettled(muted) && muted.value() == false;

@@ -43,6 +43,11 @@ QCoro::Task<std::optional<PushPreference>> unwiredMessageSoundQuietHours(Ref)
     co_return std::nullopt;
 }
 
+MessageSoundQuietHoursReload reloadMessageSoundQuietHoursOnly(Ref &)
+{
+    return [](const Ref &ref) { ref.invalidate(imMessageSoundQuietHoursProvider); };
+}
+
 std::shared_ptr<ImMessageSoundDirectory> unwiredMessageSoundDirectory(Ref &)
 {
     return std::make_shared<UnwiredDirectory>();

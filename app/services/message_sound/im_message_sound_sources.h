@@ -36,6 +36,13 @@ QCoro::Task<std::optional<PushPreference>> unwiredMessageSoundQuietHours(Ref ref
 inline const FutureProvider<std::optional<PushPreference>>
     imMessageSoundQuietHoursProvider(unwiredMessageSoundQuietHours, AutoDispose);
 
+// Loads the quiet hours again after a failed load (the coordinator's retry).
+// The root points it at the settings holder behind them as well.
+using MessageSoundQuietHoursReload = std::function<void(const Ref &)>;
+MessageSoundQuietHoursReload reloadMessageSoundQuietHoursOnly(Ref &ref);
+inline const Provider<MessageSoundQuietHoursReload>
+    imMessageSoundQuietHoursReloadProvider(reloadMessageSoundQuietHoursOnly);
+
 // The IM connection state.
 inline const Provider<ImConnectionState> imMessageSoundConnectionStateProvider([](Ref &) {
     return ImConnectionState::idle;

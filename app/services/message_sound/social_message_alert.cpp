@@ -71,7 +71,8 @@ SocialMessageAlert::notifyFor(std::shared_ptr<SocialMessageAlert> self, QString 
     const bool friendCategory = category == QLatin1String("friend");
     if (quiet.isLoading() || quiet.hasError() || !preference || !*preference ||
         isMessageSoundQuietTime(**preference, clock->nowUtc()) ||
-        !(friendCategory ? (*preference)->friendRequests : (*preference)->groupAffairs)) {
+        !(friendCategory ? (*preference)->friendRequestNotificationsEnabled
+                        : (*preference)->groupAffairsNotificationsEnabled)) {
         diagnostics->record(MessageAlertResult::preferencesSuppressed, epoch);
         co_return std::nullopt;
     }

@@ -55,12 +55,19 @@ class ScriptedPushPreferences final : public PushPreferenceRepository
 public:
     qint64 version = 4;
     int fetches = 0;
-    QCoro::Task<PushPreference> fetch() override
+    using PushPreferenceRepository::fetch;
+    QCoro::Task<PushPreference> fetch(std::optional<CancellationToken>) override
     {
         ++fetches;
         PushPreference preference;
         preference.version = version;
         co_return preference;
+    }
+    QCoro::Task<PushPreference> update(PushPreferenceUpdate,
+                                       std::optional<CancellationToken>) override
+    {
+        throw std::logic_error("the synchroniser never writes");
+        co_return PushPreference{};
     }
 };
 

@@ -71,7 +71,7 @@ TEST_F(MessageSoundCoordinatorTest, OwnAndRecalledMessagesNeverSound)
 TEST_F(MessageSoundCoordinatorTest, TheGroupSwitchOffSuppressesGroupMessages)
 {
     PushPreference preference;
-    preference.groupMessages = false;
+    preference.groupMessageNotificationsEnabled = false;
     world.set(quietHoursValueProvider, preference);
     receive("g1");
     EXPECT_EQ(world.player->plays, 0);

@@ -143,7 +143,7 @@ TEST_F(MessageAlertRulesTest, ConversationsAlertOnlyWhenKnownToBeUnmuted)
 TEST_F(MessageAlertRulesTest, TheGroupSwitchOffSilencesEveryGroup)
 {
     PushPreference preference;
-    preference.groupMessages = false;
+    preference.groupMessageNotificationsEnabled = false;
     world.set(quietHoursValueProvider, preference);
     EXPECT_FALSE(allowed(groupKey("@TGS#open")));
     EXPECT_TRUE(allowed(c2cKey("im_friend")));

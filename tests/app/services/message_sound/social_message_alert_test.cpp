@@ -46,7 +46,7 @@ TEST_F(SocialMessageAlertTest, InTheBackgroundItAsksForANotificationInstead)
 TEST_F(SocialMessageAlertTest, SettingsDecideWhetherAnythingHappens)
 {
     PushPreference noFriends;
-    noFriends.friendRequests = false;
+    noFriends.friendRequestNotificationsEnabled = false;
     world.set(quietHoursValueProvider, noFriends);
     EXPECT_EQ(notify("friend"), std::nullopt);
     EXPECT_EQ(world.results().last(), QStringLiteral("preferencesSuppressed"));
