@@ -73,16 +73,4 @@ MineSettingSwitchRow *NotificationSwitchGroup::row(const QString &title) const
     return nullptr;
 }
 
-void NotificationSwitchGroup::setItems(const QList<NotificationSwitchItem> &items)
-{
-    for (int i = 0; i < qMin(items.size(), m_rows.size()); ++i) {
-        MineSettingSwitchRow *row = m_rows[i];
-        const NotificationSwitchItem &item = items[i];
-        row->setTitle(item.title);
-        row->setValue(item.value);
-        row->setSaving(item.saving);
-        row->setOnChanged(item.onChanged);
-    }
-}
-
 } // namespace orvat

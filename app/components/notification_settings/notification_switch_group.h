@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 
@@ -12,19 +11,10 @@ namespace orvat {
 class MineSectionCard;
 class MineSettingSwitchRow;
 
-// One switch of a group as the page shows it now. Without `onChanged` the
-// switch cannot be changed at the moment and is greyed.
-struct NotificationSwitchItem
-{
-    QString title;
-    bool value = true;
-    bool saving = false;
-    std::function<void(bool)> onChanged;
-};
-
 // A titled group of switches: the title as a section label above a card
 // ("notification-group-border-" + title) holding the switch rows, a divider
-// between two of them, then the footer widgets (each after a divider).
+// between two of them, then the footer widgets (each after a divider). The
+// rows start greyed until their page says what they may do.
 class NotificationSwitchGroup : public QWidget
 {
     Q_OBJECT
@@ -39,9 +29,6 @@ public:
     MineSectionCard *card() const { return m_card; }
     const QList<MineSettingSwitchRow *> &rows() const { return m_rows; }
     MineSettingSwitchRow *row(const QString &title) const;
-
-    // Shows `items` in the rows, one per row in order.
-    void setItems(const QList<NotificationSwitchItem> &items);
 
 private:
     QLabel *m_label;

@@ -36,6 +36,15 @@ constexpr QColor kAmber{0xD9, 0x77, 0x06};
 
 using Controller = NotificationSettingsController;
 
+// One switch as the page shows it now; without `onChanged` it cannot be
+// changed at the moment and is greyed.
+struct SwitchItem
+{
+    bool value = true;
+    bool saving = false;
+    std::function<void(bool)> onChanged;
+};
+
 QLabel *description(const QString &text)
 {
     auto *label = new QLabel(text);
@@ -370,8 +379,7 @@ void NotificationSettingsPage::showSwitches(const NotificationSettingsSnapshot &
     const PushQuietHoursState *push = s.push.valueOrNull();
     const bool pushReady = push && !s.push.isLoading() && !s.push.hasError() && !push->saving;
     for (const auto &[which, row] : m_switches) {
-        NotificationSwitchItem item;
-        item.title = notificationSwitchTitle(which);
+        SwitchItem item;
         bool changeable = false;
         if (which == NotificationSwitch::messageSound) {
             item.value = s.sound.hasValue() ? s.sound.value() : true;
@@ -427,7 +435,6 @@ void NotificationSettingsPage::showSwitches(const NotificationSettingsSnapshot &
         }
         if (changeable)
             item.onChanged = [this, which](bool enabled) { change(which, enabled); };
-        row->setTitle(item.title);
         row->setValue(item.value);
         row->setSaving(item.saving);
         row->setOnChanged(item.onChanged);

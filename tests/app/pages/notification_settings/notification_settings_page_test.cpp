@@ -129,6 +129,8 @@ public:
         advance(400ms);
     }
 
+    using RoutedPageScreen::open;
+
     std::shared_ptr<World> world = std::make_shared<World>();
     std::shared_ptr<ScriptedSync> sync = std::make_shared<ScriptedSync>();
 

@@ -106,13 +106,13 @@ const Edit chatOff = editPush([](PushQuietHoursState &p) {
     p.preference.groupAffairsNotificationsEnabled = false;
 });
 const Edit pushReloading = [](NotificationSettingsSnapshot &s) { s.push = s.push.reloading(); };
-const Edit pushFailed = [](NotificationSettingsSnapshot &s) {
+const Edit pushBroken = [](NotificationSettingsSnapshot &s) {
     s.push = AsyncValue<PushQuietHoursState>::error(std::runtime_error("down"));
 };
 const Edit perKeyLoading = [](NotificationSettingsSnapshot &s) {
     s.perKey = AsyncValue<NotificationSettingsState>::loading();
 };
-const Edit perKeyFailed = [](NotificationSettingsSnapshot &s) {
+const Edit perKeyBroken = [](NotificationSettingsSnapshot &s) {
     s.perKey = AsyncValue<NotificationSettingsState>::error(std::runtime_error("down"));
 };
 const Edit commentSaving =
@@ -127,7 +127,7 @@ const Edit moderationMissing = editPerKey(
     [](NotificationSettingsState &p) { p.preferences.remove(Controller::moderationResultKey); });
 const Edit likeSaving = [](NotificationSettingsSnapshot &s) { s.like.isSaving = true; };
 const Edit likeLoading = [](NotificationSettingsSnapshot &s) { s.like.isLoading = true; };
-const Edit likeFailed = [](NotificationSettingsSnapshot &s) {
+const Edit likeBroken = [](NotificationSettingsSnapshot &s) {
     s.like.error = std::make_exception_ptr(std::runtime_error("down"));
 };
 const Edit likeUnavailable = [](NotificationSettingsSnapshot &s) {
@@ -158,13 +158,13 @@ TEST(NotificationCategorySummary, FollowsTheFixedOrderOverTheHoldersEachCategory
         {"a social switch saving", pushSavingSocial, "保存中", on, on},
         {"a business switch saving", pushSavingBusiness, on, on, "保存中"},
         {"the push holder reloading", pushReloading, "加载中", on, "加载中"},
-        {"the push holder failed", pushFailed, "加载失败", on, "加载失败"},
-        {"saving wins over a failure elsewhere", both(commentSaving, likeFailed), on, "保存中", on},
-        {"loading wins over failing", both(perKeyLoading, likeFailed), on, "加载中", "加载中"},
-        {"the per-key holder failed", perKeyFailed, on, "加载失败", "加载失败"},
+        {"the push holder failed", pushBroken, "加载失败", on, "加载失败"},
+        {"saving wins over a failure elsewhere", both(commentSaving, likeBroken), on, "保存中", on},
+        {"loading wins over failing", both(perKeyLoading, likeBroken), on, "加载中", "加载中"},
+        {"the per-key holder failed", perKeyBroken, on, "加载失败", "加载失败"},
         {"a like save", likeSaving, on, "保存中", on},
         {"the like loading", likeLoading, on, "加载中", on},
-        {"the like failed", likeFailed, on, "加载失败", on},
+        {"the like failed", likeBroken, on, "加载失败", on},
         {"no social switches over a pending sync", both(noSocial, syncPending), "部分不可用", on,
          on},
         {"no business switches", noBusiness, on, on, "部分不可用"},
@@ -190,7 +190,7 @@ TEST(NotificationCategorySummary, FollowsTheFixedOrderOverTheHoldersEachCategory
 TEST(NotificationCategorySummary, SignedOutEveryCategoryAsksToSignIn)
 {
     NotificationSettingsSnapshot s = allOn();
-    both(pushSaving, likeFailed)(s);
+    both(pushSaving, likeBroken)(s);
     s.signedIn = false;
     for (Category category : notificationSettingsCategories())
         EXPECT_EQ(notificationCategorySummary(category, s), QStringLiteral("登录后设置"));
@@ -206,11 +206,11 @@ TEST(NotificationLoadFailure, EachPageLooksAtItsOwnHolders)
         bool overview, chat, interaction, system;
     } cases[] = {
         {"nothing failed", {}, false, false, false, false},
-        {"push", pushFailed, true, true, false, true},
-        {"per-key", perKeyFailed, true, false, true, true},
-        {"like", likeFailed, true, false, true, false},
+        {"push", pushBroken, true, true, false, true},
+        {"per-key", perKeyBroken, true, false, true, true},
+        {"like", likeBroken, true, false, true, false},
         {"push reloading after a failure is not a failure",
-         both(pushFailed, pushReloading), false, false, false, false},
+         both(pushBroken, pushReloading), false, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
