@@ -2,6 +2,7 @@
 // overview and the category pages show from the holders, the quiet-hours
 // sheet and its guards, the failure toasts, the load-failure notice and its
 // retry, and pictures of the pages at scale 1 and 2.
+#include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/pickers/orvat_time_picker.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -19,6 +20,7 @@
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -166,8 +168,32 @@ public:
             return true;
         });
     }
-    QuietHoursSheet *sheet() { return window().findChild<QuietHoursSheet *>(); }
-    OrvatTimePickerDialog *picker() { return window().findChild<OrvatTimePickerDialog *>(); }
+    // The open sheet and picker; one that is closing (its widget not yet
+    // deleted) does not count.
+    QuietHoursSheet *sheet()
+    {
+        for (QuietHoursSheet *sheet : window().findChildren<QuietHoursSheet *>()) {
+            if (!closing(sheet))
+                return sheet;
+        }
+        return nullptr;
+    }
+    OrvatTimePickerDialog *picker()
+    {
+        for (OrvatTimePickerDialog *picker : window().findChildren<OrvatTimePickerDialog *>()) {
+            if (!closing(picker))
+                return picker;
+        }
+        return nullptr;
+    }
+    static bool closing(QWidget *widget)
+    {
+        for (QWidget *w = widget; w; w = w->parentWidget()) {
+            if (auto *surface = qobject_cast<OrvatOverlaySurface *>(w))
+                return surface->isClosing();
+        }
+        return true;
+    }
     int gets(const QString &path) { return server.count("GET", path); }
     int puts(const QString &path) { return server.count("PUT", path); }
 
@@ -238,6 +264,14 @@ QString summary(NotificationSettingsPage *page, NotificationSettingsCategory cat
     return row ? row->value() : QStringLiteral("<no row>");
 }
 
+// The back key as the user presses it: to the focused widget, else the window.
+void escape(NotificationScreen &screen)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &screen.window(), Qt::Key_Escape);
+    screen.advance(400ms);
+}
+
 bool accessibleChecked(QWidget *widget)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
@@ -274,6 +308,10 @@ TEST(NotificationSettingsOverview, ShowsTheSoundSwitchQuietHoursAndThreeCategory
     }
     EXPECT_FALSE(page->failureNotice()->isVisible());
     EXPECT_FALSE(page->syncNotice()->isVisible());
+    screen.settle();
+    EXPECT_EQ(page->categoryRow(NotificationSettingsCategory::chat)->shownValue(),
+              QStringLiteral("全部开启"))
+        << "the summary is not cut";
     saveSnapshots(screen.window(), QStringLiteral("notification_settings_overview"));
 
     // The sound switch is kept on this device: a tap changes it without a request.
@@ -474,7 +512,10 @@ TEST_F(QuietHoursSheetTest, ACustomPeriodIsSavedThroughThePickerAndShownOnTheRow
     // A second picker is not opened over the first.
     tap(sheet->startButton());
     screen.advance(400ms);
-    EXPECT_EQ(screen.window().findChildren<OrvatTimePickerDialog *>().size(), 1);
+    int open = 0;
+    for (OrvatTimePickerDialog *dialog : screen.window().findChildren<OrvatTimePickerDialog *>())
+        open += NotificationScreen::closing(dialog) ? 0 : 1;
+    EXPECT_EQ(open, 1);
     saveSnapshots(screen.window(), QStringLiteral("notification_quiet_hours_sheet_picker"));
     picker->setSelectedTime(QTime(7, 30));
     tap(picker->confirmButton());
@@ -491,7 +532,9 @@ TEST_F(QuietHoursSheetTest, ACustomPeriodIsSavedThroughThePickerAndShownOnTheRow
     EXPECT_EQ(body["quiet_start"], "23:00");
     EXPECT_EQ(body["quiet_end"], "07:30");
     NotificationSettingsPage *page = screen.topPage();
-    EXPECT_EQ(page->quietHoursRow()->valueText(), QStringLiteral("每天 23:00–07:30"));
+    EXPECT_TRUE(screen.waitFor([&] {
+        return page->quietHoursRow()->valueText() == QStringLiteral("每天 23:00–07:30");
+    })) << page->quietHoursRow()->valueText().toStdString();
     EXPECT_EQ(screen.sheet(), nullptr);
 }
 
@@ -509,12 +552,10 @@ TEST_F(QuietHoursSheetTest, ConfirmWhileThePickerIsOpenDoesNothing)
     EXPECT_NE(screen.sheet(), nullptr);
     EXPECT_EQ(screen.puts(kPush), 0);
     // Esc goes to the picker first, then cancels the sheet.
-    QTest::keyClick(screen.picker(), Qt::Key_Escape);
-    screen.advance(400ms);
+    escape(screen);
     EXPECT_EQ(screen.picker(), nullptr);
     ASSERT_NE(screen.sheet(), nullptr);
-    QTest::keyClick(screen.sheet(), Qt::Key_Escape);
-    screen.advance(400ms);
+    escape(screen);
     EXPECT_EQ(screen.sheet(), nullptr);
     screen.settle();
     EXPECT_EQ(screen.puts(kPush), 0);
