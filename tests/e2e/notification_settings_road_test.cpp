@@ -36,7 +36,7 @@ protected:
 
     QString quietHoursValue() const
     {
-        QWidget *value = driver->named(QStringLiteral("notification-quiet-hours-value"));
+        QWidget *value = WindowDriver::anywhere(QStringLiteral("notification-quiet-hours-value"));
         return value ? value->toolTip() : QString();
     }
 
@@ -44,7 +44,7 @@ protected:
     void chooseQuietHours(const QString &option)
     {
         QWidget *row = driver->waitFor(
-            [&] { return driver->named(QStringLiteral("notification-quiet-hours-row")); });
+            [&] { return WindowDriver::anywhere(QStringLiteral("notification-quiet-hours-row")); });
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(driver->waitUntil([&] {
             auto *button = qobject_cast<QAbstractButton *>(row);
@@ -82,7 +82,7 @@ TEST_F(NotificationSettingsRoad, AllDayQuietHoursSilenceAFriendsMessageUntilSwit
         driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("通知与推送")); });
     ASSERT_NE(menuRow, nullptr);
     QWidget *page = driver->clickUntil(
-        menuRow, [&] { return driver->named(QStringLiteral("notification-settings-page")); });
+        menuRow, [&] { return WindowDriver::anywhere(QStringLiteral("notification-settings-page")); });
     ASSERT_NE(page, nullptr) << "\"通知与推送\" opens the overview";
 
     chooseQuietHours(QStringLiteral("notification-quiet-mode-allDay"));

@@ -355,8 +355,12 @@ void NotificationSettingsPage::rebuild()
     m_failureNotice->setVisible(s.signedIn && notificationLoadFailed(m_category, s));
     const PushQuietHoursState *push = s.push.valueOrNull();
     m_syncNotice->setVisible(push && push->syncPending);
-    for (const auto &[category, row] : m_categoryRows)
+    for (const auto &[category, row] : m_categoryRows) {
         row->setValue(notificationCategorySummary(category, s));
+        // A longer summary gets its room now, not on a later layout pass.
+        if (QLayout *rowLayout = row->layout())
+            rowLayout->activate();
+    }
     if (m_quietHours) {
         QString text;
         if (s.push.isLoading())
