@@ -43,6 +43,8 @@
 #include "app/pages/mine/mine_settings_page.h"
 #include "app/pages/moderation/content_disposition_page.h"
 #include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification_settings/notification_settings_help_page.h"
+#include "app/pages/notification_settings/notification_settings_page.h"
 #include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
@@ -188,27 +190,27 @@ QWidget *mineSecurity(const RoutePageContext &, const RouteState &)
 
 QWidget *mineNotifications(const RoutePageContext &, const RouteState &)
 {
-    return pushed("通知与推送");
+    return new NotificationSettingsPage;
 }
 
 QWidget *mineNotificationsChat(const RoutePageContext &, const RouteState &)
 {
-    return pushed("聊天与好友提醒");
+    return new NotificationSettingsPage(NotificationSettingsCategory::chat);
 }
 
 QWidget *mineNotificationsInteraction(const RoutePageContext &, const RouteState &)
 {
-    return pushed("互动与社区通知");
+    return new NotificationSettingsPage(NotificationSettingsCategory::interaction);
 }
 
 QWidget *mineNotificationsSystem(const RoutePageContext &, const RouteState &)
 {
-    return pushed("系统与活动通知");
+    return new NotificationSettingsPage(NotificationSettingsCategory::system);
 }
 
 QWidget *mineNotificationsHelp(const RoutePageContext &, const RouteState &)
 {
-    return pushed("通知设置帮助");
+    return new NotificationSettingsHelpPage;
 }
 
 QWidget *mineCreatorApplication(const RoutePageContext &, const RouteState &)
