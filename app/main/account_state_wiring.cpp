@@ -8,6 +8,7 @@
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
 #include "app/stores/messages/messages_account_state.h"
+#include "app/viewmodels/account_security/account_security_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
 #include "app/viewmodels/mine/mine_account_state.h"
@@ -33,6 +34,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerDiscoverAccountState(*registry);
     registerHomeAccountState(*registry);
     registerMineAccountState(*registry);
+    registerAccountSecurityAccountState(*registry);
     return registry;
 }
 
