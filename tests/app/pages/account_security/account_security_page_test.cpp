@@ -77,8 +77,11 @@ struct World
 class AccountScreen : public RoutedPageScreen
 {
 public:
-    explicit AccountScreen(std::optional<FakeReply> me = FakeReply::envelope(meJson()))
+    explicit AccountScreen(std::optional<FakeReply> me = FakeReply::envelope(meJson()),
+                           std::optional<json> discovery = std::nullopt)
     {
+        if (discovery)
+            world->discovery = *discovery;
         if (me)
             server.on("GET", kApi + "/me", *me);
         std::shared_ptr<World> held = world;
@@ -144,8 +147,12 @@ public:
         W *found = nullptr;
         waitFor([&] {
             advance(50ms);
-            found = find<W>(name);
-            return found && found->isVisible();
+            // A closing one may linger beside the new one.
+            for (W *shown : window().findChildren<W *>(name)) {
+                if (shown->isVisible())
+                    found = shown;
+            }
+            return found != nullptr;
         });
         advance(300ms);
         return found;
@@ -300,8 +307,7 @@ TEST(AccountSecurityPage, TheDiscoveryRowAsksTheRightQuestionAndSavesTheAnswer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        AccountScreen screen;
-        screen.world->discovery = c.settings;
+        AccountScreen screen(FakeReply::envelope(meJson()), c.settings);
         ASSERT_TRUE(screen.waitForContent());
         MineSettingRow *row = screen.security()->discoverySetting()->row();
         tap(row);
@@ -385,8 +391,8 @@ TEST(AccountSecurityPage, ThePasswordPageChecksTheFormThenTheService)
         screen.settle();
         EXPECT_EQ(page->errorLabel()->text(), c.error);
         EXPECT_TRUE(page->errorLabel()->isVisible());
+        EXPECT_EQ(page->newField()->text(), c.next) << "a longer password is refused, not cut";
     }
-    EXPECT_EQ(page->newField()->text(), long65) << "a longer password is refused, not cut";
     EXPECT_EQ(screen.server.count("PUT", kApi + "/me/password"), 0);
     saveSnapshots(screen.window(), QStringLiteral("change_password_page"));
 
@@ -434,7 +440,12 @@ TEST(AccountSecurityPage, WhileSigningOutBothButtonsAreDisabled)
     EXPECT_FALSE(page->cancelAccountButton()->isEnabled());
     tap(page->signOutButton());
     screen.advance(50ms);
-    EXPECT_EQ(screen.find<OrvatAlertDialog>(QStringLiteral("sign-out-dialog")), nullptr);
+    int asking = 0;
+    for (OrvatAlertDialog *shown :
+         screen.window().findChildren<OrvatAlertDialog *>(QStringLiteral("sign-out-dialog"))) {
+        asking += shown->isClosing() ? 0 : 1;
+    }
+    EXPECT_EQ(asking, 0) << "no second sign-out is asked";
 
     screen.server.release("DELETE", kApi + "/me/sessions/current", FakeReply::envelope(nullptr));
     ASSERT_TRUE(screen.waitFor([&] {
@@ -461,7 +472,7 @@ TEST(AccountSecurityPage, CancellingTheAccountNeedsTheAgreementThenSignsOutWitho
     screen.server.enqueue("POST", kApi + "/me/account-cancellations",
                           FakeReply::envelope(nullptr, 40001, QStringLiteral("密码错误"), 400));
     form->passwordField()->setText(QStringLiteral("right1234"));
-    QTest::keyClicks(form->reasonEdit(), QStringLiteral("  不再使用  "));
+    form->reasonEdit()->setPlainText(QStringLiteral("  不再使用  "));
     tap(form->confirmButton());
     ASSERT_TRUE(
         screen.waitFor([&] { return form->errorLabel()->text() == QStringLiteral("密码错误"); }));
