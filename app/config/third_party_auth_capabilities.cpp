@@ -3,14 +3,16 @@
 namespace orvat {
 
 ThirdPartyAuthCapabilities::ThirdPartyAuthCapabilities(QSet<QString> signInProviders,
-                                                       QSet<QString> bindableProviders)
+                                                       QSet<QString> bindableProviders,
+                                                       AccountBindingSection bindingSection)
     : m_signIn(std::move(signInProviders))
     , m_bindable(std::move(bindableProviders))
+    , m_bindingSection(bindingSection)
 {}
 
 ThirdPartyAuthCapabilities ThirdPartyAuthCapabilities::forThisPlatform()
 {
-    return ThirdPartyAuthCapabilities({}, {});
+    return ThirdPartyAuthCapabilities({}, {}, AccountBindingSection::Shown);
 }
 
 bool ThirdPartyAuthConfig::isConfigured(const QString &provider) const

@@ -7,13 +7,18 @@
 
 namespace orvat {
 
+// Whether the account page lists the outside sign-in providers.
+enum class AccountBindingSection { Shown, Hidden };
+
 // Which outside sign-in providers this platform can sign in with or bind.
 class ThirdPartyAuthCapabilities
 {
 public:
-    ThirdPartyAuthCapabilities(QSet<QString> signInProviders, QSet<QString> bindableProviders);
+    ThirdPartyAuthCapabilities(QSet<QString> signInProviders, QSet<QString> bindableProviders,
+                               AccountBindingSection bindingSection = AccountBindingSection::Shown);
 
-    // This desktop build: none of either.
+    // This desktop build: none of either; the providers are listed, so the
+    // user sees which ones the account has.
     static ThirdPartyAuthCapabilities forThisPlatform();
 
     bool supports(const QString &provider) const { return m_signIn.contains(provider); }
@@ -22,10 +27,12 @@ public:
     {
         return m_bindable.contains(provider);
     }
+    bool showsAccountBindings() const { return m_bindingSection == AccountBindingSection::Shown; }
 
 private:
     QSet<QString> m_signIn;
     QSet<QString> m_bindable;
+    AccountBindingSection m_bindingSection;
 };
 
 // The build's identifiers at the outside sign-in services. This build carries

@@ -5,6 +5,7 @@
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/about/about_page.h"
+#include "app/pages/account_security/account_security_page.h"
 #include "app/pages/activity/activity_content_page.h"
 #include "app/pages/activity/activity_detail_page.h"
 #include "app/pages/announcement/announcement_detail_page.h"
@@ -185,7 +186,7 @@ QWidget *mineEditProfile(const RoutePageContext &, const RouteState &)
 
 QWidget *mineSecurity(const RoutePageContext &, const RouteState &)
 {
-    return pushed("账号与安全");
+    return new AccountSecurityPage;
 }
 
 QWidget *mineNotifications(const RoutePageContext &, const RouteState &)
@@ -469,9 +470,8 @@ QWidget *notificationCenter(const RoutePageContext &context, const RouteState &s
 QWidget *announcementDetail(const RoutePageContext &context, const RouteState &state)
 {
     bool ok = false;
-    const qint64 id = state.pathParameter(QStringLiteral("announcement_id"))
-                          .value_or(QString())
-                          .toLongLong(&ok);
+    const qint64 id =
+        state.pathParameter(QStringLiteral("announcement_id")).value_or(QString()).toLongLong(&ok);
     return new AnnouncementDetailPage(*context.container, ok ? id : 0);
 }
 
@@ -527,9 +527,8 @@ QWidget *activityDetail(const RoutePageContext &context, const RouteState &state
 QWidget *communityReportTasks(const RoutePageContext &context, const RouteState &state)
 {
     bool ok = false;
-    const qint64 communityId = state.pathParameter(QStringLiteral("community_id"))
-                                   .value_or(QString())
-                                   .toLongLong(&ok);
+    const qint64 communityId =
+        state.pathParameter(QStringLiteral("community_id")).value_or(QString()).toLongLong(&ok);
     return new CommunityReportTasksPage(*context.container, ok ? communityId : 0);
 }
 
@@ -661,8 +660,7 @@ QWidget *addFriend(const RoutePageContext &context, const RouteState &state)
 QWidget *hallOfFame(const RoutePageContext &context, const RouteState &state)
 {
     // The category as it comes: the page treats absent, blank and "recommend" alike.
-    return new HallOfFamePage(*context.container,
-                              state.queryParameter(QStringLiteral("category")));
+    return new HallOfFamePage(*context.container, state.queryParameter(QStringLiteral("category")));
 }
 
 QWidget *homeFilterSort(const RoutePageContext &context, const RouteState &state)

@@ -6,8 +6,8 @@
 #include "app/api/legal/legal_web_origin.h"
 #include "app/components/legal/legal_html_view.h"
 #include "app/components/legal/legal_notice.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/legal_setting_row.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/legal/legal_history_page.h"
 #include "app/services/legal/legal_account_sync.h"
@@ -149,7 +149,7 @@ TEST_F(StandinLegalHistoryPage, TheUsersOwnConsentOpensTheDocumentsItNames)
         QTextDocument shipped;
         shipped.setHtml(QString::fromUtf8(*readApplicationAsset(document.asset)));
         EXPECT_EQ(view->toPlainText(), shipped.toPlainText());
-        ASSERT_TRUE(closeLegalPage(view));
+        ASSERT_TRUE(closePushedPage(view));
         drainEvents();
     }
 }

@@ -1,8 +1,8 @@
 #include "legal_page_scaffold.h"
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
-#include "legal_page_route.h"
 
 #include <QVBoxLayout>
 
@@ -23,7 +23,7 @@ LegalPageScaffold::LegalPageScaffold(const QString &title, QWidget *parent)
     m_layout->addWidget(m_appBar);
     connect(m_appBar, &OrvatSecondaryAppBar::backRequested, this, [this] {
         emit backRequested();
-        closeLegalPage(this);
+        closePushedPage(this);
     });
 }
 

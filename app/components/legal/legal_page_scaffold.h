@@ -10,7 +10,7 @@ class OrvatSecondaryAppBar;
 
 // The frame of the legal pages: the page background, a secondary app bar with
 // the title and a back button labelled "返回", and the body below it. Back
-// closes the page's route (see pushLegalPage); a page shown otherwise may
+// closes the page's route (see pushPageOver); a page shown otherwise may
 // listen to backRequested itself.
 class LegalPageScaffold : public QWidget
 {

@@ -1,7 +1,7 @@
 #include "mine_detail_scaffold.h"
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
@@ -61,7 +61,7 @@ MineDetailScaffold::MineDetailScaffold(const QString &title, QWidget *body, QWid
 void MineDetailScaffold::closePage()
 {
     // Opened over the window as a plain page, or as a page of the router.
-    if (closeLegalPage(this))
+    if (closePushedPage(this))
         return;
     spawn(popRoute(this), QStringLiteral("orvat.router"));
 }

@@ -3,12 +3,12 @@
 #include "app/components/common/image/sorvane_logo.h"
 #include "app/components/common/image/sorvane_wordmark.h"
 #include "app/components/diagnostics/environment_diagnostic_trigger.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
@@ -48,7 +48,7 @@ QCoro::Task<std::any> licencesShown(QPointer<QWidget> context, QString version)
     if (!context)
         co_return std::any();
     auto *page = new OpenSourceLicencesPage(QStringLiteral("Sorvane"), version);
-    co_await pushLegalPage(context, page);
+    co_await pushPageOver(context, page);
     co_return std::any();
 }
 
@@ -124,15 +124,19 @@ QWidget *feature(const QString &title, const QString &description)
 
 QWidget *featuresCard()
 {
-    auto *heading = styledLabel(QStringLiteral("认识 Sorvane"), OrvatTextStyle{16, 700, OrvatColors::text});
+    auto *heading =
+        styledLabel(QStringLiteral("认识 Sorvane"), OrvatTextStyle{16, 700, OrvatColors::text});
     auto *intro = styledLabel(
         QStringLiteral("发现创作者，分享生活，在兴趣社区交流，与志同道合的人保持联系。"),
         OrvatTextStyles::bodyMedium);
-    auto *card = new MineSectionCard(
-        {heading, intro,
-         feature(QStringLiteral("发现创作者"), QStringLiteral("浏览作品与动态，关注你感兴趣的创作者。")),
-         feature(QStringLiteral("分享与交流"), QStringLiteral("记录生活，在兴趣社区分享内容、参与讨论。")),
-         feature(QStringLiteral("好友与群聊"), QStringLiteral("与好友聊天，在群聊中延续共同话题。"))});
+    auto *card =
+        new MineSectionCard({heading, intro,
+                             feature(QStringLiteral("发现创作者"),
+                                     QStringLiteral("浏览作品与动态，关注你感兴趣的创作者。")),
+                             feature(QStringLiteral("分享与交流"),
+                                     QStringLiteral("记录生活，在兴趣社区分享内容、参与讨论。")),
+                             feature(QStringLiteral("好友与群聊"),
+                                     QStringLiteral("与好友聊天，在群聊中延续共同话题。"))});
     card->setObjectName(QStringLiteral("about-features-card"));
     if (auto *column = qobject_cast<QVBoxLayout *>(card->layout()))
         column->setSpacing(10);
@@ -155,7 +159,8 @@ AboutPage::AboutPage(QWidget *parent)
     column->addSpacing(10);
     column->addWidget(new SorvaneWordmark(kWordmarkWidth), 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    auto *slogan = styledLabel(QStringLiteral("发现有趣的人，连接共同的热爱"), OrvatTextStyles::bodySmall);
+    auto *slogan =
+        styledLabel(QStringLiteral("发现有趣的人，连接共同的热爱"), OrvatTextStyles::bodySmall);
     slogan->setAlignment(Qt::AlignHCenter);
     column->addWidget(slogan);
     column->addSpacing(20);
@@ -189,7 +194,8 @@ AboutPage::AboutPage(QWidget *parent)
     column->addWidget(list);
     column->addStretch(1);
     column->addSpacing(24);
-    auto *footer = styledLabel(QStringLiteral("Sorvane · 让热爱被看见"), OrvatTextStyles::labelSmall);
+    auto *footer =
+        styledLabel(QStringLiteral("Sorvane · 让热爱被看见"), OrvatTextStyles::labelSmall);
     footer->setObjectName(QStringLiteral("about-footer"));
     footer->setAlignment(Qt::AlignHCenter);
     footer->setWordWrap(false);

@@ -1,6 +1,6 @@
 #include "managed_group_member_picker_launch.h"
 
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "framework/widgets/provider_scope.h"
 #include "managed_group_member_picker_page.h"
 
@@ -29,7 +29,7 @@ pickManagedGroupMembers(QWidget *from, ManagedGroupMemberPickerRequest request)
     auto *page = new ManagedGroupMemberPickerPage(*container, std::move(request));
     QObject::connect(
         page, &ManagedGroupMemberPickerPage::finished, page,
-        [page](const QList<ChatGroupInvitee> &selection) { closeLegalPage(page, selection); });
+        [page](const QList<ChatGroupInvitee> &selection) { closePushedPage(page, selection); });
     return answered(pushPageForResult(from, page));
 }
 

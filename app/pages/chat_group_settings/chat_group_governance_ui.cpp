@@ -3,7 +3,7 @@
 #include "app/components/chat_group_settings/group_admin_selection_sheet.h"
 #include "app/components/chat_group_settings/group_member_pick_list.h"
 #include "app/components/friend/user_display_name_scope.h"
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/media/network_image_loader_provider.h"
 #include "app/viewmodels/chat_group/group_management_member_profile.h"
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<ChatGroupMember>> pickNewOwnerOver(QPointer<QWidget> p
         return chosenMember(pushPageForResult(nullptr, nullptr));
     auto *picker = new GroupOwnerSelectionPage(*container, groupId);
     QObject::connect(picker, &GroupOwnerSelectionPage::chosen, picker,
-                     [picker](const ChatGroupMember &member) { closeLegalPage(picker, member); });
+                     [picker](const ChatGroupMember &member) { closePushedPage(picker, member); });
     return chosenMember(pushPageForResult(page, picker));
 }
 

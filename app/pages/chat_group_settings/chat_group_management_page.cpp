@@ -8,8 +8,8 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -208,7 +208,7 @@ QCoro::Task<> ChatGroupManagementPage::open(QWidget *context, qint64 groupId)
         return closed(pushPageForResult(nullptr, nullptr));
     // The page decides when back may close it.
     return closed(pushPageForResult(context, new ChatGroupManagementPage(*container, groupId),
-                                    LegalPageBack::Refused));
+                                    PushedPageBack::Refused));
 }
 
 QAbstractButton *ChatGroupManagementPage::refreshButton() const
@@ -241,7 +241,7 @@ QString ChatGroupManagementPage::noticeText() const
 void ChatGroupManagementPage::leave()
 {
     if (m_state->canLeave())
-        closeLegalPage(this);
+        closePushedPage(this);
 }
 
 void ChatGroupManagementPage::keyPressEvent(QKeyEvent *event)

@@ -1,7 +1,7 @@
 #include "report_chat_group_page.h"
 
 #include "app/components/common/overlay/orvat_toast.h"
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/components/report/report_form.h"
 #include "app/viewmodels/chat_group_settings/report_chat_group_state.h"
 #include "framework/async/spawn.h"
@@ -31,7 +31,7 @@ QCoro::Task<> submit(QPointer<ReportChatGroupPage> page)
     auto submitting = page->state().submit();
     const bool accepted = co_await std::move(submitting);
     if (page && accepted)
-        closeLegalPage(page, true);
+        closePushedPage(page, true);
 }
 
 // The form names its note once; the heading follows the reason here.
@@ -64,7 +64,7 @@ ReportChatGroupPage::ReportChatGroupPage(ProviderContainer &container, qint64 gr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_form);
 
-    connect(m_form, &ReportForm::backRequested, this, [this] { closeLegalPage(this); });
+    connect(m_form, &ReportForm::backRequested, this, [this] { closePushedPage(this); });
     connect(m_form, &ReportForm::reasonChanged, m_state, &ReportChatGroupState::selectReason);
     connect(m_form, &ReportForm::noteChanged, this,
             [this] { m_state->setNote(m_form->noteText()); });

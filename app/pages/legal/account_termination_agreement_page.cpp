@@ -1,6 +1,6 @@
 #include "account_termination_agreement_page.h"
 
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/spawn.h"
 
@@ -28,7 +28,7 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QWidget *parent
 
 void showAccountTerminationAgreement(QWidget *context)
 {
-    spawn(pushLegalPage(context, new AccountTerminationAgreementPage),
+    spawn(pushPageOver(context, new AccountTerminationAgreementPage),
           QStringLiteral("orvat.legal"));
 }
 

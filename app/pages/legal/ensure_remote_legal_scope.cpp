@@ -1,6 +1,6 @@
 #include "ensure_remote_legal_scope.h"
 
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/services/legal/legal_runtime_provider.h"
 #include "framework/widgets/provider_scope.h"
 #include "remote_legal_update_page.h"
@@ -27,12 +27,12 @@ QCoro::Task<bool> ensureRemoteLegalScope(QWidget *context, QString scope,
     QPointer<QWidget> shown(page);
     page->setCompletion([shown] {
         if (shown)
-            closeLegalPage(shown);
+            closePushedPage(shown);
     });
-    const LegalPageBack back = update->scopeKey() == QLatin1String("bootstrap")
-                                   ? LegalPageBack::Refused
-                                   : LegalPageBack::Allowed;
-    auto showing = pushLegalPage(context, page, back);
+    const PushedPageBack back = update->scopeKey() == QLatin1String("bootstrap")
+                                    ? PushedPageBack::Refused
+                                    : PushedPageBack::Allowed;
+    auto showing = pushPageOver(context, page, back);
     co_await std::move(showing);
     co_return state->accepted(*update);
 }

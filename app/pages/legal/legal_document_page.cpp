@@ -1,9 +1,9 @@
 #include "legal_document_page.h"
 
 #include "app/components/legal/legal_document_body.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/legal_section_card.h"
 #include "app/components/legal/legal_setting_row.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/models/legal/legal_errors.h"
 #include "app/services/legal/legal_runtime_provider.h"
 #include "framework/async/spawn.h"
@@ -109,13 +109,12 @@ LegalDocumentPage::LegalDocumentPage(LegalDocumentType type, LegalDocumentReadSc
 
 void LegalDocumentPage::openHistory()
 {
-    spawn(pushLegalPage(this, new LegalHistoryPage(QString())), QStringLiteral("orvat.legal"));
+    spawn(pushPageOver(this, new LegalHistoryPage(QString())), QStringLiteral("orvat.legal"));
 }
 
 void showLegalDocument(QWidget *context, LegalDocumentType type, LegalDocumentReadScope scope)
 {
-    spawn(pushLegalPage(context, new LegalDocumentPage(type, scope)),
-          QStringLiteral("orvat.legal"));
+    spawn(pushPageOver(context, new LegalDocumentPage(type, scope)), QStringLiteral("orvat.legal"));
 }
 
 } // namespace orvat

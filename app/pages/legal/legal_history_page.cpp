@@ -1,9 +1,9 @@
 #include "legal_history_page.h"
 
 #include "app/components/legal/legal_notice.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/legal_record_card.h"
 #include "app/components/legal/legal_setting_row.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/legal/legal_history_provider.h"
 #include "framework/async/spawn.h"
@@ -115,12 +115,12 @@ void LegalHistoryPage::retry()
 
 void LegalHistoryPage::openOlder(const QString &cursor)
 {
-    spawn(pushLegalPage(this, new LegalHistoryPage(cursor)), QStringLiteral("orvat.legal"));
+    spawn(pushPageOver(this, new LegalHistoryPage(cursor)), QStringLiteral("orvat.legal"));
 }
 
 void LegalHistoryPage::openDocument(const OrderedJson &document)
 {
-    spawn(pushLegalPage(this, new LegalHistoricalDocumentPage(document)),
+    spawn(pushPageOver(this, new LegalHistoricalDocumentPage(document)),
           QStringLiteral("orvat.legal"));
 }
 

@@ -1,8 +1,8 @@
 #include "privacy_consent_gate.h"
 
 #include "app/components/legal/legal_notice.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/privacy_consent_content.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/components/startup/orvat_gate_app.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -126,7 +126,7 @@ void PrivacyConsentGate::openDocument(const QString &label)
     const auto asset = m_options.presentation.assetOf(label);
     if (!asset)
         return;
-    spawn(pushLegalPage(this, new LegalLocalDocumentPage(label, *asset, m_options.loadDocument)),
+    spawn(pushPageOver(this, new LegalLocalDocumentPage(label, *asset, m_options.loadDocument)),
           QStringLiteral("orvat.legal"));
 }
 

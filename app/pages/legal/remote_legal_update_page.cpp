@@ -2,9 +2,9 @@
 
 #include "app/components/legal/legal_html_view.h"
 #include "app/components/legal/legal_notice.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/legal/legal_page_scaffold.h"
 #include "app/components/legal/privacy_consent_content.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "app/models/legal/privacy_consent_presentation.h"
 #include "framework/async/spawn.h"
@@ -117,7 +117,7 @@ void RemoteLegalUpdatePage::openDocument(const QString &label)
         page->setBody(new LegalHtmlDocument(*text));
     else
         page->setBody(new LegalNotice(QStringLiteral("协议加载失败，请返回后重试")));
-    spawn(pushLegalPage(this, page), QStringLiteral("orvat.legal"));
+    spawn(pushPageOver(this, page), QStringLiteral("orvat.legal"));
 }
 
 } // namespace orvat

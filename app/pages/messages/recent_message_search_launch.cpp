@@ -1,6 +1,6 @@
 #include "recent_message_search_launch.h"
 
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "framework/async/spawn.h"
 #include "framework/widgets/provider_scope.h"
 #include "recent_message_search_page.h"
@@ -17,7 +17,7 @@ const char *const kOpenProperty = "orvatHistorySearchOpen";
 
 QCoro::Task<> showSearch(QPointer<QWidget> from, QWidget *page)
 {
-    co_await pushLegalPage(from.data(), page);
+    co_await pushPageOver(from.data(), page);
     if (from)
         from->setProperty(kOpenProperty, false);
 }

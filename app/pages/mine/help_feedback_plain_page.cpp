@@ -1,6 +1,6 @@
 #include "help_feedback_plain_page.h"
 
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "framework/async/spawn.h"
 #include "framework/widgets/provider_scope.h"
 #include "help_feedback_page.h"
@@ -13,7 +13,7 @@ void openHelpFeedbackPage(QWidget *navigator, const HelpFeedbackRequest &request
     if (!container)
         return;
     // The page route over the window that legal pages use too.
-    spawn(pushLegalPage(navigator, new HelpFeedbackPage(*container, request)),
+    spawn(pushPageOver(navigator, new HelpFeedbackPage(*container, request)),
           QStringLiteral("orvat.feedback"));
 }
 

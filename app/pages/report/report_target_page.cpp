@@ -5,8 +5,8 @@
 #include "app/api/report/report_repository_provider.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/overlay/orvat_toast.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/components/report/report_form.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
@@ -159,7 +159,7 @@ struct ReportTargetFlows
         if (!page->sameSession())
             co_return;
         if (submitted) {
-            closeLegalPage(page.data(), true);
+            closePushedPage(page.data(), true);
             co_return;
         }
         try {
@@ -267,7 +267,7 @@ void ReportTargetPage::submit()
 
 void ReportTargetPage::leave()
 {
-    closeLegalPage(this);
+    closePushedPage(this);
 }
 
 void ReportTargetPage::contentChanged()

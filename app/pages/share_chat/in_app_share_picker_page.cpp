@@ -9,8 +9,8 @@
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/components/post/post_card_text.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -142,7 +142,7 @@ struct InAppSharePickerFlows
         switch (result.state) {
         case ChatShareSendState::sent:
             OrvatToast::show(page.data(), result.message, OrvatToastType::Success);
-            closeLegalPage(page.data());
+            closePushedPage(page.data());
             co_return;
         case ChatShareSendState::failed:
             OrvatToast::show(page.data(), result.message, OrvatToastType::Error);
@@ -363,14 +363,14 @@ void InAppSharePickerPage::leave()
 {
     if (m_sending)
         return;
-    closeLegalPage(this);
+    closePushedPage(this);
 }
 
 void InAppSharePickerPage::openChat()
 {
     if (!m_unknown || !isCurrent())
         return;
-    closeLegalPage(this, std::any(conversationLocation(*m_unknown)));
+    closePushedPage(this, std::any(conversationLocation(*m_unknown)));
 }
 
 bool InAppSharePickerPage::eventFilter(QObject *watched, QEvent *event)
@@ -397,7 +397,7 @@ void InAppSharePickerPage::refresh()
         m_sessionLost = true;
         // A confirmation of the old session has nothing left to confirm.
         if (m_dialog)
-            closeLegalPage(m_dialog.data());
+            closePushedPage(m_dialog.data());
         m_body->setCurrentWidget(m_sessionText);
         updateChrome();
         return;

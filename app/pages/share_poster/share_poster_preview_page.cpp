@@ -2,7 +2,7 @@
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/overlay/orvat_toast.h"
-#include "app/components/legal/legal_page_route.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/components/share_poster/share_poster_canvas.h"
 #include "app/components/share_poster/share_poster_renderer.h"
 #include "app/constants/orvat_colors.h"
@@ -140,7 +140,7 @@ QCoro::Task<> openSharePosterPreview(QWidget *context, ShareLink link)
     ProviderContainer *container = context ? ProviderScope::containerOf(context) : nullptr;
     if (!container)
         return nothingShown();
-    return pushLegalPage(context, new SharePosterPreviewPage(*container, std::move(link)));
+    return pushPageOver(context, new SharePosterPreviewPage(*container, std::move(link)));
 }
 
 SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, ShareLink link,
@@ -317,7 +317,7 @@ void SharePosterPreviewPage::layoutPreview()
 
 void SharePosterPreviewPage::leave()
 {
-    closeLegalPage(this);
+    closePushedPage(this);
 }
 
 } // namespace orvat

@@ -1,9 +1,9 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/overlay/orvat_overlay_context.h"
-#include "app/components/legal/legal_page_route.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
+#include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "framework/async/virtual_clock.h"
 #include "framework/routing/navigator_stack.h"
@@ -230,7 +230,7 @@ TEST_F(MineKit, BackClosesTheScaffoldsPageWhereverItWasOpened)
     EXPECT_EQ(backs, 1);
 
     QPointer<MineDetailScaffold> plain = new MineDetailScaffold(QStringLiteral("帮助"), new QLabel);
-    test::TaskProbe<void> showing(pushLegalPage(router->rootNavigator()->topPage(), plain));
+    test::TaskProbe<void> showing(pushPageOver(router->rootNavigator()->topPage(), plain));
     ASSERT_TRUE(test::waitUntil([&] { return plain && plain->isVisible(); }));
     QTest::mouseClick(plain->appBar()->backButton(), Qt::LeftButton);
     clock.advance(std::chrono::milliseconds(400));

@@ -1,4 +1,4 @@
-#include "legal_page_route.h"
+#include "pushed_page_route.h"
 
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "framework/routing/overlay_layer.h"
@@ -25,12 +25,12 @@ QCoro::Task<> awaitClosed(QCoro::Task<std::any> result)
 
 } // namespace
 
-QCoro::Task<> pushLegalPage(QWidget *context, QWidget *page, LegalPageBack back)
+QCoro::Task<> pushPageOver(QWidget *context, QWidget *page, PushedPageBack back)
 {
     return awaitClosed(pushPageForResult(context, page, back));
 }
 
-QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page, LegalPageBack back)
+QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page, PushedPageBack back)
 {
     OverlayLayer *layer = rootOverlayLayer(context);
     // Opened from the window itself (a menu, a shortcut): its application's layer.
@@ -45,13 +45,13 @@ QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page, LegalPa
     options.barrierColor = Qt::transparent;
     options.placement = OverlayPlacement::fill();
     options.cover = OverlayCover::Page;
-    if (back == LegalPageBack::Allowed)
+    if (back == PushedPageBack::Allowed)
         options.dismissOn = DismissTrigger::BackAction;
     QPointer<OverlayEntry> entry = layer->insert(page, options);
     return awaitResult(entry);
 }
 
-bool closeLegalPage(QWidget *widget, std::any result)
+bool closePushedPage(QWidget *widget, std::any result)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {
         OverlayLayer *layer = OverlayLayer::of(w);
