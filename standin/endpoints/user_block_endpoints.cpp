@@ -34,6 +34,7 @@ Reply blockUser(EndpointContext &m, const RouteContext &route)
         return *replay;
     Database::Transaction transaction(m.world.db());
     endFriendship(m.world, userId, blockedUserId, m.now());
+    m.world.accountSettings.block(userId, blockedUserId, m.now());
     cancelPendingRequests(m.world, userId, blockedUserId, m.now());
     OrderedJson data = OrderedJson::object();
     data["blocked_user_id"] = QString::number(blockedUserId).toStdString();

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "account_settings_seed.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -64,6 +65,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , social(*m_db)
     , content(*m_db)
     , activities(*m_db)
+    , accountSettings(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))
@@ -84,6 +86,7 @@ World::World(const StandinConfig &config, Clock &clock)
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());
     seedActivities(*this, clock.epochMillis());
+    seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
