@@ -11,6 +11,7 @@
 #include "social/idempotent_request.h"
 #include "social/if_match.h"
 #include "social/social_errors.h"
+#include "store/account_settings.h"
 #include "store/database.h"
 #include "store/world.h"
 
@@ -102,14 +103,16 @@ void updateUserRow(Database &db, qint64 userId, const QString &nickname,
 
 OrderedJson sorvIdJson(EndpointContext &m, const UserRecord &user)
 {
-    const std::optional<qint64> last = m.world.accountSettings.lastSorvIdChange(user.id);
-    const std::optional<qint64> next =
-        last ? std::optional<qint64>(*last + kSorvIdCooldownDays * kDayMs) : std::nullopt;
+    const std::optional<qint64> last = accountSettingsOf(m.world).lastSorvIdChange(user.id);
+    // Without a change so far the number may change now.
+    const qint64 next = last.value_or(m.now() - kSorvIdCooldownDays * kDayMs) +
+                        kSorvIdCooldownDays * kDayMs;
+    const bool waiting = m.now() < next;
     OrderedJson json = OrderedJson::object();
     json["sorv_id"] = toStdString(user.sorvHandle);
-    json["can_change"] = !next || m.now() >= *next;
+    json["can_change"] = !waiting;
     json["cooldown_days"] = kSorvIdCooldownDays;
-    json["next_change_at"] = next && m.now() < *next ? OrderedJson(isoOf(*next)) : OrderedJson();
+    json["next_change_at"] = waiting ? OrderedJson(isoOf(next)) : OrderedJson();
     json["profile_version"] = user.profileVersion;
     return json;
 }
@@ -177,7 +180,7 @@ public:
                      "WHERE id = ?1")
             .bindAll(user.id, next)
             .run();
-        m.world.accountSettings.recordSorvIdChange(user.id, m.now());
+        accountSettingsOf(m.world).recordSorvIdChange(user.id, m.now());
         transaction.commit();
         return Reply::data(sorvIdJson(m, *m.world.users.byId(user.id)));
     }
@@ -186,7 +189,7 @@ public:
     {
         const qint64 userId = route.auth().userId;
         return Reply::data(
-            {{"post_visibility", toStdString(m.world.accountSettings.postVisibility(userId))}});
+            {{"post_visibility", toStdString(accountSettingsOf(m.world).postVisibility(userId))}});
     }
 
     Reply updatePrivacy(const RouteContext &route)
@@ -197,7 +200,7 @@ public:
         if (visibility != QLatin1String("public") && visibility != QLatin1String("friends") &&
             visibility != QLatin1String("private"))
             throw fields.invalid("post_visibility");
-        m.world.accountSettings.setPostVisibility(route.auth().userId, visibility);
+        accountSettingsOf(m.world).setPostVisibility(route.auth().userId, visibility);
         return privacy(route);
     }
 
@@ -208,7 +211,7 @@ public:
         const int size = limitGiven ? limit : kBlockedPage;
         const qint64 after = queryId(route.request, QStringLiteral("cursor"), false).value_or(0);
         const QList<BlockedUserRecord> rows =
-            m.world.accountSettings.blockedBy(route.auth().userId, after, size + 1);
+            accountSettingsOf(m.world).blockedBy(route.auth().userId, after, size + 1);
         OrderedJson items = OrderedJson::array();
         for (qsizetype i = 0; i < rows.size() && i < size; ++i) {
             const std::optional<UserRecord> user = m.world.users.byId(rows[i].blockedUserId);
@@ -240,10 +243,10 @@ public:
         IdempotentRequest write(m.world, route);
         if (auto replay = write.replay())
             return *replay;
-        if (!m.world.accountSettings.isBlocked(userId, blockedUserId))
+        if (!accountSettingsOf(m.world).isBlocked(userId, blockedUserId))
             throw ApiError::notFound(QStringLiteral("该用户不在黑名单中"));
         Database::Transaction transaction(m.world.db());
-        m.world.accountSettings.unblock(userId, blockedUserId);
+        accountSettingsOf(m.world).unblock(userId, blockedUserId);
         OrderedJson data = OrderedJson::object();
         data["blocked_user_id"] = QString::number(blockedUserId).toStdString();
         data["blocked"] = false;
@@ -275,7 +278,7 @@ public:
     Reply contactDiscovery(const RouteContext &route)
     {
         return Reply::data(
-            discoveryJson(m.world.accountSettings.contactDiscovery(route.auth().userId)));
+            discoveryJson(accountSettingsOf(m.world).contactDiscovery(route.auth().userId)));
     }
 
     Reply acknowledgeContactDiscovery(const RouteContext &route)
@@ -288,7 +291,7 @@ public:
             throw fields.invalid("notice_version");
         if (version->get<qint64>() != kContactDiscoveryNoticeVersion)
             throw stateConflict(QStringLiteral("通讯录发现说明已更新，请重新确认"));
-        m.world.accountSettings.acknowledgeContactDiscovery(route.auth().userId, discoverable);
+        accountSettingsOf(m.world).acknowledgeContactDiscovery(route.auth().userId, discoverable);
         return contactDiscovery(route);
     }
 
@@ -324,7 +327,7 @@ UserRecord patchOwnProfile(EndpointContext &m, const RouteContext &route)
     const Fields fields(body);
 
     const QString nickname = checkedNickname(body);
-    ProfileDetails details = m.world.accountSettings.details(user.id);
+    ProfileDetails details = accountSettingsOf(m.world).details(user.id);
     if (const auto bio = looseText(body, "bio", 4 * kMaxBio, true)) {
         if (characterCount(bio->trimmed()) > kMaxBio)
             throw ApiError::invalidParameter(QStringLiteral("简介最多 240 个字符"));
@@ -380,7 +383,7 @@ UserRecord patchOwnProfile(EndpointContext &m, const RouteContext &route)
 
     Database::Transaction transaction(m.world.db());
     updateUserRow(m.world.db(), user.id, nickname, avatarAssetId, avatarUrl);
-    m.world.accountSettings.saveDetails(user.id, details);
+    accountSettingsOf(m.world).saveDetails(user.id, details);
     transaction.commit();
     const UserRecord updated = *m.world.users.byId(user.id);
     // The IM profile shows the new nickname and avatar too.
@@ -390,7 +393,7 @@ UserRecord patchOwnProfile(EndpointContext &m, const RouteContext &route)
 
 void addAccountProfileSettings(World &world, const UserRecord &user, OrderedJson &json)
 {
-    const ProfileDetails details = world.accountSettings.details(user.id);
+    const ProfileDetails details = accountSettingsOf(world).details(user.id);
     OrderedJson &profile = json["profile"];
     profile["bio"] = toStdString(details.bio);
     profile["gender"] = details.gender ? OrderedJson(toStdString(*details.gender)) : OrderedJson();
@@ -417,14 +420,14 @@ void addAccountProfileSettings(World &world, const UserRecord &user, OrderedJson
     }
     profile["region"] = std::move(region);
     OrderedJson providers = OrderedJson::array();
-    for (const QString &provider : world.accountSettings.authProviders(user.id))
+    for (const QString &provider : accountSettingsOf(world).authProviders(user.id))
         providers.push_back(toStdString(provider));
     json["auth_providers"] = std::move(providers);
 }
 
 QString postVisibilityOf(World &world, qint64 userId)
 {
-    return world.accountSettings.postVisibility(userId);
+    return accountSettingsOf(world).postVisibility(userId);
 }
 
 bool mayViewPostsOf(World &world, qint64 ownerUserId, qint64 viewerUserId)

@@ -1,6 +1,7 @@
 #include "account_settings.h"
 
 #include "database.h"
+#include "world.h"
 
 namespace orvat::standin {
 
@@ -188,6 +189,11 @@ bool AccountSettings::isEmpty() const
                             "(SELECT COUNT(*) FROM account_auth_providers) + "
                             "(SELECT COUNT(*) FROM account_sorv_id_changes)");
     return !row.next() || row.integer(0) == 0;
+}
+
+AccountSettings accountSettingsOf(World &world)
+{
+    return AccountSettings(world.db());
 }
 
 } // namespace orvat::standin

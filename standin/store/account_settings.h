@@ -8,6 +8,7 @@
 namespace orvat::standin {
 
 class Database;
+class World;
 
 // The editable parts of a profile beyond what the users table holds.
 struct ProfileDetails
@@ -72,5 +73,8 @@ public:
 private:
     Database &m_db;
 };
+
+// The settings of `world`, its tables made on first use.
+AccountSettings accountSettingsOf(World &world);
 
 } // namespace orvat::standin

@@ -1,5 +1,6 @@
 #include "account_settings_seed.h"
 
+#include "account_settings.h"
 #include "auth/password_hash.h"
 #include "seed.h"
 #include "world.h"
@@ -12,13 +13,14 @@ constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
 
 void seedAccountSettings(World &world, int passwordIterations, qint64 now)
 {
-    if (!world.accountSettings.isEmpty())
+    AccountSettings settings = accountSettingsOf(world);
+    if (!settings.isEmpty())
         return;
     const auto star = world.users.byPhone(QStringLiteral("13800000001"));
     if (!star)
         return;
-    world.accountSettings.bindAuthProvider(star->id, QStringLiteral("weixin"));
-    world.accountSettings.recordSorvIdChange(star->id, now - 10 * kDay);
+    settings.bindAuthProvider(star->id, QStringLiteral("weixin"));
+    settings.recordSorvIdChange(star->id, now - 10 * kDay);
 
     const char *const names[] = {"广告推销号", "骚扰私信的人", "刷屏的陌生人"};
     for (int i = 0; i < 3; ++i) {
@@ -31,7 +33,7 @@ void seedAccountSettings(World &world, int passwordIterations, qint64 now)
             seedLegalHistory(world, created.id, now);
             user = world.users.byId(created.id);
         }
-        world.accountSettings.block(star->id, user->id, now - (3 - i) * kDay);
+        settings.block(star->id, user->id, now - (3 - i) * kDay);
     }
 
     if (!world.users.byPhone(QString::fromLatin1(kPasswordDemoPhone))) {

@@ -65,7 +65,6 @@ World::World(const StandinConfig &config, Clock &clock)
     , social(*m_db)
     , content(*m_db)
     , activities(*m_db)
-    , accountSettings(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "account_settings.h"
 #include "activities.h"
 #include "auth/password_setups.h"
 #include "auth/session_tokens.h"
@@ -64,7 +63,6 @@ public:
     SocialWorld social;
     ContentWorld content;
     Activities activities;
-    AccountSettings accountSettings;
     // Not stored: what the control sets lasts until the stand-in stops.
     ImAccountStates imAccountStates;
 };
