@@ -34,7 +34,7 @@ QList<RegionNode> fullSizePlaces()
     // Codes 50..79 are free of the real ones above.
     for (int p = 50; provinces.size() < 34; ++p) {
         RegionNode province{QStringLiteral("%10000").arg(p), QStringLiteral("示例省%1").arg(p), {}};
-        for (int c = 1; c <= 10; ++c) {
+        for (int c = 1; c <= 11; ++c) {
             RegionNode city{QStringLiteral("%1%200").arg(p).arg(c, 2, 10, QLatin1Char('0')),
                             QStringLiteral("示例省%1第%2市").arg(p).arg(c),
                             {}};

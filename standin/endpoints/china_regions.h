@@ -17,7 +17,8 @@ struct RegionNode
 
 // The catalogue the stand-in serves: a handful of real places (with a
 // municipality and a city without districts), or, full size, those followed
-// by generated provinces up to 34, ten cities each, nine districts a city.
+// by generated provinces up to 34, eleven cities each, nine districts a city
+// (about 340 cities and 3 000 districts in all).
 const QList<RegionNode> &chinaRegions(bool fullSize);
 OrderedJson chinaRegionsJson(bool fullSize);
 
