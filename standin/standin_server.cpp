@@ -10,6 +10,7 @@
 #include "control/share_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
+#include "endpoints/account_settings_endpoints.h"
 #include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/hall_summary_endpoints.h"
@@ -76,6 +77,7 @@ struct StandinServer::Private
         addReportRoutes(router, context);
         addContentDispositionRoutes(router, context);
         addUserBlockRoutes(router, context);
+        addAccountSettingsRoutes(router, context);
         addUserProfileRoutes(router, context);
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);

@@ -41,7 +41,8 @@
 //   completes with that load (failing with its error).
 // - Overlapping loads are never cancelled: only the newest may publish, and
 //   only while its identity is still the current one. An older load's caller
-//   still gets the result it awaited.
+//   still gets the result it awaited; one superseded before its fetch began
+//   (two refreshes in one turn) gets the newer load's.
 //
 // The twin differs only in who may load after the first build: its session
 // loads and refreshes fetch nothing without a signed-in user (also on a
@@ -223,8 +224,16 @@ private:
                                          SharedTask<> turn, SharedTask<T> never)
     {
         co_await turn;
-        if (!alive || self->m_load.token != token || !self->isCurrentSession(identity))
+        if (!alive || !self->isCurrentSession(identity))
             co_return co_await never;
+        if (self->m_load.token != token) {
+            // Superseded before it began: its caller gets the newer load's
+            // result for the same account rather than waiting for ever.
+            if (!self->m_load.pending)
+                co_return co_await never;
+            const SharedTask<T> newer = *self->m_load.pending;
+            co_return co_await newer;
+        }
         self->setState(AsyncValue<T>::loading());
         if (!mayLoad(identity))
             co_return co_await never;

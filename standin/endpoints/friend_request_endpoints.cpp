@@ -200,7 +200,7 @@ Reply searchCandidates(const EndpointContext &m, const RouteContext &route)
         if (user.id == userId || user.isRestricted())
             continue;
         const SocialProfile profile = m.world.social.profiles.profileOf(user);
-        const bool exact = user.sorvHandle == keyword || (phone && user.phone == *phone) ||
+        const bool exact = user.sorvHandle.compare(keyword, Qt::CaseInsensitive) == 0 || (phone && user.phone == *phone) ||
                            profile.publicUserCode.compare(keyword, Qt::CaseInsensitive) == 0;
         if (!exact && !user.nickname.value_or(QString()).contains(keyword, Qt::CaseInsensitive))
             continue;

@@ -1,3 +1,4 @@
+#include "account_settings_endpoints.h"
 #include "auth/password_hash.h"
 #include "character_count.h"
 #include "endpoint_context.h"
@@ -135,6 +136,12 @@ public:
         return Reply::data({{"changed", true}});
     }
 
+    Reply updateProfile(const RouteContext &route)
+    {
+        const UserRecord updated = patchOwnProfile(m, route);
+        return Reply::data(meProfileJson(m.world, updated, m_overrides));
+    }
+
     Reply bindProvider(const RouteContext &route)
     {
         const Json body = jsonObjectBody(route.request);
@@ -201,6 +208,8 @@ void addMeRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->changePassword(r); });
     router.add("POST", me + QStringLiteral("/auth-providers"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->bindProvider(r); });
+    router.add("PATCH", me + QStringLiteral("/profile"), Access::SignedIn,
+               [routes](const RouteContext &r) { return routes->updateProfile(r); });
     router.add("PUT", me + QStringLiteral("/onboarding"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->completeOnboarding(r); });
     if (context.config.control) {

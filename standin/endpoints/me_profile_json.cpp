@@ -1,5 +1,6 @@
 #include "me_profile_json.h"
 
+#include "account_settings_endpoints.h"
 #include "content/content_seed.h"
 #include "model/user_json.h"
 #include "store/world.h"
@@ -135,6 +136,7 @@ OrderedJson meProfileJson(World &world, const UserRecord &user, const MeProfileO
     json["creator_application"] = applicationJson(user, status, interests);
     const bool active = creator && isActiveCreator(*creator);
     json["capabilities"]["can_apply_creator"] = !active && !applicationOpen(status);
+    addAccountProfileSettings(world, user, json);
     return json;
 }
 

@@ -3,6 +3,7 @@
 #include "social/friend_relations.h"
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
+#include "store/account_settings.h"
 #include "store/database.h"
 #include "store/world.h"
 
@@ -34,6 +35,7 @@ Reply blockUser(EndpointContext &m, const RouteContext &route)
         return *replay;
     Database::Transaction transaction(m.world.db());
     endFriendship(m.world, userId, blockedUserId, m.now());
+    accountSettingsOf(m.world).block(userId, blockedUserId, m.now());
     cancelPendingRequests(m.world, userId, blockedUserId, m.now());
     OrderedJson data = OrderedJson::object();
     data["blocked_user_id"] = QString::number(blockedUserId).toStdString();

@@ -1,5 +1,6 @@
 #include "world.h"
 
+#include "account_settings_seed.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -86,6 +87,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCommunityReportTasks(*this, clock.epochMillis());
     seedActivities(*this, clock.epochMillis());
     seedSearchWorld(*this);
+    seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

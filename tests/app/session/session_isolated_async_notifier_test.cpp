@@ -157,6 +157,7 @@ TEST_F(SessionIsolatedAsyncNotifierTest, OfTwoRefreshesOnlyTheSecondPublishesAnd
 
     auto &holder = container->read(accountHolderProvider.notifier());
     TaskProbe<void> first(holder.refreshForCurrentSession());
+    drainUntilIdle();
     TaskProbe<void> second(holder.refreshForCurrentSession());
     drainUntilIdle();
     ASSERT_EQ(fetches(), 3u);
@@ -173,6 +174,25 @@ TEST_F(SessionIsolatedAsyncNotifierTest, OfTwoRefreshesOnlyTheSecondPublishesAnd
     ASSERT_TRUE(first.failed());
     EXPECT_FALSE(account().hasError());
     EXPECT_EQ(account().value(), QStringLiteral("第二次"));
+}
+
+TEST_F(SessionIsolatedAsyncNotifierTest, TwoRefreshesInOneTurnFetchOnceAndBothCallersEnd)
+{
+    start();
+    watch(accountHolderProvider);
+    script->answer(0, QStringLiteral("初始"));
+    drainUntilIdle();
+
+    auto &holder = container->read(accountHolderProvider.notifier());
+    TaskProbe<void> first(holder.refreshForCurrentSession());
+    TaskProbe<void> second(holder.refreshForCurrentSession());
+    drainUntilIdle();
+    ASSERT_EQ(fetches(), 2u); // the first was overtaken before it began
+    script->answer(1, QStringLiteral("刷新"));
+    drainUntilIdle();
+    EXPECT_TRUE(first.done());
+    EXPECT_TRUE(second.done());
+    EXPECT_EQ(account().value(), QStringLiteral("刷新"));
 }
 
 TEST_F(SessionIsolatedAsyncNotifierTest, SignedOutItStaysLoadingAndAsksNothing)

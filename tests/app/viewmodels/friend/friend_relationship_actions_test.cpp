@@ -7,6 +7,7 @@
 #include "app/api/friend/friend_relationship_revision.h"
 #include "app/core/errors/api_exception.h"
 #include "app/services/friend/friend_relationship_actions.h"
+#include "app/stores/friend/friend_contact_matches.h"
 #include "chat_settings_world.h"
 #include "tests/support/task_probe.h"
 
@@ -74,6 +75,20 @@ TEST_F(FriendRelationshipActionsTest, ARemovalWithAnUnknownImIdStillRecordsItAnd
     EXPECT_TRUE(terminatedPeers().isEmpty());
     EXPECT_TRUE(removed().contains(9));
     EXPECT_EQ(revision(), 1);
+}
+
+TEST_F(FriendRelationshipActionsTest, AnEndedRelationshipEmptiesTheAddressBookMatches)
+{
+    // A match names the relationship it was found with, which is now gone.
+    ContactFriendMatch match;
+    match.candidate.id = 9;
+    match.candidate.relationshipState = QStringLiteral("friend");
+    world.container().read(friendContactMatchesProvider.notifier()).replace({match});
+    world.server.on("DELETE", kRemovePath, FakeReply::envelope(nullptr));
+
+    EXPECT_TRUE(end(FriendRelationshipAction::remove, std::nullopt));
+
+    EXPECT_TRUE(world.container().read(friendContactMatchesProvider).isEmpty());
 }
 
 TEST_F(FriendRelationshipActionsTest, ThePeerIsFoundInTheLoadedFriendListElseInTheGuardSnapshot)
