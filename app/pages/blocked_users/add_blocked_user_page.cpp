@@ -205,8 +205,6 @@ QString AddBlockedUserPage::statusText() const
 
 void AddBlockedUserPage::submit()
 {
-    if (m_state->searching())
-        return;
     if (AddBlockedUserState::check(searchEdit()->text()).message.isEmpty())
         searchEdit()->clearFocus();
     m_state->search(searchEdit()->text());
