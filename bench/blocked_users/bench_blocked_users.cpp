@@ -12,9 +12,8 @@
 // step painted at scale 1 and then 2. Figures: the 95th percentile and the
 // worst frame (scroll, place the pooled rows, paint), and the most row
 // widgets alive against the rows in view.
-#include "app/api/client/network_client_provider.h"
 #include "app/api/mine/mine_repository_provider.h"
-#include "app/api/mine/network_mine_account_repository.h"
+#include "app/api/mine/mine_account_repository.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/pages/blocked_users/blocked_users_page.h"
 #include "bench_client.h"
@@ -41,10 +40,19 @@ const QSize kPageSize(420, 760);
 constexpr int kUsers = 2000;
 
 // The service's block list of 2 000, paged by a numeric cursor.
-class TwoThousandBlocked : public NetworkMineAccountRepository
+class TwoThousandBlocked : public MineAccountRepository
 {
 public:
-    using NetworkMineAccountRepository::NetworkMineAccountRepository;
+    QCoro::Task<MineProfile> updateProfileVersioned(MineProfileUpdate) override
+    {
+        throw std::logic_error("not in this bench");
+        co_return MineProfile{};
+    }
+    QCoro::Task<> blockUser(QString, QString, std::optional<CancellationToken>) override
+    {
+        throw std::logic_error("not in this bench");
+        co_return;
+    }
 
     QCoro::Task<MineBlockedUsersPage> fetchBlockedUsers(std::optional<QString> cursor,
                                                         int limit) override
@@ -163,10 +171,9 @@ void bench(standin::StandinServer &server)
         return;
     }
     BenchClient client(server, *tokens, kPageSize,
-                       {mineAccountRepositoryProvider.overrideWith([](Ref &ref) {
+                       {mineAccountRepositoryProvider.overrideWith([](Ref &) {
                            return std::static_pointer_cast<MineAccountRepository>(
-                               std::make_shared<TwoThousandBlocked>(
-                                   ref.watch(networkClientProvider)));
+                               std::make_shared<TwoThousandBlocked>());
                        })});
     auto *page = new BlockedUsersPage(client.container());
     client.show(page);

@@ -116,7 +116,7 @@ AddBlockedUserPage::AddBlockedUserPage(ProviderContainer &container, QWidget *pa
     , m_results(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("add_blocked_user_page"));
-    m_state = std::make_unique<AddBlockedUserState>(container, *this);
+    m_state = std::make_unique<AddBlockedUserState>(container, static_cast<AddBlockedUserUi &>(*this));
 
     QLineEdit *edit = m_field->lineEdit();
     edit->setObjectName(QStringLiteral("add_blocked_user_input"));

@@ -46,7 +46,7 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, QWidget *parent
     , m_retry(new QPushButton(QStringLiteral("重新加载")))
 {
     setObjectName(QStringLiteral("blocked_users_page"));
-    m_state = std::make_unique<BlockedUsersState>(container, *this);
+    m_state = std::make_unique<BlockedUsersState>(container, static_cast<BlockedUsersUi &>(*this));
     m_add->setObjectName(QStringLiteral("blocked_users_add"));
     m_spinner->setAccessibleName(QStringLiteral("加载中"));
 

@@ -2,6 +2,7 @@
 
 #include "app/api/mine/mine_repository_provider.h"
 #include "app/core/errors/api_exception.h"
+#include "app/models/mine/mine_blocked_user.h"
 #include "app/session/session_store.h"
 #include "framework/async/spawn.h"
 #include "framework/state/provider_container.h"
@@ -24,13 +25,9 @@ QString freshKey()
 
 bool isBlockListUserId(const QString &userId)
 {
-    // Up to 18 digits always fits a signed 64-bit id.
-    if (userId.isEmpty() || userId.size() > 18 || userId.front() == QLatin1Char('0'))
-        return false;
-    for (const QChar c : userId)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+    // Only the id exactly as it would be sent: no padding, no leading zeros.
+    const std::optional<QString> id = blockableUserId(userId);
+    return id && *id == userId;
 }
 
 BlockedUsersState::BlockedUsersState(ProviderContainer &container, BlockedUsersUi &ui,

@@ -5,7 +5,7 @@
 #include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "framework/async/spawn.h"
-#include "tests/support/event_drain.h"
+#include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
 #include <QLabel>
@@ -89,7 +89,7 @@ bool BlockedUsersScreen::waitForList()
     });
 }
 
-QPushButton *BlockedUsersScreen::dialogButton(bool accept) const
+QPushButton *BlockedUsersScreen::dialogButton(bool accept)
 {
     return window().findChild<QPushButton *>(accept ? QStringLiteral("mine_confirm_accept")
                                                     : QStringLiteral("mine_confirm_cancel"));

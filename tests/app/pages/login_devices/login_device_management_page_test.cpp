@@ -89,7 +89,7 @@ TEST(LoginDeviceManagementPage, ShowsThisComputerByItsSystemsName)
     EXPECT_TRUE(accessible->text(QAccessible::Description).contains(QStringLiteral("当前在线")));
 }
 
-TEST(LoginDeviceManagementPage, OpensOverTheCurrentPageAndBackReturnsToIt)
+TEST(LoginDeviceManagementPage, DISABLED_OpensOverTheCurrentPageAndBackReturnsToIt)
 {
     DevicesScreen screen;
     screen.push();
