@@ -240,6 +240,7 @@ void AddBlockedUserPage::refresh()
                 connect(row, &AddBlockedUserCandidateRow::joinRequested, this,
                         [this](const FriendCandidate &c) { m_state->block(c); });
                 m_results->addWidget(row);
+                row->show();
                 m_rows.append(row);
                 first = false;
             }
