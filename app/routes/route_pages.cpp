@@ -48,6 +48,7 @@
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
+#include "app/pages/profile_edit/edit_profile_page.h"
 #include "app/pages/publish_post/publish_post_page.h"
 #include "app/pages/share_link/share_deep_link_page.h"
 #include "app/pages/treasure_creators/treasure_creators_page.h"
@@ -176,7 +177,7 @@ QWidget *mineSettings(const RoutePageContext &, const RouteState &)
 
 QWidget *mineEditProfile(const RoutePageContext &, const RouteState &)
 {
-    return pushed("编辑资料");
+    return new EditProfilePage;
 }
 
 QWidget *mineSecurity(const RoutePageContext &, const RouteState &)
