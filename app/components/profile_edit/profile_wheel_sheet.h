@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QWidget>
+#include <any>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
