@@ -7,6 +7,7 @@
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
 #include "app/session/account_state_registry.h"
+#include "app/stores/friend/friend_contact_account_state.h"
 #include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
@@ -28,6 +29,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerOnboardingAccountState(*registry);
     registerChatReadCacheAccountState(*registry);
     registerFriendAccountState(*registry);
+    registerFriendContactAccountState(*registry);
     registerMessagesAccountState(*registry);
     registerChatGroupAccountState(*registry);
     registerDiscoverAccountState(*registry);

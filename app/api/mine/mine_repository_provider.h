@@ -2,7 +2,9 @@
 
 #include "framework/state/provider.h"
 #include "mine_account_repository.h"
+#include "mine_privacy_repository.h"
 #include "mine_repository.h"
+#include "sorv_id_repository.h"
 
 #include <memory>
 
@@ -14,5 +16,12 @@ inline const Provider<std::shared_ptr<MineRepository>> mineRepositoryProvider(ma
 std::shared_ptr<MineAccountRepository> makeMineAccountRepository(Ref &ref);
 inline const Provider<std::shared_ptr<MineAccountRepository>>
     mineAccountRepositoryProvider(makeMineAccountRepository);
+
+std::shared_ptr<MinePrivacyRepository> makeMinePrivacyRepository(Ref &ref);
+inline const Provider<std::shared_ptr<MinePrivacyRepository>>
+    minePrivacyRepositoryProvider(makeMinePrivacyRepository);
+
+std::shared_ptr<SorvIdRepository> makeSorvIdRepository(Ref &ref);
+inline const Provider<std::shared_ptr<SorvIdRepository>> sorvIdRepositoryProvider(makeSorvIdRepository);
 
 } // namespace orvat

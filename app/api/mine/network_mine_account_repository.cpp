@@ -48,6 +48,15 @@ QCoro::Task<MineProfile> patchProfile(std::shared_ptr<NetworkClient> client,
     co_return co_await std::move(pending);
 }
 
+// A write whose reply's data is not read.
+QCoro::Task<> sendBody(std::shared_ptr<NetworkClient> client, QByteArray method, QString path,
+                       OrderedJson body)
+{
+    RequestArgs args;
+    args.data = std::move(body);
+    co_await client->requestData(path, std::move(method), std::move(args));
+}
+
 } // namespace
 
 QCoro::Task<MineProfile>
@@ -59,25 +68,78 @@ NetworkMineAccountRepository::updateProfileVersioned(MineProfileUpdate update)
 QCoro::Task<> NetworkMineAccountRepository::blockUser(QString userId, QString key,
                                                       std::optional<CancellationToken> cancel)
 {
-    const QString id = userId.trimmed();
-    // The id goes into the path: anything but a plain id could reach another resource.
-    bool numeric = false;
-    const qint64 value = id.toLongLong(&numeric);
-    if (!numeric || value <= 0)
-        throw ArgumentError(userId, QStringLiteral("userId"), QStringLiteral("必须为正整数"));
-    return put(m_client, QStringLiteral("/users/%1/block").arg(value), std::move(key),
-               std::move(cancel));
+    return send(m_client, "PUT", std::move(userId), std::move(key), std::move(cancel));
 }
 
-QCoro::Task<> NetworkMineAccountRepository::put(std::shared_ptr<NetworkClient> client, QString path,
-                                                QString key,
-                                                std::optional<CancellationToken> cancel)
+QCoro::Task<> NetworkMineAccountRepository::unblockUser(QString userId, QString key)
 {
+    return send(m_client, "DELETE", std::move(userId), std::move(key), std::nullopt);
+}
+
+QCoro::Task<> NetworkMineAccountRepository::send(std::shared_ptr<NetworkClient> client,
+                                                 QByteArray method, QString userId, QString key,
+                                                 std::optional<CancellationToken> cancel)
+{
+    // The id comes from the service's lists and goes into the path: anything
+    // but a plain positive number ("../me/sessions/current") could aim this
+    // signed-in write at another resource.
+    const std::optional<QString> id = blockableUserId(userId);
+    if (!id)
+        throw ArgumentError(userId, QStringLiteral("userId"), QStringLiteral("用户标识无效"));
     RequestArgs args;
-    args.data = OrderedJson::object();
+    if (method == "PUT")
+        args.data = OrderedJson::object();
     args.options.headers.set("Idempotency-Key", key.toUtf8());
     args.cancelToken = std::move(cancel);
-    co_await client->requestData(path, "PUT", std::move(args));
+    const QString path = QStringLiteral("/users/%1/block").arg(*id);
+    co_await client->requestData(path, std::move(method), std::move(args));
+}
+
+QCoro::Task<> NetworkMineAccountRepository::changePassword(QString currentPassword,
+                                                           QString newPassword)
+{
+    OrderedJson body = OrderedJson::object();
+    body["verification_method"] = "password";
+    body["old_password"] = toStdString(currentPassword);
+    body["new_password"] = toStdString(newPassword);
+    return sendBody(m_client, "PUT", QStringLiteral("/me/password"), std::move(body));
+}
+
+QCoro::Task<> NetworkMineAccountRepository::cancelAccount(QString password, QString reasonNote)
+{
+    OrderedJson body = OrderedJson::object();
+    body["verification_method"] = "password";
+    body["password"] = toStdString(password);
+    body["reason_code"] = "user_initiated";
+    const QString note = reasonNote.trimmed();
+    if (!note.isEmpty())
+        body["reason_note"] = toStdString(note);
+    return sendBody(m_client, "POST", QStringLiteral("/me/account-cancellations"),
+                    std::move(body));
+}
+
+QCoro::Task<MineBlockedUsersPage>
+NetworkMineAccountRepository::fetchBlockedUsers(std::optional<QString> cursor, int limit)
+{
+    RequestArgs args;
+    args.queryParameters = Json::object();
+    args.queryParameters["limit"] = limit;
+    if (cursor && !cursor->isEmpty())
+        args.queryParameters["cursor"] = toStdString(*cursor);
+    const QString path = QStringLiteral("/me/blocked_users");
+    return m_client->get(path, MineBlockedUsersPage::fromJson, std::move(args));
+}
+
+QCoro::Task<ChinaRegionCatalog> NetworkMineAccountRepository::fetchChinaRegions()
+{
+    const QString path = QStringLiteral("/profile-options/china-regions");
+    return m_client->get(path, ChinaRegionCatalog::fromJson);
+}
+
+QCoro::Task<QList<MineOccupationOption>> NetworkMineAccountRepository::fetchOccupationOptions()
+{
+    const QString path = QStringLiteral("/profile-options/occupations");
+    return m_client->get(path, occupationOptionsFromJson);
 }
 
 } // namespace orvat

@@ -14,9 +14,15 @@ OVUserCapabilities MineCapabilities::toUserCapabilities() const
 
 QString MineRegion::displayName() const
 {
-    if (provinceName == cityName)
-        return provinceName + QLatin1Char(' ') + districtName;
-    return provinceName + QLatin1Char(' ') + cityName + QLatin1Char(' ') + districtName;
+    // An absent level (a city without districts) is an empty name: left out,
+    // so no doubled or trailing space shows.
+    QStringList parts;
+    parts.append(provinceName);
+    if (cityName != provinceName)
+        parts.append(cityName);
+    parts.append(districtName);
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
 }
 
 OVUser ovUserFromMineProfile(const MineProfile &profile)

@@ -47,7 +47,8 @@ struct MineRegion
     QString districtCode;
     QString districtName;
 
-    // "省 市 区", or "市 区" for a municipality, whose province and city are one.
+    // "省 市 区", or "市 区" for a municipality, whose province and city are
+    // one; an empty level is left out.
     QString displayName() const;
 
     friend bool operator==(const MineRegion &, const MineRegion &) = default;

@@ -6,6 +6,7 @@
 #include "app/services/im/conversations/im_conversations_controller.h"
 #include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/session/session_store.h"
+#include "app/stores/friend/friend_contact_matches.h"
 #include "app/stores/messages/c2c_guard_state.h"
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "framework/async/spawn.h"
@@ -82,6 +83,8 @@ void cleanUpEndedFriendRelationship(ProviderContainer &container, qint64 userId,
     container.invalidate(incomingFriendRequestCountProvider);
     const int revision = container.read(friendRelationshipRevisionProvider);
     container.read(friendRelationshipRevisionProvider.notifier()).setState(revision + 1);
+    // Matches carry the relationship they were found with, now out of date.
+    container.read(friendContactMatchesProvider.notifier()).clear();
 
     spawn(container.read(messageCenterSummaryProvider.notifier()).refreshSilently(),
           QStringLiteral("friend.relationship.summary"));

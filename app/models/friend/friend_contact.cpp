@@ -1,0 +1,32 @@
+#include "friend_contact.h"
+
+#include <QRegularExpression>
+
+namespace orvat {
+
+std::optional<QString> normalizeContactPhone(const QString &raw)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s\\-()]"));
+    static const QRegularExpression national(QStringLiteral("^1\\d{10}$"));
+    static const QRegularExpression mobile(QStringLiteral("^\\+861[3-9]\\d{9}$"));
+    QString phone = raw.trimmed();
+    phone.remove(separators);
+    if (phone.startsWith(QLatin1String("00")))
+        phone = QLatin1Char('+') + phone.mid(2);
+    if (national.match(phone).hasMatch())
+        phone.prepend(QLatin1String("+86"));
+    if (!mobile.match(phone).hasMatch())
+        return std::nullopt;
+    return phone;
+}
+
+QString maskContactPhone(const QString &raw)
+{
+    const std::optional<QString> phone = normalizeContactPhone(raw);
+    if (!phone)
+        return QStringLiteral("号码已隐藏");
+    const QString digits = phone->mid(3);
+    return digits.left(3) + QLatin1String("****") + digits.right(4);
+}
+
+} // namespace orvat
