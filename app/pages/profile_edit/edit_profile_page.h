@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/image/orvat_image_spinner.h"
 #include "app/viewmodels/profile_edit/edit_profile_state.h"
 #include "framework/widgets/consumer_widget.h"
 
@@ -14,7 +15,6 @@ namespace orvat {
 class MineDetailScaffold;
 class MineSettingRow;
 class OrvatAppBarTextAction;
-class OrvatImageSpinner;
 class ProfileAvatarHeader;
 
 // "/mine/edit-profile": the own profile's avatar, nickname, Sorv number, bio,

@@ -83,7 +83,7 @@ QString EditProfileState::regionText() const
 {
     if (m_loadingRegions)
         return kLoading;
-    const QString text = m_region ? profileRegionText(*m_region) : QString();
+    const QString text = m_region ? m_region->displayName() : QString();
     return text.isEmpty() ? kUnset : text;
 }
 

@@ -1,6 +1,5 @@
 #include "profile_edit_form.h"
 
-#include <QStringList>
 #include <algorithm>
 
 namespace orvat {
@@ -19,18 +18,6 @@ QList<ProfileGenderOption> profileGenderOptions()
     return {{QStringLiteral("male"), QStringLiteral("男")},
             {QStringLiteral("female"), QStringLiteral("女")},
             {QStringLiteral("unknown"), QStringLiteral("保密")}};
-}
-
-QString profileRegionText(const MineRegion &region)
-{
-    QStringList parts;
-    if (!region.provinceName.isEmpty())
-        parts << region.provinceName;
-    if (!region.cityName.isEmpty() && region.cityName != region.provinceName)
-        parts << region.cityName;
-    if (!region.districtName.isEmpty())
-        parts << region.districtName;
-    return parts.join(QLatin1Char(' '));
 }
 
 QString profileDateValue(QDate date)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/models/mine/mine_profile.h"
-
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -26,10 +24,6 @@ struct ProfileGenderOption
 QString profileGenderLabel(const QString &code);
 // The sheet's options in their order: male, female, unknown ("保密").
 QList<ProfileGenderOption> profileGenderOptions();
-
-// The region as the row shows it: the names that are there, one space apart,
-// the city left out where it is the province (a municipality).
-QString profileRegionText(const MineRegion &region);
 
 // "yyyy-MM-dd", zero-padded.
 QString profileDateValue(QDate date);

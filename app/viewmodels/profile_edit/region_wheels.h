@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/api/mine/mine_account_repository.h"
+#include "app/models/mine/china_region_catalog.h"
 #include "app/models/mine/mine_profile.h"
 
 #include <QStringList>

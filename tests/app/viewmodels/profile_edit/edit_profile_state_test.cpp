@@ -274,7 +274,7 @@ protected:
     AsyncValue<MineProfile> profile() { return container->read(mineViewModelProvider); }
     void run(QCoro::Task<> work)
     {
-        TaskProbe<> probe(std::move(work));
+        TaskProbe<void> probe(std::move(work));
         settle();
     }
     QDate today() const { return clock.nowUtc().toLocalTime().date(); }
@@ -377,7 +377,7 @@ TEST_F(EditProfileStateTest, RefusedSavesSendNothing)
 
 TEST_F(EditProfileStateTest, AnUploadingAvatarHoldsTheSaveAndARetryReusesIt)
 {
-    TaskProbe<> picking(state->pickAvatar());
+    TaskProbe<void> picking(state->pickAvatar());
     settle();
     ASSERT_EQ(pickRequests.size(), 1);
     EXPECT_EQ(pickRequests.front().quality, 88);
@@ -437,7 +437,7 @@ TEST_F(EditProfileStateTest, AvatarFailuresSayWhatWentWrong)
         SCOPED_TRACE(c.name);
         ui.toasts.clear();
         pickFailure = c.pickFailure;
-        TaskProbe<> picking(state->pickAvatar());
+        TaskProbe<void> picking(state->pickAvatar());
         settle();
         if (c.uploaded)
             uploads->answer.setValue(*c.uploaded);

@@ -167,7 +167,6 @@ TEST(RegionWheelsTest, StartsAtTheCurrentCodesAndATurnResetsTheLaterColumns)
     const MineRegion beijing = wheels.selectedRegion();
     EXPECT_EQ(beijing.districtCode, QStringLiteral("110101"));
     EXPECT_EQ(beijing.displayName(), QStringLiteral("北京市 东城区"));
-    EXPECT_EQ(profileRegionText(beijing), QStringLiteral("北京市 东城区"));
 
     // A city without districts, then a province without cities: the absent
     // parts are empty and left out of what is shown.
@@ -180,14 +179,14 @@ TEST(RegionWheelsTest, StartsAtTheCurrentCodesAndATurnResetsTheLaterColumns)
     EXPECT_EQ(dongguan.cityCode, QStringLiteral("441900"));
     EXPECT_TRUE(dongguan.districtCode.isEmpty());
     EXPECT_TRUE(dongguan.districtName.isEmpty());
-    EXPECT_EQ(profileRegionText(dongguan), QStringLiteral("广东省 东莞市"));
+    EXPECT_EQ(dongguan.displayName(), QStringLiteral("广东省 东莞市"));
 
     wheels.setProvinceIndex(2);
     EXPECT_TRUE(wheels.cityLabels().isEmpty());
     const MineRegion taiwan = wheels.selectedRegion();
     EXPECT_EQ(taiwan.provinceCode, QStringLiteral("710000"));
     EXPECT_TRUE(taiwan.cityCode.isEmpty());
-    EXPECT_EQ(profileRegionText(taiwan), QStringLiteral("台湾省"));
+    EXPECT_EQ(taiwan.displayName(), QStringLiteral("台湾省"));
 
     // An unknown code opens on the first entry.
     MineRegion unknown = current;

@@ -98,7 +98,7 @@ protected:
         state = std::make_unique<SorvIdSheetState>(repository, ui, [this] { return current; });
         QObject::connect(state.get(), &SorvIdSheetState::inputReset, state.get(),
                          [this](const QString &text) { field = text; });
-        TaskProbe<> loading(state->load());
+        TaskProbe<void> loading(state->load());
         EXPECT_TRUE(state->loading());
         repository->fetched.setValue(settings);
         drainEvents();
@@ -120,7 +120,7 @@ protected:
     bool current = true;
     QString field;
     std::unique_ptr<SorvIdSheetState> state;
-    std::optional<TaskProbe<>> pressing;
+    std::optional<TaskProbe<void>> pressing;
 };
 
 TEST_F(SorvIdSheetStateTest, TheRuleIsCheckedBeforeAnyRequest)
@@ -245,7 +245,7 @@ TEST_F(SorvIdSheetStateTest, WithoutAChangeAllowedTheSheetOnlyTellsWhen)
 {
     SorvIdSettings waiting;
     waiting.sorvId = QStringLiteral("mira_2024");
-    waiting.nextChangeAt = QDateTime(QDate(2026, 3, 5), QTime(1, 7), QTimeZone::UTC);
+    waiting.nextChangeAt = QDateTime(QDate(2026, 3, 5), QTime(1, 7), QTimeZone::utc());
     open(waiting);
     EXPECT_EQ(state->title(), QStringLiteral("Sorv 号"));
     EXPECT_EQ(state->buttonText(), QStringLiteral("我知道了"));
@@ -287,7 +287,7 @@ TEST_F(SorvIdSheetStateTest, TheServiceSettingsAreReadStrictly)
 TEST_F(SorvIdSheetStateTest, ALoadThatFailsOrOutlivesTheSessionShowsNoSettings)
 {
     state = std::make_unique<SorvIdSheetState>(repository, ui, [this] { return current; });
-    TaskProbe<> loading(state->load());
+    TaskProbe<void> loading(state->load());
     repository->fetched.setError(
         std::make_exception_ptr(failure(ApiExceptionType::server, "服务器开小差了")));
     drainEvents();
@@ -295,7 +295,7 @@ TEST_F(SorvIdSheetStateTest, ALoadThatFailsOrOutlivesTheSessionShowsNoSettings)
     EXPECT_EQ(state->error(), QStringLiteral("暂时无法获取修改信息，请稍后重试"));
     EXPECT_FALSE(state->settings().has_value());
 
-    TaskProbe<> again(state->load());
+    TaskProbe<void> again(state->load());
     current = false;
     repository->fetched.setValue(changeable());
     drainEvents();
