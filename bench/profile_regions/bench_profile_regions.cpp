@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -42,7 +43,7 @@ QByteArray catalogueReply(int *cityCount, int *districtCount)
         const std::string provinceName =
             (municipality ? "直辖市" : "测试省") + std::to_string(p + 1) + (municipality ? "" : "省");
         Json cities = Json::array();
-        const int cityTotal = withoutCities ? 0 : municipality ? 1 : 11;
+        const int cityTotal = withoutCities ? 0 : municipality ? 1 : 12;
         for (int c = 0; c < cityTotal; ++c) {
             const std::string cityCode = std::to_string(110000 + p * 10000 + (c + 1) * 100);
             Json districts = Json::array();
@@ -122,6 +123,9 @@ int main(int argc, char **argv)
     int cities = 0;
     int districts = 0;
     const QByteArray reply = catalogueReply(&cities, &districts);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readLine().constData());
     std::printf("catalogue: %d provinces, %d cities, %d districts, %lld bytes\n", kProvinces,
                 cities, districts, static_cast<long long>(reply.size()));
 

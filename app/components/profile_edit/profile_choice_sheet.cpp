@@ -25,6 +25,7 @@ constexpr int kRowHeight = 52;
 constexpr int kSideInset = 20;
 constexpr int kMarkSide = 20;
 constexpr qreal kMaxHeightFraction = 0.75;
+constexpr int kUnscrolledRows = 6;
 
 class ChoiceRow final : public FocusRowButton
 {
@@ -147,6 +148,11 @@ ProfileChoiceSheet::ProfileChoiceSheet(const QString &title, const QList<Profile
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     scroll->setWidget(list);
+    // A short list never scrolls: all of it is asked for.
+    if (options.size() <= kUnscrolledRows) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMinimumHeight(int(options.size()) * kRowHeight);
+    }
     column->addWidget(scroll, 1);
 
     m_confirm = new QPushButton(QStringLiteral("确定"), this);

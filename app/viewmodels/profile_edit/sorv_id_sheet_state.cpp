@@ -130,6 +130,10 @@ QCoro::Task<> SorvIdSheetState::runSave(Self self)
         emit self->changed();
         co_return;
     }
+    if (!self->m_error.isEmpty()) {
+        self->m_error.clear();
+        emit self->changed();
+    }
     auto asking = self->m_ui.confirmChange(wanted, current.cooldownDays);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed || !self->alive() || self->m_saving)

@@ -212,6 +212,7 @@ TEST(EditProfilePage, TheRegionSheetReadsTheCatalogueOnceAndTurnsItsWheels)
         auto *district = screen.find<ProfileWheel>("profile-wheel-2");
         ASSERT_TRUE(province && city && district);
         if (i == 0) {
+            screen.advance(400ms);
             EXPECT_EQ(province->currentText(), QStringLiteral("北京市"));
             saveSnapshots(screen.window(), QStringLiteral("edit_profile_region_sheet"));
             // Down to 广东省: its one city has no districts.
@@ -253,6 +254,7 @@ TEST(EditProfilePage, TheSorvNumberSheetConfirmsAndAppliesTheNewNumber)
         auto *field = screen.find<QLineEdit>("sorv-id-sheet-field");
         return field && field->isVisible() && field->text() == QStringLiteral("mira_2024");
     }));
+    screen.advance(400ms);
     EXPECT_EQ(screen.find<QLabel>("sorv-id-sheet-title")->text(), QStringLiteral("修改 Sorv 号"));
     saveSnapshots(screen.window(), QStringLiteral("edit_profile_sorv_id_sheet"));
 
@@ -270,6 +272,8 @@ TEST(EditProfilePage, TheSorvNumberSheetConfirmsAndAppliesTheNewNumber)
     ASSERT_NE(accept, nullptr);
     EXPECT_EQ(accept->text(), QStringLiteral("确认修改"));
     EXPECT_EQ(screen.find<QPushButton>("sorv-id-confirm-cancel")->text(), QStringLiteral("再想想"));
+    EXPECT_TRUE(screen.find<QLabel>("sorv-id-sheet-error")->text().isEmpty())
+        << "a number that keeps the rule clears the rule's message";
     saveSnapshots(screen.window(), QStringLiteral("edit_profile_sorv_id_confirm"));
     EXPECT_EQ(screen.server.count("PUT", kSorvId), 0);
     screen.tap(accept);
