@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -46,7 +47,12 @@ protected:
         QWidget *field = driver->clickUntil(
             row, [&] { return WindowDriver::anywhere(QStringLiteral("profile-text-sheet-field")); });
         ASSERT_NE(field, nullptr);
-        driver->type(field, nickname);
+        // Chinese text arrives as key events carrying it, one character each.
+        driver->click(field);
+        qobject_cast<QLineEdit *>(field)->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        for (const QChar c : nickname)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
         ASSERT_EQ(qobject_cast<QLineEdit *>(field)->text(), nickname);
         if (!snapshot.isEmpty())
             driver->snapshot(snapshot);
