@@ -51,6 +51,7 @@
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
+#include "app/pages/profile_edit/edit_profile_page.h"
 #include "app/pages/publish_post/publish_post_page.h"
 #include "app/pages/search/search_page.h"
 #include "app/pages/search/search_results_page.h"
@@ -181,7 +182,7 @@ QWidget *mineSettings(const RoutePageContext &, const RouteState &)
 
 QWidget *mineEditProfile(const RoutePageContext &, const RouteState &)
 {
-    return pushed("编辑资料");
+    return new EditProfilePage;
 }
 
 QWidget *mineSecurity(const RoutePageContext &, const RouteState &)
