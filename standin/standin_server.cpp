@@ -7,6 +7,7 @@
 #include "control/hall_summary_control.h"
 #include "control/post_media_control.h"
 #include "control/read_fault_control.h"
+#include "control/report_control.h"
 #include "control/share_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -77,6 +78,7 @@ struct StandinServer::Private
         addContentDispositionRoutes(router, context);
         addUserBlockRoutes(router, context);
         addUserProfileRoutes(router, context);
+        addMyReportRoutes(router, context);
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);
@@ -101,6 +103,7 @@ struct StandinServer::Private
             addCommunityModerationControlRoutes(router, context);
             addShareControlRoutes(router, context);
             addPostMediaControlRoutes(router, context);
+            addReportControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {
