@@ -1,4 +1,5 @@
 #include "endpoint_context.h"
+#include "http/api_error.h"
 #include "model/user_json.h"
 #include "query_values.h"
 #include "store/report_outcomes.h"

@@ -6,9 +6,9 @@ namespace orvat {
 
 namespace {
 
-CursorPage<ReportRecord> decodePage(const Json &data)
+Json rawData(const Json &data)
 {
-    return CursorPage<ReportRecord>::fromJson(data, &ReportRecord::fromJson);
+    return data;
 }
 
 ReportRecord decodeRecord(const Json &data)
@@ -26,7 +26,10 @@ QCoro::Task<CursorPage<ReportRecord>> fetchRecords(std::shared_ptr<NetworkClient
         args.queryParameters = Json::object();
         args.queryParameters["cursor"] = toStdString(*cursor);
     }
-    co_return co_await client->get(path, &decodePage, std::move(args));
+    // Decoded here, not by the client: a record it cannot read is the
+    // list's own failure, not a failed response.
+    const Json data = co_await client->get(path, &rawData, std::move(args));
+    co_return CursorPage<ReportRecord>::fromJson(data, &ReportRecord::fromJson);
 }
 
 QCoro::Task<ReportRecord> fetchDetail(std::shared_ptr<NetworkClient> client, qint64 id)

@@ -31,7 +31,8 @@ QString rowText(const MyReportsRow &row)
 
 QCoro::Task<> push(QPointer<QWidget> context, QString location)
 {
-    co_await GuardedNavigation::pushGuarded(context, std::move(location));
+    QCoro::Task<std::any> pushing = GuardedNavigation::pushGuarded(context, std::move(location));
+    co_await std::move(pushing);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/widgets/provider_watcher.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;

@@ -10,6 +10,7 @@
 #include "app/viewmodels/public_profile/public_profile_rules.h"
 
 #include <QPushButton>
+#include <algorithm>
 
 namespace orvat {
 

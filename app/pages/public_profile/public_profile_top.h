@@ -2,7 +2,9 @@
 
 #include "app/models/profile/public_user_profile.h"
 
+#include <QList>
 #include <QWidget>
+#include <utility>
 
 class QLabel;
 class QPushButton;

@@ -8,10 +8,12 @@
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace orvat {
 
