@@ -14,6 +14,7 @@
 #include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/hall_summary_endpoints.h"
+#include "endpoints/my_report_endpoints.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"

@@ -58,8 +58,6 @@ void addContentDispositionRoutes(Router &router, EndpointContext &context);
 void addUserBlockRoutes(Router &router, EndpointContext &context);
 // Other accounts' public profiles.
 void addUserProfileRoutes(Router &router, EndpointContext &context);
-// The account's own filed reports and what became of them.
-void addMyReportRoutes(Router &router, EndpointContext &context);
 // The notices of managed groups and the management-change notices.
 void addGroupNoticeRoutes(Router &router, EndpointContext &context);
 // The parts of the friend and group tables, registered by those two.

@@ -1,3 +1,5 @@
+#include "my_report_endpoints.h"
+
 #include "endpoint_context.h"
 #include "http/api_error.h"
 #include "model/user_json.h"
