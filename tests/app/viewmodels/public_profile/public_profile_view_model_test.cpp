@@ -47,11 +47,12 @@ protected:
             return std::static_pointer_cast<PublicUserProfileRepository>(repository);
         }),
     }};
+    // Every value the holder publishes, in order.
+    QList<AsyncValue<PublicUserProfileViewState>> seen;
     ProviderSubscription watching = container.listen(
         publicUserProfileViewModelProvider(42),
         [this](const AsyncValue<PublicUserProfileViewState> &next) { seen.append(next); },
         Fire::Immediately);
-    QList<AsyncValue<PublicUserProfileViewState>> seen;
 
     PublicUserProfileViewModel &model()
     {
