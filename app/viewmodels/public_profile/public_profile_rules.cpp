@@ -63,9 +63,9 @@ QString publicProfileErrorText(const std::exception_ptr &error)
         if (error)
             std::rethrow_exception(error);
     } catch (const ApiException &failure) {
-        if (failure.code() == 40401 && failure.message() == QLatin1String("资源不存在"))
+        if (failure.code() == 40401 && failure.message() == QStringLiteral("资源不存在"))
             return QStringLiteral("网络正在加载请稍后");
-        if (failure.code() == 40401 && failure.message() == QLatin1String("当前为黑名单用户"))
+        if (failure.code() == 40401 && failure.message() == QStringLiteral("当前为黑名单用户"))
             return QStringLiteral("当前为黑名单用户");
     } catch (...) {
     }
