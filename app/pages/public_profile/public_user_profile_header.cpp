@@ -1,6 +1,7 @@
 #include "public_user_profile_header.h"
 
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/friend/user_display_name_scope.h"
