@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/components/profile/chat_profile_friend_button.h"
+#include "app/components/profile/user_relationship_menu.h"
 #include "framework/widgets/provider_watcher.h"
 
 #include <QPointer>
@@ -14,12 +16,10 @@ class QStackedWidget;
 
 namespace orvat {
 
-class ChatProfileFriendButton;
 class OrvatSecondaryAppBar;
 class ProviderContainer;
 class PublicProfileList;
 class PublicProfileTop;
-class UserRelationshipMenu;
 struct PublicUserProfileViewState;
 
 // Another user's profile ("/users/:user_id/profile"): the header, the facts
