@@ -7,6 +7,7 @@
 #include "control/hall_summary_control.h"
 #include "control/post_media_control.h"
 #include "control/read_fault_control.h"
+#include "control/report_control.h"
 #include "control/share_control.h"
 #include "control/social_control.h"
 #include "control/voice_control.h"
@@ -14,6 +15,7 @@
 #include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/hall_summary_endpoints.h"
+#include "endpoints/my_report_endpoints.h"
 #include "http/http_listener.h"
 #include "im/im_secret_file.h"
 #include "imsdk/sim/im_sim_service.h"
@@ -79,6 +81,7 @@ struct StandinServer::Private
         addUserBlockRoutes(router, context);
         addAccountSettingsRoutes(router, context);
         addUserProfileRoutes(router, context);
+        addMyReportRoutes(router, context);
         addGroupNoticeRoutes(router, context);
         addFeedRoutes(router, context);
         addPostRoutes(router, context);
@@ -104,6 +107,7 @@ struct StandinServer::Private
             addCommunityModerationControlRoutes(router, context);
             addShareControlRoutes(router, context);
             addPostMediaControlRoutes(router, context);
+            addReportControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

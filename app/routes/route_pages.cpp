@@ -43,6 +43,8 @@
 #include "app/pages/mine/mine_page.h"
 #include "app/pages/mine/mine_settings_page.h"
 #include "app/pages/moderation/content_disposition_page.h"
+#include "app/pages/my_reports/my_reports_page.h"
+#include "app/pages/my_reports/report_result_page.h"
 #include "app/pages/notification/notification_center_page.h"
 #include "app/pages/notification_settings/notification_settings_help_page.h"
 #include "app/pages/notification_settings/notification_settings_page.h"
@@ -52,6 +54,7 @@
 #include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/profile_edit/edit_profile_page.h"
+#include "app/pages/public_profile/public_user_profile_page.h"
 #include "app/pages/publish_post/publish_post_page.h"
 #include "app/pages/search/search_page.h"
 #include "app/pages/search/search_results_page.h"
@@ -322,14 +325,18 @@ QWidget *bookmarkGroupDetail(const RoutePageContext &, const RouteState &)
     return pushed("收藏分组");
 }
 
-QWidget *myReports(const RoutePageContext &, const RouteState &)
+QWidget *myReports(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的举报");
+    return new MyReportsPage(*context.container);
 }
 
-QWidget *reportResult(const RoutePageContext &, const RouteState &)
+QWidget *reportResult(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("举报结果");
+    // Anything but a decimal id asks for report 0, which the service refuses.
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("report_id")).value_or(QString()).toLongLong(&ok);
+    return new ReportResultPage(*context.container, ok ? id : 0);
 }
 
 QWidget *contentDisposition(const RoutePageContext &context, const RouteState &state)
@@ -492,9 +499,14 @@ QWidget *creatorDetail(const RoutePageContext &context, const RouteState &state)
         creatorChatUserIdFromRoute(state.queryParameter(QStringLiteral("chat_user_id"))));
 }
 
-QWidget *publicUserProfile(const RoutePageContext &, const RouteState &)
+QWidget *publicUserProfile(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("个人主页");
+    // Anything but a decimal id asks for user 0, which the service refuses.
+    bool ok = false;
+    const qint64 id =
+        state.pathParameter(QStringLiteral("user_id")).value_or(QString()).toLongLong(&ok);
+    const bool fromChat = state.queryParameter(QStringLiteral("from")) == QStringLiteral("chat");
+    return new PublicUserProfilePage(*context.container, ok ? id : 0, fromChat);
 }
 
 QWidget *postDetail(const RoutePageContext &context, const RouteState &state)

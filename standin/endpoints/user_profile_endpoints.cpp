@@ -9,7 +9,8 @@ namespace orvat::standin {
 
 namespace {
 
-constexpr int kRecentPosts = 20;
+constexpr int kPostsPage = 20;
+constexpr int kMaxPostsPage = 50;
 // Enough for any account of the demo world; the stand-in counts by listing.
 constexpr int kCountLimit = 1000;
 
@@ -48,16 +49,34 @@ int activeGroupCount(World &world, qint64 userId)
     return count;
 }
 
+// An account whose profile may be read; others read as no such resource.
+UserRecord profileUser(World &world, qint64 userId)
+{
+    const auto user = world.users.byId(userId);
+    if (!user || user->isRestricted())
+        throw ApiError::notFound(QStringLiteral("资源不存在"));
+    return *user;
+}
+
+QString postsScope(qint64 userId)
+{
+    return QStringLiteral("user-posts:%1").arg(userId);
+}
+
+// The author's published posts, newest first, as anyone may read them.
+ContentPosts::Page publicPosts(World &world, qint64 userId, const QList<qint64> &after, int limit)
+{
+    return world.content.posts.authored(userId, std::nullopt, after, limit);
+}
+
 // Another account as its public profile shows it: no phone, no handle.
 Reply userProfile(EndpointContext &m, const RouteContext &route)
 {
     World &world = m.world;
     const qint64 viewerId = route.auth().userId;
     const qint64 userId = pathId(route.params.value(0));
-    const auto user = world.users.byId(userId);
-    if (!user || user->isRestricted())
-        throw ApiError::notFound(QStringLiteral("用户不存在"));
-    const SocialProfile social = world.social.profiles.profileOf(*user);
+    const UserRecord user = profileUser(world, userId);
+    const SocialProfile social = world.social.profiles.profileOf(user);
     const auto creator = world.content.creators.byUserId(userId);
     const Relationship relationship = relationshipOf(world, viewerId, userId);
 
@@ -69,11 +88,11 @@ Reply userProfile(EndpointContext &m, const RouteContext &route)
         tag["name"] = toStdString(interest.name);
         data["tags"].push_back(tag);
     }
-    data["id"] = user->id;
-    data["nickname"] = user->nickname ? OrderedJson(toStdString(*user->nickname)) : OrderedJson();
+    data["id"] = user.id;
+    data["nickname"] = user.nickname ? OrderedJson(toStdString(*user.nickname)) : OrderedJson();
     data["bio"] = creator ? toStdString(creator->intro) : std::string();
     data["public_user_code"] = toStdString(social.publicUserCode);
-    data["avatar_url"] = user->avatarUrl ? toStdString(*user->avatarUrl) : std::string();
+    data["avatar_url"] = user.avatarUrl ? toStdString(*user.avatarUrl) : std::string();
     data["creator_id"] = creator ? OrderedJson(creator->id) : OrderedJson();
     data["post_count"] =
         world.content.posts.authored(userId, std::nullopt, {}, kCountLimit).items.size();
@@ -90,14 +109,30 @@ Reply userProfile(EndpointContext &m, const RouteContext &route)
     directChat["can_start"] = canChat;
     OrderedJson target = OrderedJson::object();
     if (canChat)
-        target["im_user_id"] = toStdString(user->imUserId);
+        target["im_user_id"] = toStdString(user.imUserId);
     directChat["target"] = target;
     data["direct_chat"] = directChat;
 
-    const QString scope = QStringLiteral("user-posts:%1").arg(userId);
-    const ContentPosts::Page recent =
-        world.content.posts.authored(userId, std::nullopt, {}, kRecentPosts);
-    data["recent_posts"] = postPageJson(world, recent, scope, viewerId, m.origin());
+    const ContentPosts::Page recent = publicPosts(world, userId, {}, kPostsPage);
+    data["recent_posts"] = postPageJson(world, recent, postsScope(userId), viewerId, m.origin());
+    answerCommentPresentation(route.request, data);
+    return Reply::data(data);
+}
+
+// Further pages of what the profile's `recent_posts` began, under its cursor.
+Reply userPosts(EndpointContext &m, const RouteContext &route)
+{
+    World &world = m.world;
+    const qint64 userId = pathId(route.params.value(0));
+    profileUser(world, userId);
+    const QString scope = postsScope(userId);
+    const auto after = world.content.cursors.fromQuery(route.request, scope, 2);
+    const int limit = route.request.queryValue(QStringLiteral("limit"))
+                          ? queryLimit(route.request, kMaxPostsPage)
+                          : kPostsPage;
+    const ContentPosts::Page page =
+        publicPosts(world, userId, after.value_or(QList<qint64>()), limit);
+    OrderedJson data = postPageJson(world, page, scope, route.auth().userId, m.origin());
     answerCommentPresentation(route.request, data);
     return Reply::data(data);
 }
@@ -109,6 +144,8 @@ void addUserProfileRoutes(Router &router, EndpointContext &context)
     EndpointContext *m = &context;
     router.add("GET", QStringLiteral("/api/v1/users/{id}/profile"), Access::SignedIn,
                [m](const RouteContext &r) { return userProfile(*m, r); });
+    router.add("GET", QStringLiteral("/api/v1/users/{id}/posts"), Access::SignedIn,
+               [m](const RouteContext &r) { return userPosts(*m, r); });
 }
 
 } // namespace orvat::standin

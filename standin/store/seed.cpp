@@ -4,6 +4,7 @@
 #include "framework/crypto/uuid.h"
 #include "content/content_seed.h"
 #include "social/social_seed.h"
+#include "report_outcomes.h"
 #include "world.h"
 
 namespace orvat::standin {
@@ -115,6 +116,7 @@ void seedWorld(World &world, qint64 now)
     seedFriendships(world, now);
     seedSocialWorld(world, now);
     seedContentWorld(world, now);
+    seedReportOutcomes(world, now);
 }
 
 void seedFriendships(World &world, qint64 now)

@@ -68,9 +68,44 @@ TEST_F(StandinUserProfiles, RecentPostsAreAPageOfTheUsersPublishedPosts)
         EXPECT_EQ(post["author"]["id"], idOf(kShopPhone)) << post.dump();
 }
 
+TEST_F(StandinUserProfiles, ThePostsReadGoesOnWhereTheProfilesPageEnded)
+{
+    // 周末探店 has the most posts of the demo; a page of 2 makes it page.
+    const qint64 shop = idOf(kShopPhone);
+    const QString posts = QStringLiteral("/api/v1/users/%1/posts").arg(shop);
+    const json first = get(kStarPhone, posts + QStringLiteral("?limit=2")).data();
+    ASSERT_EQ(first["items"].size(), 2u);
+    ASSERT_TRUE(first["has_more"].get<bool>());
+    const QString cursor = QString::fromStdString(first["next_cursor"].get<std::string>());
+    const json second =
+        get(kStarPhone, posts + QStringLiteral("?limit=2&cursor=") + encoded(cursor)).data();
+    ASSERT_FALSE(second["items"].empty());
+    EXPECT_NE(second["items"][0]["id"], first["items"][1]["id"]);
+    for (const json &post : second["items"])
+        EXPECT_EQ(post["author"]["id"], shop) << post.dump();
+
+    // The profile's own page and the posts read share their cursors.
+    const json recent = profileOf(kStarPhone, shop).data()["recent_posts"];
+    const json whole = get(kStarPhone, posts).data();
+    EXPECT_EQ(whole["items"].size(), recent["items"].size()) << "20 a page unless asked";
+    if (recent["has_more"].get<bool>()) {
+        const QString next = QString::fromStdString(recent["next_cursor"].get<std::string>());
+        EXPECT_EQ(get(kStarPhone, posts + QStringLiteral("?cursor=") + encoded(next)).status, 200);
+    }
+
+    const QString other = QStringLiteral("/api/v1/users/%1/posts").arg(idOf(kMaplePhone));
+    EXPECT_EQ(get(kStarPhone, other + QStringLiteral("?cursor=") + encoded(cursor)).status, 400)
+        << "a cursor pages only the list it came from";
+    EXPECT_EQ(get(kStarPhone, posts + QStringLiteral("?limit=0")).status, 400);
+    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/users/987654/posts")).status, 404);
+}
+
 TEST_F(StandinUserProfiles, AnUnknownOrMalformedUserIsRefused)
 {
-    EXPECT_EQ(profileOf(kStarPhone, 987654).status, 404);
+    const HttpResult unknown = profileOf(kStarPhone, 987654);
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.code(), 40401);
+    EXPECT_EQ(unknown.message(), "资源不存在");
     EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/users/abc/profile")).status, 400);
     const HttpResult signedOut =
         call(QString(), {"GET", QStringLiteral("/api/v1/users/1/profile"), {}, {}, {}, {}});

@@ -6,6 +6,8 @@ namespace orvat {
 
 namespace {
 
+constexpr int kPostsPageSize = 20;
+
 PublicUserProfile decodeProfile(const Json &data)
 {
     return PublicUserProfile::fromJson(data);
@@ -18,6 +20,23 @@ QCoro::Task<PublicUserProfile> fetch(std::shared_ptr<NetworkClient> client, qint
     co_return co_await client->get(path, &decodeProfile);
 }
 
+CursorPage<FeedPost> decodePosts(const Json &data)
+{
+    return CursorPage<FeedPost>::fromJson(data, &FeedPost::fromJson);
+}
+
+QCoro::Task<CursorPage<FeedPost>> fetchPage(std::shared_ptr<NetworkClient> client, qint64 userId,
+                                            std::optional<QString> cursor)
+{
+    const QString path = QStringLiteral("/users/%1/posts").arg(userId);
+    RequestArgs args;
+    args.queryParameters = Json::object();
+    args.queryParameters["limit"] = kPostsPageSize;
+    if (cursor && !cursor->isEmpty())
+        args.queryParameters["cursor"] = toStdString(*cursor);
+    co_return co_await client->get(path, &decodePosts, std::move(args));
+}
+
 } // namespace
 
 NetworkPublicUserProfileRepository::NetworkPublicUserProfileRepository(
@@ -28,6 +47,12 @@ NetworkPublicUserProfileRepository::NetworkPublicUserProfileRepository(
 QCoro::Task<PublicUserProfile> NetworkPublicUserProfileRepository::fetchProfile(qint64 userId)
 {
     return fetch(m_client, userId);
+}
+
+QCoro::Task<CursorPage<FeedPost>>
+NetworkPublicUserProfileRepository::fetchPosts(qint64 userId, std::optional<QString> cursor)
+{
+    return fetchPage(m_client, userId, std::move(cursor));
 }
 
 std::shared_ptr<PublicUserProfileRepository> makePublicUserProfileRepository(Ref &ref)

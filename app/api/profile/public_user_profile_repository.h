@@ -4,7 +4,9 @@
 #include "app/models/profile/public_user_profile.h"
 #include "framework/state/provider.h"
 
+#include <QString>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace orvat {
@@ -17,6 +19,9 @@ public:
 
     // GET /users/{userId}/profile, never through the display cache.
     virtual QCoro::Task<PublicUserProfile> fetchProfile(qint64 userId) = 0;
+    // GET /users/{userId}/posts: 20 a page, `cursor` only when not empty.
+    virtual QCoro::Task<CursorPage<FeedPost>> fetchPosts(qint64 userId,
+                                                         std::optional<QString> cursor) = 0;
 };
 
 class NetworkPublicUserProfileRepository final : public PublicUserProfileRepository
@@ -25,6 +30,8 @@ public:
     explicit NetworkPublicUserProfileRepository(std::shared_ptr<NetworkClient> client);
 
     QCoro::Task<PublicUserProfile> fetchProfile(qint64 userId) override;
+    QCoro::Task<CursorPage<FeedPost>> fetchPosts(qint64 userId,
+                                                 std::optional<QString> cursor) override;
 
 private:
     std::shared_ptr<NetworkClient> m_client;

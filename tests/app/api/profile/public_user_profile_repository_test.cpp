@@ -8,6 +8,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -77,6 +78,40 @@ TEST(PublicUserProfileRepository, FailuresArriveAsTheClientsApiException)
     EXPECT_EQ(missing.type(), ApiExceptionType::business);
     EXPECT_EQ(missing.code(), 40401);
     EXPECT_EQ(missing.message(), QStringLiteral("资源不存在"));
+}
+
+TEST(PublicUserProfileRepository, PostsAskForTwentyAndTheCursorOnlyWhenThereIsOne)
+{
+    const QString posts = QStringLiteral("/api/v1/users/42/posts");
+    struct Case
+    {
+        const char *what;
+        std::optional<QString> cursor;
+        QString query;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, QStringLiteral("limit=20")},
+        {"empty", QString(), QStringLiteral("limit=20")},
+        {"given", QStringLiteral("c-2"), QStringLiteral("limit=20&cursor=c-2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProfileWorld w;
+        w.server.on("GET", posts,
+                    FakeReply::envelope({{"items", {{{"id", 7}, {"title", "湖边"}}, {{"id", 7}}}},
+                                         {"next_cursor", "c-3"},
+                                         {"has_more", true}}));
+        const CursorPage<FeedPost> page = runTask(w.repository()->fetchPosts(42, c.cursor));
+        ASSERT_EQ(page.items.size(), 2) << "a repeated post is kept";
+        EXPECT_EQ(page.items[0].title, QStringLiteral("湖边"));
+        EXPECT_EQ(page.nextCursor, QStringLiteral("c-3"));
+        EXPECT_TRUE(page.hasMore);
+        const auto sent = w.server.requestsTo("GET", posts);
+        ASSERT_EQ(sent.size(), 1);
+        QUrlQuery query(sent[0].rawQuery);
+        QUrlQuery expected(c.query);
+        EXPECT_EQ(query.queryItems(), expected.queryItems());
+    }
 }
 
 } // namespace

@@ -599,12 +599,22 @@ TEST_F(HelpFeedbackPageTest, DiagnosticsAreAttachedOnlyWhileTheBoxIsTicked)
 
 TEST(HelpFeedbackReports, MyReportsShowsOnlyWithModeration)
 {
-    for (const bool moderation : {false, true}) {
-        SCOPED_TRACE(moderation ? "moderation" : "no moderation");
+    struct Case
+    {
+        const char *what;
+        AsyncValue<bool> value;
+        bool moderation;
+    };
+    const Case cases[] = {
+        {"loading", AsyncValue<bool>::loading(), false},
+        {"false", AsyncValue<bool>::data(false), false},
+        {"true", AsyncValue<bool>::data(true), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool moderation = c.moderation;
         HelpFeedbackScreen::Options options;
-        if (moderation)
-            options.overrides.push_back(
-                communityModerationEnabledProvider.overrideWithValue(AsyncValue<bool>::data(true)));
+        options.overrides.push_back(communityModerationEnabledProvider.overrideWithValue(c.value));
         HelpFeedbackScreen screen(options);
         HelpFeedbackPage *page = screen.open();
         screen.settle();
