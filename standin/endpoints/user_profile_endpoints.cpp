@@ -1,9 +1,11 @@
+#include "account_settings_endpoints.h"
 #include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
 #include "media_urls.h"
 #include "query_values.h"
 #include "social/social_errors.h"
+#include "store/account_settings.h"
 
 namespace orvat::standin {
 
@@ -49,12 +51,17 @@ int activeGroupCount(World &world, qint64 userId)
     return count;
 }
 
-// An account whose profile may be read; others read as no such resource.
-UserRecord profileUser(World &world, qint64 userId)
+// An account whose profile may be read; others read as no such resource,
+// and a block either way hides it as one.
+UserRecord profileUser(World &world, qint64 viewerId, qint64 userId)
 {
     const auto user = world.users.byId(userId);
     if (!user || user->isRestricted())
         throw ApiError::notFound(QStringLiteral("资源不存在"));
+    const AccountSettings settings = accountSettingsOf(world);
+    if (viewerId != userId
+        && (settings.isBlocked(viewerId, userId) || settings.isBlocked(userId, viewerId)))
+        throw ApiError::notFound(QStringLiteral("当前为黑名单用户"));
     return *user;
 }
 
@@ -63,9 +70,13 @@ QString postsScope(qint64 userId)
     return QStringLiteral("user-posts:%1").arg(userId);
 }
 
-// The author's published posts, newest first, as anyone may read them.
-ContentPosts::Page publicPosts(World &world, qint64 userId, const QList<qint64> &after, int limit)
+// The author's published posts, newest first, as far as the author's post
+// visibility lets this viewer see them.
+ContentPosts::Page publicPosts(World &world, qint64 viewerId, qint64 userId,
+                               const QList<qint64> &after, int limit)
 {
+    if (!mayViewPostsOf(world, userId, viewerId))
+        return {};
     return world.content.posts.authored(userId, std::nullopt, after, limit);
 }
 
@@ -75,7 +86,7 @@ Reply userProfile(EndpointContext &m, const RouteContext &route)
     World &world = m.world;
     const qint64 viewerId = route.auth().userId;
     const qint64 userId = pathId(route.params.value(0));
-    const UserRecord user = profileUser(world, userId);
+    const UserRecord user = profileUser(world, viewerId, userId);
     const SocialProfile social = world.social.profiles.profileOf(user);
     const auto creator = world.content.creators.byUserId(userId);
     const Relationship relationship = relationshipOf(world, viewerId, userId);
@@ -113,7 +124,7 @@ Reply userProfile(EndpointContext &m, const RouteContext &route)
     directChat["target"] = target;
     data["direct_chat"] = directChat;
 
-    const ContentPosts::Page recent = publicPosts(world, userId, {}, kPostsPage);
+    const ContentPosts::Page recent = publicPosts(world, viewerId, userId, {}, kPostsPage);
     data["recent_posts"] = postPageJson(world, recent, postsScope(userId), viewerId, m.origin());
     answerCommentPresentation(route.request, data);
     return Reply::data(data);
@@ -124,15 +135,16 @@ Reply userPosts(EndpointContext &m, const RouteContext &route)
 {
     World &world = m.world;
     const qint64 userId = pathId(route.params.value(0));
-    profileUser(world, userId);
+    const qint64 viewerId = route.auth().userId;
+    profileUser(world, viewerId, userId);
     const QString scope = postsScope(userId);
     const auto after = world.content.cursors.fromQuery(route.request, scope, 2);
     const int limit = route.request.queryValue(QStringLiteral("limit"))
                           ? queryLimit(route.request, kMaxPostsPage)
                           : kPostsPage;
     const ContentPosts::Page page =
-        publicPosts(world, userId, after.value_or(QList<qint64>()), limit);
-    OrderedJson data = postPageJson(world, page, scope, route.auth().userId, m.origin());
+        publicPosts(world, viewerId, userId, after.value_or(QList<qint64>()), limit);
+    OrderedJson data = postPageJson(world, page, scope, viewerId, m.origin());
     answerCommentPresentation(route.request, data);
     return Reply::data(data);
 }

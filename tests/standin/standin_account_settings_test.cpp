@@ -288,6 +288,35 @@ TEST_F(StandinAccountSettings, PostVisibilityIsKeptPerAccountAndDecidesWhoSeesPo
     EXPECT_EQ(get(kMaplePhone, path).data()["post_visibility"], "public");
 }
 
+TEST_F(StandinAccountSettings, AProfileReadFollowsBlocksEitherWayAndThePostVisibility)
+{
+    const qint64 star = idOf(kStarPhone);
+    const qint64 qing = idOf(kQingPhone);
+    const QString qingsView = QStringLiteral("/api/v1/users/%1/profile").arg(star);
+    const QString qingsPosts = QStringLiteral("/api/v1/users/%1/posts").arg(star);
+
+    ASSERT_EQ(put(kStarPhone, QStringLiteral("/api/v1/me/privacy-settings"),
+                  {{"post_visibility", "private"}})
+                  .status,
+              200);
+    const HttpResult hidden = get(kQingPhone, qingsView);
+    ASSERT_EQ(hidden.status, 200);
+    EXPECT_TRUE(hidden.data()["recent_posts"]["items"].empty());
+    EXPECT_TRUE(get(kQingPhone, qingsPosts).data()["items"].empty());
+
+    ASSERT_EQ(block(kStarPhone, qing).status, 200);
+    for (const auto &[viewer, path] :
+         {std::pair{kQingPhone, qingsView},
+          std::pair{kStarPhone, QStringLiteral("/api/v1/users/%1/profile").arg(qing)}}) {
+        const HttpResult blocked = get(viewer, path);
+        EXPECT_EQ(blocked.status, 404);
+        EXPECT_EQ(blocked.code(), 40401);
+        EXPECT_EQ(blocked.message(), "当前为黑名单用户");
+    }
+    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/users/%1/profile").arg(star)).status, 200)
+        << "one's own profile is never hidden";
+}
+
 TEST_F(StandinAccountSettings, TheBlockListPagesNewestFirstAndUnblockingKeepsFriendshipsEnded)
 {
     // Three seeded, then a friend blocked now.
