@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvat {
 
@@ -119,7 +120,9 @@ MineSettingRow::MineSettingRow(const QString &title, MineSettingRowOptions optio
     m_row->setSpacing(0);
     if (m_options.leading) {
         auto *slot = new QWidget(this);
-        slot->setFixedWidth(kLeadingSlot);
+        // Icons share one column; a wider tile widens it rather than losing its edge.
+        slot->setFixedWidth(std::max({kLeadingSlot, m_options.leading->minimumWidth(),
+                                      m_options.leading->sizeHint().width()}));
         auto *box = new QHBoxLayout(slot);
         box->setContentsMargins(0, 0, 0, 0);
         m_options.leading->setParent(slot);

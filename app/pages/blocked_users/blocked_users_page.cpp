@@ -187,7 +187,23 @@ void BlockedUsersPage::refresh()
     m_rows = blockedUserRows(input);
     m_source->setRows(m_rows);
     // A short list never scrolls: its end is in reach at once.
-    QMetaObject::invokeMethod(this, &BlockedUsersPage::scrolled, Qt::QueuedConnection);
+    if (!m_endCheckQueued) {
+        m_endCheckQueued = true;
+        QMetaObject::invokeMethod(this, &BlockedUsersPage::checkEndAfterLayout,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void BlockedUsersPage::checkEndAfterLayout()
+{
+    m_endCheckQueued = false;
+    if (m_stack->currentWidget() != m_list)
+        return;
+    // The rows just set wait for the view's delayed layout; until it runs the
+    // range is the old one (none at first), which would put every list's end
+    // in reach. Laying out now also places the row widgets.
+    m_list->doItemsLayout();
+    scrolled();
 }
 
 void BlockedUsersPage::scrolled()
@@ -196,7 +212,7 @@ void BlockedUsersPage::scrolled()
         return;
     const QScrollBar *bar = m_list->verticalScrollBar();
     if (bar->maximum() - bar->value() < loadMoreDistance)
-        m_state->loadMore();
+        m_state->loadMoreNearEnd();
 }
 
 void BlockedUsersPage::showEvent(QShowEvent *event)

@@ -57,6 +57,7 @@ private:
 
     QString displayNameOf(const MineBlockedUser &user) const;
     void refresh();
+    void checkEndAfterLayout();
     void scrolled();
 
     ProviderContainer &m_container;
@@ -70,6 +71,7 @@ private:
     OrvatPagedList<BlockedUserRow> *m_list = nullptr;
     std::vector<BlockedUserRow> m_rows;
     bool m_namesFollowed = false;
+    bool m_endCheckQueued = false;
 };
 
 } // namespace orvat

@@ -29,6 +29,7 @@ public:
     explicit ComputerTile(QWidget *parent = nullptr)
         : QWidget(parent)
     {
+        setObjectName(QStringLiteral("login-device-icon"));
         setFixedSize(40, 40);
     }
 

@@ -53,6 +53,7 @@ void BlockedUsersState::reload(bool showLoading)
         m_loading = true;
     // A load of the older generation may still run; its end is not ours.
     m_loadingMore = false;
+    m_loadMoreFailed = false;
     emit changed();
     spawn(runReload(QPointer<BlockedUsersState>(this), generation,
                     m_container.read(mineAccountRepositoryProvider),
@@ -103,11 +104,18 @@ void BlockedUsersState::takePage(const MineBlockedUsersPage &page, bool replace)
     m_hasMore = page.hasMore && m_nextCursor.has_value();
 }
 
+void BlockedUsersState::loadMoreNearEnd()
+{
+    if (!m_loadMoreFailed)
+        loadMore();
+}
+
 void BlockedUsersState::loadMore()
 {
     if (m_loading || m_loadingMore || !m_hasMore || !m_nextCursor)
         return;
     m_loadingMore = true;
+    m_loadMoreFailed = false;
     emit changed();
     spawn(runLoadMore(QPointer<BlockedUsersState>(this), m_generation,
                       m_container.read(mineAccountRepositoryProvider),
@@ -128,6 +136,7 @@ QCoro::Task<> BlockedUsersState::runLoadMore(QPointer<BlockedUsersState> self, q
     if (!self || !self->isCurrent(generation, identity))
         co_return;
     self->m_loadingMore = false;
+    self->m_loadMoreFailed = !page;
     if (page)
         self->takePage(*page, false);
     else

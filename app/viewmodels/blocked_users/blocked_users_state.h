@@ -55,7 +55,12 @@ public:
 
     // The first page again; `showLoading` off keeps the rows while it loads (a pull).
     void reload(bool showLoading = true);
+    // The next page; "加载更多" calls it, also after a failed page.
     void loadMore();
+    // The next page as the end comes near: not again after a failed page
+    // until "加载更多" or a reload, or a short list would retry without end.
+    void loadMoreNearEnd();
+    bool loadMoreFailed() const { return m_loadMoreFailed; }
     void unblock(const QString &userId);
 
 signals:
@@ -83,6 +88,7 @@ private:
     bool m_hasMore = false;
     bool m_loading = false;
     bool m_loadingMore = false;
+    bool m_loadMoreFailed = false;
     QString m_error;
     quint64 m_generation = 0;
     QSet<QString> m_unblocking;

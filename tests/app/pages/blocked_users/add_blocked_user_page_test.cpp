@@ -156,7 +156,7 @@ TEST(AddBlockedUserPage, ASecondSearchDropsTheFirstOnesAnswer)
     EXPECT_TRUE(screen.add()->searchButton()->isEnabled());
 }
 
-TEST(AddBlockedUserPage, DISABLED_BlockingAFriendEndsTheChatAtOnceAndTheListReadsAgain)
+TEST(AddBlockedUserPage, BlockingAFriendEndsTheChatAtOnceAndTheListReadsAgain)
 {
     AddScreen screen;
     // The friend list is loaded, so the clean-up finds the chat to end.
@@ -188,7 +188,7 @@ TEST(AddBlockedUserPage, DISABLED_BlockingAFriendEndsTheChatAtOnceAndTheListRead
         [&] { return screen.server.count("GET", kBlockedUsersPath) == listReads + 1; }));
 }
 
-TEST(AddBlockedUserPage, DISABLED_TwoBlocksAtOnceBothRunToTheirEnd)
+TEST(AddBlockedUserPage, TwoBlocksAtOnceBothRunToTheirEnd)
 {
     AddScreen screen;
     screen.server.enqueue("GET", kCandidatesPath,

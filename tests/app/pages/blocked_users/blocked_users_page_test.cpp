@@ -45,6 +45,14 @@ BlockedUserRowWidget *rowOf(BlockedUsersPage &page, const QString &userId)
     return nullptr;
 }
 
+// The row widget of `userId` once the list has placed it (rows changed by a
+// reply are placed by the view's layout, a turn later).
+BlockedUserRowWidget *placedRowOf(BlockedUsersScreen &screen, const QString &userId)
+{
+    screen.waitFor([&] { return screen.list() && rowOf(*screen.list(), userId); });
+    return screen.list() ? rowOf(*screen.list(), userId) : nullptr;
+}
+
 TEST(BlockListUserId, OnlyAPositiveDecimalNumberMayNameAUser)
 {
     const struct
@@ -101,7 +109,7 @@ TEST(BlockedUsersPage, AFirstPageWithoutACursorEndsPagingWhateverItSays)
     EXPECT_EQ(screen.server.count("GET", kBlockedUsersPath), 1);
 }
 
-TEST(BlockedUsersPage, DISABLED_LoadsTheNextPageOnlyNearTheEndAndKeepsRowsWhenItFails)
+TEST(BlockedUsersPage, LoadsTheNextPageOnlyNearTheEndAndKeepsRowsWhenItFails)
 {
     BlockedUsersScreen screen([](BlockedUsersScreen &s) {
         s.server.enqueue("GET", kBlockedUsersPath,
@@ -127,11 +135,20 @@ TEST(BlockedUsersPage, DISABLED_LoadsTheNextPageOnlyNearTheEndAndKeepsRowsWhenIt
     EXPECT_EQ(screen.shownIds().size(), 20);
     EXPECT_EQ(screen.list()->shownPart(), screen.list()->list());
 
-    // "加载更多" tries again.
-    const QList<BlockedUserRowWidget *> rows = screen.list()->rowWidgets();
-    ASSERT_FALSE(rows.isEmpty());
-    QPushButton *more = rows.back()->loadMoreButton();
-    ASSERT_NE(more, nullptr);
+    // No retry comes by itself, though the end is still in reach, nor when
+    // scrolling on to it.
+    screen.advance(300ms);
+    bar->setValue(bar->maximum());
+    screen.advance(300ms);
+    EXPECT_EQ(screen.server.count("GET", kBlockedUsersPath), 2);
+
+    // "加载更多", now in view at the end, tries again.
+    const auto moreButton = [&]() -> QPushButton * {
+        const QList<BlockedUserRowWidget *> rows = screen.list()->rowWidgets();
+        return rows.isEmpty() ? nullptr : rows.back()->loadMoreButton();
+    };
+    ASSERT_TRUE(screen.waitFor([&] { return moreButton() != nullptr; }));
+    QPushButton *more = moreButton();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name),
               QStringLiteral("加载更多"));
     screen.tap(more);
@@ -179,7 +196,7 @@ TEST(BlockedUsersPage, AnEmptyListSaysSo)
     saveSnapshots(screen.window(), QStringLiteral("blocked_users_empty"));
 }
 
-TEST(BlockedUsersPage, DISABLED_UnblockingRemovesTheRowWithoutReadingTheListAgain)
+TEST(BlockedUsersPage, UnblockingRemovesTheRowWithoutReadingTheListAgain)
 {
     BlockedUsersScreen screen([](BlockedUsersScreen &s) {
         s.server.enqueue("GET", kBlockedUsersPath,
@@ -189,7 +206,7 @@ TEST(BlockedUsersPage, DISABLED_UnblockingRemovesTheRowWithoutReadingTheListAgai
     ASSERT_TRUE(screen.waitForList());
     screen.server.on("DELETE", userPath("12"), FakeReply::envelope(json::object()));
 
-    BlockedUserRowWidget *row = rowOf(*screen.list(), QStringLiteral("12"));
+    BlockedUserRowWidget *row = placedRowOf(screen, QStringLiteral("12"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->removeButton()->text(), QStringLiteral("移除"));
     EXPECT_EQ(row->removeButton()->accessibleDescription(), QStringLiteral("阿青"));
@@ -203,8 +220,8 @@ TEST(BlockedUsersPage, DISABLED_UnblockingRemovesTheRowWithoutReadingTheListAgai
     screen.advance(300ms);
     const QString message = [&] {
         for (QLabel *label : screen.window().findChildren<QLabel *>())
-            if (label->isVisible() && label->text().startsWith(QStringLiteral("移出后")))
-                return label->text();
+            if (label->isVisible() && label->accessibleName().startsWith(QStringLiteral("移出后")))
+                return label->accessibleName();
         return QString();
     }();
     EXPECT_EQ(message, QStringLiteral("移出后 阿青 可以再次与你建立好友关系。"));
@@ -252,7 +269,7 @@ private:
     std::exception_ptr m_failure;
 };
 
-TEST(BlockedUsersPage, DISABLED_EveryUnblockFailureKeepsTheRowAndSaysWhy)
+TEST(BlockedUsersPage, EveryUnblockFailureKeepsTheRowAndSaysWhy)
 {
     const struct
     {
@@ -286,15 +303,18 @@ TEST(BlockedUsersPage, DISABLED_EveryUnblockFailureKeepsTheRowAndSaysWhy)
             },
             std::move(overrides));
         ASSERT_TRUE(screen.waitForList());
-        BlockedUserRowWidget *row = rowOf(*screen.list(), QStringLiteral("12"));
+        BlockedUserRowWidget *row = placedRowOf(screen, QStringLiteral("12"));
         ASSERT_NE(row, nullptr);
         screen.tap(row->removeButton());
         ASSERT_TRUE(screen.answerConfirmation(true));
         ASSERT_TRUE(screen.waitFor([&] { return screen.toast() == c.toast; }));
         EXPECT_EQ(screen.shownIds(), QStringList{"12"});
-        row = rowOf(*screen.list(), QStringLiteral("12"));
-        ASSERT_NE(row, nullptr);
-        EXPECT_TRUE(row->removeButton()->isEnabled());
+        EXPECT_FALSE(screen.list()->state().isUnblocking(QStringLiteral("12")));
+        // The row is bound again without its busy look: "移除" takes taps.
+        ASSERT_TRUE(screen.waitFor([&] {
+            BlockedUserRowWidget *shown = rowOf(*screen.list(), QStringLiteral("12"));
+            return shown && shown->removeButton()->isEnabled();
+        }));
     }
 }
 

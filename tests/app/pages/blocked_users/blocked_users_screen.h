@@ -36,6 +36,7 @@ public:
     bool waitForList();
     // Answers the confirmation on screen: "确认…" when `accept`, else "取消".
     bool answerConfirmation(bool accept);
+    // The answer of the dialog on screen, null when none shows.
     QPushButton *dialogButton(bool accept);
     void tap(QWidget *widget);
     // Opens the add page from the list and waits for it.

@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -83,13 +85,20 @@ TEST(LoginDeviceManagementPage, ShowsThisComputerByItsSystemsName)
                             "login-device-empty"})
         EXPECT_NE(page->findChild<QWidget *>(QString::fromLatin1(key)), nullptr) << key;
 
+    // The 40 px computer tile keeps both edges inside the row's icon column.
+    auto *icon = row->findChild<QWidget *>(QStringLiteral("login-device-icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(40, 40));
+    EXPECT_TRUE(icon->parentWidget()->rect().contains(icon->geometry()))
+        << "column " << icon->parentWidget()->width() << " px, tile at x " << icon->x();
+
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("当前电脑"));
     EXPECT_TRUE(accessible->text(QAccessible::Description).contains(QStringLiteral("当前在线")));
 }
 
-TEST(LoginDeviceManagementPage, DISABLED_OpensOverTheCurrentPageAndBackReturnsToIt)
+TEST(LoginDeviceManagementPage, OpensOverTheCurrentPageAndBackReturnsToIt)
 {
     DevicesScreen screen;
     screen.push();
@@ -100,10 +109,16 @@ TEST(LoginDeviceManagementPage, DISABLED_OpensOverTheCurrentPageAndBackReturnsTo
 
     auto *back = page->findChild<QAbstractButton *>(QStringLiteral("orvat_app_bar_back"));
     ASSERT_NE(back, nullptr);
+    const QPointer<LoginDeviceManagementPage> closing(page);
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
     screen.advance(600ms);
-    EXPECT_EQ(screen.devices(), nullptr);
+    EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(under->isVisible());
+    // The closed page is deleted later, as widgets are, not inside its click;
+    // the test's own loop runs those deletions only when asked.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(screen.devices(), nullptr);
 }
 
 TEST(LoginDeviceManagementPage, LooksRightAtBothPixelRatios)
