@@ -163,7 +163,7 @@ void scrollFrames(BlockedUsersPage &page)
     }
 }
 
-void bench(standin::StandinServer &server)
+void measureBlockList(standin::StandinServer &server)
 {
     const auto tokens = signIn(server, kSelfPhone);
     if (!tokens) {
@@ -192,7 +192,7 @@ void bench(standin::StandinServer &server)
 int main(int argc, char **argv)
 {
     return bench::runInPageBenchWorld(argc, argv, false, [](standin::StandinServer &server) {
-        bench(server);
+        measureBlockList(server);
         return 0;
     });
 }
