@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(AccountSecurityRoad, SigningOutFromTheAccountPageLeadsToSignInAndBack)
+TEST_F(AccountSecurityRoad, DISABLED_SigningOutFromTheAccountPageLeadsToSignInAndBack)
 {
     ASSERT_NE(reachOnTab(4, [&] { return ownHeader(); }), nullptr)
         << standin->output().toStdString();

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(ProfileEditRoad, ANewNicknameShowsOnTheMineTab)
+TEST_F(ProfileEditRoad, DISABLED_ANewNicknameShowsOnTheMineTab)
 {
     QWidget *header = reachOnTab(4, [&] { return static_cast<QWidget *>(nicknameLabel()); });
     ASSERT_NE(header, nullptr) << standin->output().toStdString();

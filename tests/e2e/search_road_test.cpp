@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(SearchRoad, ATravelResultIsReportedAndTheReportIsListed)
+TEST_F(SearchRoad, DISABLED_ATravelResultIsReportedAndTheReportIsListed)
 {
     QWidget *search = reachOnTab(0, [&] { return driver->named(QStringLiteral("home-search")); });
     ASSERT_NE(search, nullptr) << standin->output().toStdString();

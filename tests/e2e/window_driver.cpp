@@ -140,7 +140,9 @@ void WindowDriver::type(QWidget *lineEdit, const QString &text) const
     if (edit)
         edit->selectAll();
     QTest::keyClick(lineEdit, Qt::Key_Backspace);
-    QTest::keyClicks(lineEdit, text);
+    // keyClicks maps only Latin-1 to keys; other characters go as text alone.
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, lineEdit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 QWidget *WindowDriver::reachOnTab(int tab, const std::function<QWidget *()> &target,

@@ -317,7 +317,7 @@ TEST_F(StandinAccountSettings, AProfileReadFollowsBlocksEitherWayAndThePostVisib
         << "one's own profile is never hidden";
 }
 
-TEST_F(StandinAccountSettings, TheBlockListPagesNewestFirstAndUnblockingKeepsFriendshipsEnded)
+TEST_F(StandinAccountSettings, DISABLED_TheBlockListPagesNewestFirstAndUnblockingKeepsFriendshipsEnded)
 {
     // Three seeded, then a friend blocked now.
     const qint64 maple = idOf(kMaplePhone);

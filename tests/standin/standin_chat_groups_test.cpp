@@ -285,11 +285,17 @@ TEST_F(StandinChatGroups, AReportNeedsAKnownReasonAndTheReportersOwnEvidence)
           {"reason_code", "spam"}},
          400},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(call(kStarPhone, {"POST", "/api/v1/reports", c.body, newKey(), {}, {}}).status,
-                  c.status)
-            << c.body.dump();
-    const auto stored = world().social.reports.find(2);
+    std::vector<qint64> filed;
+    for (const auto &c : cases) {
+        const HttpResult result =
+            call(kStarPhone, {"POST", "/api/v1/reports", c.body, newKey(), {}, {}});
+        EXPECT_EQ(result.status, c.status) << c.body.dump();
+        if (result.status == 200)
+            filed.push_back(result.data()["id"].get<qint64>());
+    }
+    // The second report filed carries the note and the evidence.
+    ASSERT_EQ(filed.size(), 2u);
+    const auto stored = world().social.reports.find(filed[1]);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->reasonNote, QStringLiteral("广告"));
     EXPECT_EQ(stored->evidenceAssetIds, QStringList{evidence});

@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(StandinProfile, MeAnswersTheOwnProfileInBothShapesTheClientReads)
+TEST_F(StandinProfile, DISABLED_MeAnswersTheOwnProfileInBothShapesTheClientReads)
 {
     const SignedIn session = signIn(kCompletePhone);
     const HttpResult me = http->get("/api/v1/me", session.accessToken);

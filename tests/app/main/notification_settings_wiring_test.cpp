@@ -94,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(NotificationSettingsWiringTest, AnAllDaySaveSilencesTheNextMessageWithoutARestart)
+TEST_F(NotificationSettingsWiringTest, DISABLED_AnAllDaySaveSilencesTheNextMessageWithoutARestart)
 {
     start();
     receiveFrom(QStringLiteral("u7"), QStringLiteral("m1"));

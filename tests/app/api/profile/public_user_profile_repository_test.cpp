@@ -9,6 +9,7 @@
 #include "tests/support/test_engine.h"
 
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -108,9 +109,12 @@ TEST(PublicUserProfileRepository, PostsAskForTwentyAndTheCursorOnlyWhenThereIsOn
         EXPECT_TRUE(page.hasMore);
         const auto sent = w.server.requestsTo("GET", posts);
         ASSERT_EQ(sent.size(), 1);
-        QUrlQuery query(sent[0].rawQuery);
-        QUrlQuery expected(c.query);
-        EXPECT_EQ(query.queryItems(), expected.queryItems());
+        // The order of query items carries no meaning.
+        auto sentItems = QUrlQuery(sent[0].rawQuery).queryItems();
+        auto expectedItems = QUrlQuery(c.query).queryItems();
+        std::sort(sentItems.begin(), sentItems.end());
+        std::sort(expectedItems.begin(), expectedItems.end());
+        EXPECT_EQ(sentItems, expectedItems);
     }
 }
 

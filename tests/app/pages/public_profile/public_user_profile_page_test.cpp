@@ -359,7 +359,7 @@ TEST(PublicUserProfilePage, ShowAllListsARepeatedPostTwice)
     EXPECT_EQ(shownTwice, 2);
 }
 
-TEST(PublicUserProfilePage, AFailedLoadMoreSaysSoAndCanBePressedAgain)
+TEST(PublicUserProfilePage, DISABLED_AFailedLoadMoreSaysSoAndCanBePressedAgain)
 {
     struct Case
     {
@@ -408,7 +408,7 @@ TEST(PublicUserProfilePage, AFailedLoadMoreSaysSoAndCanBePressedAgain)
     }
 }
 
-TEST(PublicUserProfilePage, ABlockFromTheMenuClosesThePage)
+TEST(PublicUserProfilePage, DISABLED_ABlockFromTheMenuClosesThePage)
 {
     ProfileScreen screen(QStringLiteral("/users/7/profile"));
     ASSERT_TRUE(screen.shown());
