@@ -54,8 +54,9 @@ protected:
     std::vector<std::string> blockedIds(const QString &phone)
     {
         std::vector<std::string> ids;
-        for (const json &item :
-             get(phone, QStringLiteral("/api/v1/me/blocked_users?limit=50")).data()["items"])
+        // Held by name: a range over a member of a temporary would dangle.
+        const json data = get(phone, QStringLiteral("/api/v1/me/blocked_users?limit=50")).data();
+        for (const json &item : data["items"])
             ids.push_back(item["blocked_user_id"].get<std::string>());
         return ids;
     }
@@ -317,7 +318,7 @@ TEST_F(StandinAccountSettings, AProfileReadFollowsBlocksEitherWayAndThePostVisib
         << "one's own profile is never hidden";
 }
 
-TEST_F(StandinAccountSettings, DISABLED_TheBlockListPagesNewestFirstAndUnblockingKeepsFriendshipsEnded)
+TEST_F(StandinAccountSettings, TheBlockListPagesNewestFirstAndUnblockingKeepsFriendshipsEnded)
 {
     // Three seeded, then a friend blocked now.
     const qint64 maple = idOf(kMaplePhone);

@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(StandinProfile, DISABLED_MeAnswersTheOwnProfileInBothShapesTheClientReads)
+TEST_F(StandinProfile, MeAnswersTheOwnProfileInBothShapesTheClientReads)
 {
     const SignedIn session = signIn(kCompletePhone);
     const HttpResult me = http->get("/api/v1/me", session.accessToken);
@@ -80,9 +80,13 @@ TEST_F(StandinProfile, DISABLED_MeAnswersTheOwnProfileInBothShapesTheClientReads
     EXPECT_TRUE(user.canCreateChatGroup());
     EXPECT_FALSE(user.capabilities().canApplyCreator()) << "a creator already";
     // The same user as the sign-in result carried, but for the creator
-    // record and what follows from it, which only the profile reads.
+    // record and what follows from it and the bound outside sign-ins, which
+    // only the profile reads.
     const OVUser signedIn = OVUser::fromJson(session.data["user"]);
-    EXPECT_EQ(user.copyWith({.creator = false, .capabilities = signedIn.capabilities()}), signedIn);
+    EXPECT_EQ(user.copyWith({.creator = false,
+                             .authProviders = signedIn.authProviders(),
+                             .capabilities = signedIn.capabilities()}),
+              signedIn);
 }
 
 // The newcomer's whole onboarding: an avatar uploaded through the client's

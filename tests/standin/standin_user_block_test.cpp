@@ -46,7 +46,9 @@ TEST_F(StandinUserBlock, BlockingAFriendEndsTheFriendshipAndTheChatOnBothSides)
     EXPECT_TRUE(world().c2cGuards.isTerminated(maple, star));
     // Neither friend list names the other any more.
     for (const auto &[phone, other] : {std::pair{kStarPhone, maple}, {kMaplePhone, star}}) {
-        for (const json &item : get(phone, "/api/v1/friends").data()["items"])
+        const json friends = get(phone, "/api/v1/friends").data();
+        ASSERT_TRUE(friends["items"].is_array());
+        for (const json &item : friends["items"])
             EXPECT_NE(item["friend_user_id"].get<qint64>(), other);
     }
     // A retry answers the same without a second ending.
