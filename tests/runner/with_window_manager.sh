@@ -39,17 +39,27 @@ if [ -z "$display" ]; then
   exit 1
 fi
 export DISPLAY=:$display
-# On a busy machine the number can come before the server takes clients.
-for _ in $(seq 200); do
-  xprop -root >/dev/null 2>&1 && break
+# On a busy machine the number can come before the server takes clients,
+# and a loaded machine can take many seconds to get there.
+accepting=
+for _ in $(seq 600); do
+  if xprop -root >/dev/null 2>&1; then
+    accepting=1
+    break
+  fi
   sleep 0.05
 done
+if [ -z "$accepting" ]; then
+  echo "with_window_manager: Xvfb took no clients on :$display:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
 
 HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 # The window manager is up once it names its check window on the root.
 ready=
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     ready=1
     break
