@@ -26,7 +26,7 @@ namespace orvat {
 
 namespace {
 
-struct TextSheetSpec
+struct TextSheetRules
 {
     QString title;
     QString hint;
@@ -36,7 +36,7 @@ struct TextSheetSpec
     QString key;
 };
 
-TextSheetSpec specFor(ProfileTextField field)
+TextSheetRules rulesFor(ProfileTextField field)
 {
     if (field == ProfileTextField::nickname)
         return {QStringLiteral("修改昵称"), QStringLiteral("请输入昵称"),
@@ -52,31 +52,31 @@ constexpr int kFieldPadding = 12;
 class TextEditForm final : public QWidget
 {
 public:
-    TextEditForm(QWidget *sheet, OrvatTextController *controller, TextSheetSpec spec)
+    TextEditForm(QWidget *sheet, OrvatTextController *controller, TextSheetRules rules)
         : QWidget(sheet)
         , m_controller(controller)
-        , m_spec(std::move(spec))
+        , m_rules(std::move(rules))
     {
-        setObjectName(QStringLiteral("profile-text-sheet-") + m_spec.key);
+        setObjectName(QStringLiteral("profile-text-sheet-") + m_rules.key);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(12);
 
-        auto *title = new QLabel(m_spec.title, this);
+        auto *title = new QLabel(m_rules.title, this);
         title->setObjectName(QStringLiteral("profile-text-sheet-title"));
         title->setTextFormat(Qt::PlainText);
         title->setFont(OrvatTextStyles::titleMedium.font());
         column->addWidget(title);
 
-        if (m_spec.multiLine) {
+        if (m_rules.multiLine) {
             m_plain = new QPlainTextEdit(this);
             m_plain->setObjectName(QStringLiteral("profile-text-sheet-field"));
             m_plain->setTabChangesFocus(true);
             m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            m_field = new OrvatInputField(m_plain, orvatInputDecoration(m_spec.hint), this);
+            m_field = new OrvatInputField(m_plain, orvatInputDecoration(m_rules.hint), this);
             controller->attach(m_plain);
         } else {
-            m_field = new OrvatInputField(orvatInputDecoration(m_spec.hint), this);
+            m_field = new OrvatInputField(orvatInputDecoration(m_rules.hint), this);
             m_line = m_field->lineEdit();
             m_line->setObjectName(QStringLiteral("profile-text-sheet-field"));
             controller->attach(m_line);
@@ -120,12 +120,12 @@ public:
 
 private:
     QString trimmed() const { return m_controller->text().trimmed(); }
-    bool canConfirm() const { return m_spec.emptyAllowed || !trimmed().isEmpty(); }
+    bool canConfirm() const { return m_rules.emptyAllowed || !trimmed().isEmpty(); }
 
     void edited()
     {
         const QString text = m_controller->text();
-        const QString kept = leadingGraphemes(text, m_spec.maxGraphemes);
+        const QString kept = leadingGraphemes(text, m_rules.maxGraphemes);
         if (kept.size() < text.size()) {
             // What does not fit is dropped from the end; the change comes back.
             m_controller->setText(kept);
@@ -133,7 +133,7 @@ private:
         }
         const QString counter = QStringLiteral("%1/%2")
                                     .arg(graphemeCount(text))
-                                    .arg(m_spec.maxGraphemes);
+                                    .arg(m_rules.maxGraphemes);
         m_counter->setText(counter);
         m_field->editor()->setAccessibleDescription(QStringLiteral("已输入 ") + counter);
         m_confirm->setEnabled(canConfirm());
@@ -150,7 +150,7 @@ private:
     }
 
     OrvatTextController *m_controller;
-    TextSheetSpec m_spec;
+    TextSheetRules m_rules;
     OrvatInputField *m_field = nullptr;
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_plain = nullptr;
@@ -164,11 +164,11 @@ private:
 QCoro::Task<std::optional<QString>> showProfileTextSheet(const QWidget *context,
                                                          ProfileTextField field, QString current)
 {
-    const TextSheetSpec spec = specFor(field);
+    const TextSheetRules rules = rulesFor(field);
     TextInputSheetOptions options;
-    options.initialText = leadingGraphemes(current, spec.maxGraphemes);
-    TextInputSheetBuilder builder = [spec](QWidget *sheet, OrvatTextController *controller) {
-        return new TextEditForm(sheet, controller, spec);
+    options.initialText = leadingGraphemes(current, rules.maxGraphemes);
+    TextInputSheetBuilder builder = [rules](QWidget *sheet, OrvatTextController *controller) {
+        return new TextEditForm(sheet, controller, rules);
     };
     auto showing =
         showTextInputBottomSheet(context, std::move(builder), OrvatColors::surface, options);
