@@ -1,4 +1,5 @@
 #include "community_json.h"
+#include "content/content_requests.h"
 #include "content/post_json.h"
 #include "content/search_seed.h"
 #include "endpoint_context.h"
@@ -103,6 +104,7 @@ public:
         const qint64 viewerId = route.auth().userId;
 
         OrderedJson data = OrderedJson::object();
+        answerCommentPresentation(request, data);
         data["keyword"] = toStdString(trimmed);
         data["scope"] = toStdString(scope);
         if (scope == QLatin1String("all")) {
@@ -128,8 +130,8 @@ private:
                          qint64 viewerId, bool paged) const
     {
         const QString cursorScope = this->cursorScope("creators", scope, keyword);
-        const auto after = paged ? m.world.content.cursors.fromQuery(request, cursorScope, 2)
-                                 : std::nullopt;
+        const auto after =
+            paged ? m.world.content.cursors.fromQuery(request, cursorScope, 2) : std::nullopt;
         QList<Ranked> ranked;
         QHash<qint64, CreatorRecord> byId;
         for (const CreatorRecord &creator : m.world.content.creators.all()) {
@@ -173,8 +175,7 @@ private:
         const auto after = m.world.content.cursors.fromQuery(request, cursorScope, 2);
         QList<Ranked> ranked;
         QHash<qint64, CommunityRecord> byId;
-        const auto all =
-            m.world.content.communities.list(std::nullopt, {}, 100000);
+        const auto all = m.world.content.communities.list(std::nullopt, {}, 100000);
         for (const CommunityRecord &community : all.items) {
             if (!matches(community.name, keyword) && !matches(community.description, keyword))
                 continue;

@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(AccountSecurityRoad, DISABLED_SigningOutFromTheAccountPageLeadsToSignInAndBack)
+TEST_F(AccountSecurityRoad, SigningOutFromTheAccountPageLeadsToSignInAndBack)
 {
     ASSERT_NE(reachOnTab(4, [&] { return ownHeader(); }), nullptr)
         << standin->output().toStdString();
@@ -61,11 +61,16 @@ TEST_F(AccountSecurityRoad, DISABLED_SigningOutFromTheAccountPageLeadsToSignInAn
         driver->waitFor([&] { return WindowDriver::buttonAnywhere(QStringLiteral("确认退出")); });
     ASSERT_NE(confirm, nullptr);
     driver->click(confirm);
-    ASSERT_NE(driver->waitFor([&] { return driver->named("login_page"); }), nullptr)
+    ASSERT_NE(driver->waitFor([] { return WindowDriver::anywhere(QStringLiteral("login_page")); }),
+              nullptr)
         << standin->output().toStdString();
     driver->snapshot(QStringLiteral("account_security_road_signed_out"));
 
     signInWithSmsCode(kCompleteAccount);
+    // Signing in takes a moment; the tab search would sign in a second time.
+    ASSERT_TRUE(driver->waitUntil([] {
+        return WindowDriver::anywhere(QStringLiteral("login_page")) == nullptr;
+    })) << standin->output().toStdString();
     ASSERT_NE(reachOnTab(4, [&] { return ownHeader(); }), nullptr)
         << standin->output().toStdString();
 }

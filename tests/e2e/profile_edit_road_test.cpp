@@ -44,8 +44,9 @@ protected:
         QWidget *row =
             driver->clickUntil(entry, [&] { return driver->named("edit-profile-nickname"); });
         ASSERT_NE(row, nullptr);
-        QWidget *field = driver->clickUntil(
-            row, [&] { return WindowDriver::anywhere(QStringLiteral("profile-text-sheet-field")); });
+        QWidget *field = driver->clickUntil(row, [&] {
+            return WindowDriver::anywhere(QStringLiteral("profile-text-sheet-field"));
+        });
         ASSERT_NE(field, nullptr);
         // Chinese text arrives as key events carrying it, one character each.
         driver->click(field);
@@ -59,10 +60,11 @@ protected:
         QWidget *confirm = WindowDriver::anywhere(QStringLiteral("profile-text-sheet-confirm"));
         ASSERT_NE(confirm, nullptr);
         driver->click(confirm);
-        ASSERT_TRUE(driver->waitUntil(
-            [&] { return row->accessibleDescription().contains(nickname); }))
-            << row->accessibleDescription().toStdString();
-        QWidget *save = driver->named("edit-profile-save");
+        ASSERT_TRUE(driver->waitUntil([&] {
+            return row->accessibleDescription().contains(nickname);
+        })) << row->accessibleDescription().toStdString();
+        // The sheet leaves over a moment; the button is covered until then.
+        QWidget *save = driver->waitFor([&] { return driver->named("edit-profile-save"); });
         ASSERT_NE(save, nullptr);
         driver->click(save);
         ASSERT_TRUE(driver->waitUntil([&] {
@@ -72,7 +74,7 @@ protected:
     }
 };
 
-TEST_F(ProfileEditRoad, DISABLED_ANewNicknameShowsOnTheMineTab)
+TEST_F(ProfileEditRoad, ANewNicknameShowsOnTheMineTab)
 {
     QWidget *header = reachOnTab(4, [&] { return static_cast<QWidget *>(nicknameLabel()); });
     ASSERT_NE(header, nullptr) << standin->output().toStdString();

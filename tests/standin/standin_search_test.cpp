@@ -79,6 +79,13 @@ TEST_F(StandinSearch, TravelFindsEveryKindAndAllAnswersCreatorsAndContents)
     EXPECT_EQ(communities["communities"]["items"][0]["name"], "夜骑小队");
     EXPECT_FALSE(communities.contains("contents"));
 
+    // Results hold posts: the comment presentation the client asks for is confirmed.
+    const json confirmed = get(kStar, QStringLiteral("/api/v1/search/results?keyword=") +
+                                          encoded(QStringLiteral("旅行")) +
+                                          QStringLiteral("&scope=all&comment_presentation=v2"))
+                               .data();
+    EXPECT_EQ(confirmed["comment_presentation"], "v2");
+
     // Case is ignored, and a keyword nothing has gives empty pages.
     const json upper = results(kStar, QStringLiteral("COS"), "creators");
     EXPECT_FALSE(upper["creators"]["items"].empty());

@@ -65,8 +65,8 @@ protected:
             desktopNotificationCoordinatorProvider,
             [](const std::shared_ptr<DesktopNotificationCoordinator> &) {}, Fire::Immediately);
         // Kept for the app's life by the root, as here.
-        sounds = world.container().listen(imMessageSoundCoordinatorProvider,
-                                          [](const bool &) {}, Fire::Immediately);
+        sounds = world.container().listen(
+            imMessageSoundCoordinatorProvider, [](const bool &) {}, Fire::Immediately);
     }
 
     QString alertRecords()
@@ -75,11 +75,20 @@ protected:
     }
     qsizetype shown() { return world.engine.notifications().shown().size(); }
 
-    // Until the alert has been decided: shown, or a suppression recorded.
+    // What the desktop notifications decided so far; the sounds record their
+    // own refusals (no IM connection here) on the same list.
+    qsizetype notificationDecisions()
+    {
+        const QString records = alertRecords();
+        return records.count(QStringLiteral("notificationRequested")) +
+               records.count(QStringLiteral("notificationFailed")) +
+               records.count(QStringLiteral("preferencesSuppressed"));
+    }
+
+    // Until the desktop notification has been decided: shown or suppressed.
     void receiveFrom(const QString &imUserId, const QString &id)
     {
-        const qsizetype before = shown();
-        const QString recordsBefore = alertRecords();
+        const qsizetype before = notificationDecisions();
         ImMessage message;
         message.providerMessageId = id;
         message.conversationKey = {ImConversationKind::c2c, imUserId};
@@ -89,12 +98,12 @@ protected:
         world.client->emitEvent(ImMessageReceived{makeImMessage(message)});
         ASSERT_TRUE(waitUntil([&] {
             world.advance(0ms);
-            return shown() != before || alertRecords() != recordsBefore;
-        }));
+            return notificationDecisions() > before;
+        })) << alertRecords().toStdString();
     }
 };
 
-TEST_F(NotificationSettingsWiringTest, DISABLED_AnAllDaySaveSilencesTheNextMessageWithoutARestart)
+TEST_F(NotificationSettingsWiringTest, AnAllDaySaveSilencesTheNextMessageWithoutARestart)
 {
     start();
     receiveFrom(QStringLiteral("u7"), QStringLiteral("m1"));

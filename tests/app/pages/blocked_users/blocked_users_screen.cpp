@@ -1,10 +1,9 @@
 #include "blocked_users_screen.h"
 
+#include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/pages/blocked_users/add_blocked_user_page.h"
 #include "app/pages/blocked_users/blocked_users_page.h"
-#include "app/services/im/conversations/im_conversations_controller.h"
 #include "app/services/im/conversations/im_conversations_providers.h"
-#include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "framework/async/spawn.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
@@ -18,14 +17,6 @@ using namespace std::chrono_literals;
 namespace orvat::test {
 
 namespace {
-
-// The window's IM connection stays idle and cannot log in, so the list is
-// never loaded; the clean-up after a block only marks the chat on it.
-class IdleConversations : public ImConversationsController
-{
-protected:
-    QCoro::Task<QList<ImConversation>> build() override { co_return QList<ImConversation>(); }
-};
 
 QCoro::Task<FriendRelationshipSyncResult> countedSync(int *count)
 {
@@ -43,12 +34,9 @@ BlockedUsersScreen::BlockedUsersScreen(std::function<void(BlockedUsersScreen &)>
                                    {"announcement_unread_count", 0},
                                    {"incoming_friend_request_count", 0},
                                    {"group_notification_count", 0}}));
-    overrides.push_back(imConversationsProvider.overrideWith(
-        [] { return std::make_shared<IdleConversations>(); }));
     int *syncs = &relationshipSyncs;
-    overrides.push_back(
-        friendRelationshipSynchronizeProvider.overrideWithValue(FriendRelationshipSynchronize(
-            [syncs](LocalTermination) { return countedSync(syncs); })));
+    overrides.push_back(friendRelationshipSynchronizeProvider.overrideWithValue(
+        FriendRelationshipSynchronize([syncs](LocalTermination) { return countedSync(syncs); })));
     build(
         std::move(overrides),
         [](ProviderContainer &) {
@@ -103,8 +91,8 @@ bool BlockedUsersScreen::waitForList()
 QPushButton *BlockedUsersScreen::dialogButton(bool accept)
 {
     // A dialog already answered is hidden but lives until its deferred delete.
-    const QString name = accept ? QStringLiteral("mine_confirm_accept")
-                                : QStringLiteral("mine_confirm_cancel");
+    const QString name =
+        accept ? QStringLiteral("mine_confirm_accept") : QStringLiteral("mine_confirm_cancel");
     for (QPushButton *button : window().findChildren<QPushButton *>(name))
         if (button->isVisible())
             return button;

@@ -2,6 +2,7 @@
 // shows, the hand-over of a creator's profile, the error texts, show-all and
 // a repeated post, a failed "加载更多" that says so and can be pressed again,
 // and the page closing after a block.
+#include "app/api/client/network_client_provider.h"
 #include "app/api/profile/public_user_profile_repository.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
@@ -13,11 +14,10 @@
 #include "app/pages/public_profile/public_profile_top.h"
 #include "app/pages/public_profile/public_user_profile_header.h"
 #include "app/pages/public_profile/public_user_profile_page.h"
-#include "app/api/client/network_client_provider.h"
-#include "tests/app/components/common/widget_snapshot.h"
-#include "tests/app/pages/support/routed_page_screen.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/navigator_stack.h"
+#include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/routed_page_screen.h"
 #include "tests/support/run_task.h"
 
 #include <QAccessible>
@@ -32,9 +32,9 @@ using namespace std::chrono_literals;
 namespace orvat {
 namespace {
 
+using nlohmann::json;
 using test::FakeReply;
 using test::RecordedRequest;
-using nlohmann::json;
 
 const QString kProfile = QStringLiteral("/api/v1/users/7/profile");
 const QString kPosts = QStringLiteral("/api/v1/users/7/posts");
@@ -129,27 +129,29 @@ public:
     {
         if (prepare)
             prepare(*world);
-        build(std::move(overrides),
-              [](ProviderContainer &c) {
-                  return std::vector<RouteEntry>{
-                      Route{.path = QStringLiteral("/users/:user_id/profile"),
-                            .builder =
-                                [&c](const RouteState &state) {
-                                    return new PublicUserProfilePage(
-                                        c,
-                                        state.pathParameter(QStringLiteral("user_id"))->toLongLong(),
-                                        state.queryParameter(QStringLiteral("from")) ==
-                                            QStringLiteral("chat"));
-                                }},
-                      Route{.path = QStringLiteral("/creators/:creator_id"), .builder = labelPage},
-                      Route{.path = QStringLiteral("/posts/:post_id"), .builder = labelPage},
-                      Route{.path = QStringLiteral("/conversations/:kind/:id"), .builder = labelPage},
-                  };
-              },
-              QSize(390, 760));
+        build(
+            std::move(overrides),
+            [](ProviderContainer &c) {
+                return std::vector<RouteEntry>{
+                    Route{.path = QStringLiteral("/users/:user_id/profile"),
+                          .builder =
+                              [&c](const RouteState &state) {
+                                  return new PublicUserProfilePage(
+                                      c,
+                                      state.pathParameter(QStringLiteral("user_id"))->toLongLong(),
+                                      state.queryParameter(QStringLiteral("from")) ==
+                                          QStringLiteral("chat"));
+                              }},
+                    Route{.path = QStringLiteral("/creators/:creator_id"), .builder = labelPage},
+                    Route{.path = QStringLiteral("/posts/:post_id"), .builder = labelPage},
+                    Route{.path = QStringLiteral("/conversations/:kind/:id"), .builder = labelPage},
+                };
+            },
+            QSize(390, 760));
         std::shared_ptr<ProfileWorld> shared = world;
         open(location, [this, shared] {
-            server.on("GET", kProfile, [shared](const RecordedRequest &) { return shared->profile(); });
+            server.on("GET", kProfile,
+                      [shared](const RecordedRequest &) { return shared->profile(); });
             server.on("GET", kPosts, [shared](const RecordedRequest &) {
                 if (shared->postsReply)
                     return *shared->postsReply;
@@ -288,8 +290,8 @@ TEST(PublicUserProfilePage, ACoveredProfileIsNotReplaced)
     });
     ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
     spawn(cover(&screen.router()), QStringLiteral("test.cover"));
-    ASSERT_TRUE(screen.waitFor(
-        [&] { return screen.router().location() == QStringLiteral("/posts/1"); }));
+    ASSERT_TRUE(
+        screen.waitFor([&] { return screen.router().location() == QStringLiteral("/posts/1"); }));
     screen.world->profileReply.reset();
     ProfileWorld answer;
     answer.creatorId = 7;
@@ -331,15 +333,15 @@ TEST(PublicUserProfilePage, TheErrorViewNamesTheFailureAndReloads)
 
         screen.world->profileReply.reset();
         QTest::mouseClick(screen.profile()->reloadButton(), Qt::LeftButton);
-        ASSERT_TRUE(screen.waitFor([&] {
-            return screen.profile()->shown() == PublicUserProfilePage::Shown::content;
-        }));
+        ASSERT_TRUE(screen.waitFor(
+            [&] { return screen.profile()->shown() == PublicUserProfilePage::Shown::content; }));
     }
 }
 
 TEST(PublicUserProfilePage, ShowAllListsARepeatedPostTwice)
 {
-    ProfileScreen screen(QStringLiteral("/users/7/profile"), [](ProfileWorld &w) { w.hasMore = true; });
+    ProfileScreen screen(QStringLiteral("/users/7/profile"),
+                         [](ProfileWorld &w) { w.hasMore = true; });
     ASSERT_TRUE(screen.shown());
     PublicProfileTop *top = screen.profile()->top();
     EXPECT_EQ(top->postsTitle()->text(), QStringLiteral("最新动态"));
@@ -359,7 +361,7 @@ TEST(PublicUserProfilePage, ShowAllListsARepeatedPostTwice)
     EXPECT_EQ(shownTwice, 2);
 }
 
-TEST(PublicUserProfilePage, DISABLED_AFailedLoadMoreSaysSoAndCanBePressedAgain)
+TEST(PublicUserProfilePage, AFailedLoadMoreSaysSoAndCanBePressedAgain)
 {
     struct Case
     {
@@ -385,15 +387,15 @@ TEST(PublicUserProfilePage, DISABLED_AFailedLoadMoreSaysSoAndCanBePressedAgain)
             QStringLiteral("/users/7/profile"),
             [](ProfileWorld &w) {
                 w.hasMore = true;
-                w.postsReply = FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500);
+                // A business refusal: its message is the service's own.
+                w.postsReply = FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"));
             },
             std::move(overrides));
         ASSERT_TRUE(screen.shown());
         QTest::mouseClick(screen.profile()->top()->showAllButton(), Qt::LeftButton);
         ASSERT_TRUE(screen.waitFor([&] { return screen.toast() == QString::fromUtf8(c.toast); }));
-        ASSERT_TRUE(screen.waitFor([&] {
-            return screen.moreRow() && screen.moreRow()->moreButton()->isEnabled();
-        }));
+        ASSERT_TRUE(screen.waitFor(
+            [&] { return screen.moreRow() && screen.moreRow()->moreButton()->isEnabled(); }));
         EXPECT_EQ(screen.moreRow()->moreButton()->text(), QStringLiteral("加载更多"));
         if (!c.plainFailure)
             test::saveSnapshots(screen.window(), QStringLiteral("public_profile_load_more_failed"));
@@ -408,7 +410,7 @@ TEST(PublicUserProfilePage, DISABLED_AFailedLoadMoreSaysSoAndCanBePressedAgain)
     }
 }
 
-TEST(PublicUserProfilePage, DISABLED_ABlockFromTheMenuClosesThePage)
+TEST(PublicUserProfilePage, ABlockFromTheMenuClosesThePage)
 {
     ProfileScreen screen(QStringLiteral("/users/7/profile"));
     ASSERT_TRUE(screen.shown());
@@ -416,8 +418,8 @@ TEST(PublicUserProfilePage, DISABLED_ABlockFromTheMenuClosesThePage)
                      FakeReply::envelope({{"blocked", true}}));
     UserRelationshipMenu *menu = screen.profile()->relationshipMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->actions(), (QList<UserRelationshipMenu::Action>{
-                                   UserRelationshipMenu::Action::block}));
+    EXPECT_EQ(menu->actions(),
+              (QList<UserRelationshipMenu::Action>{UserRelationshipMenu::Action::block}));
     menu->choose(UserRelationshipMenu::Action::block);
     screen.advance(300ms);
     OrvatAlertDialog *dialog = screen.window().findChild<OrvatAlertDialog *>();

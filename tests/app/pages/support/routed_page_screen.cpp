@@ -6,6 +6,8 @@
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/auth/session_startup.h"
+#include "app/services/im/conversations/im_conversations_controller.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/session/session_store.h"
 #include "framework/async/spawn.h"
@@ -29,6 +31,14 @@ class IdleImConnection : public ImConnectionController
 {
 protected:
     ImConnectionState build() override { return ImConnectionState::idle; }
+};
+
+// With the connection idle the list is never loaded: a flow that reaches it
+// (the clean-up after a block) must not try to connect.
+class IdleConversations : public ImConversationsController
+{
+protected:
+    QCoro::Task<QList<ImConversation>> build() override { co_return QList<ImConversation>(); }
 };
 
 QWidget *labelPage(const RouteState &state)
@@ -87,6 +97,7 @@ void RoutedPageScreen::build(std::vector<Override> overrides, const Routes &rout
         sessionPersistenceProvider.overrideWithValue(persistence),
         initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(initial)),
         imConnectionStateProvider.overrideWith([] { return std::make_shared<IdleImConnection>(); }),
+        imConversationsProvider.overrideWith([] { return std::make_shared<IdleConversations>(); }),
     };
     for (Override &override : overrides)
         all.push_back(std::move(override));

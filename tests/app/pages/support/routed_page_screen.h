@@ -18,10 +18,11 @@
 namespace orvat::test {
 
 // Pages of the app in a window like the app's: a loopback service, signed in
-// as user 42 with the IM connection idle, a virtual clock on 2026-12-16
-// 15:30, and a label page at "/home" under the page the test opens. A screen
-// of one area derives from it: it answers what its pages ask first, builds
-// with its own overrides and routes, then opens.
+// as user 42 with the IM connection idle (so the conversation list is never
+// loaded), a virtual clock on 2026-12-16 15:30, and a label page at "/home"
+// under the page the test opens. A screen of one area derives from it: it
+// answers what its pages ask first, builds with its own overrides and
+// routes, then opens.
 class RoutedPageScreen
 {
 public:
