@@ -12,13 +12,14 @@
 // step painted at scale 1 and then 2. Figures: the 95th percentile and the
 // worst frame (scroll, place the pooled rows, paint), and the most row
 // widgets alive against the rows in view.
-#include "app/api/mine/mine_repository_provider.h"
 #include "app/api/mine/mine_account_repository.h"
+#include "app/api/mine/mine_repository_provider.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/pages/blocked_users/blocked_users_page.h"
 #include "bench_client.h"
 #include "bench_figures.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 
@@ -74,13 +75,6 @@ public:
     }
 };
 
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
-
 void pageIn(BlockedUsersPage &page)
 {
     OrvatPagedListView *list = page.list();
@@ -92,7 +86,7 @@ void pageIn(BlockedUsersPage &page)
         timer.start();
         page.state().loadMore();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        paintOnce(*list->viewport(), 1);
+        paintFrame(*list->viewport(), 1);
         appends.push_back(double(timer.nsecsElapsed()) / 1e6);
         sizes.push_back(int(before));
         if (page.state().users().size() == before) {
@@ -127,34 +121,18 @@ void scrollFrames(BlockedUsersPage &page)
         std::vector<double> frames;
         int mostAlive = 0;
         int mostInView = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (BlockedUserRowWidget *row : page.rowWidgets())
                 if (row->isVisible() && row->geometry().intersects(viewport.rect()))
                     ++inView;
             mostInView = std::max(mostInView, inView);
-            mostAlive = std::max(mostAlive, int(page.findChildren<BlockedUserRowWidget *>().size()));
+            mostAlive =
+                std::max(mostAlive, int(page.findChildren<BlockedUserRowWidget *>().size()));
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         // The pool keeps one more widget for measuring, never shown.
         std::printf("%-62s %d row widgets alive at most, %d rows in view at most "
                     "(target: alive <= in view + 4) %s; %zu frames\n",

@@ -22,7 +22,6 @@
 #include "app/viewmodels/community/community_page_state.h"
 #include "bench_client.h"
 #include "bench_figures.h"
-#include "page_bench_world.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
 #include "engine/method_call.h"
@@ -36,7 +35,9 @@
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
 #include "memory_keychain.h"
+#include "page_bench_world.h"
 #include "runner/generated_plugin_registrant.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 #include "store/database.h"
@@ -87,13 +88,6 @@ public:
         return page;
     }
 };
-
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
 
 int cardsAlive(QWidget &root)
 {
@@ -175,13 +169,7 @@ void scrollBench(standin::StandinServer &server)
         int worstExcess = -1000;
         int mostCards = 0;
         int rowsAtMost = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (CommunityRowWidget *row : page->list()->rowWidgets())
                 if (row->postCard() && row->isVisible() &&
@@ -192,20 +180,9 @@ void scrollBench(standin::StandinServer &server)
             rowsAtMost = std::max(rowsAtMost, inView);
             worstExcess = std::max(worstExcess, cards - inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d cards alive at most, %d post rows in view at most "
                     "(target: alive <= rows in view + 2) %s; alive minus in view, worst frame %d\n",
                     one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards, rowsAtMost,

@@ -28,7 +28,6 @@
 #include "app/viewmodels/discover/discover_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
-#include "page_bench_world.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
 #include "engine/method_call.h"
@@ -42,7 +41,9 @@
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
 #include "memory_keychain.h"
+#include "page_bench_world.h"
 #include "runner/generated_plugin_registrant.h"
+#include "scripted_scroll.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -142,14 +143,6 @@ public:
     const DiscoverViewState &state() { return container().read(discoverViewModelProvider); }
 };
 
-double paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-    return 0;
-}
-
 int cardsAlive(QWidget &root)
 {
     return int(root.findChildren<PostFeedCard *>().size());
@@ -195,13 +188,7 @@ void scrollBench(standin::StandinServer &server)
         int worstExcess = -1000;
         int mostCards = 0;
         int rowsAtMost = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (DiscoverRowWidget *row : page->tabList(0)->rowWidgets())
                 if (row->postCard() && row->isVisible() &&
@@ -212,20 +199,9 @@ void scrollBench(standin::StandinServer &server)
             rowsAtMost = std::max(rowsAtMost, inView);
             worstExcess = std::max(worstExcess, cards - inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         // The list keeps the widgets it made for the most rows it showed, plus
         // one it measures rows with.
         std::printf("%-62s %d cards alive at most, %d post rows in view at most "

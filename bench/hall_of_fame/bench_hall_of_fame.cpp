@@ -25,14 +25,15 @@
 #include "app/pages/hall_of_fame/hall_ranking_card.h"
 #include "app/pages/hall_of_fame/hall_row_widget.h"
 #include "app/session/session_store.h"
-#include "app/viewmodels/creator/hall_of_fame_view_model.h"
 #include "app/viewmodels/creator/creator_detail_view_model.h"
+#include "app/viewmodels/creator/hall_of_fame_view_model.h"
 #include "app/viewmodels/creator/hall_summary_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
-#include "page_bench_world.h"
 #include "framework/async/spawn.h"
 #include "framework/state/provider_container.h"
+#include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -87,20 +88,15 @@ public:
     }
 };
 
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
-
 void loadEverything(Client &client)
 {
     QElapsedTimer loading;
     loading.start();
     while (client.state() && client.state()->hasMore) {
         const qsizetype before = client.state()->items.size();
-        spawn(client.container().read(hallOfFameViewModelProvider(client.family()).notifier()).loadMore(),
+        spawn(client.container()
+                  .read(hallOfFameViewModelProvider(client.family()).notifier())
+                  .loadMore(),
               QStringLiteral("bench.load_more"));
         if (!runUntil([&] {
                 const HallOfFameState *state = client.state();
@@ -126,13 +122,7 @@ void scrollFrames(HallOfFamePage &page)
         int mostCards = 0;
         int rowsAtMost = 0;
         int worstExcess = -1000;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (HallRowWidget *row : tab->rowWidgets())
                 if (row->card() && row->isVisible() && row->geometry().intersects(viewport.rect()))
@@ -142,20 +132,9 @@ void scrollFrames(HallOfFamePage &page)
             rowsAtMost = std::max(rowsAtMost, inView);
             worstExcess = std::max(worstExcess, cards - inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d cards alive at most, %d cards in view at most "
                     "(target: alive <= in view + 3) %s; alive minus in view, worst frame %d; "
                     "%zu frames\n",
@@ -169,7 +148,8 @@ void summaryReads(Client &client, HallOfFamePage &page)
     HallCategoryList *tab = page.categoryList(0);
     OrvatPagedListView *list = tab->list();
     QScrollBar *bar = list->verticalScrollBar();
-    const HallSummaryKey key{tab->summaryKeyText(), client.container().read(sessionIdentityProvider)};
+    const HallSummaryKey key{tab->summaryKeyText(),
+                             client.container().read(sessionIdentityProvider)};
     int reads = 0;
     qsizetype known = client.container().read(hallSummaryViewModelProvider(key)).size();
     ProviderSubscription subscription = client.container().listen(
@@ -213,7 +193,8 @@ void summaryReads(Client &client, HallOfFamePage &page)
         int value = from;
         int sinceRest = 0;
         while (direction > 0 ? value < to : value > to) {
-            value = direction > 0 ? std::min(to, value + frameStep) : std::max(to, value - frameStep);
+            value =
+                direction > 0 ? std::min(to, value + frameStep) : std::max(to, value - frameStep);
             bool rest = false;
             if (back && !rests.empty() && value <= restValue(rests.back())) {
                 value = restValue(rests.back());
@@ -257,7 +238,8 @@ void scrollBench(standin::StandinServer &server)
     }
     Client client(server, *tokens);
     HallOfFamePage *page = client.openHall();
-    if (!runUntil([&] { return client.state() && client.state()->loaded && page->categoryList(0); })) {
+    if (!runUntil(
+            [&] { return client.state() && client.state()->loaded && page->categoryList(0); })) {
         std::fprintf(stderr, "the hall did not load\n");
         return;
     }
@@ -294,13 +276,18 @@ void memoryBench(standin::StandinServer &server)
         return;
     Client client(server, *tokens);
     HallOfFamePage *page = client.openHall();
-    if (!runUntil([&] { return client.state() && client.state()->loaded && page->categoryList(0); }))
+    if (!runUntil(
+            [&] { return client.state() && client.state()->loaded && page->categoryList(0); }))
         return;
     while (client.state()->hasMore && client.state()->items.size() < 200) {
         const qsizetype before = client.state()->items.size();
-        spawn(client.container().read(hallOfFameViewModelProvider(client.family()).notifier()).loadMore(),
+        spawn(client.container()
+                  .read(hallOfFameViewModelProvider(client.family()).notifier())
+                  .loadMore(),
               QStringLiteral("bench.load_more"));
-        if (!runUntil([&] { return !client.state()->isLoadingMore && client.state()->items.size() != before; }))
+        if (!runUntil([&] {
+                return !client.state()->isLoadingMore && client.state()->items.size() != before;
+            }))
             return;
     }
     QList<qint64> creators;
@@ -345,7 +332,8 @@ void memoryBench(standin::StandinServer &server)
                     return client.container().read(hallOfFameViewModelProvider(family)).hasValue();
                 }))
                 continue;
-            spawn(client.container().read(hallOfFameViewModelProvider(family).notifier())
+            spawn(client.container()
+                      .read(hallOfFameViewModelProvider(family).notifier())
                       .applySelection(selection),
                   QStringLiteral("bench.hall_query"));
             if (runUntil(loadedFor))

@@ -24,8 +24,9 @@
 #include "app/viewmodels/home/home_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
-#include "page_bench_world.h"
 #include "framework/state/provider_container.h"
+#include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 
@@ -219,13 +220,6 @@ public:
     }
 };
 
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
-
 int cardsAlive(QWidget &root)
 {
     return int(root.findChildren<NewCreatorPostCard *>().size());
@@ -269,10 +263,11 @@ void awaitVoid(QCoro::Task<> task)
 
 void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens)
 {
-    Client client(server, tokens,
-                  {homeRepositoryProvider.overrideWith([](Ref &ref) -> std::shared_ptr<HomeRepository> {
-                      return std::make_shared<ThousandPostsRepository>(makeHomeRepository(ref));
-                  })});
+    Client client(
+        server, tokens,
+        {homeRepositoryProvider.overrideWith([](Ref &ref) -> std::shared_ptr<HomeRepository> {
+            return std::make_shared<ThousandPostsRepository>(makeHomeRepository(ref));
+        })});
     awaitVoid(client.cache()->clearAccount(tokens.userId));
     HomePage *page = client.openPage();
     if (!runUntil([&] { return client.state() && page->rows().size() >= std::size_t(kPosts); })) {
@@ -290,13 +285,7 @@ void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens
         int worstExcess = -1000;
         int mostCards = 0;
         int rowsAtMost = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (HomePostRowWidget *row : page->rowWidgets())
                 if (row->card() && row->isVisible() && row->geometry().intersects(viewport.rect()))
@@ -306,20 +295,9 @@ void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens
             rowsAtMost = std::max(rowsAtMost, inView);
             worstExcess = std::max(worstExcess, cards - inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         // The list keeps the widgets it made for the most rows it showed, plus
         // one it measures rows with.
         std::printf("%-62s %d cards alive at most, %d post rows in view at most "

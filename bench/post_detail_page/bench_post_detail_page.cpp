@@ -32,7 +32,6 @@
 #include "app/viewmodels/post_detail/post_detail_state.h"
 #include "bench_client.h"
 #include "bench_figures.h"
-#include "page_bench_world.h"
 #include "content/large_content_seed.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_host.h"
@@ -47,7 +46,9 @@
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
 #include "memory_keychain.h"
+#include "page_bench_world.h"
 #include "runner/generated_plugin_registrant.h"
+#include "scripted_scroll.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -133,14 +134,6 @@ public:
         return page;
     }
 };
-
-double paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-    return 0;
-}
 
 // Resident memory of the process, in MiB.
 double residentMiB()
@@ -236,13 +229,7 @@ void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens
         std::vector<double> frames;
         int mostRows = 0;
         int mostInView = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (PostDetailRowWidget *row : page->list()->rowWidgets())
                 if (row->isVisible() && row->geometry().intersects(viewport.rect()))
@@ -250,20 +237,9 @@ void scrollBench(standin::StandinServer &server, const AuthTokenSnapshot &tokens
             mostInView = std::max(mostInView, inView);
             mostRows = std::max(mostRows, int(page->findChildren<PostDetailRowWidget *>().size()));
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d row widgets alive at most, %d rows in view at most; %zu frames\n",
                     one ? "row widgets, scale 1" : "row widgets, scale 2", mostRows, mostInView,
                     frames.size());

@@ -17,6 +17,7 @@
 #include "bench_figures.h"
 #include "framework/async/spawn.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 #include "store/database.h"
@@ -41,13 +42,6 @@ const QString kSelfPhone = QStringLiteral("13800000001");
 const QString kAuthorPhone = QStringLiteral("13800000002");
 const QSize kPageSize(420, 760);
 constexpr int kPosts = 1000;
-
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
 
 int cardsAlive(QWidget &root)
 {
@@ -136,13 +130,7 @@ void scrollBench(standin::StandinServer &server)
         std::vector<double> frames;
         int mostCards = 0;
         int rowsAtMost = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (PublicProfileRowWidget *row : list->shownRows())
                 if (row->postCard() && row->geometry().intersects(viewport.rect()))
@@ -150,20 +138,9 @@ void scrollBench(standin::StandinServer &server)
             mostCards = std::max(mostCards, cardsAlive(*page));
             rowsAtMost = std::max(rowsAtMost, inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d cards alive at most, %d post rows in view at most "
                     "(target: alive <= rows in view + 2) %s\n",
                     one ? "card widgets, scale 1" : "card widgets, scale 2", mostCards, rowsAtMost,

@@ -21,6 +21,7 @@
 #include "framework/async/spawn.h"
 #include "framework/state/provider_container.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -87,13 +88,6 @@ void mergeBench()
     report("merge page 50 (20 items into 980), median", fifty, 2 * one, "us");
 }
 
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
-
 void scrollBench(standin::StandinServer &server)
 {
     const auto tokens = signIn(server, standin::kLargeSeedPhone);
@@ -125,8 +119,7 @@ void scrollBench(standin::StandinServer &server)
         }
     }
     std::printf("\"千篇\" in \"内容\": %lld results paged in in %.0f ms\n",
-                qint64(state.results()->data().contents->items.size()),
-                double(loading.elapsed()));
+                qint64(state.results()->data().contents->items.size()), double(loading.elapsed()));
     runUntil([] { return false; }, 300ms);
 
     OrvatPagedListView *list = tab->list();
@@ -136,30 +129,19 @@ void scrollBench(standin::StandinServer &server)
         std::vector<double> frames;
         int mostRows = 0;
         qint64 madeBefore = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // Highlight layouts are counted from the bottom on: going back up
+        // must reuse what the way down made.
+        bool atBottom = false;
+        const auto counted = [&] {
             mostRows = std::max(mostRows, int(tab->rowWidgets().size()));
+            if (!atBottom && bar->value() == bar->maximum()) {
+                atBottom = true;
+                madeBefore = SearchHighlightLayout::layoutsMade();
+            }
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        madeBefore = SearchHighlightLayout::layoutsMade();
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d row widgets in use at most, %lld highlight layouts made on the "
                     "way back up (target 0), %zu frames\n",
                     one ? "scale 1:" : "scale 2:", mostRows,

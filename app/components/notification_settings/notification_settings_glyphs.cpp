@@ -1,6 +1,7 @@
 #include "notification_settings_glyphs.h"
 
-#include <QIconEngine>
+#include "app/components/common/detail/painted_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -67,47 +68,18 @@ void drawGlyph(QPainter &painter, NotificationGlyph glyph, const QColor &color, 
     }
 }
 
-// Draws at whatever size and pixel ratio the icon is asked for.
-class GlyphEngine : public QIconEngine
-{
-public:
-    GlyphEngine(NotificationGlyph glyph, QColor color)
-        : m_glyph(glyph)
-        , m_color(color)
-    {}
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
-    {
-        painter->save();
-        painter->translate(rect.topLeft());
-        drawGlyph(*painter, m_glyph, m_color, qMin(rect.width(), rect.height()));
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
-    {
-        QPixmap pixmap(size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return pixmap;
-    }
-    QIconEngine *clone() const override { return new GlyphEngine(m_glyph, m_color); }
-
-private:
-    NotificationGlyph m_glyph;
-    QColor m_color;
-};
-
 } // namespace
 
 QIcon notificationGlyph(NotificationGlyph glyph, const QColor &color)
 {
-    return QIcon(new GlyphEngine(glyph, color));
+    return paintedIcon(
+        [glyph](QPainter &painter, const QRectF &box, const QColor &shade) {
+            painter.save();
+            painter.translate(box.topLeft());
+            drawGlyph(painter, glyph, shade, qMin(box.width(), box.height()));
+            painter.restore();
+        },
+        color);
 }
 
 } // namespace orvat

@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/sorvane_logo.h"
 #include "app/components/common/image/sorvane_wordmark.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/diagnostics/environment_diagnostic_trigger.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
@@ -201,19 +202,7 @@ AboutPage::AboutPage(QWidget *parent)
     footer->setWordWrap(false);
     column->addWidget(footer);
 
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(content, 1000);
-    centring->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("about-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(centred);
+    QScrollArea *scroll = centredColumnScroll(content, QStringLiteral("about-scroll"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

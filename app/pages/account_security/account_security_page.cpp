@@ -6,6 +6,7 @@
 #include "app/components/account_security/account_provider_row.h"
 #include "app/components/account_security/contact_discovery_setting.h"
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -441,19 +442,7 @@ QWidget *AccountSecurityPage::buildContent()
     columnLayout->addWidget(m_cancelAccount, 0, Qt::AlignHCenter);
     columnLayout->addStretch(1);
 
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("account-security-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(centred);
+    QScrollArea *scroll = centredColumnScroll(column, QStringLiteral("account-security-scroll"));
     return scroll;
 }
 

@@ -1,5 +1,6 @@
 #include "notification_settings_page.h"
 
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
@@ -160,8 +161,7 @@ QCoro::Task<> writePush(ProviderContainer *container, NotificationSwitch which, 
         co_await controller.setGroupMessageNotificationsEnabled(enabled);
         break;
     case NotificationSwitch::friendRequest:
-        co_await controller.setSocialNotificationsEnabled(PushSocialSwitch::friendRequest,
-                                                          enabled);
+        co_await controller.setSocialNotificationsEnabled(PushSocialSwitch::friendRequest, enabled);
         break;
     case NotificationSwitch::groupAffairs:
         co_await controller.setSocialNotificationsEnabled(PushSocialSwitch::groupAffairs, enabled);
@@ -209,8 +209,7 @@ NotificationSettingsPage::NotificationSettingsPage(
     QPointer<NotificationSettingsPage> self(this);
     m_syncNotice = new NotificationRetryNotice(
         QStringLiteral("设置已保存，消息提醒尚未同步"),
-        notificationGlyph(NotificationGlyph::sync, OrvatColors::brand), OrvatColors::brand,
-        [self] {
+        notificationGlyph(NotificationGlyph::sync, OrvatColors::brand), OrvatColors::brand, [self] {
             if (self)
                 spawn(runRetrySync(&self->container()),
                       QStringLiteral("notification.settings.retry_sync"));
@@ -225,19 +224,8 @@ NotificationSettingsPage::NotificationSettingsPage(
         buildOverview(column);
     column->addStretch(1);
 
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(content, 1000);
-    centring->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("notification-settings-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(centred);
+    QScrollArea *scroll =
+        centredColumnScroll(content, QStringLiteral("notification-settings-scroll"));
 
     m_scaffold = new MineDetailScaffold(category ? notificationSettingsCategoryTitle(*category)
                                                  : QStringLiteral("通知与推送"),
@@ -271,7 +259,8 @@ void NotificationSettingsPage::buildOverview(QLayout *column)
     m_quietHours = new QuietHoursRow;
     addGroup(column, QStringLiteral("常用设置"), {NotificationSwitch::messageSound},
              {m_quietHours});
-    column->addWidget(description(QStringLiteral("提示音仅保存在本设备，其他通知设置随账号同步。")));
+    column->addWidget(
+        description(QStringLiteral("提示音仅保存在本设备，其他通知设置随账号同步。")));
     column->addWidget(notificationSectionLabel(QStringLiteral("通知分类")));
     QList<QWidget *> rows;
     for (NotificationSettingsCategory category : notificationSettingsCategories()) {
@@ -285,16 +274,15 @@ void NotificationSettingsPage::buildOverview(QLayout *column)
     }
     column->addWidget(listCard(rows));
     column->addItem(new QSpacerItem(0, 4, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    m_helpRow = chevronRow(QStringLiteral("提醒说明"),
-                           [this] { open(AppRoutes::mineNotificationsHelp); });
+    m_helpRow =
+        chevronRow(QStringLiteral("提醒说明"), [this] { open(AppRoutes::mineNotificationsHelp); });
     m_helpRow->setObjectName(QStringLiteral("notification-help-row"));
     column->addWidget(listCard({m_helpRow}));
-    column->addWidget(description(
-        QStringLiteral("若未收到提醒，请在系统设置的“通知”中允许 Sorvane 发送通知。")));
+    column->addWidget(
+        description(QStringLiteral("若未收到提醒，请在系统设置的“通知”中允许 Sorvane 发送通知。")));
 }
 
-void NotificationSettingsPage::buildCategory(QLayout *column,
-                                             NotificationSettingsCategory category)
+void NotificationSettingsPage::buildCategory(QLayout *column, NotificationSettingsCategory category)
 {
     switch (category) {
     case NotificationSettingsCategory::chat:
@@ -314,8 +302,8 @@ void NotificationSettingsPage::buildCategory(QLayout *column,
         addGroup(column, QStringLiteral("社区通知"), {NotificationSwitch::communityUpdate});
         break;
     case NotificationSettingsCategory::system:
-        column->addWidget(description(
-            QStringLiteral("站内通知和手机推送分别控制，手机推送遵循免打扰设置。")));
+        column->addWidget(
+            description(QStringLiteral("站内通知和手机推送分别控制，手机推送遵循免打扰设置。")));
         addGroup(column, QStringLiteral("站内通知"),
                  {NotificationSwitch::activityReminder, NotificationSwitch::moderationResult});
         addGroup(column, QStringLiteral("手机推送"),
@@ -427,8 +415,9 @@ void NotificationSettingsPage::showSwitches(const NotificationSettingsSnapshot &
             if (field)
                 item.saving = s.push.isLoading() || (push && push->savingField == field);
             else
-                item.saving = s.push.isLoading() ||
-                              (push && push->saving && !push->savingQuietHours && !push->savingSocial);
+                item.saving =
+                    s.push.isLoading() ||
+                    (push && push->saving && !push->savingQuietHours && !push->savingSocial);
             changeable = pushReady;
             if (which == NotificationSwitch::friendRequest ||
                 which == NotificationSwitch::groupAffairs)
@@ -451,9 +440,10 @@ void NotificationSettingsPage::change(NotificationSwitch which, bool enabled)
           QStringLiteral("notification.settings.change"));
 }
 
-QCoro::Task<std::any> NotificationSettingsPage::guardedPushChange(
-    QPointer<NotificationSettingsPage> page, ProviderContainer *container, NotificationSwitch which,
-    bool enabled)
+QCoro::Task<std::any>
+NotificationSettingsPage::guardedPushChange(QPointer<NotificationSettingsPage> page,
+                                            ProviderContainer *container, NotificationSwitch which,
+                                            bool enabled)
 {
     if (!page || !page->isVisible())
         co_return std::any();
@@ -527,9 +517,11 @@ QCoro::Task<> NotificationSettingsPage::runQuietHours(QPointer<NotificationSetti
 void NotificationSettingsPage::retryLoad()
 {
     ProviderContainer &c = container();
-    const NotificationSettingsSnapshot s{
-        true, c.read(notificationSettingsProvider), c.read(notificationPreferencesViewModelProvider),
-        c.read(pushQuietHoursProvider), {}};
+    const NotificationSettingsSnapshot s{true,
+                                         c.read(notificationSettingsProvider),
+                                         c.read(notificationPreferencesViewModelProvider),
+                                         c.read(pushQuietHoursProvider),
+                                         {}};
     if (pushFailed(s))
         c.invalidate(pushQuietHoursProvider);
     if (perKeyFailed(s))
