@@ -312,11 +312,12 @@ TEST_F(StandinBookmarkGroups, GroupCommandsFollowTheNameRulesAndTheRevision)
     EXPECT_EQ(send(groupCommand(++n, revision, "rename_group", trip, "TRIP"))["state"],
               "succeeded");
     json order = json::array();
-    for (const json &group : groups()["groups"])
+    const json before = groups();
+    for (const json &group : before["groups"])
         order.insert(order.begin(), group["id"]);
     const json reordered =
         send(groupCommand(++n, revision, "reorder_groups", nullptr, nullptr, order));
-    ASSERT_EQ(reordered["state"], "succeeded");
+    ASSERT_EQ(reordered["state"], "succeeded") << reordered.dump();
     EXPECT_EQ(reordered["result"]["groups"][0]["name"], "TRIP");
     json repeated = order;
     repeated[1] = repeated[0];
