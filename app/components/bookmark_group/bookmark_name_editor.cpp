@@ -70,6 +70,9 @@ BookmarkNameEditor::BookmarkNameEditor(ProviderContainer &container, OrvatTextCo
     m_edit->setObjectName(QStringLiteral("bookmark-name-field"));
     m_edit->setAccessibleName(QStringLiteral("分组名称"));
     text->attach(m_edit);
+    // A short window squeezes the notes, never the field.
+    m_field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_field->setMinimumHeight(m_field->sizeHint().height());
     column->addWidget(m_field);
 
     m_counter = plainLabel(QStringLiteral("bookmark-name-counter"), body, 12);

@@ -83,6 +83,7 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, QWidget *pa
     custom->setText(QStringLiteral("自定义分组"));
     headerRow->addWidget(custom, 1);
     m_quota = label(QStringLiteral("bookmark-groups-quota"), header, 14, 400, true);
+    m_quota->setWordWrap(false);
     headerRow->addWidget(m_quota);
     column->addWidget(header);
 
