@@ -40,13 +40,21 @@ protected:
 
 TEST_F(BookmarkGroupRoad, ANewGroupTakesABookmarkFromAllBookmarksAndCountsIt)
 {
-    QWidget *favorites =
-        reachOnTab(4, [&] { return driver->buttonWithText(QStringLiteral("收藏")); });
+    // The quick action may sit below the fold until scrolled to.
+    QWidget *favorites = reachOnTab(4, [&]() -> QWidget * {
+        for (QAbstractButton *button :
+             window->findChildren<QAbstractButton *>(QStringLiteral("mine-quick-action")))
+            if (button->isVisible() && button->text() == QStringLiteral("收藏"))
+                return button;
+        return nullptr;
+    });
     ASSERT_NE(favorites, nullptr) << standin->output().toStdString();
+    driver->scrollIntoView(favorites);
     QWidget *page =
         driver->clickUntil(favorites, [&] { return driver->named("bookmark-groups-page"); });
     ASSERT_NE(page, nullptr);
-    auto *quota = qobject_cast<QLabel *>(driver->named("bookmark-groups-quota"));
+    auto *quota = qobject_cast<QLabel *>(
+        driver->waitFor([&] { return driver->named("bookmark-groups-quota"); }));
     ASSERT_NE(quota, nullptr);
     ASSERT_TRUE(driver->waitUntil([&] { return quota->text().endsWith(QStringLiteral(" / 20")); }));
     driver->snapshot(QStringLiteral("bookmark_group_road_overview"));
@@ -54,7 +62,7 @@ TEST_F(BookmarkGroupRoad, ANewGroupTakesABookmarkFromAllBookmarksAndCountsIt)
     // A name of its own, so a second run in the same world makes another.
     const QString name =
         QStringLiteral("路测") + QString::number(QDateTime::currentSecsSinceEpoch() % 1000000);
-    QWidget *create = driver->named("bookmark-groups-create");
+    QWidget *create = driver->waitFor([&] { return driver->named("bookmark-groups-create"); });
     ASSERT_NE(create, nullptr);
     QWidget *field =
         driver->clickUntil(create, [&] { return driver->named("bookmark-name-field"); });
@@ -73,7 +81,7 @@ TEST_F(BookmarkGroupRoad, ANewGroupTakesABookmarkFromAllBookmarksAndCountsIt)
     })) << standin->output().toStdString();
 
     // "全部收藏" → the first bookmark → "整理收藏" → "移动到分组" → the group.
-    QWidget *all = driver->named("bookmark-groups-all");
+    QWidget *all = driver->waitFor([&] { return driver->named("bookmark-groups-all"); });
     ASSERT_NE(all, nullptr);
     ASSERT_NE(driver->clickUntil(all, [&] { return driver->named("bookmark-detail-organise"); }),
               nullptr);
@@ -90,9 +98,11 @@ TEST_F(BookmarkGroupRoad, ANewGroupTakesABookmarkFromAllBookmarksAndCountsIt)
         return target && target->isEnabled();
     }));
     driver->click(target);
-    QWidget *main = driver->named("bookmark-move-main");
+    // Below the targets, maybe past the sheet's fold.
+    auto *main = window->findChild<QAbstractButton *>(QStringLiteral("bookmark-move-main"));
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(driver->waitUntil([&] { return main->isEnabled(); }));
+    ASSERT_TRUE(driver->waitUntil([&] { return main->isEnabled(); })) << main->text().toStdString();
+    driver->scrollIntoView(main);
     driver->snapshot(QStringLiteral("bookmark_group_road_move"));
     driver->click(main);
     ASSERT_TRUE(driver->waitUntil([&] { return !driver->named("bookmark-move-sheet"); }))
