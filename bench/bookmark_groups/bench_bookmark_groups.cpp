@@ -101,7 +101,8 @@ void scrollBench(standin::StandinServer &server)
     client.show(page);
     BookmarkGroupDetailState &state = page->state();
     if (!runUntil([&] { return !state.loading() && !state.posts().isEmpty(); })) {
-        std::fprintf(stderr, "the group did not load\n");
+        std::fprintf(stderr, "the group did not load: %s\n",
+                     qPrintable(state.loadError().value_or(QStringLiteral("no answer"))));
         return;
     }
     QElapsedTimer loading;

@@ -383,7 +383,9 @@ Reply bookmarksOfGroup(EndpointContext &context, const RouteContext &route)
     }
     posts.hasMore = page.hasMore;
     posts.next = page.next;
-    return Reply::data(postPageJson(context.world, posts, scope, userId, context.origin()));
+    OrderedJson data = postPageJson(context.world, posts, scope, userId, context.origin());
+    answerCommentPresentation(route.request, data);
+    return Reply::data(data);
 }
 
 } // namespace orvat::standin
