@@ -116,7 +116,7 @@ BookmarkDetailRowWidget::BookmarkDetailRowWidget(QWidget *parent)
     auto *tile = new PostTile(this);
     tile->onOpen = [this] {
         if (m_row.kind == BookmarkDetailRow::Kind::post)
-            emit openRequested(m_row.post.id);
+            emit openRequested(m_row.post->id);
     };
     m_tile = tile;
     column->addWidget(m_tile);
@@ -185,7 +185,7 @@ BookmarkDetailRowWidget::BookmarkDetailRowWidget(QWidget *parent)
 
 QString BookmarkDetailRowWidget::headline() const
 {
-    return headlineOf(m_row.post);
+    return m_row.post ? headlineOf(*m_row.post) : QString();
 }
 
 void BookmarkDetailRowWidget::bind(const BookmarkDetailRow &row)
@@ -196,7 +196,7 @@ void BookmarkDetailRowWidget::bind(const BookmarkDetailRow &row)
     const bool unavailable = row.kind == Kind::unavailable;
     m_tile->setVisible(post);
     if (post)
-        static_cast<PostTile *>(m_tile)->setPost(row.post);
+        static_cast<PostTile *>(m_tile)->setPost(*row.post);
     m_unavailableCard->setVisible(unavailable);
     m_heading->setVisible(row.kind == Kind::unavailableHeading);
     m_heading->setText(row.text);

@@ -9,14 +9,14 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
     using Kind = BookmarkDetailRow::Kind;
     std::vector<BookmarkDetailRow> rows;
     rows.reserve(std::size_t(state.posts().size() + state.unavailable().size() + 4));
-    for (const FeedPost &post : state.posts()) {
+    for (const std::shared_ptr<const FeedPost> &post : state.posts()) {
         BookmarkDetailRow row;
-        row.postId = QString::number(post.id);
+        row.postId = QString::number(post->id);
         row.key = QStringLiteral("post:") + row.postId;
         row.post = post;
         row.organising = state.organising() == row.postId;
         if (state.acting() == row.postId) {
-            const QString title = post.title.trimmed();
+            const QString title = post->title.trimmed();
             row.organiseText = QStringLiteral("当前操作：") +
                                (title.isEmpty() ? QStringLiteral("这条收藏") : title);
         } else {

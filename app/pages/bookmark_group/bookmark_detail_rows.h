@@ -3,6 +3,7 @@
 #include "app/models/post/feed_post.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace orvat {
@@ -25,8 +26,8 @@ struct BookmarkDetailRow
 
     QString key;
     Kind kind = Kind::post;
-    FeedPost post;  // post
-    QString postId; // post, unavailable
+    std::shared_ptr<const FeedPost> post; // post
+    QString postId;                       // post, unavailable
     bool organising = false;
     QString organiseText; // "整理收藏", or "当前操作：" and the post
     QString text;         // more: the button; unavailableMore: the button

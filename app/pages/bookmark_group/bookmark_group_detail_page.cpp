@@ -42,7 +42,7 @@ QString rowText(const BookmarkDetailRow &row)
 {
     switch (row.kind) {
     case BookmarkDetailRow::Kind::post:
-        return row.post.title.isEmpty() ? row.post.content.simplified() : row.post.title;
+        return row.post->title.isEmpty() ? row.post->content.simplified() : row.post->title;
     case BookmarkDetailRow::Kind::unavailable:
         return QStringLiteral("这条内容暂不可查看");
     case BookmarkDetailRow::Kind::unavailableError:

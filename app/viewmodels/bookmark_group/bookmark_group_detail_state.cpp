@@ -114,7 +114,7 @@ void BookmarkGroupDetailState::appendPage(const QList<FeedPost> &posts)
         if (m_postKeys.contains(post.id))
             continue;
         m_postKeys.insert(post.id);
-        m_posts.append(post);
+        m_posts.append(std::make_shared<const FeedPost>(post));
     }
     emit changed();
 }

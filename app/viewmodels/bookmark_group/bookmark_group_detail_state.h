@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -31,7 +32,8 @@ public:
     const QString &groupId() const { return m_groupId; }
     bool isSystemView() const;
 
-    const QList<FeedPost> &posts() const { return m_posts; }
+    // Shared and never changed once shown, so rows compare them by identity.
+    const QList<std::shared_ptr<const FeedPost>> &posts() const { return m_posts; }
     bool hasMore() const { return m_hasMore; }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
@@ -78,7 +80,7 @@ private:
     SessionIdentity m_identity;
     quint64 m_generation = 0;
 
-    QList<FeedPost> m_posts;
+    QList<std::shared_ptr<const FeedPost>> m_posts;
     QSet<qint64> m_postKeys; // kept with the list, so a page costs only itself
     std::optional<QString> m_cursor;
     bool m_hasMore = false;

@@ -292,7 +292,7 @@ TEST(BookmarkGroupDetailPage, ReadsEachViewFromItsOwnList)
         ASSERT_TRUE(page);
         ASSERT_TRUE(screen.waitFor([&] { return page->state().posts().size() == 3; }));
         ASSERT_TRUE(screen.waitFor([&] { return page->title() == c.title; }));
-        EXPECT_EQ(page->state().posts().first().id, c.firstPost);
+        EXPECT_EQ(page->state().posts().first()->id, c.firstPost);
         const auto reads = screen.server.requestsTo("GET", kBookmarks);
         ASSERT_FALSE(reads.isEmpty());
         EXPECT_EQ(reads.first().query.queryItemValue(QStringLiteral("group_id")), c.groupQuery);

@@ -51,8 +51,8 @@ protected:
     static QList<qint64> ids(const BookmarkGroupDetailState &state)
     {
         QList<qint64> out;
-        for (const FeedPost &post : state.posts())
-            out.append(post.id);
+        for (const auto &post : state.posts())
+            out.append(post->id);
         return out;
     }
 };
