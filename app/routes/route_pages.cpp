@@ -15,6 +15,9 @@
 #include "app/pages/auth/provider_phone_binding_page.h"
 #include "app/pages/auth/register_page.h"
 #include "app/pages/auth/reset_password_page.h"
+#include "app/pages/bookmark_group/bookmark_group_detail_page.h"
+#include "app/pages/bookmark_group/bookmark_group_management_page.h"
+#include "app/pages/bookmark_group/bookmark_groups_page.h"
 #include "app/pages/chat_group/chat_group_detail_page.h"
 #include "app/pages/chat_group/create_chat_group_page.h"
 #include "app/pages/chat_group/group_qr_scan_page.h"
@@ -46,9 +49,9 @@
 #include "app/pages/my_reports/my_reports_page.h"
 #include "app/pages/my_reports/report_result_page.h"
 #include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/notification_settings/notification_settings_help_page.h"
 #include "app/pages/notification_settings/notification_settings_page.h"
-#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
@@ -288,9 +291,9 @@ QWidget *mineCircles(const RoutePageContext &, const RouteState &)
     return pushed("我的社区");
 }
 
-QWidget *mineFavorites(const RoutePageContext &, const RouteState &)
+QWidget *mineFavorites(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("收藏夹");
+    return new BookmarkGroupsPage(*context.container);
 }
 
 QWidget *mineAbout(const RoutePageContext &, const RouteState &)
@@ -310,19 +313,20 @@ QWidget *membershipThemes(const RoutePageContext &, const RouteState &)
     return pushed("主页主题");
 }
 
-QWidget *bookmarkGroups(const RoutePageContext &, const RouteState &)
+QWidget *bookmarkGroups(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("收藏分组");
+    return new BookmarkGroupsPage(*context.container);
 }
 
-QWidget *bookmarkGroupManagement(const RoutePageContext &, const RouteState &)
+QWidget *bookmarkGroupManagement(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("管理收藏分组");
+    return new BookmarkGroupManagementPage(*context.container);
 }
 
-QWidget *bookmarkGroupDetail(const RoutePageContext &, const RouteState &)
+QWidget *bookmarkGroupDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("收藏分组");
+    return new BookmarkGroupDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("group_id")).value_or(QString()));
 }
 
 QWidget *myReports(const RoutePageContext &context, const RouteState &)

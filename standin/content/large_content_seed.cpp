@@ -1,5 +1,6 @@
 #include "large_content_seed.h"
 
+#include "bookmark_group_seed.h"
 #include "social/large_seed.h"
 #include "store/world.h"
 
@@ -134,6 +135,7 @@ void seedLargeContent(World &world, qint64 now)
             world.content.comments.add(reply);
         }
     }
+    seedLargeBookmarkGroup(world, owner->id, kLargeContentCreatorId, now);
     transaction.commit();
 }
 

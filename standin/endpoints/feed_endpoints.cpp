@@ -1,3 +1,4 @@
+#include "bookmark_group_lists.h"
 #include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
@@ -62,6 +63,8 @@ public:
 
     Reply myBookmarks(const RouteContext &route) const
     {
+        if (route.request.queryValue(QStringLiteral("group_id")))
+            return bookmarksOfGroup(m, route);
         const qint64 userId = route.auth().userId;
         const QString scope = QStringLiteral("me:bookmarks:%1").arg(userId);
         const auto after = m.world.content.cursors.fromQuery(route.request, scope, 2);

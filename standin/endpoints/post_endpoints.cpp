@@ -79,13 +79,24 @@ public:
     Reply bookmark(const RouteContext &route, bool bookmarked) const
     {
         const qint64 userId = route.auth().userId;
-        const PostRecord post = visiblePost(m.world, pathId(route.params.value(0)), userId);
-        const bool changed =
-            m.world.content.posts.setBookmarked(post.id, userId, bookmarked, m.now());
+        const qint64 postId = pathId(route.params.value(0));
+        // A bookmark whose post went away can still be removed.
+        const bool removingHeld = !bookmarked &&
+                                  m.world.content.posts.isBookmarked(postId, userId) &&
+                                  m.world.content.posts.find(postId);
+        const qint64 id = removingHeld ? postId : visiblePost(m.world, postId, userId).id;
+        if (!bookmarked && m.world.content.bookmarkGroups.takeKeptRemoval(userId)) {
+            OrderedJson kept = OrderedJson::object();
+            kept["post_id"] = id;
+            kept["is_bookmarked"] = true;
+            kept["changed"] = false;
+            return Reply::data(kept);
+        }
+        const bool changed = m.world.content.posts.setBookmarked(id, userId, bookmarked, m.now());
         if (!bookmarked)
-            m.world.content.bookmarkGroups.dropBookmark(userId, post.id);
+            m.world.content.bookmarkGroups.dropBookmark(userId, id);
         OrderedJson data = OrderedJson::object();
-        data["post_id"] = post.id;
+        data["post_id"] = id;
         data["is_bookmarked"] = bookmarked;
         data["changed"] = changed;
         return Reply::data(data);

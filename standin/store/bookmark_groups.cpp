@@ -97,6 +97,92 @@ QString BookmarkGroups::addGroup(qint64 userId, const QString &name, qint64 now)
     return id;
 }
 
+void BookmarkGroups::raiseRevision(qint64 userId)
+{
+    m_db.prepare("INSERT INTO bookmark_group_revisions (user_id, revision) VALUES (?1, 1) "
+                 "ON CONFLICT (user_id) DO UPDATE SET revision = revision + 1")
+        .bindAll(userId)
+        .run();
+}
+
+QString BookmarkGroups::createGroup(qint64 userId, const QString &name, qint64 now)
+{
+    Database::Transaction transaction(m_db);
+    const QString id = addGroup(userId, name, now);
+    raiseRevision(userId);
+    transaction.commit();
+    return id;
+}
+
+void BookmarkGroups::renameGroup(qint64 userId, const QString &groupId, const QString &name)
+{
+    Database::Transaction transaction(m_db);
+    m_db.prepare("UPDATE bookmark_groups SET name = ?3 WHERE user_id = ?1 AND id = ?2")
+        .bindAll(userId, groupId, name)
+        .run();
+    raiseRevision(userId);
+    transaction.commit();
+}
+
+void BookmarkGroups::deleteGroup(qint64 userId, const QString &groupId)
+{
+    Database::Transaction transaction(m_db);
+    m_db.prepare("DELETE FROM bookmark_group_members WHERE user_id = ?1 AND group_id = ?2")
+        .bindAll(userId, groupId)
+        .run();
+    m_db.prepare("DELETE FROM bookmark_groups WHERE user_id = ?1 AND id = ?2")
+        .bindAll(userId, groupId)
+        .run();
+    raiseRevision(userId);
+    transaction.commit();
+}
+
+void BookmarkGroups::reorderGroups(qint64 userId, const QStringList &orderedIds)
+{
+    Database::Transaction transaction(m_db);
+    for (qsizetype i = 0; i < orderedIds.size(); ++i) {
+        m_db.prepare("UPDATE bookmark_groups SET position = ?3 WHERE user_id = ?1 AND id = ?2")
+            .bindAll(userId, orderedIds.at(i), qint64(i))
+            .run();
+    }
+    raiseRevision(userId);
+    transaction.commit();
+}
+
+BookmarkGroups::BookmarkPage BookmarkGroups::bookmarks(qint64 userId,
+                                                       const std::optional<QString> &groupId,
+                                                       Availability availability,
+                                                       const QList<qint64> &after, int limit) const
+{
+    // ?2 is the group filter: null for all, "ungrouped", or a group id.
+    auto rows = m_db.prepare(
+        "SELECT b.post_id, b.created_at, m.group_id FROM content_bookmarks b "
+        "JOIN content_posts p ON p.id = b.post_id "
+        "LEFT JOIN bookmark_group_members m ON m.user_id = b.user_id AND m.post_id = b.post_id "
+        "WHERE b.user_id = ?1 AND ((?3 = 1) = (p.status = 'published')) AND "
+        "(?2 IS NULL OR (?2 = 'ungrouped' AND m.group_id IS NULL) OR m.group_id = ?2) AND "
+        "(?4 IS NULL OR b.created_at < ?4 OR (b.created_at = ?4 AND b.post_id < ?5)) "
+        "ORDER BY b.created_at DESC, b.post_id DESC LIMIT ?6");
+    const bool positioned = after.size() == 2;
+    rows.bindAll(userId, groupId, availability == Availability::Viewable ? 1 : 0,
+                 positioned ? std::optional<qint64>(after.at(0)) : std::nullopt,
+                 positioned ? after.at(1) : 0, limit + 1);
+    BookmarkPage page;
+    qint64 lastTime = 0;
+    while (rows.next()) {
+        if (page.postIds.size() == limit) {
+            page.hasMore = true;
+            break;
+        }
+        page.postIds.append(rows.integer(0));
+        lastTime = rows.integer(1);
+        page.groupIds.append(rows.optionalText(2));
+    }
+    if (page.hasMore)
+        page.next = {lastTime, page.postIds.last()};
+    return page;
+}
+
 std::optional<QString> BookmarkGroups::groupOf(qint64 userId, qint64 postId) const
 {
     auto row = m_db.prepare(
@@ -120,10 +206,7 @@ void BookmarkGroups::moveBookmark(qint64 userId, qint64 postId,
     } else {
         dropBookmark(userId, postId);
     }
-    m_db.prepare("INSERT INTO bookmark_group_revisions (user_id, revision) VALUES (?1, 1) "
-                 "ON CONFLICT (user_id) DO UPDATE SET revision = revision + 1")
-        .bindAll(userId)
-        .run();
+    raiseRevision(userId);
     transaction.commit();
 }
 
@@ -165,6 +248,32 @@ void BookmarkGroups::loseNextAnswer(qint64 userId, bool lose)
 bool BookmarkGroups::takeLostAnswer(qint64 userId)
 {
     return m_loseNext.remove(userId) > 0;
+}
+
+void BookmarkGroups::forgetNextLookup(qint64 userId, bool forget)
+{
+    if (forget)
+        m_forgetNext.insert(userId, true);
+    else
+        m_forgetNext.remove(userId);
+}
+
+bool BookmarkGroups::takeForgottenLookup(qint64 userId)
+{
+    return m_forgetNext.remove(userId) > 0;
+}
+
+void BookmarkGroups::keepNextRemoval(qint64 userId, bool keep)
+{
+    if (keep)
+        m_keepNext.insert(userId, true);
+    else
+        m_keepNext.remove(userId);
+}
+
+bool BookmarkGroups::takeKeptRemoval(qint64 userId)
+{
+    return m_keepNext.remove(userId) > 0;
 }
 
 } // namespace orvat::standin

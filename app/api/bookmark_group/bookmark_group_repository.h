@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/models/bookmark_group/bookmark_group.h"
+#include "app/models/feed/cursor_page.h"
+#include "app/models/post/feed_post.h"
 #include "framework/state/provider.h"
 
 #include <QString>
@@ -25,6 +27,16 @@ public:
     virtual QCoro::Task<BookmarkGroupOperation> readOperation(QString operationId) = 0;
     // GET "/me/bookmarks/{post_id}/status".
     virtual QCoro::Task<BookmarkRelation> readBookmark(QString postId) = 0;
+    // GET "/me/bookmarks", 20 a page: "all" sends no `group_id`, every other
+    // id (also "ungrouped") does; the cursor only when given.
+    virtual QCoro::Task<CursorPage<FeedPost>> listBookmarks(QString groupId,
+                                                            std::optional<QString> cursor) = 0;
+    // GET "/me/bookmarks/unavailable", with the same query.
+    virtual QCoro::Task<CursorPage<UnavailableBookmark>>
+    listUnavailable(QString groupId, std::optional<QString> cursor) = 0;
+    // DELETE "/posts/{post_id}/bookmark": true when the service says the
+    // bookmark is gone, false when it says it is still there.
+    virtual QCoro::Task<bool> unfavorite(QString postId) = 0;
 };
 
 std::shared_ptr<BookmarkGroupRepository> makeBookmarkGroupRepository(Ref &ref);

@@ -494,7 +494,8 @@ void BookmarkMoveSheet::identityChanged()
 namespace {
 
 QCoro::Task<> showBookmarkMoveSheetGuarded(QPointer<QWidget> context, ProviderContainer *container,
-                                           BookmarkRelation relation, bool newBookmark)
+                                           BookmarkRelation relation, bool newBookmark,
+                                           bool unavailable)
 {
     try {
         if (!context)
@@ -503,7 +504,8 @@ QCoro::Task<> showBookmarkMoveSheetGuarded(QPointer<QWidget> context, ProviderCo
             container->read(bookmarkGroupControllerProvider.notifier());
         if (!controller.snapshot() && !controller.loading())
             spawn(controller.reload(), QStringLiteral("bookmark.move.open"));
-        auto *content = new BookmarkMoveSheet(*container, std::move(relation), newBookmark);
+        auto *content =
+            new BookmarkMoveSheet(*container, std::move(relation), newBookmark, unavailable);
         auto *sheet = new MoveBottomSheet(content, content->keyboardBack());
         QObject::connect(content, &BookmarkMoveSheet::closeRequested, sheet,
                          [sheet] { sheet->close(); });
@@ -521,10 +523,10 @@ QCoro::Task<> showBookmarkMoveSheetGuarded(QPointer<QWidget> context, ProviderCo
 } // namespace
 
 QCoro::Task<> showBookmarkMoveSheet(QWidget *context, ProviderContainer &container,
-                                    BookmarkRelation relation, bool newBookmark)
+                                    BookmarkRelation relation, bool newBookmark, bool unavailable)
 {
     return showBookmarkMoveSheetGuarded(QPointer<QWidget>(context), &container, std::move(relation),
-                                        newBookmark);
+                                        newBookmark, unavailable);
 }
 
 } // namespace orvat

@@ -104,8 +104,9 @@ private:
 };
 
 // Shows the sheet in the kit's bottom sheet and resolves when it has closed;
-// never throws.
+// never throws. `unavailable`: the post is gone (see BookmarkMoveSheet).
 QCoro::Task<> showBookmarkMoveSheet(QWidget *context, ProviderContainer &container,
-                                    BookmarkRelation relation, bool newBookmark);
+                                    BookmarkRelation relation, bool newBookmark,
+                                    bool unavailable = false);
 
 } // namespace orvat

@@ -3,6 +3,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/stores/bookmark_group/bookmark_group_controller.h"
+#include "bookmark_confirmations.h"
 #include "framework/async/spawn.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,21 @@ QCoro::Task<> settle(QPointer<QWidget> owner, QCoro::Task<bool> action,
         onSettled();
 }
 
+// Asks first: the retry is a second removal request for the same bookmark.
+QCoro::Task<> retryRemoval(QPointer<QWidget> owner, ProviderContainer *container)
+{
+    auto asking = confirmBookmarkAction(
+        owner, QStringLiteral("继续核对"), QStringLiteral("重试取消收藏"),
+        QStringLiteral(
+            "已经核对当前仍为收藏状态。本次只重试取消原来那一条收藏，不会删除作者内容。"),
+        QStringLiteral("重试取消这条收藏？"));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !owner)
+        co_return;
+    auto retrying = container->read(bookmarkGroupControllerProvider.notifier()).retryUnfavorite();
+    co_await std::move(retrying);
+}
+
 } // namespace
 
 BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &container,
@@ -44,28 +60,59 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
     , m_container(container)
     , m_onSettled(std::move(onSettled))
     , m_canRetry(std::move(canRetry))
-    , m_heading(new QLabel(this))
-    , m_text(new QLabel(this))
+    , m_removalCard(new QWidget(this))
+    , m_removalText(new QLabel(m_removalCard))
+    , m_removalCheck(makeButton(QStringLiteral("核对收藏状态"), "outlined",
+                                QStringLiteral("bookmark-feedback-removal-check"), m_removalCard))
+    , m_removalRetry(makeButton(QStringLiteral("重试取消原收藏"), "text",
+                                QStringLiteral("bookmark-feedback-removal-retry"), m_removalCard))
+    , m_commandCard(new QWidget(this))
+    , m_heading(new QLabel(m_commandCard))
+    , m_text(new QLabel(m_commandCard))
     , m_check(makeButton(QStringLiteral("核对保存结果"), "outlined",
-                         QStringLiteral("bookmark-feedback-check"), this))
+                         QStringLiteral("bookmark-feedback-check"), m_commandCard))
     , m_retry(makeButton(QStringLiteral("按原内容重试"), "text",
-                         QStringLiteral("bookmark-feedback-retry"), this))
+                         QStringLiteral("bookmark-feedback-retry"), m_commandCard))
     , m_reload(makeButton(QStringLiteral("查看当前状态"), "text",
-                          QStringLiteral("bookmark-feedback-reload"), this))
+                          QStringLiteral("bookmark-feedback-reload"), m_commandCard))
 {
     setObjectName(QStringLiteral("bookmark-operation-feedback"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#bookmark-operation-feedback { background: %1; border: 1px "
-                                 "solid %2; border-radius: 12px; }")
-                      .arg(OrvatColors::surface.name(), OrvatColors::outline.name()));
+    const QString cardStyle =
+        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }");
+    for (QWidget *card : {m_removalCard, m_commandCard}) {
+        card->setObjectName(card == m_removalCard ? QStringLiteral("bookmark-feedback-removal")
+                                                  : QStringLiteral("bookmark-feedback-command"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        card->setStyleSheet(cardStyle.arg(card->objectName(), OrvatColors::surface.name(),
+                                          OrvatColors::outline.name()));
+    }
+    for (QLabel *label : {m_removalText, m_text}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFont(orvatFont(13));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
+    }
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setFont(orvatFont(15, 600));
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setFont(orvatFont(13));
-    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
 
-    auto *column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+    outer->addWidget(m_removalCard);
+    outer->addWidget(m_commandCard);
+
+    auto *removal = new QVBoxLayout(m_removalCard);
+    removal->setContentsMargins(14, 12, 14, 12);
+    removal->setSpacing(6);
+    removal->addWidget(m_removalText);
+    auto *removalRow = new QHBoxLayout;
+    removalRow->setSpacing(8);
+    removalRow->addWidget(m_removalCheck);
+    removalRow->addWidget(m_removalRetry);
+    removalRow->addStretch(1);
+    removal->addLayout(removalRow);
+
+    auto *column = new QVBoxLayout(m_commandCard);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
     column->addWidget(m_heading);
@@ -84,6 +131,14 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
         spawn(m_container.read(bookmarkGroupControllerProvider.notifier()).reload(),
               QStringLiteral("bookmark.feedback.reload"));
     });
+    connect(m_removalCheck, &QPushButton::clicked, this, [this] {
+        auto checking =
+            m_container.read(bookmarkGroupControllerProvider.notifier()).checkUnfavorite();
+        spawn(settle(QPointer<QWidget>(this), std::move(checking), {}),
+              QStringLiteral("bookmark.feedback.removal_check"));
+    });
+    connect(m_removalRetry, &QPushButton::clicked, this,
+            &BookmarkOperationFeedback::runRemovalRetry);
     m_subscription = m_container.listen(
         bookmarkGroupControllerProvider,
         [this](const BookmarkGroupControllerState &) { refresh(); }, Fire::Immediately);
@@ -91,19 +146,35 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
 
 QString BookmarkOperationFeedback::heading() const
 {
-    return isHidden() ? QString() : m_heading->text();
+    return isHidden() || m_commandCard->isHidden() ? QString() : m_heading->text();
 }
 
 QString BookmarkOperationFeedback::text() const
 {
-    return isHidden() ? QString() : m_text->text();
+    return isHidden() || m_commandCard->isHidden() ? QString() : m_text->text();
+}
+
+QString BookmarkOperationFeedback::removalText() const
+{
+    return isHidden() || m_removalCard->isHidden() ? QString() : m_removalText->text();
 }
 
 void BookmarkOperationFeedback::refresh()
 {
     const BookmarkGroupControllerState &s = m_container.read(bookmarkGroupControllerProvider);
+    const bool removalShown = s.pendingUnfavorite || s.unfavoriteMessage;
     const bool shown = s.pending || s.errorMessage || s.successMessage;
-    setVisible(shown);
+    setVisible(shown || removalShown);
+    m_removalCard->setVisible(removalShown);
+    m_commandCard->setVisible(shown);
+    if (removalShown) {
+        m_removalText->setText(s.unfavoriteMessage.value_or(QStringLiteral("正在取消收藏…")));
+        m_removalText->setAccessibleName(m_removalText->text());
+        m_removalCheck->setVisible(s.pendingUnfavorite.has_value());
+        m_removalCheck->setEnabled(!s.unfavoriting);
+        m_removalRetry->setVisible(s.pendingUnfavorite && s.unfavoriteStillBookmarked);
+        m_removalRetry->setEnabled(!s.unfavoriting);
+    }
     if (!shown)
         return;
     if (s.pending)
@@ -127,6 +198,12 @@ void BookmarkOperationFeedback::refresh()
     m_retry->setEnabled(!s.busy && (!m_canRetry || m_canRetry()));
     m_reload->setVisible(!s.pending && s.errorMessage);
     m_reload->setEnabled(!s.loading);
+}
+
+void BookmarkOperationFeedback::runRemovalRetry()
+{
+    spawn(retryRemoval(QPointer<QWidget>(this), &m_container),
+          QStringLiteral("bookmark.feedback.removal_retry"));
 }
 
 void BookmarkOperationFeedback::runCheck()

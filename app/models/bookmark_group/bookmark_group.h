@@ -57,3 +57,4 @@ struct BookmarkGroupsSnapshot
 #include "bookmark_group_command.h"
 #include "bookmark_group_operation.h"
 #include "bookmark_relation.h"
+#include "unavailable_bookmark.h"

@@ -34,6 +34,55 @@ QString BookmarkGroupCommand::reorderGroupsKind()
     return QStringLiteral("reorder_groups");
 }
 
+namespace {
+BookmarkGroupCommand commandOf(QString operationId, qint64 expectedRevision, QString kind)
+{
+    BookmarkGroupCommand command;
+    command.operationId = std::move(operationId);
+    command.expectedRevision = expectedRevision;
+    command.kind = std::move(kind);
+    return command;
+}
+} // namespace
+
+BookmarkGroupCommand BookmarkGroupCommand::createGroup(QString operationId, qint64 expectedRevision,
+                                                       QString name)
+{
+    BookmarkGroupCommand command =
+        commandOf(std::move(operationId), expectedRevision, createGroupKind());
+    command.name = std::move(name);
+    return command;
+}
+
+BookmarkGroupCommand BookmarkGroupCommand::renameGroup(QString operationId, qint64 expectedRevision,
+                                                       QString groupId, QString name)
+{
+    BookmarkGroupCommand command =
+        commandOf(std::move(operationId), expectedRevision, renameGroupKind());
+    command.groupId = std::move(groupId);
+    command.name = std::move(name);
+    return command;
+}
+
+BookmarkGroupCommand BookmarkGroupCommand::deleteGroup(QString operationId, qint64 expectedRevision,
+                                                       QString groupId)
+{
+    BookmarkGroupCommand command =
+        commandOf(std::move(operationId), expectedRevision, deleteGroupKind());
+    command.groupId = std::move(groupId);
+    return command;
+}
+
+BookmarkGroupCommand BookmarkGroupCommand::reorderGroups(QString operationId,
+                                                         qint64 expectedRevision,
+                                                         QStringList orderedIds)
+{
+    BookmarkGroupCommand command =
+        commandOf(std::move(operationId), expectedRevision, reorderGroupsKind());
+    command.orderedIds = std::move(orderedIds);
+    return command;
+}
+
 BookmarkGroupCommand BookmarkGroupCommand::moveBookmark(QString operationId,
                                                         qint64 expectedRevision, QString postId,
                                                         std::optional<QString> targetGroupId)

@@ -28,6 +28,14 @@ struct BookmarkGroupCommand
     static QString moveBookmarkKind();  // "move_bookmark"
     static QString reorderGroupsKind(); // "reorder_groups"
 
+    static BookmarkGroupCommand createGroup(QString operationId, qint64 expectedRevision,
+                                            QString name);
+    static BookmarkGroupCommand renameGroup(QString operationId, qint64 expectedRevision,
+                                            QString groupId, QString name);
+    static BookmarkGroupCommand deleteGroup(QString operationId, qint64 expectedRevision,
+                                            QString groupId);
+    static BookmarkGroupCommand reorderGroups(QString operationId, qint64 expectedRevision,
+                                              QStringList orderedIds);
     static BookmarkGroupCommand moveBookmark(QString operationId, qint64 expectedRevision,
                                              QString postId, std::optional<QString> targetGroupId);
 

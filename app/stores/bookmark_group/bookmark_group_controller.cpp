@@ -2,7 +2,11 @@
 
 #include "app/api/client/request_ids.h"
 #include "app/core/errors/api_exception.h"
+#include "app/core/text/bookmark_group_name.h"
+#include "app/models/bookmark_group/bookmark_group_name_error.h"
 #include "app/session/session_store.h"
+
+#include <QSet>
 
 namespace orvat {
 
@@ -15,6 +19,12 @@ const QString kStillPending = QStringLiteral("结果仍待确认，请稍后核�
 const QString kCheckFailed = QStringLiteral("暂时无法核对，请稍后再次核对");
 const QString kReadFailed = QStringLiteral("分组暂时无法读取，原收藏仍可查看");
 const QString kSaved = QStringLiteral("已保存");
+const QString kRemovalUnsure = QStringLiteral("结果待确认，请核对收藏状态");
+const QString kRemovalUnknown = QStringLiteral("取消收藏结果待确认，请勿重复提交");
+const QString kRemovalMismatch = QStringLiteral("收藏核对结果不匹配");
+const QString kStillBookmarked =
+    QStringLiteral("已核对：当前仍收藏。可以继续核对，或明确重试取消这一条收藏。");
+const QString kRemovalCheckFailed = QStringLiteral("暂时无法核对收藏状态，请稍后重试");
 
 // What an answer about a command asks of the controller besides its state.
 struct Acceptance
@@ -119,9 +129,62 @@ QCoro::Task<bool> BookmarkGroupController::move(std::optional<QString> fromGroup
                                                      std::move(postId), std::move(targetGroupId)));
 }
 
+bool BookmarkGroupController::canCreate() const
+{
+    return submissionGateOpen() && snapshot()->groups.size() < snapshot()->groupLimit;
+}
+
+QCoro::Task<bool> BookmarkGroupController::create(QString name)
+{
+    if (!canCreate() || bookmarkGroupNameError(name, snapshot()->groups, std::nullopt))
+        return refused();
+    return submit(BookmarkGroupCommand::createGroup(RequestIds::next(), snapshot()->revision,
+                                                    BookmarkGroupName::parse(name).displayText()));
+}
+
+QCoro::Task<bool> BookmarkGroupController::rename(QString groupId, QString name)
+{
+    if (!submissionGateOpen())
+        return refused();
+    const std::optional<BookmarkGroup> group = snapshot()->group(groupId);
+    if (!group || name.trimmed() == group->name ||
+        bookmarkGroupNameError(name, snapshot()->groups, groupId))
+        return refused();
+    return submit(BookmarkGroupCommand::renameGroup(RequestIds::next(), snapshot()->revision,
+                                                    std::move(groupId),
+                                                    BookmarkGroupName::parse(name).displayText()));
+}
+
+QCoro::Task<bool> BookmarkGroupController::deleteGroup(QString groupId)
+{
+    if (!submissionGateOpen() || !snapshot()->group(groupId))
+        return refused();
+    return submit(BookmarkGroupCommand::deleteGroup(RequestIds::next(), snapshot()->revision,
+                                                    std::move(groupId)));
+}
+
+QCoro::Task<bool> BookmarkGroupController::reorder(QStringList orderedIds)
+{
+    if (!submissionGateOpen() || !snapshot()->canReorder)
+        return refused();
+    QStringList current;
+    for (const BookmarkGroup &group : snapshot()->groups)
+        current.append(group.id);
+    const QSet<QString> given(orderedIds.cbegin(), orderedIds.cend());
+    const QSet<QString> known(current.cbegin(), current.cend());
+    if (orderedIds.size() != current.size() || given.size() != orderedIds.size() ||
+        given != known || orderedIds == current)
+        return refused();
+    return submit(BookmarkGroupCommand::reorderGroups(RequestIds::next(), snapshot()->revision,
+                                                      std::move(orderedIds)));
+}
+
 QCoro::Task<bool> BookmarkGroupController::submit(BookmarkGroupCommand command)
 {
-    update([&](BookmarkGroupControllerState &s) { s.pending = std::move(command); });
+    update([&](BookmarkGroupControllerState &s) {
+        s.unfavoriteMessage.reset();
+        s.pending = std::move(command);
+    });
     return runExecute(this, lifetime());
 }
 
@@ -218,6 +281,104 @@ QCoro::Task<bool> BookmarkGroupController::runCheck(BookmarkGroupController *sel
     if (reload)
         co_await self->reload();
     co_return succeeded &&static_cast<bool>(alive);
+}
+
+QCoro::Task<bool> BookmarkGroupController::unfavorite(QString postId)
+{
+    if (isDisposed() || pendingUnfavorite() || unfavoriting() || pending())
+        return refused();
+    return runUnfavorite(this, lifetime(), std::move(postId));
+}
+
+QCoro::Task<bool> BookmarkGroupController::retryUnfavorite()
+{
+    if (isDisposed() || !pendingUnfavorite() || !unfavoriteStillBookmarked() || unfavoriting())
+        return refused();
+    return runUnfavorite(this, lifetime(), *pendingUnfavorite());
+}
+
+QCoro::Task<bool> BookmarkGroupController::runUnfavorite(BookmarkGroupController *self,
+                                                         NotifierLifetime alive, QString postId)
+{
+    self->update([&](BookmarkGroupControllerState &s) {
+        s.pendingUnfavorite = postId;
+        s.unfavoriteStillBookmarked = false;
+        s.unfavoriteMessage.reset();
+        s.unfavoriting = true;
+    });
+    const std::shared_ptr<BookmarkGroupRepository> repository = self->m_repository;
+    std::optional<bool> gone;
+    std::optional<QString> refusal;
+    try {
+        gone = co_await repository->unfavorite(postId);
+    } catch (const ApiException &e) {
+        if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
+            refusal = e.message();
+    } catch (...) {
+    }
+    if (!alive)
+        co_return false;
+    self->update([&](BookmarkGroupControllerState &s) {
+        s.unfavoriting = false;
+        if (gone && *gone) {
+            s.pendingUnfavorite.reset();
+        } else if (gone) {
+            s.unfavoriteMessage = kRemovalUnsure;
+        } else if (refusal) {
+            s.pendingUnfavorite.reset();
+            s.unfavoriteMessage = refusal;
+        } else {
+            s.unfavoriteMessage = kRemovalUnknown;
+        }
+    });
+    if (!gone || !*gone)
+        co_return false;
+    co_await self->reload();
+    co_return static_cast<bool>(alive);
+}
+
+QCoro::Task<bool> BookmarkGroupController::checkUnfavorite()
+{
+    if (isDisposed() || !pendingUnfavorite() || unfavoriting())
+        return refused();
+    return runCheckUnfavorite(this, lifetime());
+}
+
+QCoro::Task<bool> BookmarkGroupController::runCheckUnfavorite(BookmarkGroupController *self,
+                                                              NotifierLifetime alive)
+{
+    const QString postId = *self->pendingUnfavorite();
+    self->update([](BookmarkGroupControllerState &s) {
+        s.unfavoriting = true;
+        s.unfavoriteStillBookmarked = false;
+    });
+    const std::shared_ptr<BookmarkGroupRepository> repository = self->m_repository;
+    std::optional<BookmarkRelation> relation;
+    try {
+        relation = co_await repository->readBookmark(postId);
+    } catch (...) {
+    }
+    if (!alive)
+        co_return false;
+    const bool gone = relation && relation->postId == postId && !relation->bookmarked;
+    self->update([&](BookmarkGroupControllerState &s) {
+        s.unfavoriting = false;
+        if (!relation) {
+            s.unfavoriteMessage = kRemovalCheckFailed;
+        } else if (relation->postId != postId) {
+            s.unfavoriteMessage = kRemovalMismatch;
+        } else if (gone) {
+            s.pendingUnfavorite.reset();
+            s.unfavoriteMessage.reset();
+        } else {
+            s.unfavoriteStillBookmarked = true;
+            s.unfavoriteMessage = kStillBookmarked;
+        }
+    });
+    if (!gone)
+        co_return false;
+    co_await self->reload();
+    co_return static_cast<bool>(alive);
 }
 
 bool BookmarkGroupController::accept(const BookmarkGroupCommand &command,

@@ -21,6 +21,12 @@ QCoro::Task<std::any> showTextInputBottomSheet(const QWidget *context,
         surface->setCornerRadius(*options.cornerRadius);
     if (builder)
         surface->setChild(builder(sheet, controller));
+    if (options.dismissOn) {
+        OverlayOptions overlay =
+            OverlayOptions::modal(options.barrierColor.value_or(QColor(0, 0, 0, 0x8A)));
+        overlay.dismissOn = *options.dismissOn;
+        return OrvatOverlaySurface::present(context, sheet, std::move(overlay));
+    }
     if (options.barrierColor)
         return showOrvatBottomSheet(context, sheet, *options.barrierColor);
     return showOrvatBottomSheet(context, sheet);

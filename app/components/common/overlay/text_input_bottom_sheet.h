@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/routing/overlay_options.h"
+
 #include <QColor>
 #include <QString>
 #include <any>
@@ -26,6 +28,10 @@ struct TextInputSheetOptions
     std::optional<int> cornerRadius;
     // The dimmed barrier's colour when set.
     std::optional<QColor> barrierColor;
+    // What may dismiss the sheet without its content's say; a barrier click
+    // and the back action when unset. An editor that guards its draft takes
+    // none and handles Escape itself.
+    std::optional<DismissTriggers> dismissOn;
 };
 
 // Opens a bottom sheet, as tall as its content needs up to the whole window,

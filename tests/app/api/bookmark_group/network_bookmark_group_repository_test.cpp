@@ -3,6 +3,8 @@
 #include "tests/app/api/im/rest_fixture.h"
 
 #include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -90,6 +92,124 @@ TEST_F(BookmarkGroupRepositoryTest, IdsTravelAsOneEncodedPathSegment)
     EXPECT_EQ(server.requests()[0].rawPath,
               QStringLiteral("/api/v1/membership/operations/a%2Fb%3Fc"));
     EXPECT_EQ(server.requests()[1].rawPath, QStringLiteral("/api/v1/me/bookmarks/1%2F2/status"));
+}
+
+const QString kBookmarks = QStringLiteral("/api/v1/me/bookmarks");
+const QString kUnavailable = QStringLiteral("/api/v1/me/bookmarks/unavailable");
+
+Json postPage(bool hasMore, Json cursor)
+{
+    return {{"items", Json::array({{{"id", 7}, {"content", "hello"}}})},
+            {"has_more", hasMore},
+            {"next_cursor", std::move(cursor)}};
+}
+
+TEST_F(BookmarkGroupRepositoryTest, ListsSendTheGroupUnlessItIsTheAllView)
+{
+    NetworkBookmarkGroupRepository repository(client);
+    server.on("GET", kBookmarks, FakeReply::envelope(postPage(false, nullptr)));
+    server.on("GET", kUnavailable,
+              FakeReply::envelope({{"items", Json::array()}, {"has_more", false}}));
+    struct Case
+    {
+        QString groupId;
+        std::optional<QString> cursor;
+        QString expectedQuery;
+    };
+    const Case cases[] = {
+        {QStringLiteral("all"), std::nullopt, QStringLiteral("limit=20")},
+        {QStringLiteral("all"), QStringLiteral("c2"), QStringLiteral("cursor=c2&limit=20")},
+        {QStringLiteral("ungrouped"), std::nullopt, QStringLiteral("group_id=ungrouped&limit=20")},
+        {QStringLiteral("g 1"), QStringLiteral("c3"),
+         QStringLiteral("cursor=c3&group_id=g 1&limit=20")},
+    };
+    // Query items compared without order: the client's order is its own.
+    const auto sorted = [](const QUrlQuery &query) {
+        auto items = query.queryItems(QUrl::FullyDecoded);
+        std::sort(items.begin(), items.end());
+        QStringList parts;
+        for (const auto &[key, value] : items)
+            parts.append(key + QLatin1Char('=') + value);
+        return parts.join(QLatin1Char('&'));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.groupId.toStdString());
+        const auto page = runTask(repository.listBookmarks(c.groupId, c.cursor));
+        ASSERT_EQ(page.items.size(), 1);
+        EXPECT_EQ(page.items.first().id, 7);
+        runTask(repository.listUnavailable(c.groupId, c.cursor));
+        EXPECT_EQ(sorted(server.requestsTo("GET", kBookmarks).last().query), c.expectedQuery);
+        EXPECT_EQ(sorted(server.requestsTo("GET", kUnavailable).last().query), c.expectedQuery);
+    }
+}
+
+TEST_F(BookmarkGroupRepositoryTest, BookmarkPagesAreReadStrictly)
+{
+    NetworkBookmarkGroupRepository repository(client);
+    struct Case
+    {
+        const char *name;
+        Json data;
+        QString cause; // empty: decodes
+    };
+    const Case postCases[] = {
+        {"more with a cursor", postPage(true, "c2"), {}},
+        {"no more keeps its cursor", postPage(false, "c2"), {}},
+        {"more with an empty cursor", postPage(true, ""), QStringLiteral("分页游标缺失")},
+        {"more without a cursor", postPage(true, nullptr), QStringLiteral("分页游标缺失")},
+        {"has_more as 1",
+         {{"items", Json::array()}, {"has_more", 1}, {"next_cursor", "c"}},
+         QStringLiteral("响应 data 必须是布尔值")},
+        {"no items", {{"has_more", false}}, QStringLiteral("列表缺失")},
+    };
+    for (const Case &c : postCases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("GET", kBookmarks, FakeReply::envelope(c.data));
+        if (c.cause.isEmpty()) {
+            const auto page = runTask(repository.listBookmarks(QStringLiteral("g1"), {}));
+            EXPECT_EQ(page.nextCursor, QStringLiteral("c2"));
+            continue;
+        }
+        const auto failure =
+            failureOf<ApiException>(repository.listBookmarks(QStringLiteral("g1"), {}));
+        EXPECT_EQ(failure.type(), ApiExceptionType::invalidResponse);
+        ASSERT_TRUE(failure.causeAs<FormatException>());
+        EXPECT_EQ(failure.causeAs<FormatException>()->message(), c.cause);
+    }
+
+    const auto unavailablePage = [](Json item) {
+        return Json{{"items", Json::array({std::move(item)})}, {"has_more", false}};
+    };
+    server.enqueue("GET", kUnavailable,
+                   FakeReply::envelope(unavailablePage(
+                       {{"unavailable", true}, {"post_id", "9"}, {"group_id", "g1"}})));
+    EXPECT_EQ(runTask(repository.listUnavailable(QStringLiteral("g1"), {})).items,
+              (QList<UnavailableBookmark>{{QStringLiteral("9"), QStringLiteral("g1")}}));
+    for (const Json &flag : {Json(false), Json(1), Json(nullptr)}) {
+        server.enqueue(
+            "GET", kUnavailable,
+            FakeReply::envelope(unavailablePage({{"unavailable", flag}, {"post_id", "9"}})));
+        const auto failure =
+            failureOf<ApiException>(repository.listUnavailable(QStringLiteral("g1"), {}));
+        ASSERT_TRUE(failure.causeAs<FormatException>());
+        EXPECT_EQ(failure.causeAs<FormatException>()->message(),
+                  QStringLiteral("失效收藏标识缺失"));
+    }
+}
+
+TEST_F(BookmarkGroupRepositoryTest, ARemovalIsDoneOnlyWhenTheServiceSaysTheBookmarkIsGone)
+{
+    NetworkBookmarkGroupRepository repository(client);
+    const QString path = QStringLiteral("/api/v1/posts/15/bookmark");
+    server.enqueue("DELETE", path, FakeReply::envelope({{"is_bookmarked", false}}));
+    EXPECT_TRUE(runTask(repository.unfavorite(QStringLiteral("15"))));
+    server.enqueue("DELETE", path, FakeReply::envelope({{"is_bookmarked", true}}));
+    EXPECT_FALSE(runTask(repository.unfavorite(QStringLiteral("15"))));
+    // Anything but a JSON boolean is no answer at all.
+    server.enqueue("DELETE", path, FakeReply::envelope({{"is_bookmarked", "false"}}));
+    const auto failure = failureOf<ApiException>(repository.unfavorite(QStringLiteral("15")));
+    EXPECT_EQ(failure.type(), ApiExceptionType::invalidResponse);
+    EXPECT_EQ(server.requestsTo("DELETE", path).size(), 3);
 }
 
 } // namespace

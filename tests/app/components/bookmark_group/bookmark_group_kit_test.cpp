@@ -4,7 +4,9 @@
 #include "app/api/bookmark_group/network_bookmark_group_repository.h"
 #include "app/api/client/http_client_factory.h"
 #include "app/components/bookmark_group/bookmark_confirmations.h"
+#include "app/components/bookmark_group/bookmark_group_flows.h"
 #include "app/components/bookmark_group/bookmark_keyboard_back.h"
+#include "app/components/bookmark_group/bookmark_name_editor.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/session/session_store.h"
@@ -221,6 +223,171 @@ TEST_F(BookmarkGroupKitTest, EscapeRunsBackAndComingBackRunsResume)
     lifecycle.moveTo(AppLifecycleState::Resumed);
     EXPECT_EQ(resumes, 2);
     delete wrapper;
+}
+
+class BookmarkNameEditorTest : public BookmarkGroupKitTest
+{
+protected:
+    std::optional<test::TaskProbe<void>> showing;
+
+    BookmarkNameEditor *open(std::optional<BookmarkGroup> group = std::nullopt)
+    {
+        test::runTask(controller().reload());
+        showing.emplace(showBookmarkNameEditor(page, *container, std::move(group)));
+        advance(300ms);
+        return window.findChild<BookmarkNameEditor *>();
+    }
+    QString errorShown(BookmarkNameEditor *editor) const
+    {
+        auto *error = editor->findChild<QLabel *>(QStringLiteral("bookmark-name-error"));
+        return error && !error->isHidden() ? error->text() : QString();
+    }
+    QString counter(BookmarkNameEditor *editor) const
+    {
+        return editor->findChild<QLabel *>(QStringLiteral("bookmark-name-counter"))->text();
+    }
+    bool closed()
+    {
+        finishTransitions();
+        return showing && showing->done();
+    }
+};
+
+TEST_F(BookmarkNameEditorTest, TheCounterAndTheErrorFollowTheText)
+{
+    BookmarkNameEditor *editor = open();
+    ASSERT_TRUE(editor);
+    const struct
+    {
+        QString text;
+        QString counter;
+        QString error;
+        bool canSave;
+    } cases[] = {
+        // An empty field says nothing, but cannot be saved either.
+        {QString(), QStringLiteral("0 / 20"), QString(), false},
+        {QStringLiteral("  "), QStringLiteral("0 / 20"), QStringLiteral("请输入分组名称"), false},
+        {QStringLiteral("旅行"), QStringLiteral("2 / 20"),
+         QStringLiteral("已有同名分组，请换个名称"), false},
+        {QStringLiteral(" 新分组 "), QStringLiteral("3 / 20"), QString(), true},
+        {QString(21, QLatin1Char('a')), QStringLiteral("21 / 20"),
+         QStringLiteral("名称最多 20 个字符"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        editor->field()->setText(c.text);
+        EXPECT_EQ(counter(editor), c.counter);
+        EXPECT_EQ(errorShown(editor), c.error);
+        EXPECT_EQ(editor->saveButton()->isEnabled(), c.canSave);
+    }
+    EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("创建分组"));
+    snapshot(QStringLiteral("bookmark_name_editor"));
+}
+
+TEST_F(BookmarkNameEditorTest, SavingCreatesTheGroupAndCloses)
+{
+    server.on("POST", kCommands, [](const test::RecordedRequest &request) {
+        return test::FakeReply::envelope({{"operation_id", request.jsonBody()["operation_id"]},
+                                          {"kind", "create_group"},
+                                          {"state", "succeeded"},
+                                          {"result", groups(4)}});
+    });
+    BookmarkNameEditor *editor = open();
+    ASSERT_TRUE(editor);
+    editor->field()->setText(QStringLiteral("  美食  "));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
+    const auto sent = server.requestsTo("POST", kCommands);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].jsonBody()["name"], "美食");
+}
+
+TEST_F(BookmarkNameEditorTest, EscapeAsksOnlyWhenTheNameChanged)
+{
+    BookmarkNameEditor *editor =
+        open(BookmarkGroup{QStringLiteral("g1"), QStringLiteral("旅行"), std::nullopt});
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("保存名称"));
+    EXPECT_FALSE(editor->saveButton()->isEnabled()) << "its own name is no change";
+    editor->field()->setText(QStringLiteral("旅行记"));
+    editor->field()->setFocus();
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    advance(300ms);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialogTitle(), QStringLiteral("放弃未保存的名称？"));
+    qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 继续编辑
+    finishTransitions();
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(editor->field()->text(), QStringLiteral("旅行记"));
+
+    editor->field()->setText(QStringLiteral("旅行"));
+    editor->field()->setFocus();
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(server.count("POST", kCommands), 0);
+}
+
+TEST_F(BookmarkNameEditorTest, AnotherAccountClosesTheEditorWithoutSaving)
+{
+    BookmarkNameEditor *editor = open();
+    ASSERT_TRUE(editor);
+    editor->field()->setText(QStringLiteral("新分组"));
+    container->read(sessionStoreProvider.notifier()).clear();
+    ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
+    EXPECT_EQ(server.count("POST", kCommands), 0);
+}
+
+TEST_F(BookmarkGroupKitTest, TheDeleteQuestionMentionsTheCountOnlyWhenKnown)
+{
+    const QString rest = QStringLiteral("组内全部内容会回到「未分组」，仍保留收藏。");
+    EXPECT_EQ(bookmarkGroupDeleteMessage({QStringLiteral("g1"), QStringLiteral("旅行"), 3}),
+              QStringLiteral("当前可查看 3 条。") + rest);
+    EXPECT_EQ(
+        bookmarkGroupDeleteMessage({QStringLiteral("g1"), QStringLiteral("旅行"), std::nullopt}),
+        rest);
+
+    test::runTask(controller().reload());
+    test::TaskProbe<std::optional<bool>> keeping(deleteBookmarkGroup(
+        page, *container, {QStringLiteral("g1"), QStringLiteral("旅行"), std::nullopt}));
+    advance(300ms);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialogTitle(), QStringLiteral("删除「旅行」？"));
+    qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 保留分组
+    finishTransitions();
+    ASSERT_TRUE(test::waitUntil([&] { return keeping.done(); }));
+    EXPECT_FALSE(keeping.value().has_value());
+    EXPECT_EQ(server.count("POST", kCommands), 0);
+}
+
+TEST_F(BookmarkGroupKitTest, TheRemovalCardOffersARetryOnlyAfterACheckFoundTheBookmark)
+{
+    feedback = new BookmarkOperationFeedback(*container, {}, {}, page);
+    test::runTask(controller().reload());
+    const QString removal = QStringLiteral("/api/v1/posts/15/bookmark");
+    server.enqueue("DELETE", removal, test::FakeReply::envelope({{"is_bookmarked", true}}));
+    EXPECT_FALSE(test::runTask(controller().unfavorite(QStringLiteral("15"))));
+    EXPECT_EQ(feedback->removalText(), QStringLiteral("结果待确认，请核对收藏状态"));
+    EXPECT_FALSE(feedback->removalCheckButton()->isHidden());
+    EXPECT_TRUE(feedback->removalRetryButton()->isHidden());
+    EXPECT_TRUE(feedback->heading().isEmpty()) << "no group command to speak of";
+
+    server.on("GET", QStringLiteral("/api/v1/me/bookmarks/15/status"),
+              test::FakeReply::envelope({{"post_id", "15"}, {"bookmarked", true}}));
+    feedback->removalCheckButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !feedback->removalRetryButton()->isHidden(); }));
+
+    // The retry asks first; only a yes sends the removal again.
+    server.enqueue("DELETE", removal, test::FakeReply::envelope({{"is_bookmarked", false}}));
+    feedback->removalRetryButton()->click();
+    advance(300ms);
+    ASSERT_TRUE(dialog());
+    EXPECT_EQ(dialogTitle(), QStringLiteral("重试取消这条收藏？"));
+    EXPECT_EQ(server.count("DELETE", removal), 1);
+    qobject_cast<QPushButton *>(dialog()->actions()[1])->click();
+    finishTransitions();
+    ASSERT_TRUE(test::waitUntil([&] { return feedback->isHidden(); }));
+    EXPECT_EQ(server.count("DELETE", removal), 2);
 }
 
 } // namespace

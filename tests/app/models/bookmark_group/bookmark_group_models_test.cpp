@@ -59,6 +59,50 @@ TEST(BookmarkGroupCommandTest, TheBodyCarriesAllEightKeysInOrderWithNullsForUnus
                          R"("target_group_id":null})"));
 }
 
+TEST(BookmarkGroupCommandTest, EveryKindFillsOnlyItsOwnKeys)
+{
+    struct Case
+    {
+        BookmarkGroupCommand command;
+        const char *body;
+    };
+    const QString op = QStringLiteral("op");
+    const Case cases[] = {
+        {BookmarkGroupCommand::createGroup(op, 1, QStringLiteral("旅行")),
+         R"({"operation_id":"op","expected_revision":1,"kind":"create_group","group_id":null,)"
+         R"("name":"旅行","ordered_ids":null,"post_id":null,"target_group_id":null})"},
+        {BookmarkGroupCommand::renameGroup(op, 1, QStringLiteral("g1"), QStringLiteral("美食")),
+         R"({"operation_id":"op","expected_revision":1,"kind":"rename_group","group_id":"g1",)"
+         R"("name":"美食","ordered_ids":null,"post_id":null,"target_group_id":null})"},
+        {BookmarkGroupCommand::deleteGroup(op, 1, QStringLiteral("g1")),
+         R"({"operation_id":"op","expected_revision":1,"kind":"delete_group","group_id":"g1",)"
+         R"("name":null,"ordered_ids":null,"post_id":null,"target_group_id":null})"},
+        {BookmarkGroupCommand::reorderGroups(op, 1, {}),
+         R"({"operation_id":"op","expected_revision":1,"kind":"reorder_groups","group_id":null,)"
+         R"("name":null,"ordered_ids":[],"post_id":null,"target_group_id":null})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(toJsonBytes(c.command.toJson()), QByteArray(c.body));
+    }
+}
+
+TEST(UnavailableBookmarkTest, OnlyAnExplicitTrueFlagDecodes)
+{
+    EXPECT_EQ(UnavailableBookmark::fromJson({{"unavailable", true}, {"post_id", "5"}}),
+              (UnavailableBookmark{QStringLiteral("5"), std::nullopt}));
+    for (const Json &flag : {Json(false), Json("true"), Json(nullptr)}) {
+        EXPECT_EQ(failureOf([&] {
+                      UnavailableBookmark::fromJson({{"unavailable", flag}, {"post_id", "5"}});
+                  }),
+                  QStringLiteral("失效收藏标识缺失"));
+    }
+    EXPECT_EQ(failureOf([] {
+                  UnavailableBookmark::fromJson({{"unavailable", true}});
+              }),
+              QStringLiteral("必需标识或名称缺失"));
+}
+
 TEST(BookmarkGroupsSnapshotTest, AValidSnapshotDecodesWithAbsentCountsForNull)
 {
     Json data = validSnapshot();

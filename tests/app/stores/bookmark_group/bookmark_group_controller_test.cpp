@@ -364,4 +364,214 @@ TEST_F(BookmarkGroupControllerTest, AnotherAccountGetsAnEmptyControllerAndTheOld
     EXPECT_EQ(server.count("GET", kGroups), 1) << "no reload for the old account";
 }
 
+Json groupsSnapshot(int count, qint64 revision = 3)
+{
+    Json groups = Json::array();
+    for (int i = 1; i <= count; ++i)
+        groups.push_back({{"id", "g" + std::to_string(i)}, {"name", "组" + std::to_string(i)}});
+    return {{"groups", groups},
+            {"revision", revision},
+            {"group_limit", 20},
+            {"can_reorder", true},
+            {"total_count", count}};
+}
+
+Json succeeded(const Json &sent, Json result)
+{
+    return {{"operation_id", sent["operation_id"]},
+            {"kind", sent["kind"]},
+            {"state", "succeeded"},
+            {"result", std::move(result)},
+            {"error_symbol", nullptr}};
+}
+
+TEST_F(BookmarkGroupControllerTest, GroupCommandsThatCannotBeSentSendNothing)
+{
+    load(3); // 旅行 (g1), 美食 (g2)
+    using Attempt = std::function<QCoro::Task<bool>(BookmarkGroupController &)>;
+    const struct
+    {
+        const char *name;
+        Attempt attempt;
+    } refused[] = {
+        {"an empty name", [](auto &c) { return c.create(QStringLiteral("   ")); }},
+        {"a name taken", [](auto &c) { return c.create(QStringLiteral(" 美食 ")); }},
+        {"a system name", [](auto &c) { return c.create(QStringLiteral("未分组")); }},
+        {"a rename to the same trimmed name",
+         [](auto &c) { return c.rename(QStringLiteral("g1"), QStringLiteral("  旅行 ")); }},
+        {"a rename to another group's name",
+         [](auto &c) { return c.rename(QStringLiteral("g1"), QStringLiteral("美食")); }},
+        {"a rename of an unknown group",
+         [](auto &c) { return c.rename(QStringLiteral("g9"), QStringLiteral("新")); }},
+        {"a delete of an unknown group",
+         [](auto &c) { return c.deleteGroup(QStringLiteral("g9")); }},
+        {"the same order",
+         [](auto &c) {
+             return c.reorder({QStringLiteral("g1"), QStringLiteral("g2")});
+         }},
+        {"a missing id", [](auto &c) { return c.reorder({QStringLiteral("g2")}); }},
+        {"a repeated id",
+         [](auto &c) {
+             return c.reorder({QStringLiteral("g2"), QStringLiteral("g2")});
+         }},
+        {"an unknown id",
+         [](auto &c) {
+             return c.reorder({QStringLiteral("g2"), QStringLiteral("g9")});
+         }},
+        {"an extra id",
+         [](auto &c) {
+             return c.reorder({QStringLiteral("g2"), QStringLiteral("g1"), QStringLiteral("g3")});
+         }},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const BookmarkGroupControllerState before = state();
+        EXPECT_FALSE(runTask(c.attempt(controller())));
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_EQ(server.count("POST", kCommands), 0);
+
+    // At the limit nothing is created, whatever the name.
+    server.enqueue("GET", kGroups, FakeReply::envelope(groupsSnapshot(20)));
+    runTask(controller().reload());
+    EXPECT_FALSE(controller().canCreate());
+    EXPECT_FALSE(runTask(controller().create(QStringLiteral("第二十一"))));
+    EXPECT_EQ(server.count("POST", kCommands), 0);
+}
+
+TEST_F(BookmarkGroupControllerTest, GroupCommandsGoOutWithTheParsedNameAndTheHeldRevision)
+{
+    server.enqueue("GET", kGroups, FakeReply::envelope(snapshot(3, "Trip")));
+    runTask(controller().reload());
+    server.on("POST", kCommands, [](const RecordedRequest &request) {
+        return FakeReply::envelope(succeeded(request.jsonBody(), snapshot(4, "Trip")));
+    });
+    server.on("GET", kGroups, FakeReply::envelope(snapshot(4, "Trip")));
+
+    // Another case of its own name is a change the service may take.
+    EXPECT_TRUE(runTask(controller().rename(QStringLiteral("g1"), QStringLiteral(" TRIP "))));
+    EXPECT_TRUE(runTask(controller().create(QStringLiteral("  旅行  "))));
+    EXPECT_TRUE(runTask(controller().deleteGroup(QStringLiteral("g2"))));
+    EXPECT_TRUE(runTask(controller().reorder({QStringLiteral("g2"), QStringLiteral("g1")})));
+
+    const auto sent = server.requestsTo("POST", kCommands);
+    ASSERT_EQ(sent.size(), 4);
+    const struct
+    {
+        const char *kind;
+        Json groupId;
+        Json name;
+        Json orderedIds;
+        qint64 revision;
+    } expected[] = {
+        {"rename_group", "g1", "TRIP", nullptr, 3},
+        {"create_group", nullptr, "旅行", nullptr, 4},
+        {"delete_group", "g2", nullptr, nullptr, 4},
+        {"reorder_groups", nullptr, nullptr, Json::array({"g2", "g1"}), 4},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].kind);
+        const Json body = sent[i].jsonBody();
+        EXPECT_EQ(body["kind"], expected[i].kind);
+        EXPECT_EQ(body["group_id"], expected[i].groupId);
+        EXPECT_EQ(body["name"], expected[i].name);
+        EXPECT_EQ(body["ordered_ids"], expected[i].orderedIds);
+        EXPECT_EQ(body["expected_revision"], expected[i].revision);
+        EXPECT_EQ(body.size(), 8u);
+    }
+    EXPECT_EQ(state().successMessage, QStringLiteral("已保存"));
+}
+
+TEST_F(BookmarkGroupControllerTest, ARejectedCreateSaysWhyAndFreesTheGate)
+{
+    load(3);
+    server.on("POST", kCommands, [](const RecordedRequest &request) {
+        Json answer = succeeded(request.jsonBody(), nullptr);
+        answer["state"] = "rejected";
+        answer["error_symbol"] = "bookmark_group_name_conflict";
+        return FakeReply::envelope(answer);
+    });
+    server.on("GET", kGroups, FakeReply::envelope(snapshot(3)));
+    EXPECT_FALSE(runTask(controller().create(QStringLiteral("Trip"))));
+    EXPECT_EQ(state().errorMessage, QStringLiteral("已有同名分组，请换个名称"));
+    EXPECT_FALSE(state().pending);
+    EXPECT_TRUE(controller().submissionGateOpen());
+}
+
+class BookmarkRemovalTest : public BookmarkGroupControllerTest
+{
+protected:
+    const QString removal = QStringLiteral("/api/v1/posts/15/bookmark");
+    const QString status = QStringLiteral("/api/v1/me/bookmarks/15/status");
+
+    Json relation(bool bookmarked, const char *postId = "15")
+    {
+        return {{"post_id", postId}, {"bookmarked", bookmarked}, {"group_id", nullptr}};
+    }
+};
+
+TEST_F(BookmarkRemovalTest, StillBookmarkedKeepsItPendingAndOnlyACheckAllowsARetry)
+{
+    load(3);
+    server.on("GET", kGroups, FakeReply::envelope(snapshot(3)));
+    server.enqueue("DELETE", removal, FakeReply::envelope({{"is_bookmarked", true}}));
+    EXPECT_FALSE(runTask(controller().unfavorite(QStringLiteral("15"))));
+    EXPECT_EQ(state().pendingUnfavorite, QStringLiteral("15"));
+    EXPECT_EQ(state().unfavoriteMessage, QStringLiteral("结果待确认，请核对收藏状态"));
+    EXPECT_FALSE(state().unfavoriting);
+
+    // Nothing else starts while it is unsettled.
+    EXPECT_FALSE(runTask(controller().retryUnfavorite()));
+    EXPECT_FALSE(runTask(controller().unfavorite(QStringLiteral("16"))));
+    EXPECT_FALSE(runTask(controller().deleteGroup(QStringLiteral("g1"))));
+    EXPECT_EQ(server.count("DELETE", removal), 1);
+
+    // A check answering about another post settles nothing.
+    server.enqueue("GET", status, FakeReply::envelope(relation(true, "16")));
+    EXPECT_FALSE(runTask(controller().checkUnfavorite()));
+    EXPECT_EQ(state().unfavoriteMessage, QStringLiteral("收藏核对结果不匹配"));
+    EXPECT_FALSE(runTask(controller().retryUnfavorite()));
+
+    server.enqueue("GET", status, FakeReply::envelope(relation(true)));
+    EXPECT_FALSE(runTask(controller().checkUnfavorite()));
+    EXPECT_TRUE(state().unfavoriteStillBookmarked);
+
+    server.enqueue("DELETE", removal, FakeReply::envelope({{"is_bookmarked", false}}));
+    EXPECT_TRUE(runTask(controller().retryUnfavorite()));
+    EXPECT_FALSE(state().pendingUnfavorite);
+    EXPECT_FALSE(state().unfavoriteStillBookmarked);
+    EXPECT_EQ(server.count("DELETE", removal), 2);
+}
+
+TEST_F(BookmarkRemovalTest, ARefusalClearsItAndAnyOtherFailureKeepsIt)
+{
+    load(3);
+    server.on("GET", kGroups, FakeReply::envelope(snapshot(3)));
+    server.enqueue("DELETE", removal,
+                   FakeReply::envelope(nullptr, 40401, QStringLiteral("收藏不存在"), 200));
+    EXPECT_FALSE(runTask(controller().unfavorite(QStringLiteral("15"))));
+    EXPECT_FALSE(state().pendingUnfavorite);
+    EXPECT_EQ(state().unfavoriteMessage, QStringLiteral("收藏不存在"));
+
+    server.enqueue("DELETE", removal, FakeReply::raw(502));
+    EXPECT_FALSE(runTask(controller().unfavorite(QStringLiteral("15"))));
+    EXPECT_EQ(state().pendingUnfavorite, QStringLiteral("15"));
+    EXPECT_EQ(state().unfavoriteMessage, QStringLiteral("取消收藏结果待确认，请勿重复提交"));
+    EXPECT_FALSE(controller().submissionGateOpen());
+
+    server.enqueue("GET", status, FakeReply::raw(502));
+    EXPECT_FALSE(runTask(controller().checkUnfavorite()));
+    EXPECT_EQ(state().unfavoriteMessage, QStringLiteral("暂时无法核对收藏状态，请稍后重试"));
+    EXPECT_EQ(state().pendingUnfavorite, QStringLiteral("15"));
+
+    // The check that finds it gone settles it and reads the groups again.
+    const int readsBefore = server.count("GET", kGroups);
+    server.enqueue("GET", status, FakeReply::envelope(relation(false)));
+    EXPECT_TRUE(runTask(controller().checkUnfavorite()));
+    EXPECT_FALSE(state().pendingUnfavorite);
+    EXPECT_FALSE(state().unfavoriteMessage);
+    EXPECT_EQ(server.count("GET", kGroups), readsBefore + 1);
+    EXPECT_TRUE(controller().submissionGateOpen());
+}
+
 } // namespace

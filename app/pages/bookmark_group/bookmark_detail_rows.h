@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/models/post/feed_post.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace orvat {
+
+class BookmarkGroupDetailState;
+
+// One row of the detail page's single list: a bookmarked post with its
+// organise button (and, when open, its actions), the paging row, and the
+// section of bookmarks that can no longer be viewed.
+struct BookmarkDetailRow
+{
+    enum class Kind {
+        post,
+        more,
+        unavailableHeading,
+        unavailable,
+        unavailableError,
+        unavailableMore
+    };
+
+    QString key;
+    Kind kind = Kind::post;
+    std::shared_ptr<const FeedPost> post; // post
+    QString postId;                       // post, unavailable
+    bool organising = false;
+    QString organiseText; // "整理收藏", or "当前操作：" and the post
+    QString text;         // more: the button; unavailableMore: the button
+    QString error;        // more: the load-more failure
+    bool enabled = true;  // the row's button
+
+    friend bool operator==(const BookmarkDetailRow &, const BookmarkDetailRow &) = default;
+};
+
+// The rows of the state, top to bottom.
+std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState &state);
+
+} // namespace orvat

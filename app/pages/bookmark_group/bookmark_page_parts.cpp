@@ -1,0 +1,58 @@
+#include "bookmark_page_parts.h"
+
+#include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_text_styles.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace orvat::bookmarkpage {
+
+QLabel *label(const QString &key, QWidget *parent, int size, int weight, bool secondary)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(orvatFont(size, weight));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg((secondary ? OrvatColors::secondaryText : OrvatColors::text).name()));
+    return label;
+}
+
+QPushButton *button(const QString &text, const QString &key, const char *variant, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(key);
+    button->setAccessibleName(text);
+    button->setProperty("orvatVariant", QString::fromLatin1(variant));
+    if (QLatin1String(variant) == QLatin1String("filled"))
+        button->setMinimumHeight(44);
+    return button;
+}
+
+QProgressBar *thinProgress(const QString &key, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(key);
+    bar->setAccessibleName(QStringLiteral("加载中"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    return bar;
+}
+
+QWidget *noticeCard(const QString &key, QWidget *parent)
+{
+    auto *card = new QWidget(parent);
+    card->setObjectName(key);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
+                                       "border-radius: 12px; }")
+                            .arg(key, OrvatColors::surface.name(), OrvatColors::outline.name()));
+    return card;
+}
+
+} // namespace orvat::bookmarkpage
