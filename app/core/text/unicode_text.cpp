@@ -109,12 +109,22 @@ std::vector<BasicInfo> gatherBasicPlane()
     return info;
 }
 
-// Gathered when the library loads; the tables are constant data by then.
-const std::vector<BasicInfo> basicPlane = gatherBasicPlane();
+// Gathered on first use, so a check made while other globals are still being
+// built finds it ready too.
+const BasicInfo *basicPlaneInfo()
+{
+    static const std::vector<BasicInfo> plane = gatherBasicPlane();
+    return plane.data();
+}
+
+inline BasicInfo basicInfo(char32_t codePoint)
+{
+    return basicPlaneInfo()[codePoint];
+}
 
 bool hasFlag(char32_t codePoint, BasicFlag flag)
 {
-    return codePoint >= basicPlaneSize || (basicPlane[codePoint].flags & flag) != 0;
+    return codePoint >= basicPlaneSize || (basicInfo(codePoint).flags & flag) != 0;
 }
 
 // The full decomposition of a code point into `out`; returns its length.
@@ -268,7 +278,7 @@ std::u32string_view trimWhiteSpace(std::u32string_view text)
 int combiningClass(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return basicPlane[codePoint].combiningClass;
+        return basicInfo(codePoint).combiningClass;
     const CombiningClassEntry *entry =
         findEntry(combiningClassesTable(), codePoint,
                   [](const CombiningClassEntry &e) { return e.codePoint; });
@@ -280,8 +290,10 @@ std::u32string toNfc(std::u32string_view text)
     // Most names have no mark, no decomposable letter and nothing that could
     // join the letter before it: such a text is its own Form C.
     const bool unchanged = std::all_of(text.begin(), text.end(), [](char32_t c) {
-        return c < basicPlaneSize && basicPlane[c].combiningClass == 0 &&
-               (basicPlane[c].flags & (Decomposes | ComposesAsSecond)) == 0;
+        if (c >= basicPlaneSize)
+            return false;
+        const BasicInfo info = basicInfo(c);
+        return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
     });
     if (unchanged)
         return std::u32string(text);
@@ -352,7 +364,7 @@ std::u32string caseFold(std::u32string_view text)
 GraphemeBreak graphemeBreak(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return basicPlane[codePoint].breakClass;
+        return basicInfo(codePoint).breakClass;
     const GraphemeBreakRange *range = findRange(graphemeBreaksTable(), codePoint);
     return range ? range->breakClass : GraphemeBreak::Other;
 }
@@ -360,7 +372,7 @@ GraphemeBreak graphemeBreak(char32_t codePoint)
 bool isExtendedPictographic(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return (basicPlane[codePoint].flags & Pictographic) != 0;
+        return (basicInfo(codePoint).flags & Pictographic) != 0;
     return findRange(extendedPictographicsTable(), codePoint) != nullptr;
 }
 
@@ -414,7 +426,7 @@ bool GraphemeBoundaries::startsCluster(char32_t codePoint)
     GraphemeBreak next;
     bool pictographic;
     if (codePoint < basicPlaneSize) {
-        const BasicInfo info = basicPlane[codePoint];
+        const BasicInfo info = basicInfo(codePoint);
         next = info.breakClass;
         pictographic = (info.flags & Pictographic) != 0;
     } else {
