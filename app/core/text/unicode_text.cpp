@@ -301,6 +301,13 @@ std::u32string toNfc(std::u32string_view text)
     std::vector<Marked> marked;
     marked.reserve(text.size());
     for (const char32_t codePoint : text) {
+        if (codePoint < hangulFirst) {
+            const BasicInfo info = basicInfo(codePoint);
+            if ((info.flags & Decomposes) == 0) {
+                marked.push_back({codePoint, info.combiningClass});
+                continue;
+            }
+        }
         char32_t parts[4];
         const std::size_t length = decompose(codePoint, parts);
         for (std::size_t i = 0; i < length; ++i)
