@@ -181,18 +181,18 @@ bool byClass(const Marked &a, const Marked &b)
     return a.combiningClass < b.combiningClass;
 }
 
-// Sorts a run of marks stably by class: short pieces by insertion, which is
+// Sorts a run of marks stably by class: short chunks by insertion, which is
 // quickest for the few marks a letter usually has, then merged bottom up, so
 // a run of n marks costs n log n at worst.
 void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
 {
-    constexpr std::size_t piece = 16;
+    constexpr std::size_t chunk = 16;
     const std::size_t n = run.size();
     if (n < 2 || std::is_sorted(run.begin(), run.end(), byClass))
         return;
-    for (std::size_t start = 0; start < n; start += piece) {
+    for (std::size_t start = 0; start < n; start += chunk) {
         const auto first = run.begin() + std::ptrdiff_t(start);
-        const auto last = run.begin() + std::ptrdiff_t(std::min(n, start + piece));
+        const auto last = run.begin() + std::ptrdiff_t(std::min(n, start + chunk));
         for (auto next = first + 1; next < last; ++next) {
             const Marked mark = *next;
             auto to = next;
@@ -201,12 +201,12 @@ void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
             *to = mark;
         }
     }
-    if (n <= piece)
+    if (n <= chunk)
         return;
     scratch.resize(n);
     Marked *from = run.data();
     Marked *to = scratch.data();
-    for (std::size_t width = piece; width < n; width *= 2) {
+    for (std::size_t width = chunk; width < n; width *= 2) {
         for (std::size_t low = 0; low < n; low += 2 * width) {
             const std::size_t middle = std::min(n, low + width);
             const std::size_t high = std::min(n, low + 2 * width);
