@@ -109,12 +109,22 @@ std::vector<BasicInfo> gatherBasicPlane()
     return info;
 }
 
-// Gathered when the library loads; the tables are constant data by then.
-const std::vector<BasicInfo> basicPlane = gatherBasicPlane();
+// Gathered on first use, so a check made while other globals are still being
+// built finds it ready too.
+const BasicInfo *basicPlaneInfo()
+{
+    static const std::vector<BasicInfo> plane = gatherBasicPlane();
+    return plane.data();
+}
+
+inline BasicInfo basicInfo(char32_t codePoint)
+{
+    return basicPlaneInfo()[codePoint];
+}
 
 bool hasFlag(char32_t codePoint, BasicFlag flag)
 {
-    return codePoint >= basicPlaneSize || (basicPlane[codePoint].flags & flag) != 0;
+    return codePoint >= basicPlaneSize || (basicInfo(codePoint).flags & flag) != 0;
 }
 
 // The full decomposition of a code point into `out`; returns its length.
@@ -171,18 +181,18 @@ bool byClass(const Marked &a, const Marked &b)
     return a.combiningClass < b.combiningClass;
 }
 
-// Sorts a run of marks stably by class: short pieces by insertion, which is
+// Sorts a run of marks stably by class: short chunks by insertion, which is
 // quickest for the few marks a letter usually has, then merged bottom up, so
 // a run of n marks costs n log n at worst.
 void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
 {
-    constexpr std::size_t piece = 16;
+    constexpr std::size_t chunk = 16;
     const std::size_t n = run.size();
     if (n < 2 || std::is_sorted(run.begin(), run.end(), byClass))
         return;
-    for (std::size_t start = 0; start < n; start += piece) {
+    for (std::size_t start = 0; start < n; start += chunk) {
         const auto first = run.begin() + std::ptrdiff_t(start);
-        const auto last = run.begin() + std::ptrdiff_t(std::min(n, start + piece));
+        const auto last = run.begin() + std::ptrdiff_t(std::min(n, start + chunk));
         for (auto next = first + 1; next < last; ++next) {
             const Marked mark = *next;
             auto to = next;
@@ -191,12 +201,12 @@ void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
             *to = mark;
         }
     }
-    if (n <= piece)
+    if (n <= chunk)
         return;
     scratch.resize(n);
     Marked *from = run.data();
     Marked *to = scratch.data();
-    for (std::size_t width = piece; width < n; width *= 2) {
+    for (std::size_t width = chunk; width < n; width *= 2) {
         for (std::size_t low = 0; low < n; low += 2 * width) {
             const std::size_t middle = std::min(n, low + width);
             const std::size_t high = std::min(n, low + 2 * width);
@@ -268,7 +278,7 @@ std::u32string_view trimWhiteSpace(std::u32string_view text)
 int combiningClass(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return basicPlane[codePoint].combiningClass;
+        return basicInfo(codePoint).combiningClass;
     const CombiningClassEntry *entry =
         findEntry(combiningClassesTable(), codePoint,
                   [](const CombiningClassEntry &e) { return e.codePoint; });
@@ -280,8 +290,10 @@ std::u32string toNfc(std::u32string_view text)
     // Most names have no mark, no decomposable letter and nothing that could
     // join the letter before it: such a text is its own Form C.
     const bool unchanged = std::all_of(text.begin(), text.end(), [](char32_t c) {
-        return c < basicPlaneSize && basicPlane[c].combiningClass == 0 &&
-               (basicPlane[c].flags & (Decomposes | ComposesAsSecond)) == 0;
+        if (c >= basicPlaneSize)
+            return false;
+        const BasicInfo info = basicInfo(c);
+        return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
     });
     if (unchanged)
         return std::u32string(text);
@@ -289,6 +301,13 @@ std::u32string toNfc(std::u32string_view text)
     std::vector<Marked> marked;
     marked.reserve(text.size());
     for (const char32_t codePoint : text) {
+        if (codePoint < hangulFirst) {
+            const BasicInfo info = basicInfo(codePoint);
+            if ((info.flags & Decomposes) == 0) {
+                marked.push_back({codePoint, info.combiningClass});
+                continue;
+            }
+        }
         char32_t parts[4];
         const std::size_t length = decompose(codePoint, parts);
         for (std::size_t i = 0; i < length; ++i)
@@ -352,7 +371,7 @@ std::u32string caseFold(std::u32string_view text)
 GraphemeBreak graphemeBreak(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return basicPlane[codePoint].breakClass;
+        return basicInfo(codePoint).breakClass;
     const GraphemeBreakRange *range = findRange(graphemeBreaksTable(), codePoint);
     return range ? range->breakClass : GraphemeBreak::Other;
 }
@@ -360,7 +379,7 @@ GraphemeBreak graphemeBreak(char32_t codePoint)
 bool isExtendedPictographic(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)
-        return (basicPlane[codePoint].flags & Pictographic) != 0;
+        return (basicInfo(codePoint).flags & Pictographic) != 0;
     return findRange(extendedPictographicsTable(), codePoint) != nullptr;
 }
 
@@ -414,7 +433,7 @@ bool GraphemeBoundaries::startsCluster(char32_t codePoint)
     GraphemeBreak next;
     bool pictographic;
     if (codePoint < basicPlaneSize) {
-        const BasicInfo info = basicPlane[codePoint];
+        const BasicInfo info = basicInfo(codePoint);
         next = info.breakClass;
         pictographic = (info.flags & Pictographic) != 0;
     } else {
