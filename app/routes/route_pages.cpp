@@ -29,6 +29,10 @@
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
 #include "app/pages/creator/creator_homepage_rules.h"
+#include "app/pages/creator_application/creator_access_gate.h"
+#include "app/pages/creator_application/creator_application_page.h"
+#include "app/pages/creator_homepage_edit/creator_homepage_page.h"
+#include "app/pages/creator_homepage_edit/creator_homepage_settings_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -46,9 +50,9 @@
 #include "app/pages/my_reports/my_reports_page.h"
 #include "app/pages/my_reports/report_result_page.h"
 #include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/notification_settings/notification_settings_help_page.h"
 #include "app/pages/notification_settings/notification_settings_page.h"
-#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
@@ -220,17 +224,17 @@ QWidget *mineNotificationsHelp(const RoutePageContext &, const RouteState &)
 
 QWidget *mineCreatorApplication(const RoutePageContext &, const RouteState &)
 {
-    return pushed("创作者申请");
+    return new CreatorApplicationPage;
 }
 
 QWidget *mineCreatorHomepage(const RoutePageContext &, const RouteState &)
 {
-    return pushed("创作者主页");
+    return new CreatorAccessGate([] { return new CreatorHomepagePage; });
 }
 
 QWidget *mineCreatorHomepageSettings(const RoutePageContext &, const RouteState &)
 {
-    return pushed("主页设置");
+    return new CreatorAccessGate([] { return new CreatorHomepageSettingsPage; });
 }
 
 QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)
