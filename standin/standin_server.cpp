@@ -13,6 +13,7 @@
 #include "control/voice_control.h"
 #include "endpoints/account_settings_endpoints.h"
 #include "endpoints/community_moderation_endpoints.h"
+#include "endpoints/creator_tool_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/hall_summary_endpoints.h"
 #include "endpoints/my_report_endpoints.h"
@@ -93,6 +94,7 @@ struct StandinServer::Private
         addCommunityRoutes(router, context);
         addCommunityModerationRoutes(router, context);
         addCreatorRoutes(router, context);
+        addCreatorToolRoutes(router, context);
         addHallSummaryRoutes(router, context, hallSummaries);
         addHomeRoutes(router, context);
         addActivityRoutes(router, context);

@@ -32,6 +32,10 @@
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
 #include "app/pages/creator/creator_homepage_rules.h"
+#include "app/pages/creator_application/creator_access_gate.h"
+#include "app/pages/creator_application/creator_application_page.h"
+#include "app/pages/creator_homepage_edit/creator_homepage_page.h"
+#include "app/pages/creator_homepage_edit/creator_homepage_settings_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -223,17 +227,17 @@ QWidget *mineNotificationsHelp(const RoutePageContext &, const RouteState &)
 
 QWidget *mineCreatorApplication(const RoutePageContext &, const RouteState &)
 {
-    return pushed("创作者申请");
+    return new CreatorApplicationPage;
 }
 
 QWidget *mineCreatorHomepage(const RoutePageContext &, const RouteState &)
 {
-    return pushed("创作者主页");
+    return new CreatorAccessGate([] { return new CreatorHomepagePage; });
 }
 
 QWidget *mineCreatorHomepageSettings(const RoutePageContext &, const RouteState &)
 {
-    return pushed("主页设置");
+    return new CreatorAccessGate([] { return new CreatorHomepageSettingsPage; });
 }
 
 QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)

@@ -79,6 +79,37 @@ OrderedJson creatorJson(const std::optional<CreatorRecord> &creator)
     return json;
 }
 
+// An application filed through the creator tools, as GET /me carries it.
+OrderedJson storedApplicationJson(World &world, const CreatorApplicationRecord &application)
+{
+    OrderedJson json = OrderedJson::object();
+    json["status"] = toStdString(application.status);
+    json["id"] = QString::number(application.id).toStdString();
+    json["intro"] = toStdString(application.intro);
+    json["review_reason_note"] = application.reviewReasonNote
+                                     ? OrderedJson(toStdString(*application.reviewReasonNote))
+                                     : OrderedJson();
+    json["created_at"] = isoUtc(application.createdAt);
+    json["version"] = application.version;
+    OrderedJson portfolio = OrderedJson::array();
+    for (const QString &id : application.portfolioAssetIds)
+        portfolio.push_back(toStdString(id));
+    json["portfolio_asset_ids"] = portfolio;
+    OrderedJson main = OrderedJson::array();
+    for (const InterestCategoryRecord &category : world.interests.categories()) {
+        for (const auto &interest : category.interests) {
+            if (application.interestIds.contains(interest.id))
+                main.push_back({{"id", toStdString(interest.id)},
+                                {"name", toStdString(interest.name)},
+                                {"code", toStdString(interest.id)},
+                                {"category", toStdString(category.code)},
+                                {"category_name", toStdString(category.name)}});
+        }
+    }
+    json["main_interests"] = main;
+    return json;
+}
+
 OrderedJson applicationJson(const UserRecord &user, const QString &status,
                             const QList<UserInterest> &interests)
 {
@@ -130,10 +161,15 @@ OrderedJson meProfileJson(World &world, const UserRecord &user, const MeProfileO
     const QList<UserInterest> interests = world.users.interestsOf(user.id);
     OrderedJson json = profileJson(user, interests);
     const std::optional<CreatorRecord> creator = world.content.creators.byUserId(user.id);
-    const QString status = overrides.applicationStatus.value(user.id, QStringLiteral("none"));
+    // One filed through the creator tools wins over the control's stand-in status.
+    const std::optional<CreatorApplicationRecord> filed =
+        world.creatorTools.latestApplication(user.id);
+    const QString status =
+        filed ? filed->status : overrides.applicationStatus.value(user.id, QStringLiteral("none"));
     json["statistics"] = statisticsJson(world, user, creator);
     json["creator"] = creatorJson(creator);
-    json["creator_application"] = applicationJson(user, status, interests);
+    json["creator_application"] =
+        filed ? storedApplicationJson(world, *filed) : applicationJson(user, status, interests);
     const bool active = creator && isActiveCreator(*creator);
     json["capabilities"]["can_apply_creator"] = !active && !applicationOpen(status);
     addAccountProfileSettings(world, user, json);

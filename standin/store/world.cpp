@@ -66,6 +66,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , social(*m_db)
     , content(*m_db)
     , activities(*m_db)
+    , creatorTools(*m_db)
 {
     Database::Transaction transaction(*m_db);
     if (ensureSchema(*m_db))

@@ -7,6 +7,7 @@
 #include "c2c_guards.h"
 #include "content_world.h"
 #include "conversation_preferences.h"
+#include "creator_tools.h"
 #include "database.h"
 #include "feedback_tickets.h"
 #include "friendships.h"
@@ -63,6 +64,7 @@ public:
     SocialWorld social;
     ContentWorld content;
     Activities activities;
+    CreatorTools creatorTools;
     // Not stored: what the control sets lasts until the stand-in stops.
     ImAccountStates imAccountStates;
 };
