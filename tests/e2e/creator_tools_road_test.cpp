@@ -101,9 +101,7 @@ TEST_F(CreatorToolsRoad, AnEditedIntroIsSavedAndTheEditorIsClean)
     EXPECT_EQ(intro->toPlainText(), kIntro) << "the service's answer holds the new intro";
 }
 
-// Held back: the search results of this world do not list the account's own
-// creator card under the road's window, so the public homepage is not reached.
-TEST_F(CreatorToolsRoad, DISABLED_ASavedIntroShowsOnThePublicHomepage)
+TEST_F(CreatorToolsRoad, ASavedIntroShowsOnThePublicHomepage)
 {
     QWidget *entry = reachOnTab(4, [&] { return centreEntry(QStringLiteral("我的主页")); });
     ASSERT_NE(entry, nullptr);
@@ -125,8 +123,14 @@ TEST_F(CreatorToolsRoad, DISABLED_ASavedIntroShowsOnThePublicHomepage)
     ASSERT_NE(field, nullptr);
     driver->type(field, QStringLiteral("星河旅人"));
     QTest::keyClick(field, Qt::Key_Return);
-    QWidget *card =
-        driver->waitFor([&] { return driver->named(QStringLiteral("search-creator-3007")); });
+    // The row and the card in it share the name; the card takes the click.
+    QWidget *card = driver->waitFor([&]() -> QWidget * {
+        for (QWidget *named :
+             window->findChildren<QWidget *>(QStringLiteral("search-creator-3007")))
+            if (named->isVisible() && named->inherits("orvat::SearchCreatorCard"))
+                return named;
+        return nullptr;
+    });
     ASSERT_NE(card, nullptr) << "the account's creator is found\n"
                              << standin->output().toStdString();
     driver->scrollIntoView(card);
