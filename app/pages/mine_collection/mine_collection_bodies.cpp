@@ -329,6 +329,7 @@ MineCommunitiesBody::MineCommunitiesBody(ProviderContainer &container, QString g
     m_scroll->setObjectName(QStringLiteral("mine-communities-list"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_empty);

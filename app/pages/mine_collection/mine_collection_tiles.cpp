@@ -218,7 +218,8 @@ void MineCreatorTile::resizeEvent(QResizeEvent *)
 {
     const int avatar = 48;
     m_avatar->setGeometry(16, (height() - avatar) / 2, avatar, avatar);
-    const QSize button(76, 32);
+    m_avatar->setMask(QRegion(0, 0, avatar, avatar, QRegion::Ellipse));
+    const QSize button(std::max(88, m_follow->sizeHint().width()), 32);
     m_follow->setGeometry(width() - 16 - button.width(), (height() - button.height()) / 2,
                           button.width(), button.height());
     m_spinner->setGeometry((button.width() - 16) / 2, (button.height() - 16) / 2, 16, 16);

@@ -116,7 +116,7 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return 88; }
-    QSize sizeHint() const override { return {390, 88}; }
+    QSize sizeHint() const override { return {240, 88}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -226,6 +226,7 @@ TEST(MineCollectionPage, PostTabsAskForTheirTypeAndKeepTheirOwnLists)
     PagedCollectionRowWidget *end = screen.endRow(community);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->row().kind, PagedCollectionRowData::Kind::end) << "没有更多了";
+    screen.advance(std::chrono::milliseconds(400)); // the tabs at rest
     saveSnapshots(screen.window(), QStringLiteral("mine_collection_posts"));
 
     // The tabs were kept: going back asks nothing again.
