@@ -162,6 +162,9 @@ MineCreatorTile::MineCreatorTile(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_avatar->setFit(ImageFit::Cover);
     m_avatar->setDecodeSize(QSize(96, 96));
+    // Round, set once: a mask set on every bind costs a frame its budget.
+    m_avatar->setFixedSize(48, 48);
+    m_avatar->setMask(QRegion(0, 0, 48, 48, QRegion::Ellipse));
     m_follow->setObjectName(QStringLiteral("mine-creator-unfollow"));
     OrvatTheme::applyButtonVariant(m_follow, OrvatButtonVariant::Outlined);
     m_spinner->setAccessibleName(QStringLiteral("正在取消关注"));
@@ -217,8 +220,7 @@ QString MineCreatorTile::statsLine() const
 void MineCreatorTile::resizeEvent(QResizeEvent *)
 {
     const int avatar = 48;
-    m_avatar->setGeometry(16, (height() - avatar) / 2, avatar, avatar);
-    m_avatar->setMask(QRegion(0, 0, avatar, avatar, QRegion::Ellipse));
+    m_avatar->move(16, (height() - avatar) / 2);
     const QSize button(std::max(88, m_follow->sizeHint().width()), 32);
     m_follow->setGeometry(width() - 16 - button.width(), (height() - button.height()) / 2,
                           button.width(), button.height());
