@@ -49,6 +49,7 @@
 #include "app/pages/mine/help_feedback_page.h"
 #include "app/pages/mine/mine_page.h"
 #include "app/pages/mine/mine_settings_page.h"
+#include "app/pages/mine_collection/mine_collection_page.h"
 #include "app/pages/moderation/content_disposition_page.h"
 #include "app/pages/my_reports/my_reports_page.h"
 #include "app/pages/my_reports/report_result_page.h"
@@ -270,29 +271,34 @@ QWidget *mineHelp(const RoutePageContext &context, const RouteState &)
     return new HelpFeedbackPage(*context.container);
 }
 
-QWidget *minePosts(const RoutePageContext &, const RouteState &)
+QWidget *minePosts(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的动态");
+    return new MineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::posts));
 }
 
-QWidget *mineComments(const RoutePageContext &, const RouteState &)
+QWidget *mineComments(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的评论");
+    return new MineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::placeholder));
 }
 
-QWidget *mineFollowedCreators(const RoutePageContext &, const RouteState &)
+QWidget *mineFollowedCreators(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的关注");
+    return new MineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::followedCreators));
 }
 
-QWidget *mineGroups(const RoutePageContext &, const RouteState &)
+QWidget *mineGroups(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的社群");
+    return new MineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::chatGroups));
 }
 
-QWidget *mineCircles(const RoutePageContext &, const RouteState &)
+QWidget *mineCircles(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("我的社区");
+    return new MineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::communities));
 }
 
 QWidget *mineFavorites(const RoutePageContext &context, const RouteState &)

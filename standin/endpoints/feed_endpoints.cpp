@@ -51,7 +51,7 @@ public:
         if (postType && postType->isEmpty())
             postType.reset();
         if (postType && *postType != QLatin1String("personal") &&
-            *postType != QLatin1String("creator"))
+            *postType != QLatin1String("creator") && *postType != QLatin1String("community"))
             throw ApiError::invalidParameter(QStringLiteral("查询参数 post_type 无效"));
         const QString scope =
             QStringLiteral("me:posts:%1:%2").arg(userId).arg(postType.value_or(QString()));

@@ -165,8 +165,8 @@ ContentPosts::Page ContentPosts::authored(qint64 userId, const std::optional<QSt
     auto rows = m_db.prepare(
         "SELECT " POST_COLUMNS " FROM content_posts p WHERE "
         "p.status = 'published' AND p.author_user_id = ?4 AND "
-        "(?5 IS NULL OR p.post_type = ?5) AND " AFTER(
-            "p.published_at", "p.id") " ORDER BY p.published_at DESC, p.id DESC LIMIT ?3");
+        "(?5 IS NULL OR p.post_type = ?5 OR (?5 = 'community' AND p.community_id IS NOT NULL)) "
+        "AND " AFTER("p.published_at", "p.id") " ORDER BY p.published_at DESC, p.id DESC LIMIT ?3");
     rows.bindAll(first(after), second(after), limit + 1, userId, postType);
     return pageOf(rows, limit, false);
 }

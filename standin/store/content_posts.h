@@ -69,7 +69,8 @@ public:
     // Posts of the creators the account follows (its own posts excluded), so
     // a follow or unfollow changes the next page.
     Page following(qint64 userId, const QList<qint64> &after, int limit) const;
-    // The account's own posts, of one type when given.
+    // The account's own posts, of one type when given ("community": those
+    // posted in a community).
     Page authored(qint64 userId, const std::optional<QString> &postType, const QList<qint64> &after,
                   int limit) const;
     // The account's bookmarks, most recently bookmarked first.

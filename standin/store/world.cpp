@@ -5,6 +5,7 @@
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
+#include "content/large_collection_seed.h"
 #include "content/large_content_seed.h"
 #include "content/search_seed.h"
 #include "schema.h"
@@ -92,6 +93,7 @@ World::World(const StandinConfig &config, Clock &clock)
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
+        seedLargeCollections(*this, clock.epochMillis());
     }
     transaction.commit();
 }

@@ -91,13 +91,13 @@ QCoro::Task<> pushLocation(QPointer<QWidget> page, QString location)
     co_await std::move(pushing);
 }
 
-QCoro::Task<> popOrHome(QPointer<QWidget> page)
+QCoro::Task<> popOrHome(QPointer<QWidget> page, std::any value)
 {
     Router *router = page ? Router::of(page) : nullptr;
     if (!router)
         co_return;
     if (router->canPop()) {
-        auto popping = router->pop();
+        auto popping = router->pop(std::move(value));
         co_await std::move(popping);
         co_return;
     }
@@ -496,7 +496,16 @@ void PostDetailPage::leave()
         emit closeRequested();
         return;
     }
-    spawn(popOrHome(QPointer<QWidget>(this)), kTag + QStringLiteral(".leave"));
+    spawn(popOrHome(QPointer<QWidget>(this), {}), kTag + QStringLiteral(".leave"));
+}
+
+void PostDetailPage::leaveDeleted()
+{
+    if (commentsSheet()) {
+        emit closeRequested();
+        return;
+    }
+    spawn(popOrHome(QPointer<QWidget>(this), true), kTag + QStringLiteral(".leave"));
 }
 
 void PostDetailPage::sharePost(qint64 postId)

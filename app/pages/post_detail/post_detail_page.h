@@ -82,6 +82,7 @@ private:
     QCoro::Task<bool> openReport(QString targetType, qint64 targetId, QString title) override;
     void push(const QString &location) override;
     void leave() override;
+    void leaveDeleted() override;
     void sharePost(qint64 postId) override;
     QCoro::Task<> showBookmarkMoveSheet(BookmarkRelation relation, bool newBookmark) override;
     bool isCurrentRoute() const override;

@@ -624,7 +624,7 @@ QCoro::Task<> PostDetailState::runDelete(QPointer<PostDetailState> self, FeedPos
                 self->m_container.invalidate(postDetailProvider(post.id));
                 self->m_ui.toast(QStringLiteral("动态已删除"), PostDetailToast::success);
                 // Leaving may end this state at once.
-                self->m_ui.leave();
+                self->m_ui.leaveDeleted();
                 co_return;
             }
         }

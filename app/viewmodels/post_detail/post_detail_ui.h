@@ -29,6 +29,9 @@ public:
     // Back: the sheet closes; the page pops, or goes to "/home" when nothing
     // is below it.
     virtual void leave() = 0;
+    // After the post was deleted: as leave(), the page answering true so the
+    // list that opened it drops the post.
+    virtual void leaveDeleted() { leave(); }
     virtual void sharePost(qint64 postId) = 0;
     // The bookmark-group sheet for a post; resolves when it closed.
     virtual QCoro::Task<> showBookmarkMoveSheet(BookmarkRelation relation, bool newBookmark) = 0;

@@ -106,6 +106,7 @@ public:
     QList<Toast> toasts;
     QStringList pushed;
     int leaves = 0;
+    int deletedLeaves = 0;
     QList<qint64> shared;
     QList<std::pair<QString, QString>> deleteQuestions;
     bool confirmAnswer = true;
@@ -131,6 +132,8 @@ public:
     }
     void push(const QString &location) override { pushed.append(location); }
     void leave() override { ++leaves; }
+    // The page pops answering true: the list below drops the post.
+    void leaveDeleted() override { ++deletedLeaves; }
     void sharePost(qint64 postId) override { shared.append(postId); }
     QCoro::Task<> showBookmarkMoveSheet(BookmarkRelation relation, bool newBookmark) override
     {
@@ -512,7 +515,8 @@ TEST_F(PostDetailStateTest, DeletingAnOwnPostAsksFirstThenLeaves)
                   QStringLiteral("删除后将不再对外展示，且无法自行恢复。"));
         EXPECT_EQ(server.count("DELETE", kDelete) - deletes, c.reply ? 1 : 0);
         EXPECT_EQ(ui.toastTexts(), c.toasts);
-        EXPECT_EQ(ui.leaves, c.leaves);
+        EXPECT_EQ(ui.deletedLeaves, c.leaves);
+        EXPECT_EQ(ui.leaves, 0) << "a deletion leaves saying so";
         EXPECT_FALSE(state->deleteBusy());
         const bool deleted = c.leaves == 1;
         EXPECT_EQ(discoverTab().hasLoaded, !deleted)
