@@ -44,7 +44,8 @@ const QString &compiledRoot()
 {
     static const QString root = [] {
         const QString self = QString::fromUtf8(std::source_location::current().file_name());
-        const QString suffix = QStringLiteral("app/stores/appearance/appearance_read_diagnostics.cpp");
+        const QString suffix =
+            QStringLiteral("app/stores/appearance/appearance_read_diagnostics.cpp");
         return self.endsWith(suffix) ? self.left(self.size() - suffix.size()) : QString();
     }();
     return root;
