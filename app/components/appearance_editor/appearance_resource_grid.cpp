@@ -278,11 +278,6 @@ void AppearanceResourceGrid::arrange(int width)
         m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
-int AppearanceResourceGrid::heightForWidth(int width) const
-{
-    return m_column->totalHeightForWidth(width);
-}
-
 void AppearanceResourceGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

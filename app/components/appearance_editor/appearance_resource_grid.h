@@ -80,9 +80,6 @@ public:
     QList<AppearanceThemeTile *> themeTiles() const { return m_themes; }
     QLabel *note() const { return m_note; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
 signals:
     void frameChosen(const QString &frameId);
     void themeChosen(const QString &themeId);

@@ -466,7 +466,7 @@ int CreatorProfileHeader::arrange(int width, bool place) const
         m_communitySpinner->move(12, (m_community->height() - m_communitySpinner->height()) / 2);
     y += rowHeight;
     if (place) {
-        m_surfaceSlot->setGeometry(0, cover, width, y + 16 - cover);
+        m_surfaceSlot->setGeometry(0, cover, width, std::max(y + 16, height()) - cover);
         m_surface->setGeometry(m_surfaceSlot->rect());
         m_surfaceSlot->lower();
     }
