@@ -56,6 +56,7 @@ QLabel *checkMark()
     palette.setColor(QPalette::WindowText, OrvatColors::brand);
     mark->setPalette(palette);
     mark->setAccessibleName(QStringLiteral("已选中"));
+    mark->setObjectName(QStringLiteral("membership-no-frame-check"));
     return mark;
 }
 
@@ -462,7 +463,8 @@ void MembershipEditorPage::rebuild()
         const bool noFrame = s.draft && !s.draft->frameId;
         m_noFrame->setSubtitle(noFrame ? QStringLiteral("已选中 · 仅移除头像框，保留会员标识设置")
                                        : QStringLiteral("仅移除头像框，保留会员标识设置"));
-        if (QWidget *mark = m_noFrame->row()->findChild<QLabel *>())
+        if (QWidget *mark =
+                m_noFrame->row()->findChild<QLabel *>(QStringLiteral("membership-no-frame-check")))
             mark->setVisible(noFrame);
         m_noFrame->setOnTap(
             editable ? std::function<void()>([this] { editor().selectFrame(std::nullopt); })

@@ -196,6 +196,9 @@ TEST(MembershipEditorPage, ACleanPageLeavesWithoutAskingAndShowsTheSavedChoice)
               QStringLiteral("选择"));
     EXPECT_TRUE(page->previewCard()->badgeSwitch()->value());
     EXPECT_EQ(page->primaryButton()->text(), QStringLiteral("保存装扮"));
+    EXPECT_EQ(page->noFrameRow()->row()->title(), QStringLiteral("无头像框"));
+    EXPECT_EQ(page->noFrameRow()->row()->subtitle(),
+              QStringLiteral("仅移除头像框，保留会员标识设置"));
     EXPECT_LE(page->content()->width(), 720);
     saveSnapshots(screen.window(), QStringLiteral("membership_appearance_page"));
 
