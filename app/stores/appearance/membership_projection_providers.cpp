@@ -153,7 +153,9 @@ resolvedMembershipProjection(const AsyncValue<MembershipPublicProjection> &entry
             return *ownTask->value();
         return MembershipPublicProjection::empty();
     }
-    if (!ownUser && (entry.isLoading() || entry.hasError()))
+    // A re-read at the end of a window keeps the last value in view: the
+    // decoration would otherwise blink off every minute while shown.
+    if (!ownUser && entry.hasError())
         return MembershipPublicProjection::empty();
     if (const MembershipPublicProjection *value = entry.valueOrNull())
         return *value;
