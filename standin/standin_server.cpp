@@ -1,5 +1,6 @@
 #include "standin_server.h"
 
+#include "control/appearance_control.h"
 #include "control/bookmark_group_control.h"
 #include "control/chat_group_invitation_control.h"
 #include "control/content_control.h"
@@ -12,6 +13,7 @@
 #include "control/social_control.h"
 #include "control/voice_control.h"
 #include "endpoints/account_settings_endpoints.h"
+#include "endpoints/appearance_endpoints.h"
 #include "endpoints/community_moderation_endpoints.h"
 #include "endpoints/creator_tool_endpoints.h"
 #include "endpoints/endpoint_context.h"
@@ -43,6 +45,7 @@ struct StandinServer::Private
     HttpListener listener;
     ReadFaults readFaults;
     HallSummaryAvailability hallSummaries;
+    AppearanceWorld appearance;
 
     explicit Private(StandinConfig c, std::shared_ptr<Clock> sharedClock)
         : config(std::move(c))
@@ -99,6 +102,7 @@ struct StandinServer::Private
         addHomeRoutes(router, context);
         addActivityRoutes(router, context);
         addPostPublicationRoutes(router, context);
+        addAppearanceRoutes(router, context, appearance);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);
@@ -110,6 +114,7 @@ struct StandinServer::Private
             addShareControlRoutes(router, context);
             addPostMediaControlRoutes(router, context);
             addReportControlRoutes(router, context);
+            addAppearanceControlRoutes(router, context, appearance);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

@@ -2,6 +2,7 @@
 
 #include "account_state_wiring.h"
 #include "app/pages/post_detail/post_comments_sheet.h"
+#include "appearance_wiring.h"
 #include "chat_wiring.h"
 #include "conversation_list_wiring.h"
 #include "feedback_wiring.h"
@@ -31,6 +32,8 @@ std::vector<Override> appWiring()
     for (Override &part : messagesChatsWiring())
         wiring.push_back(std::move(part));
     for (Override &part : shareWiring())
+        wiring.push_back(std::move(part));
+    for (Override &part : appearanceWiring())
         wiring.push_back(std::move(part));
     wiring.push_back(postCommentsSheetOpenerProvider.overrideWith(&postCommentsSheetOpener));
     return wiring;

@@ -9,6 +9,7 @@
 #include "app/pages/activity/activity_content_page.h"
 #include "app/pages/activity/activity_detail_page.h"
 #include "app/pages/announcement/announcement_detail_page.h"
+#include "app/pages/appearance/membership_editor_page.h"
 #include "app/pages/auth/find_password_page.h"
 #include "app/pages/auth/login_page.h"
 #include "app/pages/auth/password_setup_page.h"
@@ -313,14 +314,14 @@ QWidget *mineAbout(const RoutePageContext &, const RouteState &)
 
 // Appearance, collections and reports of the mine area.
 
-QWidget *membershipAppearance(const RoutePageContext &, const RouteState &)
+QWidget *membershipAppearance(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("个性装扮");
+    return new MembershipEditorPage(AppearanceEditorKind::appearance, *context.container);
 }
 
-QWidget *membershipThemes(const RoutePageContext &, const RouteState &)
+QWidget *membershipThemes(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("主页主题");
+    return new MembershipEditorPage(AppearanceEditorKind::theme, *context.container);
 }
 
 QWidget *bookmarkGroups(const RoutePageContext &context, const RouteState &)

@@ -8,8 +8,7 @@ namespace orvat {
 class FriendAvatar;
 
 // The own avatar, round: the picture at `avatarUrl`, or the default avatar
-// when there is none. The decoration of the membership appearance will frame
-// it once that area exists; until then nothing is drawn round it.
+// when there is none. The headers frame it with the membership decoration.
 class MineAvatar : public QWidget
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "mine_profile_header.h"
 
+#include "app/components/appearance/membership_decorations.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/accessible_button.h"
@@ -120,9 +121,9 @@ void MineSorvIdLine::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(kSorvId.color);
     const QRect rest = area.adjusted(offset, 0, 0, 0);
-    painter.drawText(rest, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(QLatin1Char(' ') + m_sorvId, Qt::ElideRight,
-                                              rest.width()));
+    painter.drawText(
+        rest, Qt::AlignVCenter | Qt::AlignLeft,
+        fontMetrics().elidedText(QLatin1Char(' ') + m_sorvId, Qt::ElideRight, rest.width()));
     if (focusRingShown()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(OrvatColors::brand, 1.2));
@@ -140,6 +141,8 @@ MineProfileHeader::MineProfileHeader(QWidget *parent)
     , m_bio(styled(OrvatTextStyles::bodySmall, this))
 {
     setObjectName(QStringLiteral("mine-profile-header"));
+    m_decoration = new MembershipAvatarDecoration(0, kAvatar, m_avatar, nullptr, this);
+    m_badge = new MembershipProfileBadge(0, this);
     m_nickname->setObjectName(QStringLiteral("mine-nickname"));
     m_bio->setObjectName(QStringLiteral("mine-bio"));
     m_bio->setWordWrap(true);
@@ -149,7 +152,7 @@ MineProfileHeader::MineProfileHeader(QWidget *parent)
     column->setSpacing(12);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(m_avatar, 0, Qt::AlignTop);
+    top->addWidget(m_decoration, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
     names->addStretch(1);
@@ -159,6 +162,7 @@ MineProfileHeader::MineProfileHeader(QWidget *parent)
     top->addLayout(names, 1);
     top->addWidget(m_qr, 0, Qt::AlignVCenter);
     column->addLayout(top);
+    column->addWidget(m_badge, 0, Qt::AlignLeft);
     column->addWidget(m_bio);
 
     connect(m_sorvId, &QAbstractButton::clicked, this,
@@ -168,6 +172,8 @@ MineProfileHeader::MineProfileHeader(QWidget *parent)
 
 void MineProfileHeader::setProfile(const MineProfile &profile)
 {
+    m_decoration->setUserId(profile.id);
+    m_badge->setUserId(profile.id);
     m_fullNickname = profile.nickname;
     m_nickname->setAccessibleName(profile.nickname);
     m_nickname->setToolTip(profile.nickname);
@@ -214,6 +220,8 @@ MineCreatorHeader::MineCreatorHeader(QWidget *parent)
     , m_line(styled(OrvatTextStyles::bodySmall, this))
 {
     setObjectName(QStringLiteral("mine-creator-header"));
+    m_decoration = new MembershipAvatarDecoration(0, kAvatar, m_avatar, nullptr, this);
+    m_badge = new MembershipProfileBadge(0, this);
     m_nickname->setObjectName(QStringLiteral("mine-nickname"));
     m_level->setObjectName(QStringLiteral("mine-creator-level"));
     m_line->setObjectName(QStringLiteral("mine-creator-line"));
@@ -231,7 +239,7 @@ MineCreatorHeader::MineCreatorHeader(QWidget *parent)
     column->setSpacing(12);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(m_avatar, 0, Qt::AlignTop);
+    top->addWidget(m_decoration, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
     m_nickname->setMinimumWidth(40);
@@ -245,6 +253,7 @@ MineCreatorHeader::MineCreatorHeader(QWidget *parent)
     actions->addWidget(m_homepage);
     actions->addStretch(1);
     column->addLayout(actions);
+    column->addWidget(m_badge, 0, Qt::AlignLeft);
     column->addWidget(m_line);
 
     auto *stats = new QHBoxLayout;
@@ -283,6 +292,8 @@ MineCreatorHeader::MineCreatorHeader(QWidget *parent)
 
 void MineCreatorHeader::setProfile(const MineProfile &profile)
 {
+    m_decoration->setUserId(profile.id);
+    m_badge->setUserId(profile.id);
     m_nickname->setText(profile.nickname);
     m_nickname->setToolTip(profile.nickname);
     m_avatar->set(trimmedOr(profile.avatarUrl), profile.nickname);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/models/mine/mine_profile.h"
 #include "app/components/common/buttons/focus_ring_button.h"
+#include "app/models/mine/mine_profile.h"
 
 #include <QWidget>
 
@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace orvat {
 
+class MembershipAvatarDecoration;
+class MembershipProfileBadge;
 class MineAvatar;
 
 // The QR icon button "我的二维码" of the mine headers.
@@ -55,9 +57,9 @@ signals:
     void qrRequested();
 };
 
-// The member's header: the avatar, the nickname, the "Sorv_ID:" line and the
-// QR button (only for a number that makes a code), then the bio or an
-// invitation to write one.
+// The member's header: the framed avatar, the nickname, the "Sorv_ID:" line
+// and the QR button (only for a number that makes a code), then the badge and
+// the bio or an invitation to write one.
 class MineProfileHeader : public MineHeaderSignals
 {
     Q_OBJECT
@@ -67,6 +69,9 @@ public:
     void setProfile(const MineProfile &profile);
 
     MineAvatar *avatar() const { return m_avatar; }
+    // The avatar framed by the user's appearance, and the badge under it.
+    MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
+    MembershipProfileBadge *badge() const { return m_badge; }
     QLabel *nicknameLabel() const { return m_nickname; }
     MineSorvIdLine *sorvIdLine() const { return m_sorvId; }
     MineQrButton *qrButton() const { return m_qr; }
@@ -79,6 +84,8 @@ private:
     void elideNickname();
 
     MineAvatar *m_avatar;
+    MembershipAvatarDecoration *m_decoration;
+    MembershipProfileBadge *m_badge;
     QLabel *m_nickname;
     MineSorvIdLine *m_sorvId;
     MineQrButton *m_qr;
@@ -101,6 +108,8 @@ public:
 
     void setProfile(const MineProfile &profile);
 
+    MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
+    MembershipProfileBadge *badge() const { return m_badge; }
     QLabel *nicknameLabel() const { return m_nickname; }
     QLabel *levelLabel() const { return m_level; }
     MineSorvIdLine *sorvIdLine() const { return m_sorvId; }
@@ -115,6 +124,8 @@ signals:
 
 private:
     MineAvatar *m_avatar;
+    MembershipAvatarDecoration *m_decoration;
+    MembershipProfileBadge *m_badge;
     QLabel *m_nickname;
     QLabel *m_level;
     MineSorvIdLine *m_sorvId;

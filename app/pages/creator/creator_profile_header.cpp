@@ -1,5 +1,6 @@
 #include "creator_profile_header.h"
 
+#include "app/components/appearance/membership_decorations.h"
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
@@ -19,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -199,12 +201,25 @@ CreatorProfileHeader::CreatorProfileHeader(QWidget *parent)
 
     m_interest->setObjectName(QStringLiteral("creator-interest"));
     m_interest->hide();
-    // Filled by the profile appearance once it exists; empty until then.
+    // The creator's badge on the name line, the theme behind the body and the
+    // frame over the avatar (a child of the header, so nothing clips it).
     m_badgeSlot->setObjectName(QStringLiteral("creator-profile-badge"));
     m_badgeSlot->hide();
     m_surfaceSlot->setObjectName(QStringLiteral("creator-theme-surface"));
-    m_surfaceSlot->hide();
+    m_surfaceSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_surfaceSlot->lower();
+    m_surface = new MembershipProfileSurface(0, nullptr, m_surfaceSlot);
+    m_badge = new MembershipProfileBadge(0, m_badgeSlot);
+    auto *badgeLayout = new QVBoxLayout(m_badgeSlot);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(m_badge);
+    connect(m_badge, &MembershipProfileBadge::shownChanged, this, [this](bool shown) {
+        m_badgeSlot->setVisible(shown);
+        updateGeometry();
+        arrange(width(), true);
+    });
+    m_decoration = new MembershipAvatarDecoration(0, kAvatar, nullptr, nullptr, this);
+    m_decoration->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const QStringList names = {QStringLiteral("粉丝"), QStringLiteral("内容"),
                                QStringLiteral("获赞")};
@@ -270,6 +285,10 @@ void CreatorProfileHeader::setContent(const CreatorProfileHeaderContent &content
     m_cover->setAddress(image.isNull() ? summary.coverUrl : QString());
     m_cover->setVisible(image.isNull() && !summary.coverUrl.trimmed().isEmpty());
 
+    const qint64 userId = content.userId.value_or(0);
+    m_surface->setUserId(userId);
+    m_badge->setUserId(userId);
+    m_decoration->setUserId(userId);
     m_avatar->setAddress(summary.avatarUrl);
     m_avatarPreview->setAddress(summary.avatarUrl);
     refreshName();
@@ -364,16 +383,17 @@ int CreatorProfileHeader::arrange(int width, bool place) const
     const int cover = coverHeightFor(width);
     if (place) {
         m_cover->setGeometry(0, 0, width, cover);
-        m_surfaceSlot->setGeometry(0, 0, width, cover);
         m_shade->setGeometry(0, 0, width, cover);
         m_back->move(kBarInset, kBarInset);
         QWidget *right = m_relationship ? m_relationship.data() : m_share;
-        const QSize hint = right->sizeHint().expandedTo(QSize(CreatorCoverButton::side,
-                                                              CreatorCoverButton::side));
+        const QSize hint =
+            right->sizeHint().expandedTo(QSize(CreatorCoverButton::side, CreatorCoverButton::side));
         right->setGeometry(width - kBarInset - hint.width(), kBarInset, hint.width(),
                            hint.height());
         right->raise();
         m_avatarPreview->move(kSide, cover - kAvatar / 2);
+        m_decoration->setGeometry(m_avatarPreview->geometry());
+        m_decoration->raise();
     }
     const int textWidth = std::max(0, width - 2 * kSide);
     int y = cover + kAvatar / 2 + 10;
@@ -381,8 +401,8 @@ int CreatorProfileHeader::arrange(int width, bool place) const
     // The name, then the interest tag and the badge on the same line.
     const int tagWidth = m_interest->isHidden() ? 0 : m_interest->sizeHint().width() + kGap;
     const int badgeWidth = m_badgeSlot->isHidden() ? 0 : m_badgeSlot->sizeHint().width() + kGap;
-    const int nameWidth = std::max(0, std::min(textWidth - tagWidth - badgeWidth,
-                                               m_name->sizeHint().width() + 2));
+    const int nameWidth =
+        std::max(0, std::min(textWidth - tagWidth - badgeWidth, m_name->sizeHint().width() + 2));
     const int nameHeight = m_name->heightForWidth(std::max(1, nameWidth));
     if (place) {
         m_name->setGeometry(kSide, y, nameWidth, nameHeight);
@@ -390,8 +410,7 @@ int CreatorProfileHeader::arrange(int width, bool place) const
         const int lineCentre = y + QFontMetrics(m_name->font()).height() / 2;
         if (!m_interest->isHidden()) {
             const QSize hint = m_interest->sizeHint();
-            m_interest->setGeometry(x, lineCentre - hint.height() / 2, hint.width(),
-                                    hint.height());
+            m_interest->setGeometry(x, lineCentre - hint.height() / 2, hint.width(), hint.height());
             x += hint.width() + kGap;
         }
         if (!m_badgeSlot->isHidden()) {
@@ -446,6 +465,11 @@ int CreatorProfileHeader::arrange(int width, bool place) const
     if (place && !m_communitySpinner->isHidden())
         m_communitySpinner->move(12, (m_community->height() - m_communitySpinner->height()) / 2);
     y += rowHeight;
+    if (place) {
+        m_surfaceSlot->setGeometry(0, cover, width, std::max(y + 16, height()) - cover);
+        m_surface->setGeometry(m_surfaceSlot->rect());
+        m_surfaceSlot->lower();
+    }
     return y + 16;
 }
 

@@ -14,6 +14,9 @@ class QPushButton;
 namespace orvat {
 
 class CreatorCoverShade;
+class MembershipAvatarDecoration;
+class MembershipProfileBadge;
+class MembershipProfileSurface;
 class DiscoverPill;
 class OrvatImagePreview;
 class OrvatImageSpinner;
@@ -66,7 +69,7 @@ struct CreatorProfileHeaderContent
 // The head of a creator homepage: the cover under a gradient with the back
 // button and, on the right, the relationship menu or the "分享主页" menu;
 // the avatar (opens the image preview), the shown name, the first interest,
-// two empty slots for the profile badge and theme surface, the intro, the
+// the profile badge and theme surface of the creator's appearance, the intro, the
 // counts "粉丝", "内容", "获赞" and the buttons ("进入社区"/"加入社区", then
 // "编辑主页" on one's own homepage, else "关注"/"已关注").
 class CreatorProfileHeader : public QWidget
@@ -96,9 +99,12 @@ public:
     QPushButton *communityButton() const { return m_community; }
     QPushButton *editButton() const { return m_edit; }
     PostFollowButton *followButton() const { return m_follow; }
-    // Where the profile badge and the theme surface go once they exist.
+    // Where the profile badge and the theme surface go.
     QWidget *badgeSlot() const { return m_badgeSlot; }
     QWidget *surfaceSlot() const { return m_surfaceSlot; }
+    MembershipProfileBadge *badge() const { return m_badge; }
+    MembershipProfileSurface *surface() const { return m_surface; }
+    MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
     // The shown name, as the display-name scope resolves it.
     QString shownName() const;
 
@@ -142,6 +148,9 @@ private:
     QPushButton *m_edit;
     PostFollowButton *m_follow;
     QMetaObject::Connection m_namesChanged;
+    MembershipProfileSurface *m_surface = nullptr;
+    MembershipProfileBadge *m_badge = nullptr;
+    MembershipAvatarDecoration *m_decoration = nullptr;
 };
 
 } // namespace orvat

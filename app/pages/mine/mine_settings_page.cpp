@@ -33,6 +33,8 @@ MineSettingsPage::MineSettingsPage(QWidget *parent)
     };
     m_account = new MineMenuSection({item("账号与安全", AppRoutes::mineSecurity),
                                      item("通知与推送", AppRoutes::mineNotifications)});
+    m_appearance = new MineMenuSection({item("头像装扮", AppRoutes::membershipAppearance),
+                                        item("主页主题", AppRoutes::membershipThemes)});
     m_support = new MineMenuSection(
         {item("用户帮助与反馈", AppRoutes::mineHelp), item("关于", AppRoutes::mineAbout)});
 
@@ -41,6 +43,7 @@ MineSettingsPage::MineSettingsPage(QWidget *parent)
     column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     column->setSpacing(kSectionGap);
     column->addWidget(m_account);
+    column->addWidget(m_appearance);
     column->addWidget(m_support);
     column->addStretch(1);
 

@@ -19,6 +19,8 @@ public:
     MineDetailScaffold *scaffold() const { return m_scaffold; }
     MineMenuSection *accountSection() const { return m_account; }
     MineMenuSection *supportSection() const { return m_support; }
+    // "头像装扮" and "主页主题".
+    MineMenuSection *appearanceSection() const { return m_appearance; }
 
 private:
     void open(const QString &location);
@@ -26,6 +28,7 @@ private:
     MineDetailScaffold *m_scaffold;
     MineMenuSection *m_account;
     MineMenuSection *m_support;
+    MineMenuSection *m_appearance;
 };
 
 } // namespace orvat

@@ -1,5 +1,6 @@
 #include "public_user_profile_header.h"
 
+#include "app/components/appearance/membership_decorations.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
@@ -93,14 +94,22 @@ PublicUserProfileHeader::PublicUserProfileHeader(const PublicUserProfile &profil
         slot->setAttribute(Qt::WA_TransparentForMouseEvents);
         slot->resize(0, 0);
     }
+    // The user's theme behind everything, the badge under the name and the
+    // frame over the avatar (a child of the header, so nothing clips it).
+    m_surface = new MembershipProfileSurface(profile.id, nullptr, m_surfaceSlot);
+    m_badge = new MembershipProfileBadge(profile.id, m_badgeSlot);
+    connect(m_badge, &MembershipProfileBadge::shownChanged, this, [this] {
+        updateGeometry();
+        relayout();
+    });
 
     // The letter sits under the picture and shows until (unless) it loads.
     auto *avatarBox = new QWidget;
     avatarBox->setFixedSize(avatarSize, avatarSize);
     avatarBox->setMask(QRegion(0, 0, avatarSize, avatarSize, QRegion::Ellipse));
-    m_fallback = textLabel(avatarBox, OrvatTextStyles::titleLarge.withPixelSize(32)
-                                          .withWeight(700)
-                                          .withColor(OrvatColors::surface),
+    m_fallback = textLabel(avatarBox,
+                           OrvatTextStyles::titleLarge.withPixelSize(32).withWeight(700).withColor(
+                               OrvatColors::surface),
                            QStringLiteral("public-profile-avatar-letter"));
     m_fallback->setAlignment(Qt::AlignCenter);
     m_fallback->setAutoFillBackground(true);
@@ -117,6 +126,8 @@ PublicUserProfileHeader::PublicUserProfileHeader(const PublicUserProfile &profil
     m_avatarPreview->setObjectName(QStringLiteral("public-user-profile-avatar"));
     m_avatarPreview->setAccessibleName(QStringLiteral("查看头像"));
     m_avatarPreview->setFixedSize(avatarSize, avatarSize);
+    m_decoration = new MembershipAvatarDecoration(profile.id, avatarSize, nullptr, nullptr, this);
+    m_decoration->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_name->setTextInteractionFlags(Qt::NoTextInteraction);
     m_bio->setWordWrap(false);
@@ -165,10 +176,14 @@ QString PublicUserProfileHeader::avatarLetter(const QString &shownName)
 void PublicUserProfileHeader::setProfile(const PublicUserProfile &profile)
 {
     m_profile = profile;
+    m_surface->setUserId(profile.id);
+    m_badge->setUserId(profile.id);
+    m_decoration->setUserId(profile.id);
     m_avatarImage->setAddress(profile.avatarUrl);
     m_avatarPreview->setAddress(profile.avatarUrl);
     const QString bio = profile.bio.trimmed();
-    m_bio->setProperty("fullText", bio.isEmpty() ? QStringLiteral("这个人还没有填写个人简介") : bio);
+    m_bio->setProperty("fullText",
+                       bio.isEmpty() ? QStringLiteral("这个人还没有填写个人简介") : bio);
     m_bio->setAccessibleName(m_bio->property("fullText").toString());
 
     while (QLayoutItem *item = m_tagLayout->takeAt(0)) {
@@ -231,6 +246,8 @@ int PublicUserProfileHeader::heightForWidth(int width) const
     const QFontMetrics nameMetrics(m_name->font());
     const QFontMetrics bioMetrics(m_bio->font());
     int right = nameMetrics.height() + 6 + 2 * bioMetrics.lineSpacing();
+    if (!m_badge->isHidden())
+        right += m_badge->sizeHint().height();
     if (!m_profile.tags.isEmpty())
         right += 8 + m_tagLayout->heightForWidth(column);
     int height = kPadding + std::max(avatarSize, right);
@@ -265,13 +282,18 @@ void PublicUserProfileHeader::relayout()
     m_surfaceSlot->lower();
     m_avatarPreview->move(kPadding, kPadding);
     m_frameSlot->setGeometry(m_avatarPreview->geometry());
+    m_surface->setGeometry(m_surfaceSlot->rect());
+    m_decoration->setGeometry(m_avatarPreview->geometry());
+    m_decoration->raise();
 
     const QFontMetrics nameMetrics(m_name->font());
     m_name->setText(nameMetrics.elidedText(shownName(), Qt::ElideRight, column));
     m_name->setGeometry(left, kPadding, column, nameMetrics.height());
-    m_badgeSlot->setGeometry(left, m_name->geometry().bottom() + 1, 0, 0);
+    const QSize badge = m_badge->isHidden() ? QSize(0, 0) : m_badge->sizeHint();
+    m_badgeSlot->setGeometry(left, m_name->geometry().bottom() + 1, badge.width(), badge.height());
+    m_badge->setGeometry(0, 0, badge.width(), badge.height());
     const QFontMetrics bioMetrics(m_bio->font());
-    const int bioTop = m_name->geometry().bottom() + 6;
+    const int bioTop = m_name->geometry().bottom() + badge.height() + 6;
     m_bio->setText(elided(m_bio->property("fullText").toString(), m_bio->font(), column, 2));
     m_bio->setGeometry(left, bioTop, column, 2 * bioMetrics.lineSpacing());
     m_bio->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -9,6 +9,9 @@ class QPushButton;
 
 namespace orvat {
 
+class MembershipAvatarDecoration;
+class MembershipProfileBadge;
+class MembershipProfileSurface;
 class OrvatImagePreview;
 class OrvatNetworkImage;
 class WrapLayout;
@@ -16,8 +19,8 @@ class WrapLayout;
 // Another user's header: the avatar (opens full screen), the shown name, the
 // bio or "这个人还没有填写个人简介", up to four tags and, unless it is the
 // viewer's own, "发消息" and the relationship chip ("已是好友", "共同群聊").
-// The avatar frame, the badge and the theme surface are slots that show
-// nothing yet. Public: the theme preview shows a sample profile in it.
+// The user's avatar frame, badge and theme surface come from their public
+// appearance. Public: the theme preview shows a sample profile in it.
 class PublicUserProfileHeader : public QWidget
 {
     Q_OBJECT
@@ -44,10 +47,13 @@ public:
     // The relationship chip; hidden unless a friend or a shared group.
     QPushButton *relationshipChip() const { return m_chip; }
     OrvatImagePreview *avatar() const { return m_avatarPreview; }
-    // The empty slots of the frame, the badge and the theme surface.
+    // Where the frame, the badge and the theme surface go.
     QWidget *frameSlot() const { return m_frameSlot; }
     QWidget *badgeSlot() const { return m_badgeSlot; }
     QWidget *surfaceSlot() const { return m_surfaceSlot; }
+    MembershipAvatarDecoration *avatarDecoration() const { return m_decoration; }
+    MembershipProfileBadge *badge() const { return m_badge; }
+    MembershipProfileSurface *surface() const { return m_surface; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -80,6 +86,9 @@ private:
     QPushButton *m_message;
     QPushButton *m_chip;
     QMetaObject::Connection m_namesChanged;
+    MembershipProfileSurface *m_surface = nullptr;
+    MembershipAvatarDecoration *m_decoration = nullptr;
+    MembershipProfileBadge *m_badge = nullptr;
 };
 
 } // namespace orvat

@@ -1,9 +1,9 @@
-// The settings menu: its two sections, where each entry leads, and a double
+// The settings menu: its three sections, where each entry leads, and a double
 // tap that opens one page.
+#include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_menu_section.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/pages/mine/mine_settings_page.h"
-#include "app/components/mine/mine_detail_scaffold.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router.h"
@@ -32,17 +32,20 @@ class SettingsScreen : public RoutedPageScreen
 public:
     SettingsScreen()
     {
-        build({},
-              [](ProviderContainer &) {
-                  std::vector<RouteEntry> routes{
-                      Route{.path = QStringLiteral("/mine/settings"),
-                            .builder = [](const RouteState &) { return new MineSettingsPage; }}};
-                  for (const char *path :
-                       {"/mine/security", "/mine/notifications", "/mine/help", "/mine/about"})
-                      routes.push_back(Route{.path = QString::fromLatin1(path), .builder = labelPage});
-                  return routes;
-              },
-              QSize(390, 760));
+        build(
+            {},
+            [](ProviderContainer &) {
+                std::vector<RouteEntry> routes{
+                    Route{.path = QStringLiteral("/mine/settings"),
+                          .builder = [](const RouteState &) { return new MineSettingsPage; }}};
+                for (const char *path :
+                     {"/mine/security", "/mine/notifications", "/membership/appearance",
+                      "/membership/themes", "/mine/help", "/mine/about"})
+                    routes.push_back(
+                        Route{.path = QString::fromLatin1(path), .builder = labelPage});
+                return routes;
+            },
+            QSize(390, 760));
         open(QStringLiteral("/mine/settings"), {});
         advance(400ms);
     }
@@ -68,7 +71,7 @@ void tap(QWidget *row)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
 }
 
-TEST(MineSettingsPage, TwoSectionsLeadToTheirPagesWithoutValues)
+TEST(MineSettingsPage, ThreeSectionsLeadToTheirPagesWithoutValues)
 {
     SettingsScreen screen;
     MineSettingsPage *page = screen.settings();
@@ -82,11 +85,17 @@ TEST(MineSettingsPage, TwoSectionsLeadToTheirPagesWithoutValues)
         {page->accountSection(),
          {QStringLiteral("账号与安全"), QStringLiteral("通知与推送")},
          {QStringLiteral("/mine/security"), QStringLiteral("/mine/notifications")}},
+        {page->appearanceSection(),
+         {QStringLiteral("头像装扮"), QStringLiteral("主页主题")},
+         {QStringLiteral("/membership/appearance"), QStringLiteral("/membership/themes")}},
         {page->supportSection(),
          {QStringLiteral("用户帮助与反馈"), QStringLiteral("关于")},
          {QStringLiteral("/mine/help"), QStringLiteral("/mine/about")}},
     };
-    EXPECT_LT(page->accountSection()->geometry().bottom(), page->supportSection()->geometry().top());
+    EXPECT_LT(page->accountSection()->geometry().bottom(),
+              page->appearanceSection()->geometry().top());
+    EXPECT_LT(page->appearanceSection()->geometry().bottom(),
+              page->supportSection()->geometry().top());
     for (const auto &s : sections) {
         ASSERT_EQ(s.section->rows().size(), s.titles.size());
         for (int i = 0; i < s.titles.size(); ++i) {
