@@ -97,6 +97,8 @@ struct StandinServer::Private
         addHomeRoutes(router, context);
         addActivityRoutes(router, context);
         addPostPublicationRoutes(router, context);
+        addCreatorContentManagementRoutes(router, context);
+        addCreatorManagerRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

@@ -29,6 +29,8 @@
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
 #include "app/pages/creator/creator_homepage_rules.h"
+#include "app/pages/creator_content/creator_content_management_page.h"
+#include "app/pages/creator_managers/creator_managers_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -46,9 +48,9 @@
 #include "app/pages/my_reports/my_reports_page.h"
 #include "app/pages/my_reports/report_result_page.h"
 #include "app/pages/notification/notification_center_page.h"
+#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/notification_settings/notification_settings_help_page.h"
 #include "app/pages/notification_settings/notification_settings_page.h"
-#include "app/pages/notification/official_announcements_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
 #include "app/pages/placeholder/placeholder_page.h"
@@ -238,24 +240,37 @@ QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)
     return pushed("创作者设置");
 }
 
-QWidget *mineCreatorContentManagement(const RoutePageContext &, const RouteState &)
+// `creator_id` as integer text; anything else stands for the user's own communities.
+std::optional<qint64> managedCreatorIdFromRoute(const RouteState &state)
 {
-    return pushed("内容管理");
+    bool ok = false;
+    const qint64 id =
+        state.queryParameter(QStringLiteral("creator_id")).value_or(QString()).toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QWidget *mineCreatorComments(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorContentManagement(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("评论管理");
+    return new CreatorContentManagementPage(*context.container, managedCreatorIdFromRoute(state),
+                                            state.queryParameter(QStringLiteral("creator_name")),
+                                            ManagedContentKind::post);
 }
 
-QWidget *mineCommunityManagement(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorComments(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社区管理");
+    return new CreatorContentManagementPage(*context.container, managedCreatorIdFromRoute(state),
+                                            state.queryParameter(QStringLiteral("creator_name")),
+                                            ManagedContentKind::comment);
 }
 
-QWidget *mineCreatorManagers(const RoutePageContext &, const RouteState &)
+QWidget *mineCommunityManagement(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("管理员");
+    return new CreatorManagersPage(*context.container, true);
+}
+
+QWidget *mineCreatorManagers(const RoutePageContext &context, const RouteState &)
+{
+    return new CreatorManagersPage(*context.container, false);
 }
 
 QWidget *mineHelp(const RoutePageContext &context, const RouteState &)
