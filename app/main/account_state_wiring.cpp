@@ -10,6 +10,7 @@
 #include "app/stores/friend/friend_contact_account_state.h"
 #include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/account_security/account_security_account_state.h"
+#include "app/viewmodels/creator_homepage_edit/creator_homepage_edit_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
 #include "app/viewmodels/mine/mine_account_state.h"
@@ -41,6 +42,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerSearchAccountState(*registry);
     registerNotificationSettingsAccountState(*registry);
     registerAccountSecurityAccountState(*registry);
+    registerCreatorHomepageEditAccountState(*registry);
     return registry;
 }
 

@@ -7,11 +7,10 @@
 #include "framework/async/cancellation_token.h"
 
 #include <QList>
-#include <stdexcept>
-
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 
 namespace orvat {
 
@@ -72,7 +71,8 @@ public:
     }
 
     // One page of the block list; no cursor (or an empty one) is the first.
-    virtual QCoro::Task<MineBlockedUsersPage> fetchBlockedUsers([[maybe_unused]] std::optional<QString> cursor,
+    virtual QCoro::Task<MineBlockedUsersPage>
+    fetchBlockedUsers([[maybe_unused]] std::optional<QString> cursor,
                       [[maybe_unused]] int limit = 20)
     {
         return unsupported<MineBlockedUsersPage>("fetchBlockedUsers");
@@ -95,10 +95,26 @@ public:
         return unsupported<QList<MineOccupationOption>>("fetchOccupationOptions");
     }
 
+    // The newest creator application; the empty one (status "none") when
+    // the account never applied.
+    virtual QCoro::Task<MineCreatorApplication> fetchLatestCreatorApplication()
+    {
+        return unsupported<MineCreatorApplication>("fetchLatestCreatorApplication");
+    }
+
+    // Uploads a portfolio image ("creator_portfolio"); answers its asset id.
+    virtual QCoro::Task<QString> prepareImageAsset([[maybe_unused]] QByteArray bytes,
+                                                   [[maybe_unused]] QString fileName,
+                                                   [[maybe_unused]] QString mimeType)
+    {
+        return unsupported<QString>("prepareImageAsset");
+    }
+
 private:
     template <typename T> static QCoro::Task<T> unsupported(const char *call)
     {
-        throw std::logic_error(std::string("MineAccountRepository::") + call + " is not implemented");
+        throw std::logic_error(std::string("MineAccountRepository::") + call +
+                               " is not implemented");
     }
 };
 

@@ -28,4 +28,9 @@ std::shared_ptr<SorvIdRepository> makeSorvIdRepository(Ref &ref)
     return std::make_shared<NetworkSorvIdRepository>(ref.watch(networkClientProvider));
 }
 
+std::shared_ptr<CreatorProfileRepository> makeCreatorProfileRepository(Ref &ref)
+{
+    return std::make_shared<NetworkMineAccountRepository>(ref.watch(networkClientProvider));
+}
+
 } // namespace orvat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/creator/creator_profile_repository.h"
 #include "framework/state/provider.h"
 #include "mine_account_repository.h"
 #include "mine_privacy_repository.h"
@@ -22,6 +23,12 @@ inline const Provider<std::shared_ptr<MinePrivacyRepository>>
     minePrivacyRepositoryProvider(makeMinePrivacyRepository);
 
 std::shared_ptr<SorvIdRepository> makeSorvIdRepository(Ref &ref);
-inline const Provider<std::shared_ptr<SorvIdRepository>> sorvIdRepositoryProvider(makeSorvIdRepository);
+inline const Provider<std::shared_ptr<SorvIdRepository>>
+    sorvIdRepositoryProvider(makeSorvIdRepository);
+
+// The creator's homepage documents, sent by the mine account repository.
+std::shared_ptr<CreatorProfileRepository> makeCreatorProfileRepository(Ref &ref);
+inline const Provider<std::shared_ptr<CreatorProfileRepository>>
+    creatorProfileRepositoryProvider(makeCreatorProfileRepository);
 
 } // namespace orvat

@@ -1,5 +1,7 @@
 #include "network_mine_account_repository.h"
 
+#include "app/api/creator/creator_profile_requests.h"
+#include "app/core/errors/format_exception.h"
 #include "app/utils/argument_error.h"
 #include "framework/json/json.h"
 #include "network_mine_repository.h"
@@ -114,8 +116,7 @@ QCoro::Task<> NetworkMineAccountRepository::cancelAccount(QString password, QStr
     const QString note = reasonNote.trimmed();
     if (!note.isEmpty())
         body["reason_note"] = toStdString(note);
-    return sendBody(m_client, "POST", QStringLiteral("/me/account-cancellations"),
-                    std::move(body));
+    return sendBody(m_client, "POST", QStringLiteral("/me/account-cancellations"), std::move(body));
 }
 
 QCoro::Task<MineBlockedUsersPage>
@@ -140,6 +141,80 @@ QCoro::Task<QList<MineOccupationOption>> NetworkMineAccountRepository::fetchOccu
 {
     const QString path = QStringLiteral("/profile-options/occupations");
     return m_client->get(path, occupationOptionsFromJson);
+}
+
+namespace {
+
+QCoro::Task<MineCreatorApplication> latestApplication(std::shared_ptr<NetworkClient> client)
+{
+    const QString path = QStringLiteral("/me/creator-applications/latest");
+    auto pending = client->get(path, NetworkMineRepository::decodeCreatorApplication);
+    co_return co_await std::move(pending);
+}
+
+QString portfolioAssetId(const Json &data)
+{
+    const auto it = data.is_object() ? data.find("asset_id") : data.end();
+    const QString id = it == data.end() || it->is_null() ? QString() : jsonValueText(*it).trimmed();
+    if (id.isEmpty())
+        throw FormatException(QStringLiteral("图片上传响应缺少资产标识"));
+    return id;
+}
+
+QCoro::Task<QString> uploadPortfolioImage(std::shared_ptr<NetworkClient> client, QByteArray bytes,
+                                          QString fileName, QString mimeType)
+{
+    const QByteArray contentType = mimeType.trimmed().toLower().toLatin1();
+    if (!contentType.contains('/'))
+        throw FormatException(QStringLiteral("Invalid media type: ") + mimeType);
+    FormData form;
+    form.addField(QStringLiteral("purpose"), QStringLiteral("creator_portfolio"));
+    form.addFile(QStringLiteral("file"), {std::move(bytes), fileName, contentType});
+    const QString path = QStringLiteral("/media/images");
+    // Read here, not by the client, so a reply without an id fails with
+    // its own text rather than the client's "malformed reply".
+    auto pending = client->upload(path, std::move(form), [](const Json &data) { return data; });
+    const Json data = co_await std::move(pending);
+    co_return portfolioAssetId(data);
+}
+
+} // namespace
+
+QCoro::Task<MineCreatorApplication> NetworkMineAccountRepository::fetchLatestCreatorApplication()
+{
+    return latestApplication(m_client);
+}
+
+QCoro::Task<QString> NetworkMineAccountRepository::prepareImageAsset(QByteArray bytes,
+                                                                     QString fileName,
+                                                                     QString mimeType)
+{
+    return uploadPortfolioImage(m_client, std::move(bytes), std::move(fileName),
+                                std::move(mimeType));
+}
+
+QCoro::Task<CreatorHomepage> NetworkMineAccountRepository::fetchCreatorHomepage()
+{
+    return creatorrequests::fetchHomepage(m_client);
+}
+
+QCoro::Task<CreatorHomepage>
+NetworkMineAccountRepository::updateCreatorHomepage(qint64 version, QList<qint64> featuredPostIds,
+                                                    QString intro)
+{
+    return creatorrequests::updateHomepage(m_client, version, std::move(featuredPostIds),
+                                           std::move(intro));
+}
+
+QCoro::Task<CreatorHomepageSettings> NetworkMineAccountRepository::fetchCreatorHomepageSettings()
+{
+    return creatorrequests::fetchHomepageSettings(m_client);
+}
+
+QCoro::Task<CreatorHomepageSettings>
+NetworkMineAccountRepository::updateCreatorHomepageSettings(CreatorHomepageSettingsUpdate update)
+{
+    return creatorrequests::updateHomepageSettings(m_client, std::move(update));
 }
 
 } // namespace orvat

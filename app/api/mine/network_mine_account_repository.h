@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/api/client/network_client.h"
+#include "app/api/creator/creator_profile_repository.h"
 #include "mine_account_repository.h"
 
 #include <memory>
 
 namespace orvat {
 
-class NetworkMineAccountRepository final : public MineAccountRepository
+// Also the creator's homepage documents, which belong to the same account.
+class NetworkMineAccountRepository final : public MineAccountRepository,
+                                           public CreatorProfileRepository
 {
 public:
     explicit NetworkMineAccountRepository(std::shared_ptr<NetworkClient> client);
@@ -33,6 +36,19 @@ public:
     QCoro::Task<ChinaRegionCatalog> fetchChinaRegions() override;
     // GET "/profile-options/occupations".
     QCoro::Task<QList<MineOccupationOption>> fetchOccupationOptions() override;
+    // GET "/me/creator-applications/latest".
+    QCoro::Task<MineCreatorApplication> fetchLatestCreatorApplication() override;
+    // Multipart POST "/media/images", purpose "creator_portfolio"; a reply
+    // without an asset id fails with "图片上传响应缺少资产标识".
+    QCoro::Task<QString> prepareImageAsset(QByteArray bytes, QString fileName,
+                                           QString mimeType) override;
+
+    QCoro::Task<CreatorHomepage> fetchCreatorHomepage() override;
+    QCoro::Task<CreatorHomepage>
+    updateCreatorHomepage(qint64 version, QList<qint64> featuredPostIds, QString intro) override;
+    QCoro::Task<CreatorHomepageSettings> fetchCreatorHomepageSettings() override;
+    QCoro::Task<CreatorHomepageSettings>
+    updateCreatorHomepageSettings(CreatorHomepageSettingsUpdate update) override;
 
 private:
     static QCoro::Task<> send(std::shared_ptr<NetworkClient> client, QByteArray method,

@@ -20,6 +20,11 @@ public:
     // DELETE "/me/sessions/current"; the reply's data is not read.
     QCoro::Task<> logout() override;
 
+    // POST "/me/creator-applications".
+    QCoro::Task<MineCreatorApplication>
+    createCreatorApplication(QString key, QStringList interestIds, QString intro,
+                             QStringList portfolioAssetIds) override;
+
     // The own profile in its nested form (top-level identity, then
     // "profile", "statistics", "creator", "creator_application",
     // "capabilities", "interests"). Lenient about what only feeds the

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orvat {
+
+class AccountStateRegistry;
+
+// A sign-out drops the creator's homepage documents for the next session.
+void registerCreatorHomepageEditAccountState(AccountStateRegistry &registry);
+
+} // namespace orvat
