@@ -31,6 +31,7 @@
 #include "app/pages/creator/creator_homepage_rules.h"
 #include "app/pages/creator_content/creator_content_management_page.h"
 #include "app/pages/creator_managers/creator_managers_page.h"
+#include "app/pages/creator_settings/creator_settings_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -235,9 +236,9 @@ QWidget *mineCreatorHomepageSettings(const RoutePageContext &, const RouteState 
     return pushed("主页设置");
 }
 
-QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorSettings(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("创作者设置");
+    return new CreatorSettingsPage(*context.container);
 }
 
 // `creator_id` as integer text; anything else stands for the user's own communities.

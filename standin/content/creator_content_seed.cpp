@@ -58,7 +58,7 @@ void seedCreatorContentManagement(World &world, qint64 now)
         comment.createdAt = now - (kManagedThreadComments - i) * kMinute;
         const qint64 id = content.comments.add(comment);
         if (i == kManagedThreadComments - 3)
-            heldId = id; // by 阿青
+            heldId = id; // by Momo
         if (i == kManagedThreadComments - 5)
             deletedId = id; // by 13800000001
     }

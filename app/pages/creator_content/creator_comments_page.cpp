@@ -85,9 +85,9 @@ CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, ManagedCo
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setFont(OrvatTextStyles::bodySmall.font());
-    m_notice->setContentsMargins(16, 8, 16, 8);
-    m_notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
-                                .arg(OrvatColors::brandTint.name(), OrvatColors::brand.name()));
+    m_notice->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; padding: 8px 16px; }")
+            .arg(OrvatColors::brandTint.name(), OrvatColors::brand.name()));
     m_notice->hide();
     column->addWidget(m_notice);
 

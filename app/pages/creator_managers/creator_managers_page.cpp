@@ -277,6 +277,7 @@ void CreatorManagersPage::refresh()
             spawn(self->m_state->load(), kTag);
     };
     m_bodyLayout->addWidget(area, 1);
+    area->show();
     m_areas.append(area);
 }
 

@@ -115,11 +115,10 @@ TEST(CreatorManagersPage, ANonCreatorSeesOnlyTheReceivedSection)
     EXPECT_EQ(screen.managers()->addButton(), nullptr);
     EXPECT_FALSE(screen.managers()->state().error().has_value());
     EXPECT_TRUE(screen.waitFor([&] {
-        return screen.window().findChildren<QLabel *>().size() > 0 &&
-               std::any_of(screen.window().findChildren<QLabel *>().begin(),
-                           screen.window().findChildren<QLabel *>().end(), [](QLabel *label) {
-                               return label->text() == QStringLiteral("暂无管理员邀请或受托创作者");
-                           });
+        const QList<QLabel *> labels = screen.window().findChildren<QLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
+            return label->isVisible() && label->text() == QStringLiteral("暂无管理员邀请或受托创作者");
+        });
     }));
 }
 
