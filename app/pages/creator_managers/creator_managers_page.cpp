@@ -150,7 +150,7 @@ QWidget *CreatorManagersPage::section(const QString &title, const QString &subti
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 12, 16, 4);
+    column->setContentsMargins(12, 12, 12, 4);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
@@ -269,6 +269,7 @@ void CreatorManagersPage::refresh()
                                       : QStringLiteral("creator-managers-list"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(m_managedMode ? managedContent(m_tab) : ownerContent());
     area->setRefreshing(m_state->loading());
     QPointer<CreatorManagersPage> self(this);

@@ -23,8 +23,8 @@ DelegationTile::DelegationTile(const CreatorManagerDelegation &delegation, Side 
     setObjectName(QStringLiteral("creator-manager-%1").arg(delegation.id));
     setAttribute(Qt::WA_TranslucentBackground);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(6);
 
     m_avatar = new FriendAvatar(40, this);
     const QString shown = name.trimmed();

@@ -117,7 +117,8 @@ TEST(CreatorManagersPage, ANonCreatorSeesOnlyTheReceivedSection)
     EXPECT_TRUE(screen.waitFor([&] {
         const QList<QLabel *> labels = screen.window().findChildren<QLabel *>();
         return std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
-            return label->isVisible() && label->text() == QStringLiteral("暂无管理员邀请或受托创作者");
+            return label->isVisible() &&
+                   label->text() == QStringLiteral("暂无管理员邀请或受托创作者");
         });
     }));
 }
