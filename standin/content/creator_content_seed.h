@@ -11,6 +11,7 @@ class World;
 // one of them held as "spam" by the community's admin with a note and one
 // deleted by its author, both shown as processed.
 inline constexpr qint64 kManagedThreadPostId = 9501;
+inline constexpr int kManagedThreadPosts = 1; // the posts it adds to the feeds
 inline constexpr int kManagedThreadComments = 2000;
 
 // Adds it once; nothing when it is there or the demo world is missing.
