@@ -103,6 +103,8 @@ struct StandinServer::Private
         addActivityRoutes(router, context);
         addPostPublicationRoutes(router, context);
         addAppearanceRoutes(router, context, appearance);
+        addCreatorContentManagementRoutes(router, context);
+        addCreatorManagerRoutes(router, context);
         if (config.control) {
             addImControlRoutes(router, context);
             addSocialControlRoutes(router, context);

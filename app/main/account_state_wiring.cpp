@@ -11,6 +11,7 @@
 #include "app/stores/messages/messages_account_state.h"
 #include "app/viewmodels/account_security/account_security_account_state.h"
 #include "app/viewmodels/creator_homepage_edit/creator_homepage_edit_account_state.h"
+#include "app/viewmodels/creator_settings/creator_settings_account_state.h"
 #include "app/viewmodels/discover/discover_account_state.h"
 #include "app/viewmodels/home/home_account_state.h"
 #include "app/viewmodels/mine/mine_account_state.h"
@@ -43,6 +44,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerNotificationSettingsAccountState(*registry);
     registerAccountSecurityAccountState(*registry);
     registerCreatorHomepageEditAccountState(*registry);
+    registerCreatorSettingsAccountState(*registry);
     return registry;
 }
 

@@ -37,6 +37,9 @@
 #include "app/pages/creator_application/creator_application_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_settings_page.h"
+#include "app/pages/creator_content/creator_content_management_page.h"
+#include "app/pages/creator_managers/creator_managers_page.h"
+#include "app/pages/creator_settings/creator_settings_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
 #include "app/pages/friend/new_friends_page.h"
@@ -242,29 +245,42 @@ QWidget *mineCreatorHomepageSettings(const RoutePageContext &, const RouteState 
     return new CreatorAccessGate([] { return new CreatorHomepageSettingsPage; });
 }
 
-QWidget *mineCreatorSettings(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorSettings(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("创作者设置");
+    return new CreatorSettingsPage(*context.container);
 }
 
-QWidget *mineCreatorContentManagement(const RoutePageContext &, const RouteState &)
+// `creator_id` as integer text; anything else stands for the user's own communities.
+std::optional<qint64> managedCreatorIdFromRoute(const RouteState &state)
 {
-    return pushed("内容管理");
+    bool ok = false;
+    const qint64 id =
+        state.queryParameter(QStringLiteral("creator_id")).value_or(QString()).toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
 }
 
-QWidget *mineCreatorComments(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorContentManagement(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("评论管理");
+    return new CreatorContentManagementPage(*context.container, managedCreatorIdFromRoute(state),
+                                            state.queryParameter(QStringLiteral("creator_name")),
+                                            ManagedContentKind::post);
 }
 
-QWidget *mineCommunityManagement(const RoutePageContext &, const RouteState &)
+QWidget *mineCreatorComments(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("社区管理");
+    return new CreatorContentManagementPage(*context.container, managedCreatorIdFromRoute(state),
+                                            state.queryParameter(QStringLiteral("creator_name")),
+                                            ManagedContentKind::comment);
 }
 
-QWidget *mineCreatorManagers(const RoutePageContext &, const RouteState &)
+QWidget *mineCommunityManagement(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("管理员");
+    return new CreatorManagersPage(*context.container, true);
+}
+
+QWidget *mineCreatorManagers(const RoutePageContext &context, const RouteState &)
+{
+    return new CreatorManagersPage(*context.container, false);
 }
 
 QWidget *mineHelp(const RoutePageContext &context, const RouteState &)

@@ -8,6 +8,8 @@
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
 #include "store/community_moderation.h"
+#include "store/creator_content_management.h"
+#include "store/creator_manager_delegations.h"
 
 #include <QSet>
 
@@ -48,7 +50,15 @@ bool managesAny(World &world, qint64 userId)
         "SELECT 1 FROM content_community_members WHERE user_id = ?1 AND can_manage_content = 1 "
         "LIMIT 1");
     row.bind(1, userId);
-    return row.next();
+    if (row.next())
+        return true;
+    // A creator's managers act on the creator's communities.
+    CreatorManagerDelegations delegations(world.db()); // makes its table when missing
+    auto delegated =
+        world.db().prepare("SELECT 1 FROM creator_manager_delegations WHERE manager_user_id = ?1 "
+                           "AND status = 'active' LIMIT 1");
+    delegated.bind(1, userId);
+    return delegated.next();
 }
 
 OrderedJson capabilityValue(const std::optional<QString> &stored, bool fallback)
@@ -151,6 +161,8 @@ public:
         record.holdModerationId = nextHoldId();
         store.hideContent(targetType, targetId);
         const qint64 caseId = m.world.content.moderationCases.add(record);
+        CreatorContentManagement(m.world.db())
+            .recordAction(targetType, targetId, userId, now, reason.code, reason.note);
 
         OrderedJson data = OrderedJson::object();
         data["id"] = *record.holdModerationId;
@@ -224,7 +236,9 @@ private:
         if (!community)
             throw ApiError::notFound(QStringLiteral("社区不存在"));
         const auto member = m.world.content.communities.member(community->id, userId);
-        if (!member || !member->canManageContent)
+        const bool delegated =
+            CreatorManagerDelegations(m.world.db()).managesCommunity(community->id, userId);
+        if ((!member || !member->canManageContent) && !delegated)
             throw forbidden(QStringLiteral("仅社区管理员可以处理举报"));
         return *community;
     }

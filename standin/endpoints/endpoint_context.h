@@ -99,6 +99,11 @@ void addCreatorRoutes(Router &router, EndpointContext &context);
 void addPostPublicationRoutes(Router &router, EndpointContext &context);
 // One activity with the account's entry post (GET /activities/{id}).
 void addActivityRoutes(Router &router, EndpointContext &context);
+// The posts and comments of a creator's communities, for the creator and its
+// managers (v2 content management).
+void addCreatorContentManagementRoutes(Router &router, EndpointContext &context);
+// A creator's managers: invitations, decisions, withdrawals and leaving.
+void addCreatorManagerRoutes(Router &router, EndpointContext &context);
 // The control's (only with StandinConfig::control).
 void addImControlRoutes(Router &router, EndpointContext &context);
 

@@ -3,6 +3,7 @@
 #include "http/multipart_form.h"
 #include "media_urls.h"
 #include "social/social_errors.h"
+#include "store/creator_content_management.h"
 #include "store/world.h"
 
 #include <QRegularExpression>
@@ -161,6 +162,9 @@ public:
                 throw forbidden(QStringLiteral("只能删除自己发布的内容"));
             content.comments.deleteByAuthor(id);
         }
+        // Shown as processed by its author in the creators' content management.
+        CreatorContentManagement(m.world.db())
+            .recordAction(type, id, userId, m.now(), QStringLiteral("author_delete"), std::nullopt);
         OrderedJson data = OrderedJson::object();
         data["target_type"] = toStdString(type);
         data["target_id"] = id;

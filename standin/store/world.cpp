@@ -6,6 +6,7 @@
 #include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
 #include "content/large_collection_seed.h"
+#include "content/creator_content_seed.h"
 #include "content/large_content_seed.h"
 #include "content/search_seed.h"
 #include "schema.h"
@@ -88,6 +89,7 @@ World::World(const StandinConfig &config, Clock &clock)
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());
     seedActivities(*this, clock.epochMillis());
+    seedCreatorContentManagement(*this, clock.epochMillis());
     seedSearchWorld(*this);
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     if (config.seedLarge) {

@@ -4,6 +4,7 @@
 // with the error envelope.
 #include "content/community_moderation_seed.h"
 #include "content/content_seed.h"
+#include "content/creator_content_seed.h"
 #include "standin_social_fixture.h"
 
 #include <set>
@@ -78,7 +79,8 @@ TEST_F(StandinPosts, PagingThroughTheDiscoveryFeedGivesEverySeededPostOnceNewest
     // All but the held post, which no list shows, and the shown posts the
     // report tasks are about.
     ASSERT_EQ(posts.size(),
-              std::size_t(standin::kDemoPostCount - 1 + standin::kReportTaskSeedShownPosts));
+              std::size_t(standin::kDemoPostCount - 1 + standin::kReportTaskSeedShownPosts +
+                          standin::kManagedThreadPosts));
     std::set<qint64> ids;
     for (std::size_t i = 0; i < posts.size(); ++i) {
         ids.insert(posts[i]["id"].get<qint64>());

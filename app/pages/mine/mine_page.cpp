@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/creator_managers/community_management_entry.h"
 #include "app/components/mine/mine_dashboard_entries.h"
 #include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_menu_section.h"
@@ -93,8 +94,9 @@ QPushButton *textAction(const QString &label, const QString &key)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(orvatFont(14, 500));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
-                              .arg(OrvatColors::text.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
+            .arg(OrvatColors::text.name()));
     return button;
 }
 
@@ -111,8 +113,8 @@ QCoro::Task<std::any> qrShown(QPointer<QWidget> context, ProviderContainer *cont
     co_return std::any();
 }
 
-QCoro::Task<> showQrGuarded(QPointer<QWidget> context, ProviderContainer *container,
-                            QString sorvId, QString nickname)
+QCoro::Task<> showQrGuarded(QPointer<QWidget> context, ProviderContainer *container, QString sorvId,
+                            QString nickname)
 {
     GuardedNavigation::Action action = std::bind(qrShown, context, container, sorvId, nickname);
     co_await GuardedNavigation::runGuardedModal(context, std::move(action));
@@ -166,12 +168,13 @@ MinePage::MinePage(QWidget *parent)
     auto *cachedRow = new QHBoxLayout(m_cachedNotice);
     cachedRow->setContentsMargins(0, 0, 0, 0);
     cachedRow->setSpacing(8);
-    auto *notice = new MineInlineNotice(QStringLiteral("个人资料暂未同步，当前展示缓存信息"), QIcon(),
-                                        QColor(0xB4, 0x53, 0x09));
+    auto *notice = new MineInlineNotice(QStringLiteral("个人资料暂未同步，当前展示缓存信息"),
+                                        QIcon(), QColor(0xB4, 0x53, 0x09));
     cachedRow->addWidget(notice, 1);
     auto *retry = textAction(QStringLiteral("重新加载"), QStringLiteral("mine-cached-retry"));
-    retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
-                             .arg(OrvatColors::brand.name()));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 8px; }")
+            .arg(OrvatColors::brand.name()));
     cachedRow->addWidget(retry, 0, Qt::AlignVCenter);
     connect(retry, &QPushButton::clicked, this, [this] { refreshFromUser(); });
     m_cachedNotice->hide();
@@ -189,8 +192,10 @@ MinePage::MinePage(QWidget *parent)
     auto *actions = new QHBoxLayout;
     actions->setSpacing(4);
     actions->addStretch(1);
-    QPushButton *edit = textAction(QStringLiteral("编辑个人资料"), QStringLiteral("mine-edit-profile-entry"));
-    QPushButton *settings = textAction(QStringLiteral("设置"), QStringLiteral("mine-settings-entry"));
+    QPushButton *edit =
+        textAction(QStringLiteral("编辑个人资料"), QStringLiteral("mine-edit-profile-entry"));
+    QPushButton *settings =
+        textAction(QStringLiteral("设置"), QStringLiteral("mine-settings-entry"));
     connect(edit, &QPushButton::clicked, this, [this] { push(AppRoutes::mineEditProfile); });
     connect(settings, &QPushButton::clicked, this, [this] { push(AppRoutes::mineSettings); });
     actions->addWidget(edit);
@@ -253,8 +258,8 @@ void MinePage::rebuild()
     }
     if (cached && authenticated && numericId(cached->id()) != sessionUserId)
         cached.reset();
-    const std::exception_ptr loadError = !profile && async.hasError() ? async.error()
-                                                                      : std::exception_ptr();
+    const std::exception_ptr loadError =
+        !profile && async.hasError() ? async.error() : std::exception_ptr();
     const bool showCachedNotice =
         authenticated && cached && loadError && !isUnauthorized(loadError);
 
@@ -340,12 +345,13 @@ QWidget *MinePage::dashboard(bool activeCreator, bool applicationEntry,
 {
     if (activeCreator) {
         auto *centre = new MineCreatorCenter;
-        connect(centre, &MineCreatorCenter::openRequested, this, [this, cachedRoute](const QString &l) {
-            if (cachedRoute)
-                openCachedCreatorRoute(l);
-            else
-                push(l);
-        });
+        connect(centre, &MineCreatorCenter::openRequested, this,
+                [this, cachedRoute](const QString &l) {
+                    if (cachedRoute)
+                        openCachedCreatorRoute(l);
+                    else
+                        push(l);
+                });
         return centre;
     }
     if (!applicationEntry)
@@ -384,7 +390,8 @@ QWidget *MinePage::memberContent(const MineProfile &profile)
     connect(header, &MineHeaderSignals::qrRequested, this,
             [this, id = profile.sorvId, nickname] { showQr(id, nickname); });
     QWidget *content = stacked({header, quickActions(profile.stat),
-                                dashboard(false, true, profile.creatorApplication.status, false)});
+                                dashboard(false, true, profile.creatorApplication.status, false),
+                                new CommunityManagementEntry(container())});
     content->setObjectName(QStringLiteral("mine-member-content"));
     return content;
 }
@@ -401,7 +408,8 @@ QWidget *MinePage::creatorContent(const MineProfile &profile)
     connect(header, &MineCreatorHeader::homepageRequested, this,
             [this] { push(AppRoutes::mineCreatorHomepage); });
     QWidget *content =
-        stacked({header, quickActions(profile.stat), dashboard(true, false, std::nullopt, false)});
+        stacked({header, quickActions(profile.stat), dashboard(true, false, std::nullopt, false),
+                 new CommunityManagementEntry(container())});
     content->setObjectName(QStringLiteral("mine-creator-content"));
     return content;
 }
@@ -409,7 +417,8 @@ QWidget *MinePage::creatorContent(const MineProfile &profile)
 QWidget *MinePage::initialContent(const std::optional<OVUser> &cached, bool activeCreator)
 {
     QWidget *content = stacked({new MineInitialHeader(cached), quickActions(std::nullopt),
-                                dashboard(activeCreator, true, std::nullopt, true)});
+                                dashboard(activeCreator, true, std::nullopt, true),
+                                new CommunityManagementEntry(container())});
     content->setObjectName(QStringLiteral("mine-initial-content"));
     return content;
 }
@@ -452,6 +461,7 @@ void MinePage::refreshFromUser()
 
 QCoro::Task<> MinePage::refreshInForeground(ProviderContainer *container)
 {
+    container->invalidate(managedCreatorDashboardProvider);
     co_await foregroundRefresh(container);
 }
 

@@ -8,6 +8,7 @@
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/components/profile_edit/creator_profile_info_section.h"
 #include "app/components/profile_edit/profile_avatar_header.h"
 #include "app/components/profile_edit/profile_choice_sheet.h"
 #include "app/components/profile_edit/profile_text_sheet.h"
@@ -128,11 +129,12 @@ EditProfilePage::EditProfilePage(QWidget *parent)
     m_occupation = row("职业", "edit-profile-occupation");
     MineSectionCardStyle cardStyle;
     cardStyle.padding = QMargins(0, 4, 0, 4);
-    auto *card = new MineSectionCard({m_nickname, m_sorvId, m_bio, m_gender, m_birthday, m_region,
-                                      m_occupation},
-                                     cardStyle, content);
+    auto *card = new MineSectionCard(
+        {m_nickname, m_sorvId, m_bio, m_gender, m_birthday, m_region, m_occupation}, cardStyle,
+        content);
     column->addWidget(card);
     column->addStretch(1);
+    m_formContent = content;
 
     m_form = new QScrollArea(body);
     m_form->setObjectName(QStringLiteral("edit-profile-scroll"));
@@ -210,6 +212,17 @@ void EditProfilePage::refreshForm()
     if (const std::optional<MineProfile> &profile = state.profile()) {
         m_avatar->setAvatar(profile->avatarUrl.value_or(QString()), state.nickname());
         m_sorvId->setValue(profile->sorvId);
+        const bool activeCreator = profile->creatorStatus == QStringLiteral("active");
+        // Made only for an active creator: it reads the creator settings.
+        if (activeCreator && !m_creatorCard) {
+            m_creatorCard = new CreatorProfileInfoSection(container(), m_formContent);
+            auto *column = static_cast<QVBoxLayout *>(m_formContent->layout());
+            column->insertWidget(column->count() - 1, m_creatorCard);
+        }
+        if (m_creatorCard) {
+            m_creatorCard->setVisible(activeCreator);
+            m_creatorCard->setLevel(profile->creatorLevel);
+        }
     }
     m_avatar->setPreview(state.avatarPreview());
     m_avatar->setUploading(state.uploadingAvatar());
@@ -296,8 +309,7 @@ EditProfilePage::editSorvId(std::shared_ptr<SorvIdRepository> repository,
     std::function<bool()> current = [self, stillCurrent] {
         return self && (!stillCurrent || stillCurrent());
     };
-    std::function<QCoro::Task<std::optional<SorvIdSettings>>()> show = [self, repository,
-                                                                         current] {
+    std::function<QCoro::Task<std::optional<SorvIdSettings>>()> show = [self, repository, current] {
         return showSorvIdSheet(self, repository, current);
     };
     return guardedSheet<SorvIdSettings>(self, std::move(show));

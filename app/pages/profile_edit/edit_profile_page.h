@@ -16,6 +16,7 @@ class MineDetailScaffold;
 class MineSettingRow;
 class OrvatAppBarTextAction;
 class ProfileAvatarHeader;
+class CreatorProfileInfoSection;
 
 // "/mine/edit-profile": the own profile's avatar, nickname, Sorv number, bio,
 // gender, birthday, region and occupation, edited in sheets and saved at once
@@ -43,6 +44,8 @@ public:
     QWidget *loadingView() const { return m_loading; }
     QWidget *errorView() const { return m_error; }
     QScrollArea *form() const { return m_form; }
+    // The creator card, made for an active creator only.
+    CreatorProfileInfoSection *creatorCard() const { return m_creatorCard; }
 
 protected:
     void rebuild() override;
@@ -79,6 +82,8 @@ private:
     MineSettingRow *m_birthday;
     MineSettingRow *m_region;
     MineSettingRow *m_occupation;
+    CreatorProfileInfoSection *m_creatorCard = nullptr;
+    QWidget *m_formContent = nullptr;
     EditProfileState *m_state = nullptr;
 };
 
