@@ -35,9 +35,9 @@
 #include "app/pages/creator/creator_homepage_rules.h"
 #include "app/pages/creator_application/creator_access_gate.h"
 #include "app/pages/creator_application/creator_application_page.h"
+#include "app/pages/creator_content/creator_content_management_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_settings_page.h"
-#include "app/pages/creator_content/creator_content_management_page.h"
 #include "app/pages/creator_managers/creator_managers_page.h"
 #include "app/pages/creator_settings/creator_settings_page.h"
 #include "app/pages/discover/discover_page.h"
@@ -290,37 +290,38 @@ QWidget *mineHelp(const RoutePageContext &context, const RouteState &)
 
 QWidget *minePosts(const RoutePageContext &context, const RouteState &)
 {
-    return new MineCollectionPage(*context.container,
+    return makeMineCollectionPage(*context.container,
                                   mineCollectionConfig(MineCollectionKind::posts));
 }
 
 QWidget *mineComments(const RoutePageContext &context, const RouteState &)
 {
-    return new MineCollectionPage(*context.container,
+    return makeMineCollectionPage(*context.container,
                                   mineCollectionConfig(MineCollectionKind::placeholder));
 }
 
 QWidget *mineFollowedCreators(const RoutePageContext &context, const RouteState &)
 {
-    return new MineCollectionPage(*context.container,
+    return makeMineCollectionPage(*context.container,
                                   mineCollectionConfig(MineCollectionKind::followedCreators));
 }
 
 QWidget *mineGroups(const RoutePageContext &context, const RouteState &)
 {
-    return new MineCollectionPage(*context.container,
+    return makeMineCollectionPage(*context.container,
                                   mineCollectionConfig(MineCollectionKind::chatGroups));
 }
 
 QWidget *mineCircles(const RoutePageContext &context, const RouteState &)
 {
-    return new MineCollectionPage(*context.container,
+    return makeMineCollectionPage(*context.container,
                                   mineCollectionConfig(MineCollectionKind::communities));
 }
 
 QWidget *mineFavorites(const RoutePageContext &context, const RouteState &)
 {
-    return new BookmarkGroupsPage(*context.container);
+    return makeMineCollectionPage(*context.container,
+                                  mineCollectionConfig(MineCollectionKind::bookmarks));
 }
 
 QWidget *mineAbout(const RoutePageContext &, const RouteState &)

@@ -73,8 +73,11 @@ TEST_F(AppearanceRoad, ChoosingSeaSaltAndSavingFramesTheMineHeader)
     driver->click(choose);
     ASSERT_TRUE(driver->waitUntil([&] { return choose->text() == QStringLiteral("已选中"); }));
 
-    QWidget *save =
-        driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("保存装扮")); });
+    // The page may hold the button below the fold: found, then scrolled to.
+    QWidget *save = driver->waitFor([&]() -> QWidget * {
+        QWidget *button = WindowDriver::buttonAnywhere(QStringLiteral("保存装扮"));
+        return button && button->isEnabled() ? button : nullptr;
+    });
     ASSERT_NE(save, nullptr);
     driver->scrollIntoView(save);
     driver->click(save);

@@ -5,6 +5,7 @@
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
+#include "app/pages/bookmark_group/bookmark_groups_page.h"
 #include "mine_collection_bodies.h"
 
 #include <QPainter>
@@ -97,11 +98,7 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, MineCollect
         m_body = groups;
         break;
     }
-    case MineCollectionKind::bookmarks:
-        // Bookmarks show the bookmark groups overview in place of this page;
-        // that page joins here when it lands.
-        m_body = new MinePlaceholderBody(m_config.glyph, m_config.emptyText);
-        break;
+    case MineCollectionKind::bookmarks: // makeMineCollectionPage shows the groups instead
     case MineCollectionKind::placeholder:
         m_body = new MinePlaceholderBody(m_config.glyph, m_config.emptyText);
         break;
@@ -117,6 +114,13 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, MineCollect
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
+}
+
+QWidget *makeMineCollectionPage(ProviderContainer &container, MineCollectionConfig config)
+{
+    if (config.kind == MineCollectionKind::bookmarks)
+        return new BookmarkGroupsPage(container);
+    return new MineCollectionPage(container, std::move(config));
 }
 
 } // namespace orvat

@@ -52,4 +52,9 @@ private:
     QWidget *m_body = nullptr;
 };
 
+// The page a collection's route shows: for bookmarks the bookmark groups
+// overview, which stands in the collection page's place; otherwise a
+// MineCollectionPage.
+QWidget *makeMineCollectionPage(ProviderContainer &container, MineCollectionConfig config);
+
 } // namespace orvat
