@@ -14,6 +14,7 @@
 #include "bench_client.h"
 #include "bench_figures.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
@@ -34,13 +35,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QSize kPageSize(420, 760);
-
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
 
 QList<FeedPost> syntheticPage(qint64 firstId)
 {
@@ -126,13 +120,7 @@ void scrollBench(standin::StandinServer &server)
         std::vector<double> frames;
         int mostAlive = 0;
         int mostInView = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (BookmarkDetailRowWidget *row : page->rowWidgets())
                 if (row->geometry().intersects(viewport.rect()))
@@ -141,20 +129,9 @@ void scrollBench(standin::StandinServer &server)
                 std::max(mostAlive, int(page->findChildren<BookmarkDetailRowWidget *>().size()));
             mostInView = std::max(mostInView, inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         std::printf("%-62s %d row widgets alive at most, %d rows in view at most "
                     "(target: alive <= rows in view + 4) %s\n",
                     one ? "row widgets, scale 1" : "row widgets, scale 2", mostAlive, mostInView,

@@ -13,6 +13,7 @@
 #include "bench_figures.h"
 #include "framework/async/spawn.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 
@@ -32,13 +33,6 @@ namespace {
 const QString kSelfPhone = QStringLiteral("13800000001");
 const QSize kPageSize(420, 760);
 constexpr int kComments = 2000;
-
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
 
 bool pageIn(CreatorCommentsPage &page)
 {
@@ -73,13 +67,7 @@ void scrollFrames(CreatorCommentsPage &page)
         std::vector<double> frames;
         int mostAlive = 0;
         int mostInView = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             int inView = 0;
             for (ManagedCommentRowWidget *row : page.rowWidgets())
                 if (row->isVisible() && row->geometry().intersects(viewport.rect()))
@@ -88,20 +76,9 @@ void scrollFrames(CreatorCommentsPage &page)
             mostAlive =
                 std::max(mostAlive, int(page.findChildren<ManagedCommentRowWidget *>().size()));
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        reportScrollFrames(frames, ratio);
         const bool one = ratio == 1;
-        report(one ? "scroll top-bottom-top frame p95, scale 1"
-                   : "scroll top-bottom-top frame p95, scale 2",
-               percentile(frames, 0.95), 16.7);
-        report(one ? "scroll frame worst, scale 1" : "scroll frame worst, scale 2",
-               *std::max_element(frames.begin(), frames.end()), 0);
         // The pool keeps one more widget for measuring, never shown.
         std::printf("%-62s %d card widgets alive at most, %d rows in view at most "
                     "(target: alive <= in view + 4) %s; %zu frames\n",

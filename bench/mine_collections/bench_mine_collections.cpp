@@ -20,6 +20,7 @@
 #include "bench_figures.h"
 #include "framework/async/spawn.h"
 #include "page_bench_world.h"
+#include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
 
@@ -89,13 +90,6 @@ void appendBench()
     report("append page 50 (20 items onto 980), median", fifty, 2 * two, "us");
 }
 
-void paintOnce(QWidget &viewport, qreal ratio)
-{
-    QImage frame(viewport.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    viewport.render(&frame);
-}
-
 template <typename Item> bool pageIn(PagedCollection<Item> &list, int expected, const char *name)
 {
     PagedCollectionState<Item> &state = list.state();
@@ -133,13 +127,7 @@ void scrollBench(PagedCollectionFrame &list, const char *name)
         std::vector<double> frames;
         int mostRows = 0;
         int mostInView = 0;
-        const auto step = [&](int value) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            paintOnce(viewport, ratio);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const auto counted = [&] {
             mostRows = std::max(mostRows, int(view->rowWidgets().size()));
             int inView = 0;
             for (QWidget *row : view->rowWidgets()) {
@@ -148,14 +136,7 @@ void scrollBench(PagedCollectionFrame &list, const char *name)
             }
             mostInView = std::max(mostInView, inView);
         };
-        const int stride = std::max(60, viewport.height() / 6);
-        bar->setValue(0);
-        for (int value = 0; value <= bar->maximum(); value += stride)
-            step(value);
-        step(bar->maximum());
-        for (int value = bar->maximum(); value >= 0; value -= stride)
-            step(value);
-        step(0);
+        frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
         const bool one = ratio == 1;
         char label[128];
         std::snprintf(label, sizeof label, "%s scroll frame p95, scale %d", name, one ? 1 : 2);
