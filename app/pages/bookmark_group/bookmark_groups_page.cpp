@@ -173,31 +173,9 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, QWidget *pa
     column->addWidget(note);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("bookmark-groups-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    auto *content = new QWidget;
-    auto *contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
-    contentColumn->addWidget(m_appBar);
-    contentColumn->addWidget(scroll, 1);
-
-    auto *keyboardBack = new BookmarkKeyboardBack(
-        content, [this] { leave(); }, [this] { reload(); }, container.read(appLifecycleProvider),
-        this);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(keyboardBack);
-    // The pull of a touch screen: F5 reads the groups again.
-    auto *refreshKey = new QShortcut(QKeySequence::Refresh, this);
-    connect(refreshKey, &QShortcut::activated, this, &BookmarkGroupsPage::reload);
+    bookmarkpage::frame(
+        this, container, m_appBar, body, [this] { leave(); }, [this] { reload(); },
+        QStringLiteral("bookmark-groups-scroll"));
 
     m_controllerSubscription =
         container.listen(bookmarkGroupControllerProvider,

@@ -1,11 +1,17 @@
 #include "bookmark_page_parts.h"
 
+#include "app/components/bookmark_group/bookmark_keyboard_back.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/platform/platform_providers.h"
+#include "framework/state/provider_container.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
 
 namespace orvat::bookmarkpage {
 
@@ -53,6 +59,36 @@ QWidget *noticeCard(const QString &key, QWidget *parent)
                                        "border-radius: 12px; }")
                             .arg(key, OrvatColors::surface.name(), OrvatColors::outline.name()));
     return card;
+}
+
+void frame(QWidget *page, ProviderContainer &container, QWidget *appBar, QWidget *body,
+           std::function<void()> leave, std::function<void()> reload, const QString &scrollKey)
+{
+    auto *scroll = new QScrollArea;
+    if (!scrollKey.isEmpty())
+        scroll->setObjectName(scrollKey);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto *content = new QWidget;
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+    contentColumn->addWidget(appBar);
+    contentColumn->addWidget(scroll, 1);
+
+    auto *keyboardBack = new BookmarkKeyboardBack(content, std::move(leave), reload,
+                                                  container.read(appLifecycleProvider), page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(keyboardBack);
+    // The pull of a touch screen: F5 reads the groups again.
+    auto *refreshKey = new QShortcut(QKeySequence::Refresh, page);
+    QObject::connect(refreshKey, &QShortcut::activated, page, std::move(reload));
 }
 
 } // namespace orvat::bookmarkpage
