@@ -6,10 +6,12 @@
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "companion_accessible.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -56,6 +58,7 @@ CompanionScaffold::CompanionScaffold(const QString &title, QWidget *body,
     , m_bannerMode(banner)
 {
     setObjectName(QStringLiteral("companion-scaffold"));
+    installCompanionAccessibility();
     fill(this, OrvatColors::pageBackground);
     m_appBar->backButton()->setAccessibleName(QStringLiteral("返回"));
     m_appBar->backButton()->setToolTip(QStringLiteral("返回"));
@@ -153,12 +156,18 @@ void CompanionScaffold::rebuild()
     m_progress->setVisible(state.isLoading());
     const bool showBanner =
         m_bannerMode == CompanionErrorBanner::Shown && state.hasError() && !state.isLoading();
+    const bool wasShown = !m_banner->isHidden();
+    const QString before = m_bannerText->text();
     if (showBanner) {
         const QString text = companionErrorText(state.error());
         m_bannerText->setText(text);
         m_banner->setAccessibleName(text);
     }
     m_banner->setVisible(showBanner);
+    if (showBanner && (!wasShown || before != m_bannerText->text())) {
+        QAccessibleEvent announce(m_banner, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announce);
+    }
 }
 
 void CompanionScaffold::closePage()

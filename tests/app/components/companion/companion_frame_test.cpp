@@ -14,6 +14,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,6 +99,11 @@ TEST(CompanionScaffold, TheRunnersErrorFollowsToEveryCompanionPageUntilDismissed
         EXPECT_EQ(next->errorBannerText(), c.text) << "the banner is the session's, not the page's";
         EXPECT_TRUE(quiet->errorBannerText().isEmpty()) << "a page may turn its banner off";
     }
+
+    QAccessibleInterface *banner = QAccessible::queryAccessibleInterface(next->errorBanner());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(banner->text(QAccessible::Name), cases[2].text);
 
     QTest::mouseClick(next->dismissButton(), Qt::LeftButton);
     test::drainEvents();
