@@ -387,6 +387,29 @@ TEST(CompanionDelegatesPage, ADecisionGoesThroughTheRunnerAndTheGrantsAreReadAga
     EXPECT_TRUE(page->scaffold()->errorBannerText().isEmpty()) << "the next command cleared it";
 }
 
+TEST(CompanionDelegatesPage, AGrantIdThatWouldLeaveItsPathSendsNothing)
+{
+    // ".." in /delegate-grants/{id}/decisions would become another resource
+    // once any HTTP layer normalises the path.
+    DelegationScreen screen(QStringLiteral("/companion/delegates"), [](DelegationWorld &w) {
+        w.grants = json::array({grant("..", "pending"), grant(".", "pending")});
+    });
+    auto *page = screen.page<CompanionDelegatesPage>();
+    ASSERT_TRUE(screen.waitFor([&] { return page->grantPanel(QStringLiteral("..")) != nullptr; }));
+    for (const char *id : {"..", "."}) {
+        auto *accept = page->grantPanel(QString::fromLatin1(id))
+                           ->findChild<QPushButton *>(QStringLiteral("companion-delegate-accept"));
+        ASSERT_NE(accept, nullptr);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return !page->scaffold()->errorBannerText().isEmpty(); }));
+        EXPECT_EQ(page->scaffold()->errorBannerText(), QStringLiteral("服务数据缺少标识")) << id;
+        QTest::mouseClick(page->scaffold()->dismissButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return page->grantPanel(QString::fromLatin1(id)) != nullptr; }));
+    }
+    for (const RecordedRequest &request : screen.server.requests())
+        EXPECT_NE(request.method, QByteArray("POST")) << request.rawPath.toStdString();
+}
+
 TEST(CompanionDelegatesPage, DecisionsWaitWhileTheRunnerIsBusy)
 {
     DelegationScreen screen(QStringLiteral("/companion/delegates"), [](DelegationWorld &w) {
