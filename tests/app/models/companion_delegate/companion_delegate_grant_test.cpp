@@ -10,9 +10,13 @@ using nlohmann::json;
 
 TEST(CompanionDelegateGrant, ReadsValuesLenientlyAndTheIdStrictly)
 {
-    const CompanionDelegateGrant full = CompanionDelegateGrant::fromJson(
-        {{"id", 31}, {"version", "4"}, {"status", "pending"}, {"buyer_name", "李女士"},
-         {"booking_id", 1008}, {"expires_at", "2026-12-20T04:00:00Z"}});
+    const CompanionDelegateGrant full =
+        CompanionDelegateGrant::fromJson({{"id", 31},
+                                          {"version", "4"},
+                                          {"status", "pending"},
+                                          {"buyer_name", "李女士"},
+                                          {"booking_id", 1008},
+                                          {"expires_at", "2026-12-20T04:00:00Z"}});
     EXPECT_EQ(full.id, QStringLiteral("31"));
     EXPECT_EQ(full.version, 4);
     EXPECT_TRUE(full.isPending());
@@ -20,9 +24,12 @@ TEST(CompanionDelegateGrant, ReadsValuesLenientlyAndTheIdStrictly)
     ASSERT_TRUE(full.expiresAt.has_value());
     EXPECT_EQ(full.expiresAt->toUTC(), QDateTime(QDate(2026, 12, 20), QTime(4, 0), Qt::UTC));
 
-    const CompanionDelegateGrant sparse = CompanionDelegateGrant::fromJson(
-        {{"id", "g2"}, {"version", 2.5}, {"status", "revoked"}, {"booking_id", nullptr},
-         {"expires_at", "soon"}});
+    const CompanionDelegateGrant sparse =
+        CompanionDelegateGrant::fromJson({{"id", "g2"},
+                                          {"version", 2.5},
+                                          {"status", "revoked"},
+                                          {"booking_id", nullptr},
+                                          {"expires_at", "soon"}});
     EXPECT_EQ(sparse.version, 0);
     EXPECT_FALSE(sparse.isPending());
     EXPECT_FALSE(sparse.isAccepted());

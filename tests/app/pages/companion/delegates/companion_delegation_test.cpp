@@ -404,7 +404,8 @@ TEST(CompanionDelegatesPage, AGrantIdThatWouldLeaveItsPathSendsNothing)
         ASSERT_TRUE(screen.waitFor([&] { return !page->scaffold()->errorBannerText().isEmpty(); }));
         EXPECT_EQ(page->scaffold()->errorBannerText(), QStringLiteral("服务数据缺少标识")) << id;
         QTest::mouseClick(page->scaffold()->dismissButton(), Qt::LeftButton);
-        ASSERT_TRUE(screen.waitFor([&] { return page->grantPanel(QString::fromLatin1(id)) != nullptr; }));
+        ASSERT_TRUE(
+            screen.waitFor([&] { return page->grantPanel(QString::fromLatin1(id)) != nullptr; }));
     }
     for (const RecordedRequest &request : screen.server.requests())
         EXPECT_NE(request.method, QByteArray("POST")) << request.rawPath.toStdString();
