@@ -3,6 +3,7 @@
 // confirmation (a block, an account switch, a failed search), the grants
 // page's panels and its decisions through the session's command runner.
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
@@ -42,6 +43,7 @@ struct DelegationWorld
         {{"friend_user_id", 0}, {"nickname", "坏数据"}, {"sorv_handle", "zero"}},
     });
     bool blocked = false;
+    int friendsFailures = 0; // answers of the friend list that fail before it works
     int searchStatus = 200;
     json grants = json::array();
     QList<FakeReply> decisions;
@@ -91,6 +93,11 @@ public:
         std::shared_ptr<DelegationWorld> shared = world;
         open(location, [this, shared] {
             server.on("GET", kFriends, [shared](const RecordedRequest &) {
+                if (shared->friendsFailures > 0) {
+                    --shared->friendsFailures;
+                    return FakeReply::envelope(nullptr, 50000, QStringLiteral("好友列表暂不可用"),
+                                               500);
+                }
                 return FakeReply::envelope(
                     {{"items", shared->friends}, {"next_cursor", nullptr}, {"has_more", false}});
             });
@@ -276,6 +283,24 @@ TEST(CompanionDelegatePicker, ABlockAFailedSearchOrAnAccountSwitchIsRefused)
         EXPECT_EQ(screen.server.count("GET", kCandidates), 0)
             << "nothing checked for another account";
     }
+}
+
+TEST(CompanionDelegatePicker, AFailedFriendListOffersAReloadAndNothingToConfirm)
+{
+    DelegationScreen screen(QStringLiteral("/home"),
+                            [](DelegationWorld &w) { w.friendsFailures = 1; });
+    test::TaskProbe<std::optional<FriendSummary>> chosen(
+        selectCompanionDelegate(screen.home(), screen.booking()));
+    ASSERT_TRUE(screen.waitFor([&] {
+        return screen.picker() &&
+               screen.picker()->friendsView()->showing() == CompanionAsync::Showing::Error;
+    }));
+    CompanionDelegatePicker *picker = screen.picker();
+    EXPECT_FALSE(picker->listView()->isVisibleTo(picker));
+    EXPECT_FALSE(picker->nextButton()->isEnabled());
+    picker->friendsView()->retryButton()->click();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.shownIds() == QList<qint64>{8, 10}; }));
+    EXPECT_FALSE(picker->friendsView()->isVisibleTo(picker));
 }
 
 TEST(CompanionDelegatePicker, SaysWhenThereIsNoFriendToChoose)
