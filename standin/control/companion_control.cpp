@@ -86,9 +86,12 @@ public:
 
         // Whose hand the action is by default.
         qint64 actor = buyerId;
-        static const QStringList serviceActions{
-            QStringLiteral("withdraw_claim"), QStringLiteral("start"), QStringLiteral("end"),
-            QStringLiteral("accept_cancellation"), QStringLiteral("reject_cancellation")};
+        static const QStringList serviceActions{QStringLiteral("withdraw_claim"),
+                                                QStringLiteral("start"),
+                                                QStringLiteral("end"),
+                                                QStringLiteral("change"),
+                                                QStringLiteral("accept_cancellation"),
+                                                QStringLiteral("reject_cancellation")};
         if (action == QLatin1String("claim"))
             actor = accountOf(m, kServicePhone).id;
         else if (serviceActions.contains(action))

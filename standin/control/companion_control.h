@@ -16,7 +16,7 @@ struct EndpointContext;
 //   POST /control/companion/bookings/{id}/act {action, phone?, …}: acts as an
 //        account under the marketplace's own rules, on the current version.
 //        `phone` defaults to the party the action belongs to (13800000004 for
-//        claim). Actions: claim, withdraw_claim, accept, reject,
+//        claim, the service person for a change). Actions: claim, withdraw_claim, accept, reject,
 //        confirm_zero_payment, cancel {reason?}, start_code, end_code, start
 //        and end {code?: the latest issued one by default}, confirm_complete,
 //        dispute {reason?}, review {rating?, content?}, change {start_at?,

@@ -157,6 +157,15 @@ std::optional<qint64> acceptedDelegate(const Json &booking)
     return integerOf(*grant, "target_user_id");
 }
 
+// A change nobody settled in time has lapsed.
+QString changeStatusAt(const Json &change, qint64 now)
+{
+    const QString status = textOf(change, "status");
+    if (status == QLatin1String("pending") && integerOf(change, "expires_at") <= now)
+        return QStringLiteral("expired");
+    return status;
+}
+
 QString grantStatusAt(const Json &grant, qint64 now)
 {
     const QString status = textOf(grant, "status");
@@ -465,7 +474,7 @@ void CompanionMachine::refund(Json &booking, qint64 amount, const QString &reaso
 
 // Views.
 
-OrderedJson CompanionMachine::view(const Json &booking, qint64 viewerId, CompanionRole role) const
+OrderedJson CompanionMachine::view(const Json &booking, CompanionRole role) const
 {
     const bool buyer = role == CompanionRole::Buyer;
     const bool provider = role == CompanionRole::Provider || role == CompanionRole::Prospect;
@@ -600,7 +609,6 @@ OrderedJson CompanionMachine::view(const Json &booking, qint64 viewerId, Compani
         events.push_back(item);
     }
     json["events"] = events;
-    Q_UNUSED(viewerId);
     return json;
 }
 
@@ -654,7 +662,7 @@ OrderedJson CompanionMachine::changeJson(const Json &booking, const Json &change
     json["id"] = idText(integerOf(change, "id"));
     json["version"] = integerOf(change, "version");
     json["booking_id"] = idText(integerOf(booking, "id"));
-    json["status"] = toStdString(textOf(change, "status"));
+    json["status"] = toStdString(changeStatusAt(change, m_now));
     json["reason"] = toStdString(textOf(change, "reason"));
     for (const char *key : {"start_at", "end_at", "expires_at", "created_at"})
         json[key] = instant(change, key);
@@ -689,7 +697,7 @@ OrderedJson CompanionMachine::booking(qint64 bookingId, qint64 userId)
 {
     CompanionRole role = CompanionRole::None;
     const Json found = visible(bookingId, userId, &role);
-    return view(found, userId, role);
+    return view(found, role);
 }
 
 QList<OrderedJson> CompanionMachine::bookings(qint64 userId, const QString &scope,
@@ -734,7 +742,7 @@ QList<OrderedJson> CompanionMachine::bookings(qint64 userId, const QString &scop
         } else if (!group.isEmpty() && !groups.value(group).contains(textOf(booking, "status"))) {
             continue;
         }
-        items.append(view(booking, userId, role));
+        items.append(view(booking, role));
     }
     return items;
 }
@@ -863,7 +871,7 @@ OrderedJson CompanionMachine::claim(Json &booking, qint64 userId)
     booking["provider_name"] = toStdString(provider ? provider->displayName : QString());
     booking["hold_expires_at"] = m_now + kHoldLife;
     save(booking, "candidate_held", userId);
-    return view(booking, userId, CompanionRole::Provider);
+    return view(booking, CompanionRole::Provider);
 }
 
 OrderedJson CompanionMachine::withdrawClaim(Json &booking, qint64 userId)
@@ -901,7 +909,7 @@ OrderedJson CompanionMachine::decideCandidate(Json &booking, qint64 userId, cons
                    QStringLiteral("companion.booking.candidate_rejected"),
                    QStringLiteral("companion_booking"), integerOf(booking, "id"));
     }
-    return view(booking, userId, CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 OrderedJson CompanionMachine::confirmZeroPayment(Json &booking, qint64 userId)
@@ -909,7 +917,7 @@ OrderedJson CompanionMachine::confirmZeroPayment(Json &booking, qint64 userId)
     booking["status"] = toStdString(kBooked);
     booking["paid_minor"] = 0;
     save(booking, "zero_payment_confirmed", userId);
-    return view(booking, userId, CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 OrderedJson CompanionMachine::cancel(Json &booking, qint64 userId, const Json &body)
@@ -928,7 +936,7 @@ OrderedJson CompanionMachine::cancel(Json &booking, qint64 userId, const Json &b
     save(booking, "cancelled", userId);
     if (paid > 0)
         save(booking, "refund_succeeded", userId);
-    return view(booking, userId, CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &body)
@@ -938,7 +946,7 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
         booking["status"] = toStdString(kCompleted);
         booking["completed_at"] = m_now;
         save(booking, "completed", userId);
-        return view(booking, userId, CompanionRole::Buyer);
+        return view(booking, CompanionRole::Buyer);
     }
     // Only the latest code of its purpose, within its life, and only once.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{6}$"));
@@ -958,13 +966,13 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
         booking["service_ended_at"] = m_now;
         save(booking, "service_end", userId);
     }
-    return view(booking, userId, CompanionRole::Provider);
+    return view(booking, CompanionRole::Provider);
 }
 
 OrderedJson CompanionMachine::proposeChange(Json &booking, qint64 userId, const Json &body)
 {
     for (const Json &change : booking.at("changes"))
-        if (textOf(change, "status") == QLatin1String("pending"))
+        if (changeStatusAt(change, m_now) == QLatin1String("pending"))
             throw stateConflict(QStringLiteral("已有待确认的行程变更"));
     const Fields fields(body);
     const QDateTime start = QDateTime::fromString(fields.text("start_at", 40), Qt::ISODateWithMs);
@@ -1015,7 +1023,7 @@ OrderedJson CompanionMachine::openDispute(Json &booking, qint64 userId, const Js
     dispute["updated_at"] = m_now;
     booking["disputes"].push_back(dispute);
     save(booking, "dispute_opened", userId);
-    return view(booking, userId, CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 OrderedJson CompanionMachine::review(Json &booking, qint64 userId, const Json &body)
@@ -1035,7 +1043,7 @@ OrderedJson CompanionMachine::review(Json &booking, qint64 userId, const Json &b
     item["created_at"] = m_now;
     booking["review"] = item;
     save(booking, "review_submitted", userId, QStringLiteral("已提交服务评价"));
-    return view(booking, userId, CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 OrderedJson CompanionMachine::inviteDelegate(Json &booking, qint64 userId, const Json &body)
@@ -1297,7 +1305,7 @@ OrderedJson CompanionMachine::resolveDispute(qint64 bookingId, qint64 refundMino
     save(booking, "dispute_resolved", 0);
     if (refundMinor > 0)
         save(booking, "refund_succeeded", 0);
-    return view(booking, integerOf(booking, "buyer_user_id"), CompanionRole::Buyer);
+    return view(booking, CompanionRole::Buyer);
 }
 
 Json CompanionMachine::document(qint64 bookingId)

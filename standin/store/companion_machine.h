@@ -94,7 +94,7 @@ private:
     void settle(Json &booking, Json &attempt);
     void refund(Json &booking, qint64 amount, const QString &reason);
 
-    OrderedJson view(const Json &booking, qint64 viewerId, CompanionRole role) const;
+    OrderedJson view(const Json &booking, CompanionRole role) const;
     OrderedJson requestJson(const Json &booking, const Json &request, CompanionRole role) const;
     OrderedJson changeJson(const Json &booking, const Json &change, CompanionRole role) const;
     OrderedJson grantJson(const Json &booking, const Json &grant) const;

@@ -737,6 +737,15 @@ TEST_F(StandinCompanionMarket, DisputesAndTripChanges)
                   .status,
               409)
         << "one open change at a time";
+    // Left undecided for a day, it lapses and makes room for another.
+    advance(24h + 1min);
+    const json later =
+        get(kStarPhone, kV1 + QStringLiteral("/bookings/%1/changes").arg(idOf(booked))).data();
+    EXPECT_EQ(later["items"][0]["status"], "expired");
+    EXPECT_EQ(act(kStarPhone, fresh(kStarPhone, idOf(booked)), "changes",
+                  {{"start_at", booked["start_at"]}, {"duration_minutes", 480}, {"reason", "改期"}})
+                  .status,
+              200);
 
     const json direct = seeded("BOOKED", "source_kind", "direct_demand_v1");
     EXPECT_EQ(act(kStarPhone, direct, "changes",
