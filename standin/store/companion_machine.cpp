@@ -138,25 +138,6 @@ bool isOpenAttempt(const Json &attempt)
            status == QLatin1String("UNKNOWN");
 }
 
-// The grant that names the order's on-site contact now: pending or accepted.
-const Json *openGrant(const Json &booking)
-{
-    for (const Json &grant : booking.at("grants")) {
-        const QString status = textOf(grant, "status");
-        if (status == QLatin1String("pending") || status == QLatin1String("accepted"))
-            return &grant;
-    }
-    return nullptr;
-}
-
-std::optional<qint64> acceptedDelegate(const Json &booking)
-{
-    const Json *grant = openGrant(booking);
-    if (!grant || textOf(*grant, "status") != QLatin1String("accepted"))
-        return std::nullopt;
-    return integerOf(*grant, "target_user_id");
-}
-
 // A change nobody settled in time has lapsed.
 QString changeStatusAt(const Json &change, qint64 now)
 {
@@ -172,6 +153,26 @@ QString grantStatusAt(const Json &grant, qint64 now)
     if (status == QLatin1String("pending") && integerOf(grant, "expires_at") <= now)
         return QStringLiteral("expired");
     return status;
+}
+
+// The grant that names the order's on-site contact now: pending (and not
+// lapsed) or accepted.
+const Json *openGrant(const Json &booking, qint64 now)
+{
+    for (const Json &grant : booking.at("grants")) {
+        const QString status = grantStatusAt(grant, now);
+        if (status == QLatin1String("pending") || status == QLatin1String("accepted"))
+            return &grant;
+    }
+    return nullptr;
+}
+
+std::optional<qint64> acceptedDelegate(const Json &booking, qint64 now)
+{
+    const Json *grant = openGrant(booking, now);
+    if (!grant || textOf(*grant, "status") != QLatin1String("accepted"))
+        return std::nullopt;
+    return integerOf(*grant, "target_user_id");
 }
 
 const QHash<QString, QString> &eventLabels()
@@ -258,7 +259,7 @@ CompanionRole CompanionMachine::roleOf(const Json &booking, qint64 userId) const
         return CompanionRole::Buyer;
     if (optionalOf(booking, "provider_user_id") == userId)
         return CompanionRole::Provider;
-    if (acceptedDelegate(booking) == userId)
+    if (acceptedDelegate(booking, m_now) == userId)
         return CompanionRole::Delegate;
     if (textOf(booking, "status") == kMatching) {
         const auto user = m_world.users.byId(userId);
@@ -295,11 +296,11 @@ QStringList CompanionMachine::allowedActions(const Json &booking, CompanionRole 
                             : QStringLiteral("confirm_zero_payment"));
         if (status == kBooked)
             actions << QStringLiteral("start_code")
-                    << (openGrant(booking) ? QStringLiteral("revoke_delegate")
-                                           : QStringLiteral("delegate"));
+                    << (openGrant(booking, m_now) ? QStringLiteral("revoke_delegate")
+                                                  : QStringLiteral("delegate"));
         if (status == kInService) {
             actions << QStringLiteral("end_code");
-            if (openGrant(booking))
+            if (openGrant(booking, m_now))
                 actions << QStringLiteral("revoke_delegate");
         }
         if ((status == kBooked || status == kInService))
@@ -409,7 +410,7 @@ void CompanionMachine::notifyOthers(const Json &booking, qint64 actorId, const Q
     QList<qint64> parties{integerOf(booking, "buyer_user_id")};
     if (const auto provider = optionalOf(booking, "provider_user_id"))
         parties << *provider;
-    if (const auto delegate = acceptedDelegate(booking))
+    if (const auto delegate = acceptedDelegate(booking, m_now))
         parties << *delegate;
     const QString eventType =
         QStringLiteral("companion.booking.") + textOf(booking.at("events").back(), "type");
@@ -491,7 +492,7 @@ OrderedJson CompanionMachine::view(const Json &booking, CompanionRole role) cons
     json["provider_name"] = toStdString(textOf(booking, "provider_name"));
     const auto providerId = optionalOf(booking, "provider_user_id");
     json["provider_user_id"] = providerId ? OrderedJson(idText(*providerId)) : OrderedJson();
-    const Json *grant = buyer ? openGrant(booking) : nullptr;
+    const Json *grant = buyer ? openGrant(booking, m_now) : nullptr;
     json["delegate_grant_id"] =
         grant ? OrderedJson(idText(integerOf(*grant, "id"))) : OrderedJson();
     json["delegate_grant_version"] = grant ? integerOf(*grant, "version") : 0;
@@ -1330,7 +1331,7 @@ std::optional<qint64> CompanionMachine::pendingRequestOf(qint64 bookingId)
 std::optional<qint64> CompanionMachine::openGrantOf(qint64 bookingId)
 {
     const Json booking = load(bookingId);
-    const Json *grant = openGrant(booking);
+    const Json *grant = openGrant(booking, m_now);
     return grant ? std::optional(integerOf(*grant, "id")) : std::nullopt;
 }
 

@@ -453,6 +453,8 @@ TEST_F(StandinCompanionMarket, EachActionBelongsToOneRoleAndOneState)
         {"no zero confirmation of a payable order", kStarPhone, payable(), "confirm-zero-payment",
          json::object(), 409},
         {"a stranger learns nothing", kMomoPhone, booked, "cancel", {{"reason", "x"}}, 404},
+        {"only an approved service person claims", kMomoPhone, seeded("MATCHING"), "claim",
+         json::object(), 404},
         {"a cancellation needs a reason", kStarPhone, booked, "cancel", {{"reason", "  "}}, 400},
         {"an unknown decision",
          kStarPhone,
@@ -695,6 +697,23 @@ TEST_F(StandinCompanionMarket, AFriendBecomesTheOnSiteContactAndCanShowCodes)
     EXPECT_EQ(detail(newcomer, idOf(booked)).status, 404);
     EXPECT_EQ(noticesOf(newcomer, "companion_delegate", grantId), 2);
     EXPECT_TRUE(actions(fresh(kStarPhone, idOf(booked))).contains(QStringLiteral("delegate")));
+
+    // An invitation left a day unanswered lapses.
+    const HttpResult again = act(kStarPhone, fresh(kStarPhone, idOf(booked)), "delegate-grants",
+                                 {{"target_user_id", QString::number(newcomerId).toStdString()}});
+    ASSERT_EQ(again.status, 200) << again.body.toStdString();
+    advance(24h + 1min);
+    EXPECT_EQ(get(newcomer, kV1 + QStringLiteral("/delegate-grants")).data()["items"][0]["status"],
+              "expired");
+    EXPECT_EQ(post(newcomer,
+                   QStringLiteral("/delegate-grants/%1/decisions")
+                       .arg(QString::fromStdString(again.data()["id"])),
+                   {{"expected_version", 1}, {"decision", "accept"}})
+                  .status,
+              409);
+    const json lapsed = fresh(kStarPhone, idOf(booked));
+    EXPECT_TRUE(lapsed["delegate_grant_id"].is_null());
+    EXPECT_TRUE(actions(lapsed).contains(QStringLiteral("delegate"))) << "free to invite again";
 }
 
 TEST_F(StandinCompanionMarket, DisputesAndTripChanges)
