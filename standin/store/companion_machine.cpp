@@ -513,8 +513,14 @@ OrderedJson CompanionMachine::view(const Json &booking, CompanionRole role) cons
     json["provider_income_minor"] = provider ? integerOf(booking, "provider_income_minor") : 0;
     for (const char *key : {"duration_minutes", "max_adults", "max_children", "advance_minutes"})
         json[key] = integerOf(booking, key);
-    for (const char *key : {"notes", "rules", "contact_name", "contact_phone"})
+    for (const char *key : {"notes", "rules"})
         json[key] = toStdString(textOf(booking, key));
+    // The buyer's contact reaches a service person only once booked.
+    const QString status = textOf(booking, "status");
+    const bool contactShown =
+        !provider || status == kBooked || status == kInService || status == kAwaitingCompletion;
+    for (const char *key : {"contact_name", "contact_phone"})
+        json[key] = contactShown ? toStdString(textOf(booking, key)) : std::string();
     json["allowed_actions"] = textList(allowedActions(booking, role));
 
     if (providerId) {

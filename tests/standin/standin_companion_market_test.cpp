@@ -223,6 +223,8 @@ TEST_F(StandinCompanionMarket, TheBuyerHasAnOrderInEveryStateTheNewestStillMatch
     const json available = list(kMaplePhone, QStringLiteral("scope=available"));
     ASSERT_EQ(available["items"].size(), 1u);
     EXPECT_EQ(actions(available["items"][0]), QStringList{QStringLiteral("claim")});
+    EXPECT_EQ(available["items"][0]["contact_phone"], "") << "not before it is booked";
+    EXPECT_EQ(seeded("MATCHING")["contact_phone"], "138****0001") << "the buyer's own";
     EXPECT_EQ(get(kMaplePhone, kV1 + QStringLiteral("/status")).data()["provider_status"],
               "approved");
     EXPECT_EQ(get(kStarPhone, kV1 + QStringLiteral("/bookings?scope=available")).status, 403);
