@@ -405,6 +405,59 @@ TEST_F(StandinCompanionMarket, AnOrderGoesFromMatchingToAReview)
         << "every change raised the version once";
 }
 
+TEST_F(StandinCompanionMarket, ACandidateCanBeTurnedDownOrGiveUpAndOrdersCanBeCancelled)
+{
+    // The buyer asks for someone else: back to matching, the service person
+    // told and no longer a party.
+    const json held = seeded("CANDIDATE_HELD");
+    const qint64 heldId = idOf(held).toLongLong();
+    ASSERT_EQ(act(kStarPhone, held, "candidate-decisions", {{"decision", "reject"}}).status, 200);
+    json after = fresh(kStarPhone, idOf(held));
+    EXPECT_EQ(after["status"], "MATCHING");
+    EXPECT_TRUE(after["provider_user_id"].is_null());
+    EXPECT_EQ(eventTypes(after).last(), QStringLiteral("candidate_rejected"));
+    EXPECT_EQ(noticesOf(kMaplePhone, "companion_booking", heldId), 1);
+    EXPECT_EQ(fresh(kMaplePhone, idOf(held))["allowed_actions"], json({"claim"}))
+        << "only as anyone who may claim";
+
+    // Claimed again and given up by the service person.
+    ASSERT_EQ(act(kMaplePhone, after, "claim").status, 200);
+    after = fresh(kMaplePhone, idOf(held));
+    ASSERT_EQ(act(kMaplePhone, after, "withdraw-claim").status, 200);
+    after = fresh(kStarPhone, idOf(held));
+    EXPECT_EQ(after["status"], "MATCHING");
+    EXPECT_EQ(noticesOf(kStarPhone, "companion_booking", heldId), 2) << "claimed, then given up";
+
+    // Cancelling: a paid order refunds what was paid, an unpaid one nothing.
+    struct Case
+    {
+        const char *name;
+        json booking;
+        bool refunded;
+    };
+    const Case cases[] = {
+        {"booked", seeded("BOOKED", "source_kind", "catalogue"), true},
+        {"matching", after, false},
+        {"awaiting payment", payable(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult cancelled = act(kStarPhone, c.booking, "cancel", {{"reason", "行程有变"}});
+        ASSERT_EQ(cancelled.status, 200) << cancelled.body.toStdString();
+        const json ended = fresh(kStarPhone, idOf(c.booking));
+        EXPECT_EQ(ended["status"], "CANCELLED");
+        EXPECT_EQ(ended["cancellation_reason"], "行程有变");
+        EXPECT_TRUE(actions(ended).isEmpty());
+        EXPECT_EQ(ended["refunds"].size(), c.refunded ? 1u : 0u);
+        if (c.refunded) {
+            EXPECT_EQ(ended["refunds"][0]["amount_minor"], c.booking["paid_minor"]);
+            EXPECT_EQ(ended["refunded_minor"], c.booking["paid_minor"]);
+        }
+        for (const json &attempt : ended["payment_attempts"])
+            EXPECT_NE(attempt["status"], "PENDING") << "no attempt stays open";
+    }
+}
+
 TEST_F(StandinCompanionMarket, EachActionBelongsToOneRoleAndOneState)
 {
     const json held = seeded("CANDIDATE_HELD");
