@@ -29,6 +29,7 @@
 #include "app/pages/community/community_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
@@ -480,7 +481,7 @@ QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
 
 QWidget *companionDelegates(const RoutePageContext &, const RouteState &)
 {
-    return pushed("代理人");
+    return new CompanionDelegatesPage;
 }
 
 // Content, people, groups and messages.

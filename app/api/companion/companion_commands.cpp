@@ -6,8 +6,9 @@
 
 namespace orvat {
 
-CompanionCommands::CompanionCommands()
+CompanionCommands::CompanionCommands(std::function<bool()> isCurrent)
     : StateNotifier(AsyncValue<std::monostate>::data({}))
+    , m_isCurrent(std::move(isCurrent))
 {}
 
 void CompanionCommands::dismissError()
@@ -90,7 +91,13 @@ QString companionErrorText(std::exception_ptr error)
 std::shared_ptr<CompanionCommands> makeCompanionCommands(Ref &ref)
 {
     ref.watch(sessionIdentityProvider);
-    return std::make_shared<CompanionCommands>();
+    // Retired the moment the identity changes, also while nothing watches the
+    // runner (and so before it is rebuilt): a late answer belongs to nobody.
+    auto current = std::make_shared<bool>(true);
+    ref.onDispose([current] { *current = false; });
+    ref.listen(sessionIdentityProvider,
+               [current](const SessionIdentity *, const SessionIdentity &) { *current = false; });
+    return std::make_shared<CompanionCommands>([current] { return *current; });
 }
 
 } // namespace orvat

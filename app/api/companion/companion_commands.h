@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
@@ -40,7 +41,9 @@ template <typename Run> struct ResultOf
 class CompanionCommands : public StateNotifier<AsyncValue<std::monostate>>
 {
 public:
-    CompanionCommands();
+    // `isCurrent` says whether the session identity the runner was made for
+    // still holds (always, when not given).
+    explicit CompanionCommands(std::function<bool()> isCurrent = {});
 
     // Runs `run(idempotencyKey)` and answers its result (std::monostate for a
     // run of no result), or none: when a command is already running (nothing
@@ -67,6 +70,9 @@ private:
     void succeeded(const QString &commandKey);
     void failed(std::exception_ptr error);
 
+    bool current() const { return !isDisposed() && (!m_isCurrent || m_isCurrent()); }
+
+    std::function<bool()> m_isCurrent;
     QHash<QString, QString> m_keys;
 };
 
@@ -92,7 +98,7 @@ auto CompanionCommands::execute(QString operation, std::optional<OrderedJson> bo
     -> QCoro::Task<std::optional<typename companion_detail::ResultOf<Run>::Type>>
 {
     using T = typename companion_detail::ResultOf<Run>::Type;
-    if (isBusy() || isDisposed())
+    if (isBusy() || !current())
         co_return std::nullopt;
     const auto alive = lifetime();
     const QString key = commandKey(operation, body);
@@ -111,7 +117,7 @@ auto CompanionCommands::execute(QString operation, std::optional<OrderedJson> bo
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive)
+    if (!alive || !current())
         co_return std::nullopt;
     if (error) {
         failed(error);

@@ -1,6 +1,7 @@
 #include "companion_badge.h"
 
 #include "app/constants/orvat_text_styles.h"
+#include "companion_accessible.h"
 
 #include <QPainter>
 
@@ -25,6 +26,7 @@ CompanionBadge::CompanionBadge(const QString &label, const QColor &color, QWidge
     , m_color(color)
 {
     setObjectName(QStringLiteral("companion-badge"));
+    installCompanionAccessibility();
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -2,6 +2,7 @@
 
 #include "app/components/common/detail/paint_pixel_ratio.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "companion_accessible.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -128,6 +129,7 @@ CompanionCover::CompanionCover(const QString &serviceType, const QString &imageU
     , m_compact(compact)
 {
     setObjectName(QStringLiteral("companion-cover"));
+    installCompanionAccessibility();
     setAccessibleName(QStringLiteral("服务配图"));
     setFixedHeight(height);
     if (width)

@@ -2,6 +2,7 @@
 
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "companion_accessible.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,6 +33,7 @@ CompanionStepStrip::CompanionStepStrip(const QStringList &steps, int current, QW
     , m_current(current)
 {
     setObjectName(QStringLiteral("companion-step-strip"));
+    installCompanionAccessibility();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("进度"));
     setAccessibleDescription(describe());

@@ -122,6 +122,32 @@ TEST(CompanionPanel, StacksChildrenLeftAlignedWithAGapBetweenThem)
     EXPECT_EQ(title->title(), QStringLiteral("费用明细"));
 }
 
+TEST(CompanionKitAccessibility, PaintedWidgetsTellTheirRoleAndName)
+{
+    CompanionBadge badge(QStringLiteral("待付款"));
+    CompanionCover cover(QStringLiteral("shanghai_disney"), QString(), 90);
+    CompanionStepStrip strip({QStringLiteral("需求发布"), QStringLiteral("确认人员")}, 0);
+    const struct
+    {
+        QWidget *widget;
+        QAccessible::Role role;
+        QString name;
+    } cases[] = {
+        {&badge, QAccessible::StaticText, QStringLiteral("待付款")},
+        {&cover, QAccessible::Graphic, QStringLiteral("服务配图")},
+        {&strip, QAccessible::StaticText, QStringLiteral("进度")},
+    };
+    for (const auto &c : cases) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), c.role) << c.name.toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&strip)
+                    ->text(QAccessible::Description)
+                    .startsWith(QStringLiteral("1 需求发布（当前）")));
+}
+
 TEST(CompanionBeijingTime, IsAlwaysUtcPlusEightHours)
 {
     EXPECT_EQ(companionUtcFromBeijing(QDate(2026, 3, 1), QTime(23, 30)),
