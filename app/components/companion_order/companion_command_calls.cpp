@@ -13,6 +13,47 @@ CompanionCommands &runner(ProviderContainer &container)
     return container.read(companionCommandsProvider.notifier());
 }
 
+// The runs handed to the runner are plain functions bound to their values:
+// a capturing lambda in the same expression as a co_await is what GCC 12
+// miscompiles.
+QCoro::Task<> bookingActionRun(std::shared_ptr<CompanionRepository> repository, QString bookingId,
+                               QString segment, OrderedJson body, QString key)
+{
+    co_await repository->bookingAction(bookingId, segment, body, key);
+}
+
+QCoro::Task<> commandRun(std::shared_ptr<CompanionRepository> repository, CompanionPath path,
+                         OrderedJson body, QString key)
+{
+    co_await repository->command(path, body, key);
+}
+
+QCoro::Task<CompanionCode> codeRun(std::shared_ptr<CompanionRepository> repository,
+                                   QString bookingId, qint64 version, QString purpose, QString key)
+{
+    co_return co_await repository->code(bookingId, version, purpose, key);
+}
+
+QCoro::Task<CompanionPayment> paymentRun(std::shared_ptr<CompanionRepository> repository,
+                                         QString attemptId, QString)
+{
+    co_return co_await repository->payment(attemptId);
+}
+
+QCoro::Task<CompanionCancellationRequest>
+requestCancellationRun(std::shared_ptr<CompanionRepository> repository, QString bookingId,
+                       OrderedJson body, QString key)
+{
+    co_return co_await repository->requestCancellation(bookingId, body, key);
+}
+
+QCoro::Task<CompanionCancellationRequest>
+decideCancellationRun(std::shared_ptr<CompanionRepository> repository, QString requestId,
+                      OrderedJson body, QString key)
+{
+    co_return co_await repository->decideCancellation(requestId, body, key);
+}
+
 } // namespace
 
 bool companionRunnerBusy(ProviderContainer &container)
@@ -34,29 +75,28 @@ void dismissCompanionRunnerError(ProviderContainer &container)
 QCoro::Task<bool> sendCompanionBookingAction(ProviderContainer *container, QString operation,
                                              QString bookingId, QString segment, OrderedJson body)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
-    const auto done =
-        co_await runner(*container)
-            .execute(operation, body, [repository, bookingId, segment, body](QString key) {
-                return repository->bookingAction(bookingId, segment, body, key);
-            });
+    std::function<QCoro::Task<>(QString)> run =
+        std::bind(bookingActionRun, container->read(companionRepositoryProvider), bookingId,
+                  segment, body, std::placeholders::_1);
+    auto pending = runner(*container).execute(operation, body, std::move(run));
+    const auto done = co_await std::move(pending);
     co_return done.has_value();
 }
 
 QCoro::Task<bool> sendCompanionGrantRevocation(ProviderContainer *container, QString grantId,
                                                qint64 grantVersion)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
     OrderedJson body = OrderedJson::object();
     body["expected_version"] = grantVersion;
     // The grant id goes into the path as one checked segment like every other id.
-    CompanionPath path =
-        CompanionPath("/delegate-grants").id(grantId).then(QStringLiteral("/revoke"));
-    const auto done = co_await runner(*container)
-                          .execute(QStringLiteral("revoke-delegate-") + grantId, body,
-                                   [repository, path, body](QString key) {
-                                       return repository->command(path, body, key);
-                                   });
+    CompanionPath path("/delegate-grants");
+    path.id(grantId).then(QStringLiteral("/revoke"));
+    std::function<QCoro::Task<>(QString)> run =
+        std::bind(commandRun, container->read(companionRepositoryProvider), path, body,
+                  std::placeholders::_1);
+    auto pending = runner(*container)
+                       .execute(QStringLiteral("revoke-delegate-") + grantId, body, std::move(run));
+    const auto done = co_await std::move(pending);
     co_return done.has_value();
 }
 
@@ -64,46 +104,51 @@ QCoro::Task<std::optional<CompanionCode>> sendCompanionCodeRequest(ProviderConta
                                                                    QString bookingId,
                                                                    qint64 version, QString purpose)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
     OrderedJson body = OrderedJson::object();
     body["expected_version"] = version;
     body["action"] = purpose.toStdString();
-    co_return co_await runner(*container)
-        .execute(QStringLiteral("code-") + bookingId + QLatin1Char('-') + purpose, body,
-                 [repository, bookingId, version, purpose](QString key) {
-                     return repository->code(bookingId, version, purpose, key);
-                 });
+    std::function<QCoro::Task<CompanionCode>(QString)> run =
+        std::bind(codeRun, container->read(companionRepositoryProvider), bookingId, version,
+                  purpose, std::placeholders::_1);
+    auto pending = runner(*container)
+                       .execute(QStringLiteral("code-") + bookingId + QLatin1Char('-') + purpose,
+                                body, std::move(run));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::optional<CompanionPayment>> runCompanionPaymentQuery(ProviderContainer *container,
                                                                       QString attemptId)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
-    co_return co_await runner(*container)
-        .execute(QStringLiteral("payment-query-") + attemptId, OrderedJson::object(),
-                 [repository, attemptId](QString) { return repository->payment(attemptId); });
+    std::function<QCoro::Task<CompanionPayment>(QString)> run = std::bind(
+        paymentRun, container->read(companionRepositoryProvider), attemptId, std::placeholders::_1);
+    auto pending = runner(*container)
+                       .execute(QStringLiteral("payment-query-") + attemptId, OrderedJson::object(),
+                                std::move(run));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::optional<CompanionCancellationRequest>>
 sendCompanionCancellationRequest(ProviderContainer *container, QString bookingId, OrderedJson body)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
-    co_return co_await runner(*container)
-        .execute(QStringLiteral("request-cancellation-") + bookingId, body,
-                 [repository, bookingId, body](QString key) {
-                     return repository->requestCancellation(bookingId, body, key);
-                 });
+    std::function<QCoro::Task<CompanionCancellationRequest>(QString)> run =
+        std::bind(requestCancellationRun, container->read(companionRepositoryProvider), bookingId,
+                  body, std::placeholders::_1);
+    auto pending =
+        runner(*container)
+            .execute(QStringLiteral("request-cancellation-") + bookingId, body, std::move(run));
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::optional<CompanionCancellationRequest>>
 sendCompanionCancellationDecision(ProviderContainer *container, QString requestId, OrderedJson body)
 {
-    std::shared_ptr<CompanionRepository> repository = container->read(companionRepositoryProvider);
-    co_return co_await runner(*container)
-        .execute(QStringLiteral("decide-cancellation-") + requestId, body,
-                 [repository, requestId, body](QString key) {
-                     return repository->decideCancellation(requestId, body, key);
-                 });
+    std::function<QCoro::Task<CompanionCancellationRequest>(QString)> run =
+        std::bind(decideCancellationRun, container->read(companionRepositoryProvider), requestId,
+                  body, std::placeholders::_1);
+    auto pending =
+        runner(*container)
+            .execute(QStringLiteral("decide-cancellation-") + requestId, body, std::move(run));
+    co_return co_await std::move(pending);
 }
 
 std::optional<QString> companionPendingPaymentOf(ProviderContainer &container,

@@ -164,7 +164,7 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
     m_reasonError = nullptr;
     m_decisionButtons.clear();
     if (loading) {
-        hide();
+        setShown(false);
         return;
     }
     m_body = new QWidget(this);
@@ -183,12 +183,12 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
     if (error) {
         addReload(companionErrorText(error));
         column->addWidget(new CompanionPanel(children));
-        show();
+        setShown(true);
         return;
     }
     const auto mode = companionCancellationMode(m_booking, *requests);
     if (mode == CompanionCancellationMode::Hidden) {
-        hide();
+        setShown(false);
         return;
     }
     if (mode == CompanionCancellationMode::Foreign) {
@@ -287,7 +287,17 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
         }
     }
     column->addWidget(new CompanionPanel(children));
-    show();
+    setShown(true);
+}
+
+void CompanionCancellationSection::setShown(bool shown)
+{
+    m_hasContent = shown;
+    // Never shown before it has a parent: it would open as a window of its own.
+    if (!shown)
+        hide();
+    else if (parentWidget())
+        show();
 }
 
 void CompanionCancellationSection::reload()

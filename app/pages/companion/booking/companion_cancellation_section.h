@@ -53,6 +53,8 @@ public:
     QPushButton *fileButton() const { return m_file; }
     QList<QPushButton *> decisionButtons() const { return m_decisionButtons; }
     bool isSubmitting() const { return m_submitting; }
+    // Whether the section has anything to show now.
+    bool hasContent() const { return m_hasContent; }
 
     void request();
     void decide(const CompanionCancellationRequest &request, bool accept);
@@ -67,6 +69,7 @@ private:
     void rebuild(const QList<CompanionCancellationRequest> *requests, std::exception_ptr error,
                  bool loading);
     bool busy();
+    void setShown(bool shown);
 
     ProviderContainer &m_container;
     CompanionBooking m_booking;
@@ -77,6 +80,7 @@ private:
     QPushButton *m_file = nullptr;
     QList<QPushButton *> m_decisionButtons;
     bool m_submitting = false;
+    bool m_hasContent = false;
     std::optional<bool> m_deciding;
 };
 
