@@ -1,5 +1,8 @@
 #include "companion_booking_action.h"
 
+#include "app/models/companion/companion_booking.h"
+
+#include <algorithm>
 #include <array>
 
 namespace orvat {
@@ -128,6 +131,19 @@ CompanionVisibleActions companionVisibleActions(const CompanionActionFacts &fact
             result.further.append(action);
     }
     return result;
+}
+
+CompanionActionFacts companionActionFacts(const CompanionBooking &booking)
+{
+    CompanionActionFacts facts;
+    facts.status = booking.status;
+    facts.allowedActions = booking.allowedActions;
+    facts.directDemand = booking.isDirectDemand();
+    facts.hasOpenDispute = booking.hasOpenDispute();
+    facts.anyDisputeOpen = std::any_of(booking.disputes.cbegin(), booking.disputes.cend(),
+                                       [](const CompanionDispute &d) { return d.isOpen(); });
+    facts.reviewed = booking.review.has_value();
+    return facts;
 }
 
 CompanionActionBar companionActionBar(const CompanionVisibleActions &visible)

@@ -7,6 +7,8 @@
 
 namespace orvat {
 
+struct CompanionBooking;
+
 // A life-cycle action of a booking, in the fixed order its buttons take.
 enum class CompanionBookingAction {
     Revise,
@@ -66,6 +68,9 @@ struct CompanionVisibleActions
 };
 
 CompanionVisibleActions companionVisibleActions(const CompanionActionFacts &facts);
+
+// The visibility facts of one booking.
+CompanionActionFacts companionActionFacts(const CompanionBooking &booking);
 
 // The bottom bar: the main action, with "换一位" (reject) before it when the
 // main action is accept and reject is visible. Empty without a main action.

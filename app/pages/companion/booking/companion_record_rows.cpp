@@ -1,0 +1,73 @@
+#include "companion_record_rows.h"
+
+#include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_text_styles.h"
+
+#include <QPainter>
+
+namespace orvat {
+
+namespace {
+constexpr int kRowHeight = 52;
+constexpr int kGap = 8;
+} // namespace
+
+CompanionRecordRow::CompanionRecordRow(QString title, QString detail, QString trailing,
+                                       QWidget *parent)
+    : QAbstractButton(parent)
+    , m_title(std::move(title))
+    , m_detail(std::move(detail))
+    , m_trailing(std::move(trailing))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setText(m_title);
+    QStringList parts{m_title};
+    if (!m_detail.isEmpty())
+        parts << m_detail;
+    if (!m_trailing.isEmpty())
+        parts << m_trailing;
+    setAccessibleName(parts.join(QStringLiteral("，")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CompanionRecordRow::sizeHint() const
+{
+    return {240, kRowHeight};
+}
+
+void CompanionRecordRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect box = rect();
+    if (hasFocus()) {
+        painter.setPen(QPen(OrvatColors::brand, 2));
+        painter.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), 8, 8);
+    }
+    const QFont trailingFont = OrvatTextStyles::labelMedium.font();
+    const int trailingWidth =
+        m_trailing.isEmpty() ? 0 : QFontMetrics(trailingFont).horizontalAdvance(m_trailing) + kGap;
+    const QRect text = box.adjusted(0, 6, -trailingWidth, -6);
+    const QFont titleFont = OrvatTextStyles::bodyLarge.font();
+    const QFont detailFont = OrvatTextStyles::bodySmall.font();
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics detailMetrics(detailFont);
+    painter.setFont(titleFont);
+    painter.setPen(OrvatColors::text);
+    painter.drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(m_title, Qt::ElideRight, text.width()));
+    painter.setFont(detailFont);
+    painter.setPen(OrvatColors::secondaryText);
+    painter.drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     detailMetrics.elidedText(m_detail, Qt::ElideRight, text.width()));
+    if (!m_trailing.isEmpty()) {
+        painter.setFont(trailingFont);
+        painter.setPen(OrvatColors::brand);
+        painter.drawText(box.adjusted(box.width() - trailingWidth + kGap, 0, 0, 0),
+                         Qt::AlignRight | Qt::AlignVCenter, m_trailing);
+    }
+}
+
+} // namespace orvat
