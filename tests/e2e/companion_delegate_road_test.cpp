@@ -3,15 +3,19 @@
 // control (claimed by the service person, accepted, paid in the phone app);
 // on its page "指定现场联系人" opens the friend sheet, which lists neither the
 // buyer nor the service person, and the invitation is sent after the friend
-// is checked again; the control then accepts as the invited friend. Runs
-// after the earlier roads, in their home and world.
+// is checked again; the invited friend then signs in here, completes its
+// profile and accepts from its system message. Runs after the earlier roads,
+// in their home and world, and leaves the complete account signed in.
 #include "road_test.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +27,7 @@ using namespace orvat::e2e;
 namespace {
 
 const QString kNewestOrder = QStringLiteral("1012");
+const QString kFriend = QStringLiteral("13800000002");
 
 class CompanionDelegateRoad : public RoadTest
 {
@@ -52,6 +57,114 @@ protected:
         body.insert(QStringLiteral("action"), action);
         return control(QStringLiteral("/control/companion/bookings/%1/act").arg(kNewestOrder),
                        body);
+    }
+
+    void signOut()
+    {
+        // Back from the pages over the shell first.
+        for (int i = 0; i < 5; ++i) {
+            QWidget *back = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
+            if (!back)
+                break;
+            driver->click(back);
+            driver->waitUntil(
+                [&] {
+                    return WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")) != back;
+                },
+                3000);
+        }
+        QWidget *settings = reachOnTab(4, [&] { return driver->named("mine-settings-entry"); });
+        ASSERT_NE(settings, nullptr) << standin->output().toStdString();
+        driver->click(settings);
+        QWidget *entry =
+            driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("账号与安全")); });
+        ASSERT_NE(entry, nullptr);
+        QWidget *signOut =
+            driver->clickUntil(entry, [&] { return driver->named("account-security-sign-out"); });
+        ASSERT_NE(signOut, nullptr);
+        driver->scrollIntoView(signOut);
+        driver->click(signOut);
+        QWidget *confirm = driver->waitFor(
+            [&] { return WindowDriver::buttonAnywhere(QStringLiteral("确认退出")); });
+        ASSERT_NE(confirm, nullptr);
+        driver->click(confirm);
+        ASSERT_NE(
+            driver->waitFor([] { return WindowDriver::anywhere(QStringLiteral("login_page")); }),
+            nullptr)
+            << standin->output().toStdString();
+    }
+
+    // A new account's nickname and one interest.
+    void completeOnboarding()
+    {
+        // The page may be built again as the profile arrives: a name typed
+        // into the first one is gone, so type and go on until the interests show.
+        const auto chip = [&]() -> QWidget * {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QWidget *w : top->findChildren<QWidget *>())
+                    if (w->isVisible() &&
+                        w->objectName().startsWith(QStringLiteral("select-interests-tag-")))
+                        return w;
+            return nullptr;
+        };
+        QWidget *tag = nullptr;
+        for (int attempt = 0; attempt < 5 && !tag; ++attempt) {
+            auto *field = qobject_cast<QLineEdit *>(driver->waitFor(
+                [&] {
+                    return WindowDriver::anywhere(
+                        QStringLiteral("complete-profile-nickname-field"));
+                },
+                5000));
+            if (!field) {
+                tag = chip();
+                break;
+            }
+            driver->type(field, QStringLiteral("阿联"));
+            if (QWidget *next = WindowDriver::anywhere(QStringLiteral("complete-profile-next")))
+                driver->click(next);
+            tag = driver->waitFor(chip, 4000);
+        }
+        if (!tag)
+            driver->snapshot(QStringLiteral("companion_delegate_onboarding_stuck"));
+        ASSERT_NE(tag, nullptr) << standin->errors().right(3000).toStdString();
+        // As many interests as the page asks for, one chip after another.
+        QList<QWidget *> chips;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QWidget *w : top->findChildren<QWidget *>())
+                if (w->isVisible() &&
+                    w->objectName().startsWith(QStringLiteral("select-interests-tag-")))
+                    chips.append(w);
+        QWidget *complete = WindowDriver::anywhere(QStringLiteral("select-interests-complete"));
+        ASSERT_NE(complete, nullptr);
+        for (QWidget *each : chips) {
+            if (complete->isEnabled())
+                break;
+            driver->scrollIntoView(each);
+            driver->click(each);
+            driver->waitUntil([&] { return complete->isEnabled(); }, 500);
+        }
+        ASSERT_TRUE(complete->isEnabled());
+        driver->click(complete);
+        ASSERT_NE(driver->waitFor([&] { return driver->ofClass("orvat::MainShell"); }), nullptr)
+            << "the new account reaches the shell\n"
+            << standin->output().toStdString();
+    }
+
+    bool clickRow(QAbstractItemView *view, const QString &text) const
+    {
+        QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QString shown = index.data(Qt::DisplayRole).toString() +
+                                  index.data(Qt::AccessibleTextRole).toString();
+            if (!shown.contains(text))
+                continue;
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(index).center());
+            return true;
+        }
+        return false;
     }
 
     QWidget *bookingPage() const
@@ -165,8 +278,42 @@ TEST_F(CompanionDelegateRoad, TheBuyerInvitesAFriendWhoAccepts)
     })) << "the sheet is gone";
     driver->snapshot(QStringLiteral("companion_delegate_invited"));
 
-    const auto [status, body] = act(QStringLiteral("accept_delegate"));
-    EXPECT_EQ(status, 200) << body.toStdString();
+    // The invited friend, 13800000002, signs in here (completing its
+    // profile first), finds the invitation among its system messages and
+    // accepts it.
+    signOut();
+    signInWithSmsCode(kFriend);
+    completeOnboarding();
+    QWidget *messages = reachOnTab(3, [&] { return driver->named("messages-page"); });
+    ASSERT_NE(messages, nullptr) << standin->output().toStdString();
+    auto *chats = qobject_cast<QAbstractItemView *>(
+        driver->waitFor([&] { return driver->ofClass("orvat::ConversationListView"); }));
+    ASSERT_NE(chats, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] { return clickRow(chats, QStringLiteral("系统消息")); }));
+    auto *notices = qobject_cast<QAbstractItemView *>(driver->waitFor(
+        [&] { return WindowDriver::anywhere(QStringLiteral("notification_list")); }));
+    ASSERT_NE(notices, nullptr);
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return clickRow(notices, QStringLiteral("现场联系人邀请"));
+    })) << standin->output().toStdString();
+    QWidget *accept = driver->waitFor(
+        [&] { return WindowDriver::anywhere(QStringLiteral("companion-delegate-accept")); });
+    ASSERT_NE(accept, nullptr) << "the notice opens the grants page\n"
+                               << standin->output().toStdString();
+    EXPECT_EQ(static_cast<QAbstractButton *>(accept)->text(), QStringLiteral("确认成年并接受授权"));
+    driver->snapshot(QStringLiteral("companion_delegate_grants"));
+    driver->click(accept);
+    ASSERT_NE(driver->waitFor(
+                  [&] { return WindowDriver::buttonAnywhere(QStringLiteral("查看已授权预约")); }),
+              nullptr)
+        << standin->output().toStdString();
+    driver->snapshot(QStringLiteral("companion_delegate_accepted"));
+
+    // Back to the complete account the later roads expect.
+    signOut();
+    signInWithSmsCode(kCompleteAccount);
+    ASSERT_TRUE(driver->waitUntil(
+        [] { return WindowDriver::anywhere(QStringLiteral("login_page")) == nullptr; }));
 }
 
 } // namespace
