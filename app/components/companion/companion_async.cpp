@@ -5,6 +5,7 @@
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "companion_button_look.h"
 #include "companion_panel.h"
 
 #include <QLabel>
@@ -32,8 +33,7 @@ CompanionAsync::CompanionAsync(QWidget *parent)
     m_errorLabel->setWordWrap(true);
     m_retry->setObjectName(QStringLiteral("companion-async-retry"));
     m_retry->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
-    m_retry->setFlat(true);
-    m_retry->setCursor(Qt::PointingHandCursor);
+    styleCompanionButton(m_retry, CompanionButtonLook::Text);
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_retryCallback)
             m_retryCallback();

@@ -9,6 +9,7 @@
 #include "app/models/companion/companion_display.h"
 #include "app/models/companion/companion_status_groups.h"
 #include "companion_badge.h"
+#include "companion_button_look.h"
 #include "companion_cover.h"
 #include "companion_panel.h"
 #include "framework/async/spawn.h"
@@ -143,7 +144,7 @@ CompanionBookingCard::CompanionBookingCard(const CompanionBooking &booking, bool
     buttons->setSpacing(8);
     m_openButton = new QPushButton(companionCardButtonLabel(booking));
     m_openButton->setObjectName(QStringLiteral("companion-card-open"));
-    m_openButton->setCursor(Qt::PointingHandCursor);
+    styleCompanionButton(m_openButton, CompanionButtonLook::Filled);
     const QString destination = companionCardDestination(booking);
     connect(m_openButton, &QPushButton::clicked, this, [this, destination] {
         if (m_open)
@@ -153,7 +154,7 @@ CompanionBookingCard::CompanionBookingCard(const CompanionBooking &booking, bool
         m_messages = new QPushButton(QStringLiteral("服务沟通"));
         m_messages->setObjectName(QStringLiteral("companion-card-messages"));
         m_messages->setIcon(QIcon::fromTheme(QStringLiteral("mail-message")));
-        m_messages->setCursor(Qt::PointingHandCursor);
+        styleCompanionButton(m_messages, CompanionButtonLook::Outlined);
         const QString messages = AppRoutes::companionMessagesPath(booking.id);
         connect(m_messages, &QPushButton::clicked, this, [this, messages] {
             spawn(pushLocation(this, messages), QStringLiteral("orvat.companion"));

@@ -7,6 +7,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "companion_accessible.h"
+#include "companion_button_look.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
 
@@ -78,8 +79,7 @@ CompanionScaffold::CompanionScaffold(const QString &title, QWidget *body,
     m_bannerText->setWordWrap(true);
     m_bannerText->setObjectName(QStringLiteral("companion-error-banner-text"));
     m_dismiss->setObjectName(QStringLiteral("companion-error-banner-dismiss"));
-    m_dismiss->setFlat(true);
-    m_dismiss->setCursor(Qt::PointingHandCursor);
+    styleCompanionButton(m_dismiss, CompanionButtonLook::Text);
     connect(m_dismiss, &QPushButton::clicked, this,
             [this] { read(companionCommandsProvider.notifier()).dismissError(); });
     auto *bannerRow = new QHBoxLayout(m_banner);

@@ -11,6 +11,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_async.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -309,7 +310,7 @@ CompanionDelegatePicker::CompanionDelegatePicker(CompanionBooking booking, QWidg
     m_error->hide();
 
     m_next->setObjectName(QStringLiteral("companion-delegate-next"));
-    m_next->setCursor(Qt::PointingHandCursor);
+    styleCompanionButton(m_next, CompanionButtonLook::Filled);
     m_next->setEnabled(false);
     connect(m_next, &QPushButton::clicked, this, &CompanionDelegatePicker::confirm);
 

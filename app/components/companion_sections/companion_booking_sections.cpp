@@ -4,6 +4,7 @@
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_badge.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_cover.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_section_title.h"
@@ -376,8 +377,7 @@ CompanionDisputesSection::CompanionDisputesSection(const QList<CompanionDispute>
         }
         auto *open = new QPushButton(QStringLiteral("查看售后详情"));
         open->setObjectName(QStringLiteral("companion-dispute-open"));
-        open->setFlat(true);
-        open->setCursor(Qt::PointingHandCursor);
+        styleCompanionButton(open, CompanionButtonLook::Text);
         connect(open, &QPushButton::clicked, this, [this, dispute] {
             if (m_openDispute)
                 m_openDispute(dispute);

@@ -4,6 +4,7 @@
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/text/orvat_text_label.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/errors/api_exception.h"
@@ -77,7 +78,7 @@ CompanionRecordAsync::CompanionRecordAsync(QWidget *parent)
     m_errorMessage->setAlignment(Qt::AlignCenter);
     m_errorMessage->setWordWrap(true);
     m_retry->setObjectName(QStringLiteral("companion-record-retry"));
-    m_retry->setCursor(Qt::PointingHandCursor);
+    styleCompanionButton(m_retry, CompanionButtonLook::Outlined);
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_retryCallback)
             m_retryCallback();

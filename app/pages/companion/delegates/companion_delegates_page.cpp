@@ -6,6 +6,7 @@
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_async.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -125,7 +126,7 @@ QWidget *CompanionDelegatesPage::buildGrants(const QList<CompanionDelegateGrant>
             for (const auto &choice : choices) {
                 auto *button = new QPushButton(choice.label);
                 button->setObjectName(QStringLiteral("companion-delegate-") + choice.decision);
-                button->setCursor(Qt::PointingHandCursor);
+                styleCompanionButton(button, CompanionButtonLook::Outlined);
                 button->setEnabled(!busy);
                 const QString decision = choice.decision;
                 connect(button, &QPushButton::clicked, this,
@@ -139,8 +140,7 @@ QWidget *CompanionDelegatesPage::buildGrants(const QList<CompanionDelegateGrant>
             if (grant.bookingId) {
                 auto *open = new QPushButton(QStringLiteral("查看已授权预约"));
                 open->setObjectName(QStringLiteral("companion-delegate-open-booking"));
-                open->setDefault(true);
-                open->setCursor(Qt::PointingHandCursor);
+                styleCompanionButton(open, CompanionButtonLook::Filled);
                 const QString location = AppRoutes::companionBookingPath(*grant.bookingId);
                 connect(open, &QPushButton::clicked, this, [this, location] {
                     spawn(pushLocation(this, location), QStringLiteral("orvat.companion"));
