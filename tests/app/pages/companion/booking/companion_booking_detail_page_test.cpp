@@ -305,20 +305,22 @@ TEST(CompanionBookingDetailPageTest, BackgroundReloadKeepsTheOrderAndThePlace)
     const int builds = page->sectionBuilds();
 
     // Unchanged answer: nothing is rebuilt.
-    screen.page()->refresh();
-    ASSERT_TRUE(screen.waitFor([&] { return !screen.bookingLoading(); }));
+    const SharedTask<> unchanged = page->refresh();
+    ASSERT_TRUE(screen.waitFor([&] { return unchanged.isDone(); }));
     EXPECT_EQ(page->sectionBuilds(), builds);
 
     // A slow answer: the order stays on screen where the reader left it.
     screen.server.enqueue("GET", kBooking, FakeReply::held());
     screen.world->booking["version"] = 4;
-    page->refresh();
+    const SharedTask<> slow = page->refresh();
     screen.settle();
+    EXPECT_EQ(screen.server.heldCount(), 1);
     EXPECT_FALSE(page->showsSpinner());
     EXPECT_TRUE(page->shownBooking());
     EXPECT_EQ(scroll->value(), 400);
     screen.server.release(FakeReply::envelope(screen.world->booking));
-    ASSERT_TRUE(screen.waitFor([&] { return page->shownBooking()->version == 4; }));
+    ASSERT_TRUE(screen.waitFor([&] { return slow.isDone(); }));
+    EXPECT_EQ(page->shownBooking()->version, 4);
     EXPECT_EQ(page->sectionBuilds(), builds + 1);
     EXPECT_EQ(scroll->value(), 400);
 }
