@@ -460,6 +460,8 @@ void CompanionBookingDetailPage::buildSections(const CompanionBooking &booking)
     }
     column->addStretch(1);
     static_cast<QVBoxLayout *>(m_column->layout())->addWidget(m_sectionsHolder);
+    // Shown now, not on a later turn, so the layout below measures it.
+    m_sectionsHolder->show();
     ++m_sectionBuilds;
     // The reader stays where they were: lay out now, then put the bar back.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -12,6 +12,7 @@
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/booking/companion_cancellation_section.h"
 #include "engine/app_lifecycle.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/components/companion_order/companion_booking_fixture.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
@@ -60,7 +61,8 @@ struct BookingWorld
 class BookingScreen : public test::RoutedPageScreen
 {
 public:
-    explicit BookingScreen(const std::function<void(BookingWorld &)> &prepare = {})
+    explicit BookingScreen(const std::function<void(BookingWorld &)> &prepare = {},
+                           QSize size = QSize(420, 760))
         : world(std::make_shared<BookingWorld>())
     {
         if (prepare)
@@ -80,7 +82,7 @@ public:
                           .builder = [](const RouteState &) { return new QLabel("消息"); }},
                 };
             },
-            QSize(420, 760));
+            size);
         std::shared_ptr<BookingWorld> shared = world;
         open(QStringLiteral("/companion/bookings/7"), [this, shared] {
             server.on("GET", kBooking,
@@ -120,7 +122,8 @@ public:
                 .execute(QStringLiteral("held"), OrderedJson::object(), [repository](QString key) {
                     return repository->command(CompanionPath("/held"), OrderedJson::object(), key);
                 });
-        settle();
+        // Held from here on: the runner stays busy until the test releases it.
+        waitFor([this] { return server.heldCount() > 0; });
         return running;
     }
     CompanionBookingActions *bar() const { return page()->actionBar(); }
@@ -188,7 +191,7 @@ TEST(CompanionBookingDetailPageTest, DoubleTapSendsOneCommand)
     screen.server.enqueue("POST", kActions + "candidate-decisions", FakeReply::held());
     QPushButton *accept = screen.bar()->button(CompanionBookingAction::Accept);
     QTest::mouseClick(accept, Qt::LeftButton);
-    screen.settle();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
     EXPECT_FALSE(accept->isEnabled()); // busy while the runner sends
     screen.bar()->trigger(CompanionBookingAction::Accept);
     screen.settle();
@@ -313,8 +316,7 @@ TEST(CompanionBookingDetailPageTest, BackgroundReloadKeepsTheOrderAndThePlace)
     screen.server.enqueue("GET", kBooking, FakeReply::held());
     screen.world->booking["version"] = 4;
     const SharedTask<> slow = page->refresh();
-    screen.settle();
-    EXPECT_EQ(screen.server.heldCount(), 1);
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
     EXPECT_FALSE(page->showsSpinner());
     EXPECT_TRUE(page->shownBooking());
     EXPECT_EQ(scroll->value(), 400);
@@ -419,6 +421,37 @@ TEST(CompanionBookingDetailPageTest, BuyerFilesACancellationWithTheTypedReason)
     for (QLabel *label : section->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("等待接单人员处理，服务继续")));
+}
+
+TEST(CompanionBookingDetailPageTest, ColumnStaysCentredAndAtMost720WideAcrossRebuilds)
+{
+    BookingScreen screen({}, QSize(1280, 820));
+    screen.world->booking = test::companionBookingJson(
+        {{"status", "CANDIDATE_HELD"},
+         {"allowed_actions", {"accept", "reject", "cancel", "delegate"}},
+         {"provider_name", "小周"},
+         {"notes", "两位大人一位小朋友"},
+         {"location_name", "上海迪士尼乐园"},
+         {"provider_profile",
+          {{"introduction", "上海本地人，带过很多组家庭游玩迪士尼，熟悉排队策略和拍照机位。"},
+           {"languages", {"普通话", "英语"}},
+           {"qualification_mode", "permanent"}}}});
+    // A rebuild after a reload lays the new sections out at once, none squeezed.
+    const SharedTask<> reload = screen.page()->refresh();
+    ASSERT_TRUE(screen.waitFor([&] { return reload.isDone(); }));
+    QWidget *summary = screen.page()->section(CompanionBookingSection::Summary);
+    ASSERT_TRUE(summary);
+    EXPECT_GE(summary->height(), summary->minimumSizeHint().height());
+    EXPECT_LE(summary->width(), 720);
+    const QRect area = screen.page()->scrollArea()->viewport()->rect();
+    const QPoint centre =
+        summary->mapTo(screen.page()->scrollArea()->viewport(), summary->rect().center());
+    EXPECT_NEAR(centre.x(), area.center().x(), 20);
+    test::saveSnapshots(screen.window(), QStringLiteral("companion_booking_held_wide"));
+    QScrollBar *scroll = screen.page()->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    screen.settle();
+    test::saveSnapshots(screen.window(), QStringLiteral("companion_booking_held_wide_end"));
 }
 
 } // namespace
