@@ -4,9 +4,11 @@
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_path.h"
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_text_dialog.h"
+#include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/components/companion_order/companion_booking_actions.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -93,6 +96,24 @@ public:
             server.on("GET", kAttempt, [shared](const RecordedRequest &) {
                 return FakeReply::envelope(shared->attempt);
             });
+            server.on("GET", QStringLiteral("/api/v1/friends"), [](const RecordedRequest &) {
+                return FakeReply::envelope(
+                    {{"items",
+                      {{{"friend_user_id", 8}, {"nickname", "阿明"}, {"sorv_handle", "aming8"}}}},
+                     {"next_cursor", nullptr},
+                     {"has_more", false}});
+            });
+            server.on("GET", QStringLiteral("/api/v1/friend_candidates"),
+                      [](const RecordedRequest &) {
+                          return FakeReply::envelope({{"items",
+                                                       {{{"id", 8},
+                                                         {"sorv_handle", "aming8"},
+                                                         {"is_friend", true},
+                                                         {"is_blocked", false}}}},
+                                                      {"has_more", false}});
+                      });
+            server.on("POST", kActions + QLatin1String("delegate-grants"),
+                      [shared](const RecordedRequest &r) { return shared->act(r); });
             for (const char *segment :
                  {"candidate-decisions", "cancel", "confirm-zero-payment", "fulfillment-events"})
                 server.on("POST", kActions + QLatin1String(segment),
@@ -150,6 +171,23 @@ public:
         dialog->confirmButton()->click();
         settle();
         return true;
+    }
+
+    QAbstractButton *dialogAction(const QString &label)
+    {
+        for (OrvatAlertDialog *dialog : window().findChildren<OrvatAlertDialog *>()) {
+            for (QWidget *action : dialog->actions()) {
+                auto *button = qobject_cast<QAbstractButton *>(action);
+                if (button && button->text() == label && button->isVisible())
+                    return button;
+            }
+        }
+        return nullptr;
+    }
+    CompanionBookingActions *panel() const
+    {
+        return qobject_cast<CompanionBookingActions *>(
+            page()->section(CompanionBookingSection::Actions));
     }
 
     std::shared_ptr<BookingWorld> world;
@@ -452,6 +490,94 @@ TEST(CompanionBookingDetailPageTest, ColumnStaysCentredAndAtMost720WideAcrossReb
     scroll->setValue(scroll->maximum());
     screen.settle();
     test::saveSnapshots(screen.window(), QStringLiteral("companion_booking_held_wide_end"));
+}
+
+TEST(CompanionBookingDetailPageTest, AnOrderThatMovedWhileThePickerWasOpenSendsNoGrant)
+{
+    struct Case
+    {
+        const char *name;
+        bool moved;
+    };
+    for (const Case c : {Case{"moved", true}, Case{"unchanged", false}}) {
+        SCOPED_TRACE(c.name);
+        BookingScreen screen([](BookingWorld &w) {
+            w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                    {"provider_user_id", "7"},
+                                                    {"allowed_actions", {"delegate", "cancel"}}});
+        });
+        QTest::mouseClick(screen.panel()->button(CompanionBookingAction::Delegate), Qt::LeftButton);
+        CompanionDelegatePicker *picker = nullptr;
+        ASSERT_TRUE(screen.waitFor([&] {
+            picker = screen.window().findChild<CompanionDelegatePicker *>();
+            return picker && !picker->shownFriends().isEmpty();
+        }));
+        if (c.moved)
+            screen.world->booking["version"] = 9; // the service person changed something meanwhile
+        picker->selectFriend(8);
+        QTest::mouseClick(picker->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("确认邀请") != nullptr; }));
+        QTest::mouseClick(screen.dialogAction("确认邀请"), Qt::LeftButton);
+        const QString grants = kActions + "delegate-grants";
+        if (c.moved) {
+            ASSERT_TRUE(screen.waitFor(
+                [&] { return screen.snack() == QStringLiteral("预约状态已变化，请刷新后重试"); }));
+            screen.settle();
+            EXPECT_EQ(screen.server.count("POST", grants), 0);
+        } else {
+            ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", grants) == 1; }));
+            EXPECT_EQ(screen.server.requestsTo("POST", grants)[0].body,
+                      QByteArray(R"({"expected_version":3,"target_user_id":"8"})"));
+        }
+    }
+}
+
+TEST(CompanionBookingDetailPageTest, ServicePersonDecidesOnlyTheRequestStillPending)
+{
+    for (const bool movedMeanwhile : {false, true}) {
+        SCOPED_TRACE(movedMeanwhile ? "moved" : "same");
+        BookingScreen screen([](BookingWorld &w) {
+            w.booking =
+                test::companionBookingJson({{"status", "IN_SERVICE"}, {"viewer_role", "provider"}});
+            w.requests = {{{"id", "c1"},
+                           {"booking_id", "7"},
+                           {"status", "pending"},
+                           {"version", 2},
+                           {"reason", "孩子不舒服"},
+                           {"allowed_actions", {"accept", "reject"}}}};
+        });
+        const QString decisions =
+            QStringLiteral("/api/v1/companion/cancellation-requests/c1/decisions");
+        screen.server.on("POST", decisions, [](const RecordedRequest &) {
+            return FakeReply::envelope({{"id", "c1"}, {"booking_id", "7"}, {"status", "rejected"}});
+        });
+        CompanionCancellationSection *section = screen.page()->cancellationSection();
+        ASSERT_TRUE(screen.waitFor([&] { return section->decisionButtons().size() == 2; }));
+        EXPECT_EQ(section->decisionButtons()[1]->text(), QStringLiteral("拒绝取消"));
+        QTest::mouseClick(section->decisionButtons()[1], Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("确认拒绝") != nullptr; }));
+        if (movedMeanwhile) {
+            // The buyer's request was answered elsewhere: a newer version arrives.
+            screen.world->requests[0]["version"] = 3;
+            screen.container().invalidate(
+                companionCancellationRequestsProvider(QStringLiteral("7")));
+            ASSERT_TRUE(screen.waitFor([&] {
+                return !screen.container()
+                            .read(companionCancellationRequestsProvider(QStringLiteral("7")))
+                            .isLoading();
+            }));
+        }
+        QTest::mouseClick(screen.dialogAction("确认拒绝"), Qt::LeftButton);
+        screen.settle();
+        if (movedMeanwhile) {
+            EXPECT_EQ(screen.server.count("POST", decisions), 0);
+        } else {
+            ASSERT_TRUE(
+                screen.waitFor([&] { return screen.server.count("POST", decisions) == 1; }));
+            EXPECT_EQ(screen.server.requestsTo("POST", decisions)[0].body,
+                      QByteArray(R"({"expected_version":2,"decision":"reject"})"));
+        }
+    }
 }
 
 } // namespace
