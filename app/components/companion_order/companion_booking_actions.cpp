@@ -380,10 +380,11 @@ QCoro::Task<> performCompanionBookingAction(QPointer<QWidget> context, ProviderC
 void payCompanionBooking(const QWidget *context, ProviderContainer &container,
                          const CompanionBooking &booking, std::optional<QString> changeId)
 {
-    // What a mobile build would send: kept so the two builds read alike.
-    [[maybe_unused]] const OrderedJson prepared = versionBody(booking.version);
-    [[maybe_unused]] const auto change = std::move(changeId);
-    [[maybe_unused]] auto &unused = container;
+    // No payment channel exists on this desktop: no attempt is created and
+    // nothing is sent, for the order or for a trip change alike.
+    Q_UNUSED(container);
+    Q_UNUSED(booking);
+    Q_UNUSED(changeId);
     OrvatSnackBar::show(context, QStringLiteral("请在手机应用中使用微信或支付宝付款"));
 }
 

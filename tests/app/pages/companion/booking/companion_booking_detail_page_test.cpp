@@ -580,5 +580,30 @@ TEST(CompanionBookingDetailPageTest, ServicePersonDecidesOnlyTheRequestStillPend
     }
 }
 
+TEST(CompanionBookingDetailPageTest, ADirectDemandReportsARefusedCommandInADialog)
+{
+    BookingScreen screen([](BookingWorld &w) {
+        w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                {"source_kind", "direct_demand_v1"},
+                                                {"allowed_actions", {"cancel"}}});
+    });
+    const QString cancel = kActions + "cancel";
+    screen.server.enqueue("POST", cancel,
+                          FakeReply::envelope(nullptr, 40001, "订单状态已变化，请刷新后重试", 400));
+    QTest::mouseClick(screen.panel()->button(CompanionBookingAction::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(screen.answerDialog(QStringLiteral("行程有变")));
+    ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("知道了") != nullptr; }));
+    bool titled = false;
+    for (OrvatAlertDialog *dialog : screen.window().findChildren<OrvatAlertDialog *>()) {
+        auto *title = qobject_cast<QLabel *>(dialog->titleWidget());
+        titled = titled || (dialog->isVisible() && title && title->text() == "操作未完成");
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(screen.container().read(companionCommandsProvider).hasError());
+    QTest::mouseClick(screen.dialogAction("知道了"), Qt::LeftButton);
+    ASSERT_TRUE(screen.waitFor(
+        [&] { return !screen.container().read(companionCommandsProvider).hasError(); }));
+}
+
 } // namespace
 } // namespace orvat
