@@ -117,6 +117,18 @@ TEST_F(CompanionBookingRoad, TheNewestOrderOpensIsClaimedAndConfirmed)
         driver->waitUntil([&] { return (pay = action(QStringLiteral("pay"))) != nullptr; }));
     EXPECT_EQ(pay->text(), QStringLiteral("前往付款"));
     driver->snapshot(QStringLiteral("companion_booking_awaiting_payment"));
+
+    // No payment channel on this desktop: the button only says where to pay.
+    driver->click(pay);
+    ASSERT_TRUE(driver->waitUntil([&] {
+        for (QWidget *bar : window->findChildren<QWidget *>(QStringLiteral("orvat-snack-bar")))
+            for (QLabel *label : bar->findChildren<QLabel *>())
+                if (bar->isVisible() &&
+                    label->text() == QStringLiteral("请在手机应用中使用微信或支付宝付款"))
+                    return true;
+        return false;
+    }));
+    EXPECT_TRUE(pageShows(QStringLiteral("待付款")));
 }
 
 } // namespace
