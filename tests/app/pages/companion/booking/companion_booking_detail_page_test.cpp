@@ -605,5 +605,46 @@ TEST(CompanionBookingDetailPageTest, ADirectDemandReportsARefusedCommandInADialo
         [&] { return !screen.container().read(companionCommandsProvider).hasError(); }));
 }
 
+TEST(CompanionBookingDetailPageTest, RevokingAGrantSendsItsIdAsOneCheckedSegment)
+{
+    struct Case
+    {
+        const char *grantId;
+        const char *path; // nothing sent when empty
+    };
+    const Case cases[]{
+        {"g 1/2", "/api/v1/companion/delegate-grants/g%201%2F2/revoke"},
+        {"..", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grantId);
+        BookingScreen screen([&c](BookingWorld &w) {
+            w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                    {"delegate_grant_id", c.grantId},
+                                                    {"delegate_grant_version", 2},
+                                                    {"allowed_actions", {"revoke_delegate"}}});
+        });
+        screen.server.on("POST", QStringLiteral("/api/v1/companion/delegate-grants/g 1/2/revoke"),
+                         FakeReply::envelope(json::object()));
+        const int before = screen.server.requests().size();
+        QTest::mouseClick(screen.panel()->button(CompanionBookingAction::RevokeDelegate),
+                          Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return !screen.runnerBusy(); }));
+        screen.settle();
+        QList<RecordedRequest> posts;
+        for (int i = before; i < screen.server.requests().size(); ++i)
+            if (screen.server.requests()[i].method == "POST")
+                posts.append(screen.server.requests()[i]);
+        if (QByteArray(c.path).isEmpty()) {
+            EXPECT_TRUE(posts.isEmpty());
+            EXPECT_TRUE(screen.container().read(companionCommandsProvider).hasError());
+        } else {
+            ASSERT_EQ(posts.size(), 1);
+            EXPECT_EQ(posts[0].rawPath, QString::fromLatin1(c.path));
+            EXPECT_EQ(posts[0].body, QByteArray(R"({"expected_version":2})"));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvat
