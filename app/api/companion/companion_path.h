@@ -17,7 +17,8 @@ public:
     CompanionPath(QString fixed); // NOLINT: implicit, so a fixed path reads as text
     CompanionPath(const char *fixed);
 
-    // Appends "/" and `id` as one segment.
+    // Appends "/" and `id` as one segment (also any other text from outside:
+    // an action name the server listed).
     CompanionPath &id(const QString &id);
     // Appends a fixed part, as it is ("/cancel").
     CompanionPath &then(const QString &fixed);

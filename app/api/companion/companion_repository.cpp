@@ -37,8 +37,10 @@ QCoro::Task<> CompanionRepository::command(CompanionPath path, OrderedJson body,
 QCoro::Task<> CompanionRepository::bookingAction(QString bookingId, QString action,
                                                  OrderedJson body, QString idempotencyKey)
 {
+    // The action too is one segment: "any other allowed action" names the
+    // path after a text the server sent.
     CompanionPath path("/bookings");
-    path.id(bookingId).then(QLatin1Char('/') + action);
+    path.id(bookingId).id(action);
     return command(std::move(path), std::move(body), std::move(idempotencyKey));
 }
 

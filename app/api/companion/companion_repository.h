@@ -81,7 +81,8 @@ public:
 
     // POST of a v1 path whose reply data is not read.
     QCoro::Task<> command(CompanionPath path, OrderedJson body, QString idempotencyKey);
-    // command() of "/bookings/{id}/{action}".
+    // command() of "/bookings/{id}/{action}", the id and the action each one
+    // segment.
     QCoro::Task<> bookingAction(QString bookingId, QString action, OrderedJson body,
                                 QString idempotencyKey);
     // Request options whose only header is "Idempotency-Key".

@@ -12,7 +12,7 @@ QString companionMoney(qint64 fen);
 
 // The instant's Beijing wall time: UTC plus 8 hours, always (no daylight
 // saving, no time-zone database, whatever the device's zone). The result is
-// a UTC-spec value whose fields read as Beijing time.
+// a value in UTC whose fields read as Beijing time.
 QDateTime companionBeijingWallTime(const QDateTime &instant);
 
 // "yyyy-MM-dd HH:mm（北京时间）" of the instant; "待确认" for none.

@@ -143,6 +143,26 @@ TEST(CompanionRepository, IdentifiersAreOneSegmentAndDotSegmentsAreRefused)
             EXPECT_EQ(sent.rawPath, op.prefix + QString::fromLatin1(id.segment) + op.suffix);
         }
     }
+    // A booking action named by the server is one segment as well.
+    for (const QString &action : {QStringLiteral(".."), QStringLiteral(".")}) {
+        CompanionWorld w;
+        w.allowCompanion();
+        const auto error = failureOf<ApiException>(w.repository()->bookingAction(
+            QStringLiteral("101"), action, versionBody(4), QStringLiteral("k")));
+        EXPECT_EQ(error.message(), QStringLiteral("服务数据缺少标识"));
+        EXPECT_EQ(w.server.requests().size(), w.server.count("GET", kCompanionStatus));
+    }
+    {
+        CompanionWorld w;
+        w.allowCompanion();
+        w.server.on("POST", kCompanionV1 + QStringLiteral("/bookings/101/x/y"),
+                    FakeReply::envelope(nullptr));
+        runTask(w.repository()->bookingAction(QStringLiteral("101"), QStringLiteral("x/y"),
+                                              versionBody(4), QStringLiteral("k")));
+        ASSERT_FALSE(w.server.requests().isEmpty());
+        EXPECT_EQ(w.server.requests().last().rawPath,
+                  kCompanionV1 + QStringLiteral("/bookings/101/x%2Fy"));
+    }
     EXPECT_EQ(companionPathSegment(QStringLiteral("a/b")), QStringLiteral("a%2Fb"));
     EXPECT_THROW(companionPathSegment(QStringLiteral("..")), ApiException);
 }
