@@ -326,9 +326,6 @@ CompanionDelegatePicker::CompanionDelegatePicker(CompanionBooking booking, QWidg
     column->addWidget(m_next);
     m_list->hide();
     m_empty->hide();
-
-    if (UserDisplayNameData *names = userDisplayNameData(this))
-        connect(names, &UserDisplayNameData::changed, this, [this] { rebuild(); });
 }
 
 CompanionDelegatePicker::~CompanionDelegatePicker() = default;
@@ -341,6 +338,14 @@ QSize CompanionDelegatePicker::sizeHint() const
 
 void CompanionDelegatePicker::rebuild()
 {
+    if (!m_namesFollowed) {
+        // A remark edited while the sheet is open renames its row.
+        if (UserDisplayNameData *names = userDisplayNameData(this)) {
+            connect(names, &UserDisplayNameData::changed, this,
+                    [this] { watcher().scheduleUpdate(); });
+            m_namesFollowed = true;
+        }
+    }
     const SessionIdentity identity = watch(sessionIdentityProvider);
     const AsyncValue<CursorPage<FriendSummary>> friends = watch(visibleFriendsProvider);
     const bool failed = friends.hasError() && !friends.isLoading();

@@ -98,6 +98,7 @@ private:
     bool m_verifying = false;
     bool m_confirming = false;
     bool m_listLoaded = false;
+    bool m_namesFollowed = false;
 };
 
 // Opens the sheet (0.85 of the window's height) for `booking` and resolves

@@ -285,8 +285,20 @@ CompanionProviderSection::CompanionProviderSection(const CompanionProviderSummar
     outer->addWidget(panel);
 
     refreshName();
-    if (UserDisplayNameData *names = userDisplayNameData(this))
-        connect(names, &UserDisplayNameData::changed, this, &CompanionProviderSection::refreshName);
+}
+
+void CompanionProviderSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Only now is the section inside the window's scope of shown names.
+    if (!m_namesFollowed) {
+        if (UserDisplayNameData *names = userDisplayNameData(this)) {
+            connect(names, &UserDisplayNameData::changed, this,
+                    &CompanionProviderSection::refreshName);
+            m_namesFollowed = true;
+        }
+    }
+    refreshName();
 }
 
 void CompanionProviderSection::refreshName()

@@ -72,9 +72,13 @@ public:
     QToolButton *reviewsToggle() const { return m_reviewsToggle; }
     QWidget *reviewsList() const { return m_reviews; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refreshName();
 
+    bool m_namesFollowed = false;
     QString m_givenName;
     std::optional<qint64> m_userId;
     QLabel *m_name;

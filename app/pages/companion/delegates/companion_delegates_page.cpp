@@ -51,10 +51,12 @@ CompanionDelegatesPage::CompanionDelegatesPage(QWidget *parent)
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(16, 16, 16, 24);
     stack->setSpacing(12);
-    stack->addWidget(new CompanionPanel({wrapped(
+    auto *intro = new CompanionPanel;
+    intro->addFullWidthChild(wrapped(
         QStringLiteral("接受后可按预约授权确认到场及履约；不能替购买人付款、取消整单或读取资金账户"
                        "。未成年不能接受现场联系人授权。"),
-        OrvatTextStyles::bodyMedium)}));
+        OrvatTextStyles::bodyMedium));
+    stack->addWidget(intro);
     stack->addWidget(m_grants, 1);
     m_grants->setRetry([this] { container().invalidate(companionDelegatesProvider); });
 

@@ -100,6 +100,13 @@ TEST(CompanionScaffold, TheRunnersErrorFollowsToEveryCompanionPageUntilDismissed
         EXPECT_TRUE(quiet->errorBannerText().isEmpty()) << "a page may turn its banner off";
     }
 
+    // The page that failed is left; the next companion page opened shows it too.
+    delete left;
+    auto *opened = new CompanionScaffold(QStringLiteral("我的订单"), new QLabel("d"));
+    column->addWidget(opened);
+    test::drainEvents();
+    EXPECT_EQ(opened->errorBannerText(), cases[2].text);
+
     QAccessibleInterface *banner = QAccessible::queryAccessibleInterface(next->errorBanner());
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->role(), QAccessible::AlertMessage);
@@ -107,7 +114,7 @@ TEST(CompanionScaffold, TheRunnersErrorFollowsToEveryCompanionPageUntilDismissed
 
     QTest::mouseClick(next->dismissButton(), Qt::LeftButton);
     test::drainEvents();
-    EXPECT_TRUE(left->errorBannerText().isEmpty());
+    EXPECT_TRUE(opened->errorBannerText().isEmpty());
     EXPECT_TRUE(next->errorBannerText().isEmpty());
 }
 

@@ -4,7 +4,9 @@
 #include "app/components/companion_sections/companion_booking_sections.h"
 #include "app/components/companion_sections/companion_record_async.h"
 #include "app/components/companion_sections/companion_record_field.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/core/errors/api_exception.h"
+#include "framework/widgets/provider_scope.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +125,22 @@ TEST(CompanionProviderSection, RatingQualificationAndFoldedReviews)
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->lines(), (QStringList{QStringLiteral("5 / 5 分"), QStringLiteral("很耐心"),
                                             QStringLiteral("2026-02-01 10:00（北京时间）")}));
+}
+
+TEST(CompanionProviderSection, TheNameGoesThroughTheResolverAndFollowsARemark)
+{
+    ProviderScope scope;
+    auto *section = new CompanionProviderSection(CompanionProviderSummary::fromJson(json::object()),
+                                                 QStringLiteral("小周"), 4);
+    scope.setChild(section);
+    UserDisplayNameData &names = *scope.container().read(userDisplayNameDataProvider);
+    names.setNames(std::make_shared<UserDisplayNames>(
+        QHash<QString, QString>{{QStringLiteral("4"), QStringLiteral("周师傅")}},
+        QHash<QString, QString>{}, QHash<qint64, QString>{}));
+    scope.show();
+    EXPECT_EQ(section->name(), QStringLiteral("周师傅")) << "the user's remark wins";
+    names.setNames(std::make_shared<UserDisplayNames>());
+    EXPECT_EQ(section->name(), QStringLiteral("小周")) << "and goes with the remark";
 }
 
 TEST(CompanionDisputesSection, EachCaseWithItsStateRulingAndDetailButton)

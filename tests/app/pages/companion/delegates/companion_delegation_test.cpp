@@ -3,6 +3,7 @@
 // confirmation (a block, an account switch, a failed search), the grants
 // page's panels and its decisions through the session's command runner.
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
@@ -42,6 +43,7 @@ struct DelegationWorld
         {{"friend_user_id", 0}, {"nickname", "坏数据"}, {"sorv_handle", "zero"}},
     });
     bool blocked = false;
+    int friendsFailures = 0; // answers of the friend list that fail before it works
     int searchStatus = 200;
     json grants = json::array();
     QList<FakeReply> decisions;
@@ -91,6 +93,11 @@ public:
         std::shared_ptr<DelegationWorld> shared = world;
         open(location, [this, shared] {
             server.on("GET", kFriends, [shared](const RecordedRequest &) {
+                if (shared->friendsFailures > 0) {
+                    --shared->friendsFailures;
+                    return FakeReply::envelope(nullptr, 50000, QStringLiteral("好友列表暂不可用"),
+                                               500);
+                }
                 return FakeReply::envelope(
                     {{"items", shared->friends}, {"next_cursor", nullptr}, {"has_more", false}});
             });
@@ -278,6 +285,24 @@ TEST(CompanionDelegatePicker, ABlockAFailedSearchOrAnAccountSwitchIsRefused)
     }
 }
 
+TEST(CompanionDelegatePicker, AFailedFriendListOffersAReloadAndNothingToConfirm)
+{
+    DelegationScreen screen(QStringLiteral("/home"),
+                            [](DelegationWorld &w) { w.friendsFailures = 1; });
+    test::TaskProbe<std::optional<FriendSummary>> chosen(
+        selectCompanionDelegate(screen.home(), screen.booking()));
+    ASSERT_TRUE(screen.waitFor([&] {
+        return screen.picker() &&
+               screen.picker()->friendsView()->showing() == CompanionAsync::Showing::Error;
+    }));
+    CompanionDelegatePicker *picker = screen.picker();
+    EXPECT_FALSE(picker->listView()->isVisibleTo(picker));
+    EXPECT_FALSE(picker->nextButton()->isEnabled());
+    picker->friendsView()->retryButton()->click();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.shownIds() == QList<qint64>{8, 10}; }));
+    EXPECT_FALSE(picker->friendsView()->isVisibleTo(picker));
+}
+
 TEST(CompanionDelegatePicker, SaysWhenThereIsNoFriendToChoose)
 {
     DelegationScreen screen(QStringLiteral("/home"), [](DelegationWorld &w) {
@@ -385,6 +410,30 @@ TEST(CompanionDelegatesPage, ADecisionGoesThroughTheRunnerAndTheGrantsAreReadAga
     EXPECT_EQ(sent[1].header("idempotency-key"), key) << "the same decision keeps its key";
     ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kGrants) == 3; }));
     EXPECT_TRUE(page->scaffold()->errorBannerText().isEmpty()) << "the next command cleared it";
+}
+
+TEST(CompanionDelegatesPage, AGrantIdThatWouldLeaveItsPathSendsNothing)
+{
+    // ".." in /delegate-grants/{id}/decisions would become another resource
+    // once any HTTP layer normalises the path.
+    DelegationScreen screen(QStringLiteral("/companion/delegates"), [](DelegationWorld &w) {
+        w.grants = json::array({grant("..", "pending"), grant(".", "pending")});
+    });
+    auto *page = screen.page<CompanionDelegatesPage>();
+    ASSERT_TRUE(screen.waitFor([&] { return page->grantPanel(QStringLiteral("..")) != nullptr; }));
+    for (const char *id : {"..", "."}) {
+        auto *accept = page->grantPanel(QString::fromLatin1(id))
+                           ->findChild<QPushButton *>(QStringLiteral("companion-delegate-accept"));
+        ASSERT_NE(accept, nullptr);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return !page->scaffold()->errorBannerText().isEmpty(); }));
+        EXPECT_EQ(page->scaffold()->errorBannerText(), QStringLiteral("服务数据缺少标识")) << id;
+        QTest::mouseClick(page->scaffold()->dismissButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            screen.waitFor([&] { return page->grantPanel(QString::fromLatin1(id)) != nullptr; }));
+    }
+    for (const RecordedRequest &request : screen.server.requests())
+        EXPECT_NE(request.method, QByteArray("POST")) << request.rawPath.toStdString();
 }
 
 TEST(CompanionDelegatesPage, DecisionsWaitWhileTheRunnerIsBusy)
