@@ -303,7 +303,7 @@ QStringList CompanionMachine::allowedActions(const Json &booking, CompanionRole 
             if (openGrant(booking, m_now))
                 actions << QStringLiteral("revoke_delegate");
         }
-        if ((status == kBooked || status == kInService))
+        if (status == kBooked || status == kInService)
             actions << QStringLiteral("change");
         if ((status == kMatching || status == kHeld || status == kAwaitingPayment ||
              status == kBooked) &&

@@ -4,7 +4,6 @@
 // query, negotiated cancellation, on-site contact grants, disputes, trip
 // changes, and what the control makes happen.
 #include "standin_social_fixture.h"
-#include "store/companion_market.h"
 
 #include <QSet>
 

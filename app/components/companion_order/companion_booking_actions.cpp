@@ -4,7 +4,9 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_pick_time.h"
+#include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_text_dialog.h"
 #include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -378,10 +380,11 @@ QCoro::Task<> performCompanionBookingAction(QPointer<QWidget> context, ProviderC
 void payCompanionBooking(const QWidget *context, ProviderContainer &container,
                          const CompanionBooking &booking, std::optional<QString> changeId)
 {
-    // What a mobile build would send: kept so the two builds read alike.
-    [[maybe_unused]] const OrderedJson prepared = versionBody(booking.version);
-    [[maybe_unused]] const auto change = std::move(changeId);
-    [[maybe_unused]] auto &unused = container;
+    // No payment channel exists on this desktop: no attempt is created and
+    // nothing is sent, for the order or for a trip change alike.
+    Q_UNUSED(container);
+    Q_UNUSED(booking);
+    Q_UNUSED(changeId);
     OrvatSnackBar::show(context, QStringLiteral("请在手机应用中使用微信或支付宝付款"));
 }
 
@@ -498,21 +501,19 @@ void CompanionBookingActions::rebuild()
         setShown(false);
         return;
     }
-    QList<QWidget *> children;
-    auto *title = new QLabel(QStringLiteral("预约管理"), m_body);
-    title->setFont(OrvatTextStyles::titleMedium.font());
-    title->setAccessibleName(title->text());
     auto *column = new QVBoxLayout(m_body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    column->addWidget(title);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *panelWidget = new CompanionPanel;
+    panelWidget->addFullWidthChild(new CompanionSectionTitle(QStringLiteral("预约管理")));
     if (panel.main)
-        column->addWidget(makeButton(*panel.main, true));
-    auto *wrap = new QWidget(m_body);
+        panelWidget->addFullWidthChild(makeButton(*panel.main, true));
+    auto *wrap = new QWidget;
     auto *flow = new WrapLayout(8, 8, wrap);
+    flow->setContentsMargins(0, 0, 0, 0);
     for (const auto action : panel.further)
         flow->addWidget(makeButton(action, false));
-    column->addWidget(wrap);
+    panelWidget->addFullWidthChild(wrap);
+    column->addWidget(panelWidget);
     setShown(true);
 }
 

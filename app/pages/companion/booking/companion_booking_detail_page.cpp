@@ -28,6 +28,7 @@
 #include "framework/routing/router.h"
 #include "framework/widgets/provider_watcher.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -70,9 +71,31 @@ QPushButton *textButton(const QString &text, QWidget *parent = nullptr)
     return button;
 }
 
+// Texts take the panel's width (so they wrap at its edge); buttons keep theirs.
+CompanionPanel *panelOf(const QList<QWidget *> &children)
+{
+    auto *panel = new CompanionPanel;
+    for (QWidget *child : children) {
+        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
+            panel->addChild(child);
+        else
+            panel->addFullWidthChild(child);
+    }
+    return panel;
+}
+
+// A panel of a title and rows that take the panel's whole width.
+CompanionPanel *rowsPanel(const QString &title, const QList<QWidget *> &rows)
+{
+    auto *panel = new CompanionPanel({new CompanionSectionTitle(title)});
+    for (QWidget *row : rows)
+        panel->addFullWidthChild(row);
+    return panel;
+}
+
 QWidget *costPanel(const CompanionBooking &booking)
 {
-    QList<QWidget *> children{new CompanionSectionTitle(QStringLiteral("费用明细"))};
+    QList<QWidget *> children;
     for (const auto &row : companionCostRows(booking)) {
         if (row.amount.isEmpty()) {
             children.append(textLine(row.label, OrvatTextStyles::bodyLarge));
@@ -90,7 +113,7 @@ QWidget *costPanel(const CompanionBooking &booking)
         line->setAccessibleName(row.label + QLatin1Char(' ') + row.amount);
         children.append(line);
     }
-    auto *panel = new CompanionPanel(children);
+    auto *panel = rowsPanel(QStringLiteral("费用明细"), children);
     panel->setObjectName(QStringLiteral("companion-booking-costs"));
     return panel;
 }
@@ -156,7 +179,10 @@ private:
             connect(row, &QAbstractButton::clicked, this, [this, location] { m_open(location); });
             rows.append(row);
         }
-        column->addWidget(new CompanionPanel(rows));
+        auto *panel = new CompanionPanel;
+        for (QWidget *row : rows)
+            panel->addFullWidthChild(row);
+        column->addWidget(panel);
     }
 
     ProviderContainer &m_container;
@@ -434,6 +460,8 @@ void CompanionBookingDetailPage::buildSections(const CompanionBooking &booking)
     }
     column->addStretch(1);
     static_cast<QVBoxLayout *>(m_column->layout())->addWidget(m_sectionsHolder);
+    // Shown now, not on a later turn, so the layout below measures it.
+    m_sectionsHolder->show();
     ++m_sectionBuilds;
     // The reader stays where they were: lay out now, then put the bar back.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -484,7 +512,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
                     [openLater, location] { openLater(location); });
             children.append(chat);
         }
-        return new CompanionPanel(children);
+        return panelOf(children);
     }
     case S::Lifecycle:
         return new CompanionOrderLifecycle(
@@ -508,7 +536,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
             children.append(textLine(booking.rules, OrvatTextStyles::bodyMedium));
         children.append(
             textLine(QStringLiteral("预约编号 ") + booking.id, OrvatTextStyles::labelSmall));
-        return new CompanionPanel(children);
+        return panelOf(children);
     }
     case S::Disputes:
         return new CompanionDisputesSection(
@@ -517,7 +545,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
                 openLater(AppRoutes::companionDisputeDetailPath(id, dispute.id));
             });
     case S::Payments: {
-        QList<QWidget *> children{new CompanionSectionTitle(QStringLiteral("付款记录"))};
+        QList<QWidget *> children;
         for (const auto &payment : booking.paymentAttempts) {
             QString detail = companionPaymentStatus(payment.status);
             if (payment.changeId)
@@ -531,12 +559,12 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
                     [openLater, location] { openLater(location); });
             children.append(row);
         }
-        auto *panel = new CompanionPanel(children);
+        auto *panel = rowsPanel(QStringLiteral("付款记录"), children);
         panel->setObjectName(QStringLiteral("companion-booking-payments"));
         return panel;
     }
     case S::Refunds: {
-        QList<QWidget *> children{new CompanionSectionTitle(QStringLiteral("退款进度"))};
+        QList<QWidget *> children;
         for (const auto &refund : booking.refunds) {
             auto *row =
                 new CompanionRecordRow(companionMoney(refund.amountMinor) + QStringLiteral(" · ") +
@@ -547,7 +575,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
                     [openLater, location] { openLater(location); });
             children.append(row);
         }
-        auto *panel = new CompanionPanel(children);
+        auto *panel = rowsPanel(QStringLiteral("退款进度"), children);
         panel->setObjectName(QStringLiteral("companion-booking-refunds"));
         return panel;
     }
@@ -567,15 +595,12 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
         return panel;
     }
     case S::Timeline: {
-        QStringList lines;
-        lines.reserve(booking.events.size());
+        QList<CompanionTimelineList::Entry> entries;
+        entries.reserve(booking.events.size());
         for (const auto &event : booking.events)
-            lines.append(event.label + QLatin1Char('\n') + companionTime(event.createdAt));
-        auto *events = textLine(lines.join(QStringLiteral("\n\n")), OrvatTextStyles::bodyMedium);
-        events->setObjectName(QStringLiteral("companion-booking-events"));
-        auto *panel =
-            new CompanionPanel({new CompanionSectionTitle(QStringLiteral("预约记录")), events});
-        return panel;
+            entries.append({event.label, companionTime(event.createdAt)});
+        return rowsPanel(QStringLiteral("预约记录"),
+                         {new CompanionTimelineList(std::move(entries))});
     }
     case S::Help: {
         auto *button = textButton(QStringLiteral("求助与平台客服"));

@@ -10,6 +10,7 @@
 #include "app/session/session_store.h"
 #include "framework/async/spawn.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
@@ -21,6 +22,19 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("companion.booking.cancellation");
+
+// Texts take the panel's width (so they wrap at its edge); buttons keep theirs.
+CompanionPanel *panelOf(const QList<QWidget *> &children)
+{
+    auto *panel = new CompanionPanel;
+    for (QWidget *child : children) {
+        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
+            panel->addChild(child);
+        else
+            panel->addFullWidthChild(child);
+    }
+    return panel;
+}
 
 bool inService(const CompanionBooking &booking)
 {
@@ -140,12 +154,21 @@ void CompanionCancellationSection::update()
 {
     const auto requests = m_watcher.watch(companionCancellationRequestsProvider(m_booking.id));
     const bool isBusy = busy();
-    if (requests.hasError() && !requests.isLoading()) {
-        rebuild(nullptr, requests.error(), false);
-    } else if (const auto *page = requests.valueOrNull()) {
-        rebuild(&page->items, nullptr, false);
-    } else {
-        rebuild(nullptr, nullptr, true);
+    // What to show: an error once loading ended, else the list (also while it
+    // reloads), else nothing yet.
+    Shown next;
+    if (requests.hasError() && !requests.isLoading())
+        next.error = requests.error();
+    else if (const auto *page = requests.valueOrNull())
+        next.requests = page->items;
+    else
+        next.loading = true;
+    next.booking = m_booking;
+    next.deciding = m_deciding.has_value();
+    // The same list for the same order keeps its widgets (and the typed reason).
+    if (!m_shown || !(*m_shown == next)) {
+        m_shown = next;
+        rebuild(next.requests ? &*next.requests : nullptr, next.error, next.loading);
     }
     for (QPushButton *button : std::as_const(m_decisionButtons))
         button->setEnabled(!isBusy && !m_deciding);
@@ -182,7 +205,7 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
     };
     if (error) {
         addReload(companionErrorText(error));
-        column->addWidget(new CompanionPanel(children));
+        column->addWidget(panelOf(children));
         setShown(true);
         return;
     }
@@ -286,7 +309,7 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
             children.append(m_file);
         }
     }
-    column->addWidget(new CompanionPanel(children));
+    column->addWidget(panelOf(children));
     setShown(true);
 }
 

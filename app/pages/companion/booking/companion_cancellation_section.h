@@ -71,8 +71,24 @@ private:
     bool busy();
     void setShown(bool shown);
 
+    struct Shown
+    {
+        std::optional<QList<CompanionCancellationRequest>> requests;
+        std::exception_ptr error;
+        bool loading = false;
+        CompanionBooking booking;
+        bool deciding = false;
+
+        bool operator==(const Shown &other) const
+        {
+            return requests == other.requests && error == other.error && loading == other.loading &&
+                   booking == other.booking && deciding == other.deciding;
+        }
+    };
+
     ProviderContainer &m_container;
     CompanionBooking m_booking;
+    std::optional<Shown> m_shown;
     ProviderWatcher m_watcher;
     QWidget *m_body = nullptr;
     QLineEdit *m_reason = nullptr;

@@ -3,13 +3,16 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace orvat {
 
 namespace {
 constexpr int kRowHeight = 52;
 constexpr int kGap = 8;
+constexpr int kEventHeight = 48;
 } // namespace
 
 CompanionRecordRow::CompanionRecordRow(QString title, QString detail, QString trailing,
@@ -67,6 +70,56 @@ void CompanionRecordRow::paintEvent(QPaintEvent *)
         painter.setPen(OrvatColors::brand);
         painter.drawText(box.adjusted(box.width() - trailingWidth + kGap, 0, 0, 0),
                          Qt::AlignRight | Qt::AlignVCenter, m_trailing);
+    }
+}
+
+CompanionTimelineList::CompanionTimelineList(QList<Entry> entries, QWidget *parent)
+    : QWidget(parent)
+    , m_entries(std::move(entries))
+{
+    setObjectName(QStringLiteral("companion-booking-events"));
+    setAccessibleName(QStringLiteral("预约记录"));
+    QStringList lines;
+    lines.reserve(m_entries.size());
+    for (const Entry &entry : std::as_const(m_entries))
+        lines.append(entry.label + QLatin1Char(' ') + entry.time);
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(m_entries.size()) * kEventHeight);
+}
+
+QSize CompanionTimelineList::sizeHint() const
+{
+    return {240, int(m_entries.size()) * kEventHeight};
+}
+
+QSize CompanionTimelineList::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void CompanionTimelineList::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QFont labelFont = OrvatTextStyles::bodyMedium.font();
+    const QFont timeFont = OrvatTextStyles::bodySmall.font();
+    const QFontMetrics labelMetrics(labelFont);
+    const int width = this->width();
+    const QRect exposed = event->rect();
+    const int first = std::max(0, exposed.top() / kEventHeight);
+    const int last = std::min(int(m_entries.size()) - 1, exposed.bottom() / kEventHeight);
+    for (int i = first; i <= last; ++i) {
+        const Entry &entry = m_entries[i];
+        const int top = i * kEventHeight;
+        painter.setFont(labelFont);
+        painter.setPen(OrvatColors::text);
+        painter.drawText(QRect(0, top + 4, width, kEventHeight / 2 - 2),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         labelMetrics.elidedText(entry.label, Qt::ElideRight, width));
+        painter.setFont(timeFont);
+        painter.setPen(OrvatColors::secondaryText);
+        painter.drawText(QRect(0, top + kEventHeight / 2, width, kEventHeight / 2 - 4),
+                         Qt::AlignLeft | Qt::AlignVCenter, entry.time);
     }
 }
 

@@ -4,19 +4,23 @@
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_path.h"
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_text_dialog.h"
+#include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/components/companion_order/companion_booking_actions.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/booking/companion_cancellation_section.h"
 #include "engine/app_lifecycle.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/components/companion_order/companion_booking_fixture.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -60,7 +64,8 @@ struct BookingWorld
 class BookingScreen : public test::RoutedPageScreen
 {
 public:
-    explicit BookingScreen(const std::function<void(BookingWorld &)> &prepare = {})
+    explicit BookingScreen(const std::function<void(BookingWorld &)> &prepare = {},
+                           QSize size = QSize(420, 760))
         : world(std::make_shared<BookingWorld>())
     {
         if (prepare)
@@ -80,7 +85,7 @@ public:
                           .builder = [](const RouteState &) { return new QLabel("消息"); }},
                 };
             },
-            QSize(420, 760));
+            size);
         std::shared_ptr<BookingWorld> shared = world;
         open(QStringLiteral("/companion/bookings/7"), [this, shared] {
             server.on("GET", kBooking,
@@ -91,6 +96,24 @@ public:
             server.on("GET", kAttempt, [shared](const RecordedRequest &) {
                 return FakeReply::envelope(shared->attempt);
             });
+            server.on("GET", QStringLiteral("/api/v1/friends"), [](const RecordedRequest &) {
+                return FakeReply::envelope(
+                    {{"items",
+                      {{{"friend_user_id", 8}, {"nickname", "阿明"}, {"sorv_handle", "aming8"}}}},
+                     {"next_cursor", nullptr},
+                     {"has_more", false}});
+            });
+            server.on("GET", QStringLiteral("/api/v1/friend_candidates"),
+                      [](const RecordedRequest &) {
+                          return FakeReply::envelope({{"items",
+                                                       {{{"id", 8},
+                                                         {"sorv_handle", "aming8"},
+                                                         {"is_friend", true},
+                                                         {"is_blocked", false}}}},
+                                                      {"has_more", false}});
+                      });
+            server.on("POST", kActions + QLatin1String("delegate-grants"),
+                      [shared](const RecordedRequest &r) { return shared->act(r); });
             for (const char *segment :
                  {"candidate-decisions", "cancel", "confirm-zero-payment", "fulfillment-events"})
                 server.on("POST", kActions + QLatin1String(segment),
@@ -120,7 +143,8 @@ public:
                 .execute(QStringLiteral("held"), OrderedJson::object(), [repository](QString key) {
                     return repository->command(CompanionPath("/held"), OrderedJson::object(), key);
                 });
-        settle();
+        // Held from here on: the runner stays busy until the test releases it.
+        waitFor([this] { return server.heldCount() > 0; });
         return running;
     }
     CompanionBookingActions *bar() const { return page()->actionBar(); }
@@ -147,6 +171,23 @@ public:
         dialog->confirmButton()->click();
         settle();
         return true;
+    }
+
+    QAbstractButton *dialogAction(const QString &label)
+    {
+        for (OrvatAlertDialog *dialog : window().findChildren<OrvatAlertDialog *>()) {
+            for (QWidget *action : dialog->actions()) {
+                auto *button = qobject_cast<QAbstractButton *>(action);
+                if (button && button->text() == label && button->isVisible())
+                    return button;
+            }
+        }
+        return nullptr;
+    }
+    CompanionBookingActions *panel() const
+    {
+        return qobject_cast<CompanionBookingActions *>(
+            page()->section(CompanionBookingSection::Actions));
     }
 
     std::shared_ptr<BookingWorld> world;
@@ -188,7 +229,7 @@ TEST(CompanionBookingDetailPageTest, DoubleTapSendsOneCommand)
     screen.server.enqueue("POST", kActions + "candidate-decisions", FakeReply::held());
     QPushButton *accept = screen.bar()->button(CompanionBookingAction::Accept);
     QTest::mouseClick(accept, Qt::LeftButton);
-    screen.settle();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
     EXPECT_FALSE(accept->isEnabled()); // busy while the runner sends
     screen.bar()->trigger(CompanionBookingAction::Accept);
     screen.settle();
@@ -305,20 +346,21 @@ TEST(CompanionBookingDetailPageTest, BackgroundReloadKeepsTheOrderAndThePlace)
     const int builds = page->sectionBuilds();
 
     // Unchanged answer: nothing is rebuilt.
-    screen.page()->refresh();
-    ASSERT_TRUE(screen.waitFor([&] { return !screen.bookingLoading(); }));
+    const SharedTask<> unchanged = page->refresh();
+    ASSERT_TRUE(screen.waitFor([&] { return unchanged.isDone(); }));
     EXPECT_EQ(page->sectionBuilds(), builds);
 
     // A slow answer: the order stays on screen where the reader left it.
     screen.server.enqueue("GET", kBooking, FakeReply::held());
     screen.world->booking["version"] = 4;
-    page->refresh();
-    screen.settle();
+    const SharedTask<> slow = page->refresh();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
     EXPECT_FALSE(page->showsSpinner());
     EXPECT_TRUE(page->shownBooking());
     EXPECT_EQ(scroll->value(), 400);
     screen.server.release(FakeReply::envelope(screen.world->booking));
-    ASSERT_TRUE(screen.waitFor([&] { return page->shownBooking()->version == 4; }));
+    ASSERT_TRUE(screen.waitFor([&] { return slow.isDone(); }));
+    EXPECT_EQ(page->shownBooking()->version, 4);
     EXPECT_EQ(page->sectionBuilds(), builds + 1);
     EXPECT_EQ(scroll->value(), 400);
 }
@@ -417,6 +459,191 @@ TEST(CompanionBookingDetailPageTest, BuyerFilesACancellationWithTheTypedReason)
     for (QLabel *label : section->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("等待接单人员处理，服务继续")));
+}
+
+TEST(CompanionBookingDetailPageTest, ColumnStaysCentredAndAtMost720WideAcrossRebuilds)
+{
+    BookingScreen screen({}, QSize(1280, 820));
+    screen.world->booking = test::companionBookingJson(
+        {{"status", "CANDIDATE_HELD"},
+         {"allowed_actions", {"accept", "reject", "cancel", "delegate"}},
+         {"provider_name", "小周"},
+         {"notes", "两位大人一位小朋友"},
+         {"location_name", "上海迪士尼乐园"},
+         {"provider_profile",
+          {{"introduction", "上海本地人，带过很多组家庭游玩迪士尼，熟悉排队策略和拍照机位。"},
+           {"languages", {"普通话", "英语"}},
+           {"qualification_mode", "permanent"}}}});
+    // A rebuild after a reload lays the new sections out at once, none squeezed.
+    const SharedTask<> reload = screen.page()->refresh();
+    ASSERT_TRUE(screen.waitFor([&] { return reload.isDone(); }));
+    QWidget *summary = screen.page()->section(CompanionBookingSection::Summary);
+    ASSERT_TRUE(summary);
+    EXPECT_GE(summary->height(), summary->minimumSizeHint().height());
+    EXPECT_LE(summary->width(), 720);
+    const QRect area = screen.page()->scrollArea()->viewport()->rect();
+    const QPoint centre =
+        summary->mapTo(screen.page()->scrollArea()->viewport(), summary->rect().center());
+    EXPECT_NEAR(centre.x(), area.center().x(), 20);
+    test::saveSnapshots(screen.window(), QStringLiteral("companion_booking_held_wide"));
+    QScrollBar *scroll = screen.page()->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    screen.settle();
+    test::saveSnapshots(screen.window(), QStringLiteral("companion_booking_held_wide_end"));
+}
+
+TEST(CompanionBookingDetailPageTest, AnOrderThatMovedWhileThePickerWasOpenSendsNoGrant)
+{
+    struct Case
+    {
+        const char *name;
+        bool moved;
+    };
+    for (const Case c : {Case{"moved", true}, Case{"unchanged", false}}) {
+        SCOPED_TRACE(c.name);
+        BookingScreen screen([](BookingWorld &w) {
+            w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                    {"provider_user_id", "7"},
+                                                    {"allowed_actions", {"delegate", "cancel"}}});
+        });
+        QTest::mouseClick(screen.panel()->button(CompanionBookingAction::Delegate), Qt::LeftButton);
+        CompanionDelegatePicker *picker = nullptr;
+        ASSERT_TRUE(screen.waitFor([&] {
+            picker = screen.window().findChild<CompanionDelegatePicker *>();
+            return picker && !picker->shownFriends().isEmpty();
+        }));
+        if (c.moved)
+            screen.world->booking["version"] = 9; // the service person changed something meanwhile
+        picker->selectFriend(8);
+        QTest::mouseClick(picker->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("确认邀请") != nullptr; }));
+        QTest::mouseClick(screen.dialogAction("确认邀请"), Qt::LeftButton);
+        const QString grants = kActions + "delegate-grants";
+        if (c.moved) {
+            ASSERT_TRUE(screen.waitFor(
+                [&] { return screen.snack() == QStringLiteral("预约状态已变化，请刷新后重试"); }));
+            screen.settle();
+            EXPECT_EQ(screen.server.count("POST", grants), 0);
+        } else {
+            ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", grants) == 1; }));
+            EXPECT_EQ(screen.server.requestsTo("POST", grants)[0].body,
+                      QByteArray(R"({"expected_version":3,"target_user_id":"8"})"));
+        }
+    }
+}
+
+TEST(CompanionBookingDetailPageTest, ServicePersonDecidesOnlyTheRequestStillPending)
+{
+    for (const bool movedMeanwhile : {false, true}) {
+        SCOPED_TRACE(movedMeanwhile ? "moved" : "same");
+        BookingScreen screen([](BookingWorld &w) {
+            w.booking =
+                test::companionBookingJson({{"status", "IN_SERVICE"}, {"viewer_role", "provider"}});
+            w.requests = {{{"id", "c1"},
+                           {"booking_id", "7"},
+                           {"status", "pending"},
+                           {"version", 2},
+                           {"reason", "孩子不舒服"},
+                           {"allowed_actions", {"accept", "reject"}}}};
+        });
+        const QString decisions =
+            QStringLiteral("/api/v1/companion/cancellation-requests/c1/decisions");
+        screen.server.on("POST", decisions, [](const RecordedRequest &) {
+            return FakeReply::envelope({{"id", "c1"}, {"booking_id", "7"}, {"status", "rejected"}});
+        });
+        CompanionCancellationSection *section = screen.page()->cancellationSection();
+        ASSERT_TRUE(screen.waitFor([&] { return section->decisionButtons().size() == 2; }));
+        EXPECT_EQ(section->decisionButtons()[1]->text(), QStringLiteral("拒绝取消"));
+        QTest::mouseClick(section->decisionButtons()[1], Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("确认拒绝") != nullptr; }));
+        if (movedMeanwhile) {
+            // The buyer's request was answered elsewhere: a newer version arrives.
+            screen.world->requests[0]["version"] = 3;
+            screen.container().invalidate(
+                companionCancellationRequestsProvider(QStringLiteral("7")));
+            ASSERT_TRUE(screen.waitFor([&] {
+                return !screen.container()
+                            .read(companionCancellationRequestsProvider(QStringLiteral("7")))
+                            .isLoading();
+            }));
+        }
+        QTest::mouseClick(screen.dialogAction("确认拒绝"), Qt::LeftButton);
+        screen.settle();
+        if (movedMeanwhile) {
+            EXPECT_EQ(screen.server.count("POST", decisions), 0);
+        } else {
+            ASSERT_TRUE(
+                screen.waitFor([&] { return screen.server.count("POST", decisions) == 1; }));
+            EXPECT_EQ(screen.server.requestsTo("POST", decisions)[0].body,
+                      QByteArray(R"({"expected_version":2,"decision":"reject"})"));
+        }
+    }
+}
+
+TEST(CompanionBookingDetailPageTest, ADirectDemandReportsARefusedCommandInADialog)
+{
+    BookingScreen screen([](BookingWorld &w) {
+        w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                {"source_kind", "direct_demand_v1"},
+                                                {"allowed_actions", {"cancel"}}});
+    });
+    const QString cancel = kActions + "cancel";
+    screen.server.enqueue("POST", cancel,
+                          FakeReply::envelope(nullptr, 40001, "订单状态已变化，请刷新后重试", 400));
+    QTest::mouseClick(screen.panel()->button(CompanionBookingAction::Cancel), Qt::LeftButton);
+    ASSERT_TRUE(screen.answerDialog(QStringLiteral("行程有变")));
+    ASSERT_TRUE(screen.waitFor([&] { return screen.dialogAction("知道了") != nullptr; }));
+    bool titled = false;
+    for (OrvatAlertDialog *dialog : screen.window().findChildren<OrvatAlertDialog *>()) {
+        auto *title = qobject_cast<QLabel *>(dialog->titleWidget());
+        titled = titled || (dialog->isVisible() && title && title->text() == "操作未完成");
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(screen.container().read(companionCommandsProvider).hasError());
+    QTest::mouseClick(screen.dialogAction("知道了"), Qt::LeftButton);
+    ASSERT_TRUE(screen.waitFor(
+        [&] { return !screen.container().read(companionCommandsProvider).hasError(); }));
+}
+
+TEST(CompanionBookingDetailPageTest, RevokingAGrantSendsItsIdAsOneCheckedSegment)
+{
+    struct Case
+    {
+        const char *grantId;
+        const char *path; // nothing sent when empty
+    };
+    const Case cases[]{
+        {"g 1/2", "/api/v1/companion/delegate-grants/g%201%2F2/revoke"},
+        {"..", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grantId);
+        BookingScreen screen([&c](BookingWorld &w) {
+            w.booking = test::companionBookingJson({{"status", "BOOKED"},
+                                                    {"delegate_grant_id", c.grantId},
+                                                    {"delegate_grant_version", 2},
+                                                    {"allowed_actions", {"revoke_delegate"}}});
+        });
+        screen.server.on("POST", QStringLiteral("/api/v1/companion/delegate-grants/g 1/2/revoke"),
+                         FakeReply::envelope(json::object()));
+        const int before = screen.server.requests().size();
+        QTest::mouseClick(screen.panel()->button(CompanionBookingAction::RevokeDelegate),
+                          Qt::LeftButton);
+        ASSERT_TRUE(screen.waitFor([&] { return !screen.runnerBusy(); }));
+        screen.settle();
+        QList<RecordedRequest> posts;
+        for (int i = before; i < screen.server.requests().size(); ++i)
+            if (screen.server.requests()[i].method == "POST")
+                posts.append(screen.server.requests()[i]);
+        if (QByteArray(c.path).isEmpty()) {
+            EXPECT_TRUE(posts.isEmpty());
+            EXPECT_TRUE(screen.container().read(companionCommandsProvider).hasError());
+        } else {
+            ASSERT_EQ(posts.size(), 1);
+            EXPECT_EQ(posts[0].rawPath, QString::fromLatin1(c.path));
+            EXPECT_EQ(posts[0].body, QByteArray(R"({"expected_version":2})"));
+        }
+    }
 }
 
 } // namespace
