@@ -1,8 +1,14 @@
 #include "companion_booking_endpoints.h"
 
-#include "content/companion_booking_seed.h"
 #include "endpoint_context.h"
+#include "http/json_body.h"
 #include "query_values.h"
+#include "social/idempotent_request.h"
+#include "social/social_errors.h"
+#include "store/companion_machine.h"
+#include "store/database.h"
+
+#include <chrono>
 
 namespace orvat::standin {
 
@@ -10,46 +16,215 @@ namespace {
 
 constexpr int kPage = 20;
 constexpr int kMaxPage = 50;
+// Long enough for the network stack's own resend, short against a person's retry.
+constexpr qint64 kLostAnswerMillis = 1000;
 
-Reply bookings(const EndpointContext &m, const RouteContext &route)
+using Write = std::function<OrderedJson(CompanionMachine &, qint64 userId, const Json &body)>;
+
+OrderedJson pageOf(const QList<OrderedJson> &items)
 {
-    const Request &request = route.request;
-    const std::optional<QString> scope = request.queryValue(QStringLiteral("scope"));
-    if (!scope || (*scope != QLatin1String("buyer") && *scope != QLatin1String("provider")))
-        throw ApiError::invalidParameter(QStringLiteral("查询参数 scope 无效"));
-    const std::optional<QString> group = request.queryValue(QStringLiteral("status_group"));
-    const int limit = request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage)
-                                                                  : kPage;
-    const UserRecord user = m.currentUser(route);
-    const QString cursorScope = QStringLiteral("companion:bookings:%1:%2:%3")
-                                    .arg(user.id)
-                                    .arg(*scope, group.value_or(QString()));
-    const auto after = m.world.content.cursors.fromQuery(request, cursorScope, 1);
-    const qint64 start = after ? after->value(0) : 0;
-
-    QList<OrderedJson> all;
-    if (user.companionHistoryEnabled)
-        all = seededCompanionBookings(user, *scope, m.now());
-    OrderedJson items = OrderedJson::array();
-    qint64 index = start;
-    for (; index < all.size() && items.size() < size_t(limit); ++index)
-        items.push_back(all[int(index)]);
+    OrderedJson list = OrderedJson::array();
+    for (const OrderedJson &item : items)
+        list.push_back(item);
     OrderedJson data = OrderedJson::object();
-    data["items"] = items;
-    data["next_cursor"] = index < all.size()
-                              ? OrderedJson(toStdString(
-                                    m.world.content.cursors.encode(cursorScope, {index})))
-                              : OrderedJson(nullptr);
-    return Reply::data(data);
+    data["items"] = list;
+    data["next_cursor"] = nullptr;
+    return data;
 }
+
+class CompanionRoutes
+{
+public:
+    explicit CompanionRoutes(EndpointContext &context)
+        : m(context)
+    {}
+
+    Reply bookings(const RouteContext &route) const
+    {
+        const Request &request = route.request;
+        const std::optional<QString> scope = request.queryValue(QStringLiteral("scope"));
+        if (!scope || (*scope != QLatin1String("buyer") && *scope != QLatin1String("provider") &&
+                       *scope != QLatin1String("available")))
+            throw ApiError::invalidParameter(QStringLiteral("查询参数 scope 无效"));
+        QString group = request.queryValue(QStringLiteral("status_group")).value_or(QString());
+        if (group == QLatin1String("all"))
+            group.clear();
+        const int limit =
+            request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
+        const UserRecord user = m.currentUser(route);
+        const QString cursorScope =
+            QStringLiteral("companion:bookings:%1:%2:%3").arg(user.id).arg(*scope, group);
+        const auto after = m.world.content.cursors.fromQuery(request, cursorScope, 1);
+        const qint64 start = after ? after->value(0) : 0;
+
+        QList<OrderedJson> all;
+        {
+            Database::Transaction transaction(m.world.db());
+            CompanionMachine machine(m.world, m.now());
+            if (*scope == QLatin1String("available") &&
+                user.companionProviderStatus != QLatin1String("approved"))
+                throw forbidden(QStringLiteral("通过服务人员审核后才能查看可接预约"));
+            if (user.companionHistoryEnabled || *scope == QLatin1String("available"))
+                all = machine.bookings(user.id, *scope, group);
+            transaction.commit();
+        }
+        OrderedJson items = OrderedJson::array();
+        qint64 index = start;
+        for (; index < all.size() && items.size() < size_t(limit); ++index)
+            items.push_back(all[int(index)]);
+        OrderedJson data = OrderedJson::object();
+        data["items"] = items;
+        data["next_cursor"] =
+            index < all.size()
+                ? OrderedJson(toStdString(m.world.content.cursors.encode(cursorScope, {index})))
+                : OrderedJson(nullptr);
+        return Reply::data(data);
+    }
+
+    // A read that may change the world (a lapsed hold, a settled payment).
+    Reply read(const RouteContext &route,
+               const std::function<OrderedJson(CompanionMachine &, qint64 userId)> &answer) const
+    {
+        const UserRecord user = m.currentUser(route);
+        Database::Transaction transaction(m.world.db());
+        CompanionMachine machine(m.world, m.now());
+        OrderedJson data = answer(machine, user.id);
+        transaction.commit();
+        return Reply::data(data);
+    }
+
+    // A write: its key is required and remembered with the answer; what the
+    // control arranged for the account's next write happens to this one.
+    Reply write(const RouteContext &route, const Write &act) const
+    {
+        IdempotentRequest idempotent(m.world, route);
+        const qint64 userId = route.auth().userId;
+        const QString key = QString::fromLatin1(
+            route.request.header("idempotency-key").value_or(QByteArray()).trimmed());
+        CompanionMarket market(m.world.db());
+        if (auto replay = idempotent.replay()) {
+            replay->dropConnection = market.isAnswerLost(userId, key, m.now());
+            return *replay;
+        }
+        const UserRecord user = m.currentUser(route);
+        if (!user.companionEnabled)
+            throw forbidden(QStringLiteral("陪同服务暂不可用"));
+        const auto fault = market.takeWriteFault(user.id);
+        if (fault && fault->kind == CompanionWriteFault::Kind::Unavailable)
+            throw companionUnavailable();
+        Reply reply;
+        try {
+            const Json body = jsonObjectBody(route.request);
+            Database::Transaction transaction(m.world.db());
+            CompanionMachine machine(m.world, m.now());
+            reply = idempotent.answer(act(machine, user.id, body), m.now());
+            if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+                market.loseAnswer(user.id, key, m.now() + kLostAnswerMillis);
+            transaction.commit();
+        } catch (const ApiError &error) {
+            if (!fault)
+                throw;
+            reply = Reply::failure(error);
+        }
+        if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+            reply.dropConnection = true;
+        if (fault && fault->kind == CompanionWriteFault::Kind::Hold)
+            reply.holdFor = std::chrono::milliseconds(fault->holdMillis);
+        return reply;
+    }
+
+private:
+    EndpointContext &m;
+};
 
 } // namespace
 
 void addCompanionBookingRoutes(Router &router, EndpointContext &context)
 {
-    EndpointContext *m = &context;
-    router.add("GET", QStringLiteral("/api/v1/companion/bookings"), Access::SignedIn,
-               [m](const RouteContext &r) { return bookings(*m, r); });
+    auto routes = std::make_shared<CompanionRoutes>(context);
+    for (const QString &base :
+         {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
+        const auto add = [&router, &base](const char *method, const char *path, Handler handler) {
+            router.add(method, base + QString::fromLatin1(path), Access::SignedIn,
+                       std::move(handler));
+        };
+        add("GET", "/bookings", [routes](const RouteContext &r) { return routes->bookings(r); });
+        add("GET", "/bookings/{id}", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return machine.booking(id, userId);
+            });
+        });
+        add("GET", "/bookings/{id}/changes", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return pageOf(machine.changes(id, userId));
+            });
+        });
+        add("GET", "/bookings/{id}/cancellation-requests", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return pageOf(machine.cancellationRequests(id, userId));
+            });
+        });
+        add("GET", "/payment-attempts/{id}", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return machine.paymentAttempt(id, userId);
+            });
+        });
+        add("GET", "/delegate-grants", [routes](const RouteContext &r) {
+            return routes->read(r, [](CompanionMachine &machine, qint64 userId) {
+                return pageOf(machine.delegateGrants(userId));
+            });
+        });
+
+        add("POST", "/bookings/{id}/confirmation-code", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r,
+                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
+                                     return machine.confirmationCode(id, userId, body);
+                                 });
+        });
+        add("POST", "/bookings/{id}/cancellation-requests", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r,
+                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
+                                     return machine.requestCancellation(id, userId, body);
+                                 });
+        });
+        for (const QString &segment : CompanionMachine::actionSegments()) {
+            const QByteArray path = "/bookings/{id}/" + segment.toLatin1();
+            add("POST", path.constData(), [routes, segment](const RouteContext &r) {
+                const qint64 id = pathId(r.params.value(0));
+                return routes->write(
+                    r, [id, segment](CompanionMachine &machine, qint64 userId, const Json &body) {
+                        return machine.act(id, userId, segment, body);
+                    });
+            });
+        }
+        add("POST", "/cancellation-requests/{id}/decisions", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r,
+                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
+                                     return machine.decideCancellation(id, userId, body);
+                                 });
+        });
+        add("POST", "/delegate-grants/{id}/decisions", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r,
+                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
+                                     return machine.decideGrant(id, userId, body);
+                                 });
+        });
+        add("POST", "/delegate-grants/{id}/revoke", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r,
+                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
+                                     return machine.revokeGrant(id, userId, body);
+                                 });
+        });
+    }
 }
 
 } // namespace orvat::standin

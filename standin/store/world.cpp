@@ -4,9 +4,10 @@
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
+#include "content/companion_booking_seed.h"
 #include "content/content_seed.h"
-#include "content/large_collection_seed.h"
 #include "content/creator_content_seed.h"
+#include "content/large_collection_seed.h"
 #include "content/large_content_seed.h"
 #include "content/search_seed.h"
 #include "schema.h"
@@ -92,6 +93,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCreatorContentManagement(*this, clock.epochMillis());
     seedSearchWorld(*this);
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
+    seedCompanionMarket(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

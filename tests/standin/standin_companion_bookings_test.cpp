@@ -7,21 +7,29 @@ using namespace orvat::test;
 namespace {
 
 class StandinCompanionBookings : public StandinFixture
-{};
+{
+};
 
-TEST_F(StandinCompanionBookings, TheDemoAccountHasOneUpcomingTripAsBuyer)
+TEST_F(StandinCompanionBookings, TheHomeCardsModelReadsTheDemoAccountsOrders)
 {
     const SignedIn session = signIn(kCompletePhone);
     const HttpResult result =
         http->get("/api/v1/companion/bookings?scope=buyer&limit=20", session.accessToken);
     ASSERT_EQ(result.status, 200);
     const CompanionBookingPage page = CompanionBookingPage::fromJson(result.data());
-    ASSERT_EQ(page.items.size(), 1);
+    ASSERT_GT(page.items.size(), 1);
     EXPECT_FALSE(page.nextCursor.has_value());
-    const CompanionBooking &booking = page.items.first();
-    EXPECT_EQ(booking.statusLabel(), QStringLiteral("待出行"));
-    ASSERT_TRUE(booking.startAt.has_value());
-    EXPECT_GT(booking.startAt->toMSecsSinceEpoch(), clock->epochMillis());
+    // The newest order, which the home card shows, still waits for a service person.
+    EXPECT_EQ(page.items.first().statusLabel(), QStringLiteral("等待人员接单"));
+    bool upcoming = false;
+    for (const CompanionBooking &booking : page.items) {
+        if (booking.statusLabel() != QStringLiteral("待出行"))
+            continue;
+        upcoming = true;
+        ASSERT_TRUE(booking.startAt.has_value());
+        EXPECT_GT(booking.startAt->toMSecsSinceEpoch(), clock->epochMillis());
+    }
+    EXPECT_TRUE(upcoming);
 
     // The same account serves nobody, and others have booked nothing.
     const HttpResult provider =

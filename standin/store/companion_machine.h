@@ -1,0 +1,120 @@
+#pragma once
+
+#include "companion_market.h"
+#include "framework/json/json.h"
+#include "http/api_error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orvat::standin {
+
+class World;
+
+// How an account stands to one order.
+enum class CompanionRole {
+    None,
+    Buyer,
+    Provider, // the service person who holds or serves it
+    Delegate, // the buyer's on-site contact, once the grant is accepted
+    Prospect, // an approved service person who may claim it (MATCHING only)
+};
+
+// The refusals of the marketplace.
+ApiError companionStale();       // 409 40904 "订单状态已变化，请刷新后重试"
+ApiError companionNotAllowed();  // 409 40901: the state or role does not allow it
+ApiError companionUnavailable(); // 503 50304: the payment channel is down
+
+// The marketplace's rules: which account may do what to an order in which
+// state, and what each move changes. The server decides every transition;
+// each change raises the order's version, appends its event and tells the
+// other parties through a system notice. Every method reads the clock once
+// (at construction) and lapses due holds first, so a hold past its end is
+// back in MATCHING whoever looks.
+class CompanionMachine
+{
+public:
+    CompanionMachine(World &world, qint64 now);
+
+    CompanionMarket &market() { return m_market; }
+
+    CompanionRole roleOf(const Json &booking, qint64 userId) const;
+    QStringList allowedActions(const Json &booking, CompanionRole role) const;
+
+    // Reads. An order the account has no part in is 404.
+    OrderedJson booking(qint64 bookingId, qint64 userId);
+    // scope "buyer", "provider" or "available"; group "" for all.
+    QList<OrderedJson> bookings(qint64 userId, const QString &scope, const QString &group);
+    // The attempt as the buyer sees it; a PENDING one is settled first (the
+    // simulated channel query: it always succeeds).
+    OrderedJson paymentAttempt(qint64 paymentId, qint64 userId);
+    QList<OrderedJson> changes(qint64 bookingId, qint64 userId);
+    QList<OrderedJson> cancellationRequests(qint64 bookingId, qint64 userId);
+    QList<OrderedJson> delegateGrants(qint64 userId);
+
+    // Writes; `body` carries `expected_version` (of the order, or of the
+    // request or grant decided) and the action's fields. Each answers the
+    // record it made or changed, as the acting account sees it.
+    OrderedJson act(qint64 bookingId, qint64 userId, const QString &action, const Json &body);
+    OrderedJson confirmationCode(qint64 bookingId, qint64 userId, const Json &body);
+    OrderedJson requestCancellation(qint64 bookingId, qint64 userId, const Json &body);
+    OrderedJson decideCancellation(qint64 requestId, qint64 userId, const Json &body);
+    OrderedJson decideGrant(qint64 grantId, qint64 userId, const Json &body);
+    OrderedJson revokeGrant(qint64 grantId, qint64 userId, const Json &body);
+
+    // What the control makes happen outside the client.
+    // The buyer pays in the phone app: the attempt succeeds, the order is BOOKED.
+    OrderedJson payAsBuyer(qint64 bookingId);
+    // The hold ends now.
+    OrderedJson lapseHold(qint64 bookingId);
+    // The platform decides the open dispute, refunding `refundMinor`.
+    OrderedJson resolveDispute(qint64 bookingId, qint64 refundMinor, const QString &resolution);
+    // The whole stored order, codes included (the control's view).
+    Json document(qint64 bookingId);
+    // The current version of the order, request or grant an act refers to.
+    qint64 versionOf(qint64 bookingId);
+    std::optional<qint64> pendingRequestOf(qint64 bookingId);
+    std::optional<qint64> openGrantOf(qint64 bookingId);
+
+    // Booking actions a client sends as POST /bookings/{id}/<segment>.
+    static const QStringList &actionSegments();
+
+private:
+    Json load(qint64 bookingId) const;
+    Json visible(qint64 bookingId, qint64 userId, CompanionRole *role) const;
+    void lapseDue();
+    void lapse(Json &booking);
+    void save(Json &booking, const char *eventType, qint64 actorId,
+              const QString &description = {});
+    void notifyOthers(const Json &booking, qint64 actorId, const QString &summary);
+    void notify(qint64 userId, const QString &title, const QString &summary,
+                const QString &eventType, const QString &targetType, qint64 targetId);
+    void settle(Json &booking, Json &attempt);
+    void refund(Json &booking, qint64 amount, const QString &reason);
+
+    OrderedJson view(const Json &booking, CompanionRole role) const;
+    OrderedJson requestJson(const Json &booking, const Json &request, CompanionRole role) const;
+    OrderedJson changeJson(const Json &booking, const Json &change, CompanionRole role) const;
+    OrderedJson grantJson(const Json &booking, const Json &grant) const;
+    OrderedJson paymentJson(const Json &booking, const Json &attempt) const;
+
+    // One move each; the booking is loaded, visible and its version checked.
+    OrderedJson claim(Json &booking, qint64 userId);
+    OrderedJson withdrawClaim(Json &booking, qint64 userId);
+    OrderedJson decideCandidate(Json &booking, qint64 userId, const Json &body);
+    OrderedJson confirmZeroPayment(Json &booking, qint64 userId);
+    OrderedJson cancel(Json &booking, qint64 userId, const Json &body);
+    OrderedJson fulfil(Json &booking, qint64 userId, const Json &body);
+    OrderedJson proposeChange(Json &booking, qint64 userId, const Json &body);
+    OrderedJson openDispute(Json &booking, qint64 userId, const Json &body);
+    OrderedJson review(Json &booking, qint64 userId, const Json &body);
+    OrderedJson inviteDelegate(Json &booking, qint64 userId, const Json &body);
+
+    World &m_world;
+    CompanionMarket m_market;
+    qint64 m_now;
+};
+
+} // namespace orvat::standin
