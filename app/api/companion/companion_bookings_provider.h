@@ -28,4 +28,22 @@ QCoro::Task<CompanionBookingPage> loadCompanionBookings(Ref ref, CompanionBookin
 inline const FutureProviderFamily<CompanionBookingPage, CompanionBookingQuery>
     companionBookingsProvider(loadCompanionBookings, AutoDispose);
 
+// A page of bookings of one status group ("all" reads them all).
+struct CompanionFilteredBookingQuery
+{
+    QString scope;
+    std::optional<QString> cursor;
+    QString statusGroup;
+
+    friend bool operator==(const CompanionFilteredBookingQuery &,
+                           const CompanionFilteredBookingQuery &) = default;
+};
+
+size_t qHash(const CompanionFilteredBookingQuery &query, size_t seed = 0) noexcept;
+
+QCoro::Task<CompanionBookingPage>
+loadCompanionFilteredBookings(Ref ref, CompanionFilteredBookingQuery query);
+inline const FutureProviderFamily<CompanionBookingPage, CompanionFilteredBookingQuery>
+    companionFilteredBookingsProvider(loadCompanionFilteredBookings, AutoDispose);
+
 } // namespace orvat

@@ -1,118 +1,112 @@
 #include "companion_booking.h"
 
-#include "app/core/errors/format_exception.h"
-#include "app/core/json/api_decoders.h"
+#include "companion_json.h"
+#include "companion_labels.h"
+#include "companion_status_groups.h"
 
-#include <QHash>
+#include <algorithm>
+#include <cmath>
 
 namespace orvat {
 
-namespace {
-
-const Json &field(const Json &object, const char *key)
+CompanionProviderSummary CompanionProviderSummary::fromJson(const Json &object)
 {
-    static const Json null;
-    if (!object.is_object())
-        return null;
-    const auto it = object.find(key);
-    return it == object.end() ? null : *it;
-}
-
-QString text(const Json &object, const char *key)
-{
-    return jsonValueText(field(object, key));
-}
-
-// An integer as it is, else its text read as a decimal integer, else 0
-// (so 12.5 and "abc" read 0).
-qint64 integer(const Json &object, const char *key)
-{
-    const Json &value = field(object, key);
-    if (value.is_number_integer())
-        return value.is_number_unsigned() ? qint64(value.get<quint64>()) : value.get<qint64>();
-    if (value.is_null() || value.is_number_float())
-        return 0;
+    CompanionProviderSummary s;
+    s.avatarUrl = companionTextAt(object, "avatar_url");
+    s.introduction = companionTextAt(object, "introduction");
+    const Json &languages = companionField(object, "languages");
+    if (languages.is_array()) {
+        s.languages = companionActions(languages).join(QStringLiteral("、"));
+    } else {
+        s.languages = companionText(languages);
+    }
+    s.qualificationMode = companionTextAt(object, "qualification_mode");
+    s.validUntil = companionDateAt(object, "valid_until");
+    s.reviewCount = companionOptionalInt(object, "review_count");
     bool ok = false;
-    const qint64 parsed = jsonValueText(value).toLongLong(&ok, 10);
-    return ok ? parsed : 0;
+    const double rating = companionTextAt(object, "rating_average").toDouble(&ok);
+    if (ok && std::isfinite(rating))
+        s.ratingAverage = rating;
+    s.recentReviews = companionList(object, "recent_reviews", &CompanionReview::fromJson);
+    return s;
 }
 
-std::optional<QDateTime> instant(const Json &object, const char *key)
+bool CompanionBooking::hasOpenDispute() const
 {
-    const QString raw = text(object, key);
-    if (raw.isEmpty())
-        return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(raw, Qt::ISODateWithMs);
-    if (!parsed.isValid())
-        parsed = QDateTime::fromString(raw, Qt::ISODate);
-    if (!parsed.isValid())
-        return std::nullopt;
-    return parsed.toUTC();
-}
-
-} // namespace
-
-QString companionStatusLabel(const QString &status)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("MATCHING"), QStringLiteral("等待人员接单")},
-        {QStringLiteral("CANDIDATE_HELD"), QStringLiteral("待确认人员")},
-        {QStringLiteral("AWAITING_PAYMENT"), QStringLiteral("待付款")},
-        {QStringLiteral("BOOKED"), QStringLiteral("待出行")},
-        {QStringLiteral("IN_SERVICE"), QStringLiteral("服务中")},
-        {QStringLiteral("AWAITING_COMPLETION"), QStringLiteral("待确认完成")},
-        {QStringLiteral("COMPLETED"), QStringLiteral("已完成")},
-        {QStringLiteral("CANCELLED"), QStringLiteral("已取消")},
-        {QStringLiteral("CLOSED"), QStringLiteral("已关闭")},
-        {QStringLiteral("PAYMENT_PENDING"), QStringLiteral("付款结果确认中")},
-        {QStringLiteral("pending"), QStringLiteral("待审核")},
-        {QStringLiteral("approved"), QStringLiteral("已通过")},
-        {QStringLiteral("rejected"), QStringLiteral("未通过")},
-        {QStringLiteral("suspended"), QStringLiteral("已暂停")},
-        {QStringLiteral("none"), QStringLiteral("尚未申请")},
-    };
-    return labels.value(status, QStringLiteral("状态更新中"));
+    return hasOpenDisputeFlag || std::any_of(disputes.cbegin(), disputes.cend(),
+                                             [](const CompanionDispute &d) { return d.isOpen(); });
 }
 
 QString CompanionBooking::statusLabel() const
 {
-    if (status == QStringLiteral("BOOKED") && serviceType != QStringLiteral("shanghai_disney"))
+    if (status == QLatin1String("BOOKED") && serviceType != QLatin1String("shanghai_disney"))
         return QStringLiteral("待服务");
     return companionStatusLabel(status);
 }
 
 CompanionBooking CompanionBooking::fromJson(const Json &object)
 {
-    CompanionBooking booking;
-    booking.id = text(object, "id");
-    if (booking.id.isEmpty())
-        throw FormatException(QStringLiteral("服务数据缺少标识"));
-    booking.serviceType = text(object, "service_type");
-    if (booking.serviceType.isEmpty())
-        booking.serviceType = QStringLiteral("shanghai_disney");
-    booking.serviceLabel = text(object, "service_label");
-    booking.status = text(object, "status");
-    booking.productTitle = text(object, "product_title");
-    booking.coverImageUrl = text(object, "cover_image_url");
-    booking.version = integer(object, "version");
-    booking.startAt = instant(object, "start_at");
-    return booking;
+    CompanionBooking b;
+    b.id = companionId(object);
+    b.sourceKind = companionTextAt(object, "source_kind");
+    b.pricingMode = companionTextAt(object, "pricing_mode");
+    b.serviceType = companionServiceType(object);
+    b.serviceLabel = companionTextAt(object, "service_label");
+    b.locationName = companionTextAt(object, "location_name");
+    b.timezone = companionTimezone(object);
+    b.coverImageUrl = companionTextAt(object, "cover_image_url");
+    b.workflow = companionWorkflow(object);
+    b.version = companionIntAt(object, "version");
+    b.status = companionTextAt(object, "status");
+    b.productTitle = companionTextAt(object, "product_title");
+    b.productId = companionTextAt(object, "product_id");
+    b.viewerRole = companionTextAt(object, "viewer_role");
+    b.providerName = companionTextAt(object, "provider_name");
+    b.providerUserId = companionOptionalText(object, "provider_user_id");
+    b.delegateGrantId = companionOptionalText(object, "delegate_grant_id");
+    b.delegateGrantVersion = companionIntAt(object, "delegate_grant_version");
+    b.startAt = companionDateAt(object, "start_at");
+    b.endAt = companionDateAt(object, "end_at");
+    b.holdExpiresAt = companionDateAt(object, "hold_expires_at");
+    b.quoteExpiresAt = companionDateAt(object, "quote_expires_at");
+    b.quoteExpired = companionBool(object, "quote_expired");
+    b.holdExpired = companionBool(object, "hold_expired");
+    b.hasOpenDisputeFlag = companionBool(object, "has_open_dispute");
+    b.statusReason = companionTextAt(object, "status_reason");
+    b.cancellationReason = companionTextAt(object, "cancellation_reason");
+    b.serviceStartedAt = companionDateAt(object, "service_started_at");
+    b.serviceEndedAt = companionDateAt(object, "service_ended_at");
+    b.completedAt = companionDateAt(object, "completed_at");
+    b.refundedMinor = companionOptionalInt(object, "refunded_minor");
+    b.pendingRefundMinor = companionOptionalInt(object, "pending_refund_minor");
+    b.paidMinor = companionOptionalInt(object, "paid_minor");
+    b.adults = companionIntAt(object, "adults");
+    b.children = companionIntAt(object, "children");
+    b.totalMinor = companionIntAt(object, "total_minor");
+    b.payableMinor = companionIntAt(object, "payable_minor");
+    b.providerIncomeMinor = companionIntAt(object, "provider_income_minor");
+    b.durationMinutes = companionIntAt(object, "duration_minutes");
+    b.maxAdults = companionIntAt(object, "max_adults");
+    b.maxChildren = companionIntAt(object, "max_children");
+    b.advanceMinutes = companionIntAt(object, "advance_minutes");
+    b.notes = companionTextAt(object, "notes");
+    b.rules = companionTextAt(object, "rules");
+    b.contactName = companionTextAt(object, "contact_name");
+    b.contactPhone = companionTextAt(object, "contact_phone");
+    b.allowedActions = companionOrderActions(object);
+    b.providerProfile =
+        companionNested(object, "provider_profile", &CompanionProviderSummary::fromJson);
+    b.review = companionNested(object, "review", &CompanionReview::fromJson);
+    b.disputes = companionList(object, "disputes", &CompanionDispute::fromJson);
+    b.paymentAttempts = companionList(object, "payment_attempts", &CompanionPayment::fromJson);
+    b.refunds = companionList(object, "refunds", &CompanionRefund::fromJson);
+    b.events = companionList(object, "events", &CompanionTimelineEvent::fromJson);
+    return b;
 }
 
-CompanionBookingPage CompanionBookingPage::fromJson(const Json &object)
+bool companionOrderIsTerminal(const CompanionBooking &booking)
 {
-    const Json &items = field(object, "items");
-    if (!items.is_array())
-        throw FormatException(QStringLiteral("服务列表格式异常"));
-    CompanionBookingPage page;
-    page.items.reserve(qsizetype(items.size()));
-    for (const Json &item : items) {
-        page.items.append(CompanionBooking::fromJson(ApiDecoders::object(item)));
-    }
-    const Json &next = field(object, "next_cursor");
-    if (!next.is_null())
-        page.nextCursor = jsonValueText(next);
-    return page;
+    return CompanionStatusGroups::terminal().contains(booking.status);
 }
 
 } // namespace orvat

@@ -16,6 +16,21 @@ namespace orvat::test {
 
 inline const QString kCompanionStatus = QStringLiteral("/api/v1/companion/status");
 inline const QString kCompanionBookings = QStringLiteral("/api/v1/companion/bookings");
+inline const QString kCompanionV1 = QStringLiteral("/api/v1/companion");
+inline const QString kCompanionV2 = QStringLiteral("/api/v2/companion");
+
+// A booking as the service sends it, with `extra` members over the defaults.
+inline nlohmann::json companionBookingJson(const char *id = "101",
+                                           nlohmann::json extra = nlohmann::json::object())
+{
+    nlohmann::json object = {{"id", id},
+                             {"status", "CANDIDATE_HELD"},
+                             {"version", 4},
+                             {"viewer_role", "buyer"},
+                             {"allowed_actions", {"accept", "reject"}}};
+    object.update(extra);
+    return object;
+}
 
 inline AuthTokenSnapshot companionUser(const char *user = "42", const char *nextStep = "entry_home")
 {
@@ -26,9 +41,12 @@ inline AuthTokenSnapshot companionUser(const char *user = "42", const char *next
 
 struct CompanionWorld
 {
-    explicit CompanionWorld(std::optional<AuthTokenSnapshot> initial = companionUser())
+    // `baseSuffix` goes after the loopback API base ("///" for a base with
+    // trailing slashes).
+    explicit CompanionWorld(std::optional<AuthTokenSnapshot> initial = companionUser(),
+                            const QString &baseSuffix = {})
         : container({engineMessengerProvider.overrideWithValue(engine.messenger()),
-                     apiBaseUrlProvider.overrideWithValue(server.baseUrl()),
+                     apiBaseUrlProvider.overrideWithValue(server.baseUrl() + baseSuffix),
                      clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
                      appLifecycleProvider.overrideWithValue(&lifecycle),
                      initialAuthTokensProvider.overrideWithValue(std::move(initial)),
@@ -36,6 +54,21 @@ struct CompanionWorld
                      areaInterceptorsProvider.overrideWithValue(
                          AreaInterceptors{{companionRequestGateInterceptor()}})})
     {}
+
+    // The companion gate reads the status before any other companion request.
+    void allowCompanion(const QString &statusPath = kCompanionStatus)
+    {
+        server.on("GET", statusPath,
+                  FakeReply::envelope(
+                      {{"enabled", true}, {"history_enabled", true}, {"sales_enabled", true}}));
+    }
+    // The session's repository, kept alive by the returned subscription.
+    std::shared_ptr<CompanionRepository> repository()
+    {
+        if (!m_holding)
+            m_holding.emplace(container.listen(companionRepositoryProvider, [](const auto &) {}));
+        return container.read(companionRepositoryProvider);
+    }
 
     SessionStore &session() { return container.read(sessionStoreProvider.notifier()); }
     NetworkClient &client() { return *container.read(networkClientProvider); }
@@ -53,6 +86,9 @@ struct CompanionWorld
     FakeRestServer server{clock};
     AppLifecycle lifecycle;
     ProviderContainer container;
+
+private:
+    std::optional<ProviderSubscription> m_holding;
 };
 
 } // namespace orvat::test
