@@ -27,8 +27,10 @@
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/community/community_detail_page.h"
+#include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
@@ -443,9 +445,10 @@ QWidget *companionBookings(const RoutePageContext &, const RouteState &)
     return pushed("我的订单");
 }
 
-QWidget *companionBooking(const RoutePageContext &, const RouteState &)
+QWidget *companionBooking(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("订单详情");
+    return new CompanionBookingDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
 QWidget *companionMessages(const RoutePageContext &, const RouteState &)
@@ -480,7 +483,7 @@ QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
 
 QWidget *companionDelegates(const RoutePageContext &, const RouteState &)
 {
-    return pushed("代理人");
+    return new CompanionDelegatesPage;
 }
 
 // Content, people, groups and messages.

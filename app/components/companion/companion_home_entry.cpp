@@ -186,8 +186,8 @@ void CompanionRecentRow::paintEvent(QPaintEvent *)
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
     // The chevron.
     const QPointF tip(width() - kPadding - 4, height() / 2.0);
-    painter.setPen(QPen(OrvatColors::secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap,
-                        Qt::RoundJoin));
+    painter.setPen(
+        QPen(OrvatColors::secondaryText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(QPolygonF({tip + QPointF(-5, -5), tip, tip + QPointF(-5, 5)}));
 }
 
@@ -249,8 +249,7 @@ CompanionHomeEntry::CompanionHomeEntry(QWidget *parent)
     m_card->hide();
     m_recent->hide();
     connect(m_retry, &QPushButton::clicked, this, &CompanionHomeEntry::retry);
-    connect(m_card->button(), &QPushButton::clicked, this,
-            [this] { open(m_primaryLocation); });
+    connect(m_card->button(), &QPushButton::clicked, this, [this] { open(m_primaryLocation); });
     connect(m_recent, &QAbstractButton::clicked, this, [this] { open(m_recentLocation); });
 }
 

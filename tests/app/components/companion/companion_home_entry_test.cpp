@@ -145,18 +145,27 @@ TEST_F(CompanionHomeEntryTest, ShowsWhatTheStatusAllows)
         const char *line;
         const char *recent; // empty: nothing at all
     };
-    const QList<CompanionBooking> booked{booking(QStringLiteral("cb-1"), QStringLiteral("BOOKED"),
-                                                 QStringLiteral("shanghai_disney")),
-                                         booking(QStringLiteral("cb-0"),
-                                                 QStringLiteral("COMPLETED"), QString())};
+    const QList<CompanionBooking> booked{
+        booking(QStringLiteral("cb-1"), QStringLiteral("BOOKED"),
+                QStringLiteral("shanghai_disney")),
+        booking(QStringLiteral("cb-0"), QStringLiteral("COMPLETED"), QString())};
     const Case cases[] = {
         {"all off", status(false, false, false), booked, false, "", "", ""},
         {"history only", status(false, true, false), booked, false, "", "", "我的订单 · 待出行"},
-        {"on, selling", status(true, true, true), {}, true, "发布需求",
-         "自主报价，工作人员自主接单", "我的订单"},
-        {"on, not selling", status(true, true, false),
+        {"on, selling",
+         status(true, true, true),
+         {},
+         true,
+         "发布需求",
+         "自主报价，工作人员自主接单",
+         "我的订单"},
+        {"on, not selling",
+         status(true, true, false),
          {booking(QStringLiteral("cb-2"), QStringLiteral("BOOKED"), QStringLiteral("city_walk"))},
-         true, "查看服务", "新预约暂未开放，已有订单可查询", "我的订单 · 待服务"},
+         true,
+         "查看服务",
+         "新预约暂未开放，已有订单可查询",
+         "我的订单 · 待服务"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +192,9 @@ TEST_F(CompanionHomeEntryTest, ShowsWhatTheStatusAllows)
         }
         EXPECT_EQ(entry->recentRow()->objectName(), QStringLiteral("companion-home-recent"));
         EXPECT_EQ(recentText(), QString::fromUtf8(c.recent));
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(entry->recentRow())->text(QAccessible::Name),
-                  QString::fromUtf8(c.recent));
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(entry->recentRow())->text(QAccessible::Name),
+            QString::fromUtf8(c.recent));
         ASSERT_EQ(script.bookingQueries.size(), 1);
         EXPECT_EQ(script.bookingQueries[0], CompanionBookingQuery::buyerFirstPage());
         EXPECT_GT(entry->heightForWidth(358), 0);
@@ -238,8 +248,8 @@ TEST_F(CompanionHomeEntryTest, AFirstReadThatFailsShowsNothing)
 TEST_F(CompanionHomeEntryTest, OpensTheServiceAndTheNewestOrderThroughTheRouter)
 {
     script.statuses = {status(true, true, true)};
-    script.bookings = {booking(QStringLiteral("cb/7"), QStringLiteral("AWAITING_PAYMENT"),
-                               QString())};
+    script.bookings = {
+        booking(QStringLiteral("cb/7"), QStringLiteral("AWAITING_PAYMENT"), QString())};
     start();
     answer();
     answer();
