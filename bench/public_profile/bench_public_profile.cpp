@@ -12,6 +12,7 @@
 #include "app/pages/public_profile/public_profile_list.h"
 #include "app/pages/public_profile/public_profile_row_widget.h"
 #include "app/pages/public_profile/public_user_profile_page.h"
+#include "app/viewmodels/public_profile/public_profile_rules.h"
 #include "app/viewmodels/public_profile/public_profile_view_model.h"
 #include "bench_client.h"
 #include "bench_figures.h"
@@ -39,7 +40,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSelfPhone = QStringLiteral("13800000001");
-const QString kAuthorPhone = QStringLiteral("13800000002");
+// An account of the bench's own: the demo accounts are creators, whose
+// profiles hand over to the creator page.
+const QString kAuthorPhone = QStringLiteral("13800000019");
 const QSize kPageSize(420, 760);
 constexpr int kPosts = 1000;
 
@@ -48,11 +51,18 @@ int cardsAlive(QWidget &root)
     return int(root.findChildren<PostFeedCard *>().size());
 }
 
-// kPosts posts of the author, pictures taken from the demo's own posts.
+// The author, with kPosts posts, pictures taken from the demo's own posts.
 // Returns the author's id.
 qint64 seedAuthor(standin::World &world)
 {
     using namespace standin;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const UserRecord created = world.users.create(kAuthorPhone, {}, now);
+    world.users.completeOnboarding(
+        created.id, {QStringLiteral("远方的作者"),
+                     {},
+                     {},
+                     {QStringLiteral("101"), QStringLiteral("201"), QStringLiteral("303")}});
     const auto author = world.users.byPhone(kAuthorPhone);
     if (!author)
         return 0;
@@ -61,7 +71,6 @@ qint64 seedAuthor(standin::World &world)
         if (const auto post = world.content.posts.find(id))
             pictures.append(post->assets);
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     Database::Transaction transaction(world.db());
     for (int i = 0; i < kPosts; ++i) {
         PostRecord post;
@@ -98,7 +107,12 @@ void scrollBench(standin::StandinServer &server)
     auto *page = new PublicUserProfilePage(client.container(), userId, false);
     client.show(page);
     if (!runUntil([&] { return page->list() != nullptr; })) {
-        std::fprintf(stderr, "the profile did not load\n");
+        const AsyncValue<PublicUserProfileViewState> &value =
+            client.container().read(publicUserProfileViewModelProvider(userId));
+        std::fprintf(stderr, "the profile did not load: %s\n",
+                     value.hasError() ? publicProfileErrorText(value.error()).toUtf8().constData()
+                     : value.valueOrNull() ? "shown as a creator"
+                                           : "still loading");
         return;
     }
     QElapsedTimer loading;

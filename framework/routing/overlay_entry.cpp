@@ -3,6 +3,8 @@
 #include "overlay_frame.h"
 #include "overlay_layer.h"
 
+#include <QApplication>
+
 namespace orvat {
 
 OverlayEntry::OverlayEntry(OverlayLayer *layer, QWidget *content, OverlayOptions options,
@@ -30,6 +32,30 @@ void OverlayEntry::dismiss(std::any value)
         m_frame->deleteLater();
     deleteLater();
     m_result.complete(std::move(value));
+}
+
+void OverlayEntry::setSuspended(bool suspended)
+{
+    if (m_dismissed || suspended == m_suspended || !m_frame || !m_layer)
+        return;
+    m_suspended = suspended;
+    if (suspended) {
+        QWidget *focused = QApplication::focusWidget();
+        m_suspendedFocus = m_frame->isAncestorOf(focused) ? focused : nullptr;
+        m_frame->hide();
+        m_layer->updateCovered();
+        return;
+    }
+    layout();
+    m_frame->show();
+    m_layer->restack();
+    m_layer->updateCovered();
+    if (m_layer->topModal() != this)
+        return;
+    if (m_suspendedFocus && m_suspendedFocus->isVisible())
+        m_suspendedFocus->setFocus(Qt::OtherFocusReason);
+    else
+        takeFocus();
 }
 
 void OverlayEntry::layout()

@@ -25,6 +25,11 @@ public:
     const OverlayOptions &options() const { return m_options; }
     bool isModal() const { return m_options.barrier == OverlayBarrier::Modal; }
     bool isDismissed() const { return m_dismissed; }
+    // A suspended entry steps aside, hidden with its layer acting as if it were
+    // gone (no focus, no back action, covers nothing), until resumed. For a
+    // pushed page while a route page is shown above it.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
 
     // Removes the entry (its content is deleted) and resolves result() with
     // `value`. Later calls do nothing.
@@ -51,7 +56,9 @@ private:
     quint64 m_sequence;
     PendingResult m_result;
     QPointer<QWidget> m_savedFocus;
+    QPointer<QWidget> m_suspendedFocus;
     bool m_dismissed = false;
+    bool m_suspended = false;
 };
 
 } // namespace orvat

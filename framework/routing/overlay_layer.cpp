@@ -92,7 +92,7 @@ QList<OverlayEntry *> OverlayLayer::entries() const
 OverlayEntry *OverlayLayer::topModal() const
 {
     for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
-        if (*it && (*it)->isModal())
+        if (*it && (*it)->isModal() && !(*it)->isSuspended())
             return it->data();
     }
     return nullptr;
@@ -171,14 +171,21 @@ void OverlayLayer::updateCovered()
     qsizetype page = -1;
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
         const OverlayEntry *entry = m_entries.at(i);
-        if (entry && !entry->isDismissed() && entry->options().cover == OverlayCover::Page) {
+        if (entry && !entry->isDismissed() && !entry->isSuspended() &&
+            entry->options().cover == OverlayCover::Page) {
             page = i;
             break;
         }
     }
     QList<QWidget *> covered;
     if (page >= 0) {
-        QList<QWidget *> above; // the frames of the page and of what is over it
+        // The frames of the page and of what is over it, and suspended ones,
+        // which stay hidden whatever covers them.
+        QList<QWidget *> above;
+        for (const auto &entry : std::as_const(m_entries)) {
+            if (entry && entry->isSuspended() && entry->m_frame)
+                above << entry->m_frame.data();
+        }
         for (qsizetype i = page; i < m_entries.size(); ++i) {
             if (m_entries.at(i) && m_entries.at(i)->m_frame)
                 above << m_entries.at(i)->m_frame.data();

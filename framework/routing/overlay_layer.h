@@ -32,6 +32,7 @@ public:
 
     // Bottom first, in stacking order.
     QList<OverlayEntry *> entries() const;
+    // The top modal entry that is not suspended.
     OverlayEntry *topModal() const;
 
     // The back action while the layer is in front: dismisses the top modal if

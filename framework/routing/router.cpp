@@ -400,6 +400,12 @@ QString Router::location() const
     return top ? top->state.uri : QString();
 }
 
+QWidget *Router::topPage() const
+{
+    const PageRecord *top = topRecord();
+    return top ? top->widget.data() : nullptr;
+}
+
 std::optional<RouteState> Router::currentState() const
 {
     const PageRecord *top = topRecord();

@@ -44,6 +44,8 @@ public:
 
     // The top page's location; empty until the first navigation lands.
     QString location() const;
+    // The top page (of the current branch inside a shell), or null.
+    QWidget *topPage() const;
     // The top page's state (error pages included), nothing before the first landing.
     std::optional<RouteState> currentState() const;
     // True while a navigation waits for an asynchronous redirect.

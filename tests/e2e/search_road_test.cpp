@@ -1,7 +1,8 @@
 // Search through the real app and a real stand-in: signed in as the complete
 // account, home's search button opens the entry; "旅行" lists "相关UP主" and
-// "精彩内容"; a content result opens its post, which is reported. Runs after
-// the mine road, in its home and world.
+// "精彩内容"; a content result opens its post, which is reported; the report
+// page's "举报记录" then shows it in "我的举报" as "处理中", in front of the report
+// page, which comes back after. Runs after the mine road, in its home and world.
 #include "road_test.h"
 
 #include <QAbstractButton>
@@ -49,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(SearchRoad, ATravelResultOpensItsPostWhichIsReported)
+TEST_F(SearchRoad, ATravelResultIsReportedAndTheReportIsListed)
 {
     QWidget *search = reachOnTab(0, [&] { return driver->named(QStringLiteral("home-search")); });
     ASSERT_NE(search, nullptr) << standin->output().toStdString();
@@ -96,6 +97,34 @@ TEST_F(SearchRoad, ATravelResultOpensItsPostWhichIsReported)
         return WindowDriver::anywhere(QStringLiteral("report_target_page")) == nullptr;
     })) << "the report is filed\n"
         << standin->output().toStdString();
+
+    // "举报记录" of the report page opens "我的举报" in front of it.
+    more = driver->waitFor([&] { return driver->named(QStringLiteral("post_detail_more")); });
+    ASSERT_NE(more, nullptr);
+    report = driver->clickUntil(
+        more, [&] { return WindowDriver::buttonAnywhere(QStringLiteral("举报内容")); });
+    ASSERT_NE(report, nullptr);
+    driver->click(report);
+    QWidget *records =
+        driver->waitFor([&] { return driver->named(QStringLiteral("report-records")); });
+    ASSERT_NE(records, nullptr) << "the report page offers its records";
+    QWidget *row = driver->clickUntil(records, [&] {
+        QWidget *record = driver->named(QStringLiteral("my-reports-record"));
+        return record && record->accessibleDescription().contains(QStringLiteral("处理中"))
+                   ? record
+                   : nullptr;
+    });
+    ASSERT_NE(row, nullptr) << "my reports show the report in front\n"
+                            << standin->output().toStdString();
+    EXPECT_EQ(driver->named(QStringLiteral("report-records")), nullptr)
+        << "the report page steps aside";
+    driver->snapshot(QStringLiteral("search_my_reports"));
+
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Escape);
+    ASSERT_NE(driver->waitFor([&] { return driver->named(QStringLiteral("report-records")); }),
+              nullptr)
+        << "back returns to the report page";
 }
 
 } // namespace

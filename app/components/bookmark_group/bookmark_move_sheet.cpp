@@ -1,5 +1,6 @@
 #include "bookmark_move_sheet.h"
 
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/constants/orvat_colors.h"
@@ -173,11 +174,8 @@ BookmarkMoveSheet::BookmarkMoveSheet(ProviderContainer &container, BookmarkRelat
     m_newLine->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
     column->addWidget(m_newLine);
 
-    m_progress = new QProgressBar(body);
-    m_progress->setObjectName(QStringLiteral("bookmark-move-loading"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
+    m_progress =
+        orvatBusyLine(QStringLiteral("bookmark-move-loading"), QStringLiteral("加载中"), body);
     column->addWidget(m_progress);
 
     m_errorCard = new QWidget(body);

@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "framework/routing/overlay_layer.h"
+#include "framework/routing/router.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,23 @@ QCoro::Task<std::any> awaitResult(QPointer<OverlayEntry> entry)
         co_return std::any();
     auto closing = entry->result();
     co_return co_await std::move(closing);
+}
+
+// A route page pushed from the pushed page (or from the page below it) is shown
+// in front of it: the pushed page steps aside until its own page is on top
+// again, and goes when that page leaves its navigator.
+void stepAsideForRoutesAbove(OverlayEntry *entry, const QWidget *context)
+{
+    Router *router = Router::of(context);
+    QWidget *origin = router ? router->topPage() : nullptr;
+    if (!origin)
+        return;
+    QPointer<QWidget> base(origin);
+    QObject::connect(router, &Router::locationChanged, entry, [entry, router, base] {
+        if (base)
+            entry->setSuspended(router->topPage() != base);
+    });
+    QObject::connect(origin, &QObject::destroyed, entry, [entry] { entry->dismiss(); });
 }
 
 QCoro::Task<> awaitClosed(QCoro::Task<std::any> result)
@@ -48,6 +66,7 @@ QCoro::Task<std::any> pushPageForResult(QWidget *context, QWidget *page, PushedP
     if (back == PushedPageBack::Allowed)
         options.dismissOn = DismissTrigger::BackAction;
     QPointer<OverlayEntry> entry = layer->insert(page, options);
+    stepAsideForRoutesAbove(entry, context);
     return awaitResult(entry);
 }
 

@@ -54,10 +54,7 @@ BookmarkGroupName BookmarkGroupName::parse(QStringView text)
     // marks is not folded and normalised a second time.
     if (unicode::utf8Length(display) > maxUtf8Bytes)
         fail("名称组合字符过多，请简化后重试");
-    std::u32string key = unicode::caseFold(display);
-    // Folding that changed nothing leaves the display text, already in Form C.
-    if (key != display)
-        key = unicode::toNfc(key);
+    const std::u32string key = unicode::caseFoldNfc(display);
     if (unicode::utf8Length(key) > maxUtf8Bytes)
         fail("名称组合字符过多，请简化后重试");
     // The names of the "all" and "ungrouped" views.

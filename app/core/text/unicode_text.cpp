@@ -368,6 +368,46 @@ std::u32string caseFold(std::u32string_view text)
     return out;
 }
 
+namespace {
+
+// A starter nothing before it can reach: it neither decomposes nor joins the
+// starter before it, and as a starter it blocks every mark after it. Text on
+// either side of it normalises on its own.
+bool isStableStarter(char32_t codePoint)
+{
+    if (codePoint >= basicPlaneSize)
+        return false;
+    const BasicInfo info = basicInfo(codePoint);
+    return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
+}
+
+} // namespace
+
+std::u32string caseFoldNfc(std::u32string_view nfcText)
+{
+    std::u32string out;
+    out.reserve(nfcText.size());
+    std::size_t start = 0;
+    while (start < nfcText.size()) {
+        std::size_t end = start + 1;
+        while (end < nfcText.size() && !isStableStarter(nfcText[end]))
+            ++end;
+        const std::u32string_view segment = nfcText.substr(start, end - start);
+        const std::u32string folded = caseFold(segment);
+        if (folded == segment) {
+            out.append(segment);
+        } else {
+            // A fold that begins with something the text before could reach
+            // is normalised with everything: rare, and always right.
+            if (start > 0 && (folded.empty() || !isStableStarter(folded.front())))
+                return toNfc(caseFold(nfcText));
+            out.append(toNfc(folded));
+        }
+        start = end;
+    }
+    return out;
+}
+
 GraphemeBreak graphemeBreak(char32_t codePoint)
 {
     if (codePoint < basicPlaneSize)

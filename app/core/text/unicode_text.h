@@ -30,6 +30,10 @@ std::u32string toNfc(std::u32string_view text);
 // Full case folding, code point by code point; the result is not normalised.
 std::u32string caseFold(std::u32string_view text);
 
+// toNfc(caseFold(text)) for a text already in Form C, normalising again only
+// the stretches folding changed.
+std::u32string caseFoldNfc(std::u32string_view nfcText);
+
 GraphemeBreak graphemeBreak(char32_t codePoint);
 bool isExtendedPictographic(char32_t codePoint);
 

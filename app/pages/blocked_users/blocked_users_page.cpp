@@ -60,9 +60,9 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, QWidget *parent
     auto *errorLayout = new QVBoxLayout(m_error);
     errorLayout->setSpacing(12);
     errorLayout->addStretch(1);
-    auto *errorText = orvatTextLabel(QStringLiteral("数据加载失败"),
-                                     OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText),
-                                     m_error);
+    auto *errorText =
+        orvatTextLabel(QStringLiteral("数据加载失败"),
+                       OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText), m_error);
     errorText->setAlignment(Qt::AlignCenter);
     errorLayout->addWidget(errorText);
     m_retry->setObjectName(QStringLiteral("blocked_users_retry"));
@@ -89,23 +89,25 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, QWidget *parent
     };
     std::shared_ptr<const BlockedUserRowActions> handlers = actions;
     OrvatWidgetRows<BlockedUserRow, BlockedUserRowWidget> rows{
-        .create = [handlers](QWidget *parent) { return new BlockedUserRowWidget(handlers, parent); },
+        .create =
+            [handlers](QWidget *parent) { return new BlockedUserRowWidget(handlers, parent); },
         .bind = [](BlockedUserRowWidget &widget, const BlockedUserRow &row) { widget.bind(row); },
-        .text = [](const BlockedUserRow &row) {
-            switch (row.kind) {
-            case BlockedUserRow::Kind::heading:
-                return QStringLiteral("已屏蔽的用户");
-            case BlockedUserRow::Kind::empty:
-                return QStringLiteral("暂无黑名单用户");
-            case BlockedUserRow::Kind::loadMore:
-                return QStringLiteral("加载更多");
-            case BlockedUserRow::Kind::loadingMore:
-                return QStringLiteral("正在加载更多");
-            case BlockedUserRow::Kind::user:
-                break;
-            }
-            return row.displayName + QStringLiteral("，已被限制向你发送消息");
-        },
+        .text =
+            [](const BlockedUserRow &row) {
+                switch (row.kind) {
+                case BlockedUserRow::Kind::heading:
+                    return QStringLiteral("已屏蔽的用户");
+                case BlockedUserRow::Kind::empty:
+                    return QStringLiteral("暂无黑名单用户");
+                case BlockedUserRow::Kind::loadMore:
+                    return QStringLiteral("加载更多");
+                case BlockedUserRow::Kind::loadingMore:
+                    return QStringLiteral("正在加载更多");
+                case BlockedUserRow::Kind::user:
+                    break;
+                }
+                return row.displayName + QStringLiteral("，已被限制向你发送消息");
+            },
     };
     m_list = new OrvatPagedList<BlockedUserRow>(
         std::make_shared<OrvatPagedListState>(std::move(source)), std::move(rows));
@@ -119,7 +121,8 @@ BlockedUsersPage::BlockedUsersPage(ProviderContainer &container, QWidget *parent
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_list);
 
-    auto *scaffold = new MineDetailScaffold(QStringLiteral("黑名单管理"), m_stack, nullptr, {}, this);
+    auto *scaffold =
+        new MineDetailScaffold(QStringLiteral("黑名单管理"), m_stack, nullptr, {}, this);
     scaffold->appBar()->addTrailingWidget(m_add);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,13 +159,17 @@ QWidget *BlockedUsersPage::shownPart() const
 
 QString BlockedUsersPage::displayNameOf(const MineBlockedUser &user) const
 {
+    return displayNameOf(user, m_container.read(userDisplayNameDataProvider).get());
+}
+
+QString BlockedUsersPage::displayNameOf(const MineBlockedUser &user,
+                                        const UserDisplayNameData *names)
+{
     // A friend remark wins over the nickname.
-    const std::shared_ptr<UserDisplayNameData> names =
-        m_container.read(userDisplayNameDataProvider);
     UserNameQuery query;
     query.userId = user.userId;
-    const QString name = names ? names->names().resolve(user.nickname, query).trimmed()
-                               : user.nickname.trimmed();
+    const QString name =
+        names ? names->names().resolve(user.nickname, query).trimmed() : user.nickname.trimmed();
     return name.isEmpty() ? QStringLiteral("Sorv 用户") : name;
 }
 
@@ -177,10 +184,14 @@ void BlockedUsersPage::refresh()
     else
         m_stack->setCurrentIndex(2);
 
+    // Read once: a read per row made each appended page cost the whole list.
+    const std::shared_ptr<UserDisplayNameData> names =
+        m_container.read(userDisplayNameDataProvider);
     BlockedUserRowsInput input;
     input.users.reserve(size_t(state.users().size()));
     for (const MineBlockedUser &user : state.users())
-        input.users.push_back({user.userId, displayNameOf(user), user.avatarUrl.value_or(QString()),
+        input.users.push_back({user.userId, displayNameOf(user, names.get()),
+                               user.avatarUrl.value_or(QString()),
                                state.isUnblocking(user.userId)});
     input.hasMore = state.hasMore();
     input.loadingMore = state.loadingMore();
@@ -228,8 +239,8 @@ void BlockedUsersPage::showEvent(QShowEvent *event)
 
 QCoro::Task<bool> BlockedUsersPage::confirmUnblock(MineBlockedUser user)
 {
-    const QString message =
-        QStringLiteral("移出后 ") + displayNameOf(user) + QStringLiteral(" 可以再次与你建立好友关系。");
+    const QString message = QStringLiteral("移出后 ") + displayNameOf(user) +
+                            QStringLiteral(" 可以再次与你建立好友关系。");
     return showMineConfirmDialog(this, QStringLiteral("移除黑名单？"), message,
                                  QStringLiteral("确认移除"));
 }

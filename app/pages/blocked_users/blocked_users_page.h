@@ -18,6 +18,7 @@ namespace orvat {
 class OrvatAppBarTextAction;
 class OrvatImageSpinner;
 class ProviderContainer;
+class UserDisplayNameData;
 template <typename Item> class OrvatPagedList;
 template <typename Row> class RowListSource;
 
@@ -56,6 +57,7 @@ private:
     static QCoro::Task<> runAdd(QPointer<BlockedUsersPage> self, ProviderContainer *container);
 
     QString displayNameOf(const MineBlockedUser &user) const;
+    static QString displayNameOf(const MineBlockedUser &user, const UserDisplayNameData *names);
     void refresh();
     void checkEndAfterLayout();
     void scrolled();

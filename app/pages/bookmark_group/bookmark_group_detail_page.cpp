@@ -258,8 +258,8 @@ void BookmarkGroupDetailPage::update()
 {
     std::vector<BookmarkDetailRow> rows = bookmarkDetailRows(*m_state);
     if (rows != m_rows) {
-        m_rows = rows;
-        m_source->setRows(std::move(rows));
+        m_source->setRows(rows);
+        m_rows = std::move(rows);
     }
     refreshHeader();
 }

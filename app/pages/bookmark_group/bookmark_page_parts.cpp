@@ -1,6 +1,7 @@
 #include "bookmark_page_parts.h"
 
 #include "app/components/bookmark_group/bookmark_keyboard_back.h"
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -41,13 +42,7 @@ QPushButton *button(const QString &text, const QString &key, const char *variant
 
 QProgressBar *thinProgress(const QString &key, QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(key);
-    bar->setAccessibleName(QStringLiteral("加载中"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(3);
-    return bar;
+    return orvatBusyLine(key, QStringLiteral("加载中"), parent);
 }
 
 QWidget *noticeCard(const QString &key, QWidget *parent)

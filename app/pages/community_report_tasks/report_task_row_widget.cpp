@@ -3,6 +3,7 @@
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/moderation/community_report_task_card.h"
 #include "app/constants/orvat_theme.h"
+#include "app/core/widgets/layout_height.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -80,7 +81,7 @@ int ReportTaskRowWidget::heightForWidth(int width) const
 {
     switch (m_row.kind) {
     case ReportTaskRow::Kind::item:
-        return m_cardBox->layout()->totalHeightForWidth(width);
+        return layoutHeightForWidth(m_cardBox->layout(), width);
     case ReportTaskRow::Kind::loading:
     case ReportTaskRow::Kind::message:
         return kStatusHeight;

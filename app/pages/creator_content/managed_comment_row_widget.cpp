@@ -4,6 +4,7 @@
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_theme.h"
+#include "app/core/widgets/layout_height.h"
 #include "managed_comment_card.h"
 
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ int ManagedCommentRowWidget::heightForWidth(int width) const
 {
     switch (m_row.kind) {
     case ManagedCommentRow::Kind::item:
-        return m_cardBox->layout()->totalHeightForWidth(width);
+        return layoutHeightForWidth(m_cardBox->layout(), width);
     case ManagedCommentRow::Kind::loading:
     case ManagedCommentRow::Kind::message:
         return kStatusHeight;

@@ -2,6 +2,7 @@
 
 #include "app/api/post/feed_repository.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/layout/wrap_layout.h"
@@ -179,7 +180,8 @@ CreatorHomepagePage::CreatorHomepagePage(QWidget *parent)
     , m_loadingView(new QWidget)
     , m_errorView(new QWidget)
     , m_scroll(nullptr)
-    , m_progress(new QProgressBar)
+    , m_progress(
+          orvatBusyLine(QStringLiteral("creator-homepage-progress"), QStringLiteral("保存中")))
     , m_save(new OrvatAppBarTextAction(QStringLiteral("保存")))
     , m_publish(new QPushButton(QStringLiteral("＋")))
 {
@@ -311,11 +313,6 @@ CreatorHomepagePage::CreatorHomepagePage(QWidget *parent)
     column->addWidget(section(QStringLiteral("社区与社群"), QString(), community));
     column->addStretch(1);
 
-    m_progress->setObjectName(QStringLiteral("creator-homepage-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setAccessibleName(QStringLiteral("保存中"));
     m_progress->hide();
 
     auto *body = new QWidget;

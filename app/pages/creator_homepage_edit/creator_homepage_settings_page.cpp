@@ -3,6 +3,7 @@
 #include "app/api/media/image_upload_repository.h"
 #include "app/api/post/feed_repository.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
@@ -164,7 +165,8 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
     , m_loadingView(new QWidget)
     , m_errorView(new QWidget)
     , m_content(new QWidget)
-    , m_progress(new QProgressBar)
+    , m_progress(
+          orvatBusyLine(QStringLiteral("creator-settings-progress"), QStringLiteral("加载中")))
     , m_save(new OrvatAppBarTextAction(QStringLiteral("保存")))
 {
     setObjectName(QStringLiteral("creator-homepage-settings-page"));
@@ -284,11 +286,6 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
     column->addWidget(section(QStringLiteral("主页组件"), {m_communityRow, m_linksRow}));
     column->addStretch(1);
 
-    m_progress->setObjectName(QStringLiteral("creator-settings-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setAccessibleName(QStringLiteral("加载中"));
     m_progress->hide();
 
     auto *body = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "app/api/interests/interest_catalog_repository.h"
 #include "app/api/post/post_publication_repository.h"
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
@@ -148,12 +149,8 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container, QWidget *
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    m_progress = new QProgressBar(content);
-    m_progress->setObjectName(QStringLiteral("creator-settings-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setAccessibleName(QStringLiteral("正在更新"));
+    m_progress = orvatBusyLine(QStringLiteral("creator-settings-progress"),
+                               QStringLiteral("正在更新"), content);
     contentLayout->addWidget(m_progress);
     m_area = new OrvatPullRefreshArea(container.read(clockProvider), content);
     m_area->setObjectName(QStringLiteral("creator-settings-scroll"));

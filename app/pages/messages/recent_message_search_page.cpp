@@ -1,5 +1,6 @@
 #include "recent_message_search_page.h"
 
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -118,12 +119,8 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container,
         m_heading->setPalette(palette);
     }
 
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(QStringLiteral("message-search-progress"));
-    m_progress->setAccessibleName(QStringLiteral("正在加载"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
+    m_progress =
+        orvatBusyLine(QStringLiteral("message-search-progress"), QStringLiteral("正在加载"));
 
     m_area = new QStackedWidget;
     m_blank = new QWidget;

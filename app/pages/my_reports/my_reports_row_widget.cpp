@@ -6,6 +6,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
+#include "app/core/widgets/layout_height.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,14 +120,14 @@ int MyReportsRowWidget::heightForWidth(int width) const
 {
     switch (m_row.kind) {
     case MyReportsRow::Kind::record:
-        return m_cardBox->layout()->totalHeightForWidth(width);
+        return layoutHeightForWidth(m_cardBox->layout(), width);
     case MyReportsRow::Kind::notice:
     case MyReportsRow::Kind::empty:
         return kLineHeight;
     case MyReportsRow::Kind::loading:
         return kSpinnerHeight;
     case MyReportsRow::Kind::error:
-        return m_errorBox->layout()->totalHeightForWidth(width);
+        return layoutHeightForWidth(m_errorBox->layout(), width);
     case MyReportsRow::Kind::more:
         return m_moreBox->layout()->totalSizeHint().height();
     }

@@ -2,6 +2,7 @@
 
 #include "app/api/media/image_upload_repository.h"
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
+#include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
@@ -151,12 +152,8 @@ void PublishPostPage::buildLayout()
     m_bar->addTrailingWidget(m_action);
     column->addWidget(m_bar);
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("publish-draft-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(2);
-    m_progress->setAccessibleName(QStringLiteral("正在处理本机草稿"));
+    m_progress = orvatBusyLine(QStringLiteral("publish-draft-progress"),
+                               QStringLiteral("正在处理本机草稿"), this);
     column->addWidget(m_progress);
 
     m_stack = new QStackedWidget(this);
@@ -174,8 +171,8 @@ void PublishPostPage::buildLayout()
     form->setSpacing(12);
 
     m_text = new PublishPostTextEdit(m_form);
-    auto *field = new OrvatInputField(m_text, orvatInputDecoration(QStringLiteral("分享你的想法…")),
-                                      m_form);
+    auto *field =
+        new OrvatInputField(m_text, orvatInputDecoration(QStringLiteral("分享你的想法…")), m_form);
     form->addWidget(field);
     m_counter = styledLabel(QString(), OrvatTextStyles::bodySmall, m_form);
     m_counter->setObjectName(QStringLiteral("publish-post-counter"));
@@ -183,8 +180,7 @@ void PublishPostPage::buildLayout()
     form->addWidget(m_counter);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         const bool hasText = !m_text->toPlainText().trimmed().isEmpty();
-        m_counter->setText(QString::number(m_text->toPlainText().size()) +
-                           QStringLiteral("/5000"));
+        m_counter->setText(QString::number(m_text->toPlainText().size()) + QStringLiteral("/5000"));
         m_text->setAccessibleDescription(QStringLiteral("已输入 ") + m_counter->text());
         if (hasText != m_hasText) {
             m_hasText = hasText;
@@ -209,8 +205,9 @@ void PublishPostPage::buildLayout()
     OrvatTheme::applyButtonVariant(m_retryPrepare, OrvatButtonVariant::Outlined);
     connect(m_retryPrepare, &QPushButton::clicked, this, [this] { askPreview(); });
     form->addWidget(m_retryPrepare, 0, Qt::AlignLeft);
-    m_previewNote = styledLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"),
-                                OrvatTextStyles::bodySmall, m_form);
+    m_previewNote =
+        styledLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"),
+                    OrvatTextStyles::bodySmall, m_form);
     m_previewNote->setObjectName(QStringLiteral("publish-preview-note"));
     form->addWidget(m_previewNote);
 
@@ -346,8 +343,9 @@ ComposerImagesState PublishPostPage::composerImages() const
     ComposerImagesState state;
     for (const ComposerImage &image : m_images->images()) {
         state.localIds << image.id;
-        state.assetIds << (image.state == ComposerImageState::uploaded ? image.assetId.value_or(QString())
-                                                                        : QString());
+        state.assetIds << (image.state == ComposerImageState::uploaded
+                               ? image.assetId.value_or(QString())
+                               : QString());
     }
     state.picking = m_images->isPicking();
     state.uploading = m_images->hasPending();
@@ -384,15 +382,14 @@ void PublishPostPage::sync()
 
     syncAction();
     const bool pending = m_flow->hasPendingPublication();
-    m_bar->backButton()->setEnabled(m_sessionChanged ||
-                                    (!m_draftLoading && !m_draftSaving && !m_flow->publishing() &&
-                                     !pending));
+    m_bar->backButton()->setEnabled(m_sessionChanged || (!m_draftLoading && !m_draftSaving &&
+                                                         !m_flow->publishing() && !pending));
     m_progress->setVisible((m_draftLoading || m_draftSaving) && !m_sessionChanged);
 
     if (m_sessionChanged || m_draftReadFailed) {
-        m_notice->setMessage(m_sessionChanged
-                                 ? QStringLiteral("账号已变化，请返回后重新进入发布页")
-                                 : QStringLiteral("本机草稿读取失败，原内容未被覆盖。请重试读取。"));
+        m_notice->setMessage(
+            m_sessionChanged ? QStringLiteral("账号已变化，请返回后重新进入发布页")
+                             : QStringLiteral("本机草稿读取失败，原内容未被覆盖。请重试读取。"));
         const bool showButtons = !m_sessionChanged;
         m_retryRead->setVisible(showButtons);
         m_deleteDraft->setVisible(showButtons);

@@ -38,7 +38,9 @@ private:
 template <typename Row> class RowListSource final : public RowListSourceBase
 {
 public:
-    void setRows(std::vector<Row> rows)
+    // Copies only the rows that changed: a page appended to a long list
+    // costs its own rows, not the list's.
+    void setRows(const std::vector<Row> &rows)
     {
         auto held = std::make_shared<std::vector<std::shared_ptr<const Row>>>();
         held->reserve(rows.size());
@@ -46,10 +48,10 @@ public:
         shown.reserve(qsizetype(rows.size()));
         PagedListPage page;
         page.entries.reserve(rows.size());
-        for (Row &row : rows) {
+        for (const Row &row : rows) {
             std::shared_ptr<const Row> kept = m_shown.value(row.key);
             if (!kept || !(*kept == row))
-                kept = std::make_shared<const Row>(std::move(row));
+                kept = std::make_shared<const Row>(row);
             page.entries.push_back({kept->key, kept.get()});
             shown.insert(kept->key, kept);
             held->push_back(std::move(kept));

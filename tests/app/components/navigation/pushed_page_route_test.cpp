@@ -1,10 +1,15 @@
 #include "app/components/navigation/pushed_page_route.h"
+#include "framework/routing/navigator_stack.h"
+#include "framework/routing/overlay_layer.h"
+#include "framework/routing/router.h"
+#include "framework/routing/router_view.h"
 #include "tests/app/components/common/overlay/overlay_test_window.h"
 #include "tests/support/task_probe.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -77,6 +82,76 @@ TEST(PushedPageRouteWithoutLayer, ThePageIsDroppedAndTheTaskEndsAtOnce)
     EXPECT_FALSE(pushed);
     test::TaskProbe<std::any> nothing(pushPageForResult(nullptr, new QWidget));
     EXPECT_TRUE(nothing.done());
+}
+
+// Route pages pushed while a page is pushed over the router.
+class PushedPageUnderRoutes : public ::testing::Test
+{
+protected:
+    static QWidget *labelled(const RouteState &state)
+    {
+        auto *label = new QLabel(state.uri);
+        label->setObjectName(state.uri);
+        return label;
+    }
+
+    static RouterConfig config()
+    {
+        RouterConfig config;
+        config.initialLocation = "/post";
+        config.routes = {Route{.path = "/post", .builder = labelled},
+                         Route{.path = "/reports", .builder = labelled},
+                         Route{.path = "/other", .builder = labelled}};
+        return config;
+    }
+
+    void SetUp() override
+    {
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    QWidget *top() const { return router.rootNavigator()->topPage(); }
+
+    Router router{config()};
+    RouterView view{&router};
+};
+
+TEST_F(PushedPageUnderRoutes, ARoutePushedFromThePageShowsInFrontUntilItIsPopped)
+{
+    QPointer<QWidget> post = top();
+    QPointer<QWidget> pushed = new QLineEdit;
+    test::TaskProbe<std::any> result(pushPageForResult(post, pushed));
+    pushed->setFocus();
+    ASSERT_TRUE(pushed->isVisible());
+    EXPECT_FALSE(post->isVisible()) << "the pushed page covers its page";
+
+    router.push("/reports");
+    QWidget *reports = top();
+    EXPECT_TRUE(reports->isVisible()) << "the route page shows in front";
+    EXPECT_FALSE(pushed->isVisible()) << "the pushed page steps aside";
+    EXPECT_EQ(view.overlay()->topModal(), nullptr) << "and leaves the back action to the router";
+
+    EXPECT_FALSE(view.overlay()->handleBack()) << "nothing of the layer takes it";
+    router.pop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pushed->isVisible()) << "popping returns to the pushed page";
+    EXPECT_FALSE(post->isVisible());
+    EXPECT_TRUE(pushed->hasFocus()) << "with the focus it had";
+    EXPECT_FALSE(result.done());
+}
+
+TEST_F(PushedPageUnderRoutes, ThePushedPageGoesWithThePageItWasPushedFrom)
+{
+    QPointer<QWidget> pushed = new QLabel(QStringLiteral("举报"));
+    test::TaskProbe<std::any> result(pushPageForResult(top(), pushed));
+    router.go("/other");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(result.done()) << "its page left the navigator";
+    EXPECT_FALSE(pushed);
+    EXPECT_TRUE(top()->isVisible());
 }
 
 } // namespace

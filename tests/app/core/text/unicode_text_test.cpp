@@ -201,6 +201,34 @@ TEST(UnicodeTextTest, CaseFoldingIsFullFolding)
         EXPECT_EQ(caseFold(c.input), c.folded) << hexOf(c.input).toStdString();
 }
 
+TEST(UnicodeTextTest, FoldingFormCTextNormalisesAsFoldingAndNormalisingAll)
+{
+    // Every case's Form C alone and next to its neighbour, so stretches meet
+    // at every kind of boundary, plus the folds whose result starts with a
+    // mark or a letter that joins what is before it.
+    std::vector<std::u32string> texts = {
+        U"A\u0345\u0301", U"\u1100\u1161\u11A8", U"\u00C5\u0316\u0301", U"\u0130\u0301",
+        U"\u1E9E\u0323",  U"\u03A3\u0345",       U"x\u0345\u0313"};
+    std::u32string previous;
+    for (const QString &line : caseLines("normalization_cases.txt")) {
+        if (line.startsWith(u'@'))
+            continue;
+        const QStringList fields = line.split(u';');
+        const std::u32string nfc = codePointsOf(fields[1].isEmpty() ? fields[0] : fields[1]);
+        texts.push_back(nfc);
+        texts.push_back(toNfc(previous + nfc));
+        previous = nfc;
+    }
+    int failures = 0;
+    for (const std::u32string &text : texts) {
+        const std::u32string nfc = toNfc(text);
+        const std::u32string expected = toNfc(caseFold(nfc));
+        if (caseFoldNfc(nfc) != expected && ++failures <= 10)
+            ADD_FAILURE() << "folding " << hexOf(nfc).toStdString();
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(UnicodeTextTest, AFloodOfMarksIsOrderedInLinearithmicTime)
 {
     // Marks of classes 230 and 220 in turn: ordering moves every 220 before

@@ -1,9 +1,9 @@
 // "我的举报" and "举报处理结果" against a loopback service: the cards and their
 // paging by the button only, opening a result, the result's lines, rereading
 // it, and what a refused list or an account switch leaves on screen.
-#include "app/components/mine/mine_setting_row.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/mine/mine_setting_row.h"
 #include "app/pages/my_reports/my_reports_page.h"
 #include "app/pages/my_reports/my_reports_row_widget.h"
 #include "app/pages/my_reports/report_result_page.h"
@@ -22,9 +22,9 @@
 namespace orvat {
 namespace {
 
+using nlohmann::json;
 using test::FakeReply;
 using test::RecordedRequest;
-using nlohmann::json;
 
 const QString kReports = QStringLiteral("/api/v1/me/reports");
 const char *kCreated = "2026-03-08T01:02:03Z";
@@ -88,21 +88,23 @@ public:
     {
         if (prepare)
             prepare(*world);
-        build({},
-              [](ProviderContainer &c) {
-                  return std::vector<RouteEntry>{
-                      Route{.path = QStringLiteral("/mine/reports"),
-                            .builder = [&c](const RouteState &) { return new MyReportsPage(c); }},
-                      Route{.path = QStringLiteral("/mine/reports/:report_id"),
-                            .builder =
-                                [&c](const RouteState &state) {
-                                    return new ReportResultPage(
-                                        c, state.pathParameter(QStringLiteral("report_id"))
-                                               ->toLongLong());
-                                }},
-                  };
-              },
-              QSize(390, 760));
+        build(
+            {},
+            [](ProviderContainer &c) {
+                return std::vector<RouteEntry>{
+                    Route{.path = QStringLiteral("/mine/reports"),
+                          .builder = [&c](const RouteState &) { return new MyReportsPage(c); }},
+                    Route{
+                        .path = QStringLiteral("/mine/reports/:report_id"),
+                        .builder =
+                            [&c](const RouteState &state) {
+                                return new ReportResultPage(
+                                    c,
+                                    state.pathParameter(QStringLiteral("report_id"))->toLongLong());
+                            }},
+                };
+            },
+            QSize(390, 760));
         // The handlers read the world, which lives as long as the screen's base.
         std::shared_ptr<ReportsWorld> shared = world;
         open(location, [this, shared] {
@@ -146,9 +148,8 @@ public:
     }
     bool resultShown()
     {
-        return waitFor([&] {
-            return result() && result()->shown() != ReportResultPage::Shown::loading;
-        });
+        return waitFor(
+            [&] { return result() && result()->shown() != ReportResultPage::Shown::loading; });
     }
 
     std::shared_ptr<ReportsWorld> world;
@@ -158,8 +159,8 @@ TEST(MyReportsPage, CardsShowTheStatusAndPageByTheButtonOnly)
 {
     ReportsScreen screen(QStringLiteral("/mine/reports"));
     ASSERT_TRUE(screen.waitFor([&] { return screen.cards().size() == 3; }));
-    EXPECT_EQ(screen.cards(), (QStringList{"举报编号 5=处理中", "举报编号 4=处理中",
-                                           "举报编号 3=举报已处理"}));
+    EXPECT_EQ(screen.cards(),
+              (QStringList{"举报编号 5=处理中", "举报编号 4=处理中", "举报编号 3=举报已处理"}));
     EXPECT_EQ(screen.server.requestsTo("GET", kReports).size(), 1) << "no paging on scroll";
     MyReportsRowWidget *more = screen.rowOf(MyReportsRow::Kind::more);
     ASSERT_NE(more, nullptr);
@@ -214,7 +215,8 @@ TEST(MyReportsPage, NoReportsReadsAsSuchAndAnotherAccountSeesOnlyTheNotice)
     EXPECT_EQ(screen.rowOf(MyReportsRow::Kind::empty)->status()->text(),
               QStringLiteral("暂无举报记录"));
 
-    screen.container().read(sessionStoreProvider.notifier())
+    screen.container()
+        .read(sessionStoreProvider.notifier())
         .setSession(QStringLiteral("a2"), QStringLiteral("r2"), QStringLiteral("entry_home"),
                     QStringLiteral("43"), SessionStore::Persist::No);
     ASSERT_TRUE(screen.waitFor([&] { return screen.rowOf(MyReportsRow::Kind::notice); }));
@@ -246,13 +248,10 @@ TEST(ReportResultPage, TheLinesFollowWhatTheRecordHolds)
           {"decision_reason_note", "已删除违规内容"},
           {"created_at", kCreated},
           {"handled_at", kHandled}},
-         {"举报已处理", "举报编号：7", "举报原因：侵犯版权", "未经授权转载",
-          "提交时间：" + created, "处理时间：" + handled, "平台说明：已删除违规内容"}},
+         {"举报已处理", "举报编号：7", "举报原因：侵犯版权", "未经授权转载", "提交时间：" + created,
+          "处理时间：" + handled, "平台说明：已删除违规内容"}},
         {"unhandled, unknown reason, no notes",
-         {{"id", 7},
-          {"status", "closed"},
-          {"reason_code", "made_up"},
-          {"created_at", kCreated}},
+         {{"id", 7}, {"status", "closed"}, {"reason_code", "made_up"}, {"created_at", kCreated}},
          {"状态待更新", "举报编号：7", "举报原因：其他原因", "提交时间：" + created}},
     };
     for (const Case &c : cases) {
@@ -290,6 +289,22 @@ TEST(ReportResultPage, RetryAndRefreshReadTheRecordAgain)
     }));
     EXPECT_EQ(screen.result()->lines().last(), QStringLiteral("平台说明：已处理"));
     EXPECT_EQ(screen.server.requestsTo("GET", kReports + QStringLiteral("/9")).size(), 3);
+}
+
+TEST(MyReportsRowWidget, ACardIsAsTallAsItsContentAlsoWhenBuiltOffScreen)
+{
+    // A page pushed while its navigator is covered builds its rows off screen.
+    for (const bool shown : {true, false}) {
+        QWidget parent;
+        if (shown)
+            parent.show();
+        MyReportsRowWidget row(&parent);
+        MyReportsRow record{.key = QStringLiteral("5"), .kind = MyReportsRow::Kind::record};
+        record.record.id = 5;
+        record.text = QStringLiteral("处理中");
+        row.bind(record);
+        EXPECT_GE(row.heightForWidth(390), 44) << (shown ? "on screen" : "off screen");
+    }
 }
 
 } // namespace

@@ -646,5 +646,18 @@ TEST(CompanionBookingDetailPageTest, RevokingAGrantSendsItsIdAsOneCheckedSegment
     }
 }
 
+TEST(CompanionBookingDetailPageTest, F5AndAPullReloadAtOnce)
+{
+    BookingScreen screen;
+    int reads = screen.reads();
+    QTest::keyClick(screen.page(), Qt::Key_F5);
+    ASSERT_TRUE(screen.waitFor([&] { return screen.reads() == reads + 1; }));
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.bookingLoading(); }));
+    reads = screen.reads();
+    screen.page()->scrollArea()->onRefresh(); // a full pull past the top
+    ASSERT_TRUE(screen.waitFor([&] { return screen.reads() == reads + 1; }));
+    EXPECT_FALSE(screen.page()->showsSpinner()); // the pull keeps its own mark
+}
+
 } // namespace
 } // namespace orvat
