@@ -1,99 +1,27 @@
 #pragma once
 
-#include "framework/state/async_value.h"
-
-#include <QWidget>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <type_traits>
+#include "companion_async_view.h"
 
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace orvat {
 
 class CompanionPanel;
 
-// What a reload shows while it runs.
-enum class CompanionReload {
-    Spinner,   // the centred progress indicator, the shown content dropped
-    KeepShown, // the shown content stays until the new value arrives
-};
-
-// The asynchronous view of companion pages: the builder's widget for data,
-// a centred progress indicator while loading (and, unless told to keep what
-// is shown, while a refresh runs), and on error a panel with the error text
-// (the 50304 channel text, an ApiException's message, or the general text)
-// and "重新加载", which calls the retry callback.
-class CompanionAsync : public QWidget
+// The asynchronous view of companion pages; on error a panel with the error
+// text (the 50304 channel text, an ApiException's message, or the general
+// text) and "重新加载".
+class CompanionAsync : public CompanionAsyncView
 {
 public:
-    enum class Showing { Loading, Data, Error };
-
     explicit CompanionAsync(QWidget *parent = nullptr);
 
-    void setRetry(std::function<void()> retry);
-
-    // Shows `value`. `build` makes the data's widget: `(const T &)`, or
-    // `(const T &, QWidget *shown)`, which may hand back `shown` to keep it.
-    // The same data object is never built twice.
-    template <typename T, typename Build>
-    void setValue(const AsyncValue<T> &value, Build &&build,
-                  CompanionReload reload = CompanionReload::Spinner)
-    {
-        if (value.isLoading() && (reload == CompanionReload::Spinner || !m_content)) {
-            showLoading();
-            return;
-        }
-        if (value.isLoading())
-            return; // keeps what is shown
-        if (value.hasError()) {
-            showError(value.error());
-            return;
-        }
-        const T *data = value.valueOrNull();
-        if (!data) {
-            showLoading();
-            return;
-        }
-        if (m_showing == Showing::Data && m_content && m_source == data)
-            return;
-        QWidget *built = nullptr;
-        if constexpr (std::is_invocable_v<Build &, const T &, QWidget *>)
-            built = build(*data, m_showing == Showing::Data ? m_content : nullptr);
-        else
-            built = build(*data);
-        showContent(built, data);
-        m_kept = std::make_shared<AsyncValue<T>>(value);
-    }
-
-    void showLoading();
-    void showError(std::exception_ptr error);
-    // Shows `content` (the view takes it; the content shown before goes
-    // unless it is the same widget); `source` names the data it was built from.
-    void showContent(QWidget *content, const void *source = nullptr);
-
-    Showing showing() const { return m_showing; }
-    QWidget *content() const { return m_showing == Showing::Data ? m_content : nullptr; }
     QString errorText() const;
-    QPushButton *retryButton() const { return m_retry; }
 
 private:
-    void clearContent();
+    void fillErrorView(std::exception_ptr error) override;
 
-    QVBoxLayout *m_column;
-    QWidget *m_spinner;
-    CompanionPanel *m_errorPanel;
     QLabel *m_errorLabel;
-    QPushButton *m_retry;
-    QWidget *m_content = nullptr;
-    const void *m_source = nullptr;
-    // Keeps the shown data alive, so its address names it while it is shown.
-    std::shared_ptr<const void> m_kept;
-    Showing m_showing = Showing::Loading;
-    std::function<void()> m_retryCallback;
 };
 
 } // namespace orvat

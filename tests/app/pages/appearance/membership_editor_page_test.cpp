@@ -312,8 +312,11 @@ TEST(MembershipEditorPage, TheAvatarRestoreSheetHasNoThemeRow)
     RestoreAppearanceSheet *sheet = nullptr;
     ASSERT_TRUE(screen.waitFor([&] {
         sheet = screen.window().findChild<RestoreAppearanceSheet *>();
+        // The sheet rebuilds after the state it watches: wait for its rows.
         return sheet &&
-               screen.state(AppearanceEditorKind::avatarRestore).phase == AppearancePhase::ready;
+               screen.state(AppearanceEditorKind::avatarRestore).phase == AppearancePhase::ready &&
+               sheet->row(QStringLiteral("frame_id")) &&
+               !sheet->row(QStringLiteral("frame_id"))->title().isEmpty();
     }));
     EXPECT_EQ(sheet->kind(), AppearanceEditorKind::avatarRestore);
     EXPECT_EQ(sheet->row(QStringLiteral("theme_id")), nullptr);
