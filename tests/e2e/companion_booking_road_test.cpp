@@ -4,6 +4,7 @@
 // person 13800000004 the page shows the claim, and "确认此人员" turns it into
 // an order awaiting payment, whose "前往付款" only says where to pay. Runs
 // after the earlier roads, in their home and world.
+#include "companion_booking_screen.h"
 #include "road_test.h"
 
 #include <QAbstractButton>
@@ -31,39 +32,14 @@ protected:
         startClient();
     }
 
-    // The booking page on screen (the app module's own classes are not
-    // visible from here: widgets are found by their names and texts).
-    QWidget *bookingPage() const
-    {
-        for (QWidget *page :
-             window->findChildren<QWidget *>(QStringLiteral("companion-booking-page")))
-            if (page->isVisible())
-                return page;
-        return nullptr;
-    }
-
-    // Whether the booking page shows `text` in a label.
+    QWidget *bookingPage() const { return CompanionBookingScreen(window.get()).page(); }
     bool pageShows(const QString &text) const
     {
-        QWidget *page = bookingPage();
-        if (!page)
-            return false;
-        for (QLabel *label : page->findChildren<QLabel *>())
-            if (label->isVisibleTo(page) && label->text() == text)
-                return true;
-        return false;
+        return CompanionBookingScreen(window.get()).shows(text);
     }
-
     QPushButton *action(const QString &name) const
     {
-        QWidget *page = bookingPage();
-        if (!page)
-            return nullptr;
-        for (QPushButton *button :
-             page->findChildren<QPushButton *>(QStringLiteral("companion-action-") + name))
-            if (button->isVisibleTo(page))
-                return button;
-        return nullptr;
+        return CompanionBookingScreen(window.get()).action(name);
     }
 };
 

@@ -6,6 +6,7 @@
 // is checked again; the invited friend then signs in here, completes its
 // profile and accepts from its system message. Runs after the earlier roads,
 // in their home and world, and leaves the complete account signed in.
+#include "companion_booking_screen.h"
 #include "road_test.h"
 
 #include <QAbstractButton>
@@ -167,36 +168,14 @@ protected:
         return false;
     }
 
-    QWidget *bookingPage() const
-    {
-        for (QWidget *page :
-             window->findChildren<QWidget *>(QStringLiteral("companion-booking-page")))
-            if (page->isVisible())
-                return page;
-        return nullptr;
-    }
-
+    QWidget *bookingPage() const { return CompanionBookingScreen(window.get()).page(); }
     bool pageShows(const QString &text) const
     {
-        QWidget *page = bookingPage();
-        if (!page)
-            return false;
-        for (QLabel *label : page->findChildren<QLabel *>())
-            if (label->isVisibleTo(page) && label->text() == text)
-                return true;
-        return false;
+        return CompanionBookingScreen(window.get()).shows(text);
     }
-
     QPushButton *action(const QString &name) const
     {
-        QWidget *page = bookingPage();
-        if (!page)
-            return nullptr;
-        for (QPushButton *button :
-             page->findChildren<QPushButton *>(QStringLiteral("companion-action-") + name))
-            if (button->isVisibleTo(page))
-                return button;
-        return nullptr;
+        return CompanionBookingScreen(window.get()).action(name);
     }
 };
 
