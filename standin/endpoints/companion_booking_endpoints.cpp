@@ -173,6 +173,24 @@ void addCompanionBookingRoutes(Router &router, EndpointContext &context)
                 return machine.paymentAttempt(id, userId);
             });
         });
+        add("GET", "/payment-attempts/{id}/detail", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return machine.paymentDetail(id, userId);
+            });
+        });
+        add("GET", "/refunds/{id}", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return machine.refundRecord(id, userId);
+            });
+        });
+        add("GET", "/disputes/{id}", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
+                return machine.disputeRecord(id, userId);
+            });
+        });
         add("GET", "/delegate-grants", [routes](const RouteContext &r) {
             return routes->read(r, [](CompanionMachine &machine, qint64 userId) {
                 return pageOf(machine.delegateGrants(userId));

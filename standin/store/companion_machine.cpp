@@ -588,21 +588,8 @@ OrderedJson CompanionMachine::view(const Json &booking, CompanionRole role) cons
     if (buyer) {
         for (const Json &attempt : booking.at("payment_attempts"))
             attempts.push_back(paymentJson(booking, attempt));
-        for (const Json &row : booking.at("refunds")) {
-            OrderedJson item = OrderedJson::object();
-            item["id"] = idText(integerOf(row, "id"));
-            item["booking_id"] = idText(integerOf(booking, "id"));
-            item["status"] = toStdString(textOf(row, "status"));
-            item["amount_minor"] = integerOf(row, "amount_minor");
-            item["reason"] = toStdString(textOf(row, "reason"));
-            const auto payment = optionalOf(row, "payment_id");
-            item["payment_id"] = payment ? OrderedJson(idText(*payment)) : OrderedJson();
-            const QString channel = textOf(row, "channel");
-            item["channel"] = channel.isEmpty() ? OrderedJson() : OrderedJson(toStdString(channel));
-            item["created_at"] = instant(row, "created_at");
-            item["updated_at"] = instant(row, "updated_at");
-            refunds.push_back(item);
-        }
+        for (const Json &row : booking.at("refunds"))
+            refunds.push_back(refundJson(booking, row));
     }
     json["payment_attempts"] = attempts;
     json["refunds"] = refunds;
@@ -636,6 +623,23 @@ OrderedJson CompanionMachine::paymentJson(const Json &booking, const Json &attem
     // Simulated: nothing a payment app could use.
     json["launch_parameters"] = OrderedJson::object();
     return json;
+}
+
+OrderedJson CompanionMachine::refundJson(const Json &booking, const Json &row) const
+{
+    OrderedJson item = OrderedJson::object();
+    item["id"] = idText(integerOf(row, "id"));
+    item["booking_id"] = idText(integerOf(booking, "id"));
+    item["status"] = toStdString(textOf(row, "status"));
+    item["amount_minor"] = integerOf(row, "amount_minor");
+    item["reason"] = toStdString(textOf(row, "reason"));
+    const auto payment = optionalOf(row, "payment_id");
+    item["payment_id"] = payment ? OrderedJson(idText(*payment)) : OrderedJson();
+    const QString channel = textOf(row, "channel");
+    item["channel"] = channel.isEmpty() ? OrderedJson() : OrderedJson(toStdString(channel));
+    item["created_at"] = instant(row, "created_at");
+    item["updated_at"] = instant(row, "updated_at");
+    return item;
 }
 
 OrderedJson CompanionMachine::requestJson(const Json &booking, const Json &request,
@@ -768,6 +772,62 @@ OrderedJson CompanionMachine::paymentAttempt(qint64 paymentId, qint64 userId)
         }
     }
     throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+}
+
+OrderedJson CompanionMachine::paymentDetail(qint64 paymentId, qint64 userId)
+{
+    for (const Json &booking : m_market.bookings()) {
+        for (const Json &attempt : booking.at("payment_attempts")) {
+            if (integerOf(attempt, "id") != paymentId)
+                continue;
+            if (integerOf(booking, "buyer_user_id") != userId)
+                break;
+            return paymentJson(booking, attempt);
+        }
+    }
+    throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+}
+
+OrderedJson CompanionMachine::refundRecord(qint64 refundId, qint64 userId)
+{
+    for (const Json &booking : m_market.bookings()) {
+        for (const Json &row : booking.at("refunds")) {
+            if (integerOf(row, "id") != refundId)
+                continue;
+            if (integerOf(booking, "buyer_user_id") != userId)
+                break;
+            return refundJson(booking, row);
+        }
+    }
+    throw ApiError::notFound(QStringLiteral("退款记录不存在"));
+}
+
+OrderedJson CompanionMachine::disputeRecord(qint64 disputeId, qint64 userId)
+{
+    for (const Json &booking : m_market.bookings()) {
+        for (const Json &dispute : booking.at("disputes")) {
+            if (integerOf(dispute, "id") != disputeId)
+                continue;
+            const bool buyer = integerOf(booking, "buyer_user_id") == userId;
+            // Disputes seeded before reporters were kept are the buyer's.
+            const qint64 reporter = optionalOf(dispute, "reporter_user_id")
+                                        .value_or(integerOf(booking, "buyer_user_id"));
+            if (!buyer && reporter != userId)
+                break;
+            OrderedJson item = OrderedJson::object();
+            item["id"] = idText(integerOf(dispute, "id"));
+            item["booking_id"] = idText(integerOf(booking, "id"));
+            item["viewer_role"] = buyer ? "buyer" : "reporter";
+            item["status"] = toStdString(textOf(dispute, "status"));
+            item["reason"] = toStdString(textOf(dispute, "reason"));
+            item["resolution_text"] = toStdString(textOf(dispute, "resolution_text"));
+            item["refund_minor"] = buyer ? optionalNumber(dispute, "refund_minor") : OrderedJson();
+            item["created_at"] = instant(dispute, "created_at");
+            item["updated_at"] = instant(dispute, "updated_at");
+            return item;
+        }
+    }
+    throw ApiError::notFound(QStringLiteral("售后记录不存在"));
 }
 
 QList<OrderedJson> CompanionMachine::changes(qint64 bookingId, qint64 userId)
@@ -1026,6 +1086,7 @@ OrderedJson CompanionMachine::openDispute(Json &booking, qint64 userId, const Js
     dispute["reason"] = toStdString(reasonOf(body));
     dispute["resolution_text"] = "";
     dispute["refund_minor"] = nullptr;
+    dispute["reporter_user_id"] = userId;
     dispute["created_at"] = m_now;
     dispute["updated_at"] = m_now;
     booking["disputes"].push_back(dispute);

@@ -50,6 +50,13 @@ public:
     // The attempt as the buyer sees it; a PENDING one is settled first (the
     // simulated channel query: it always succeeds).
     OrderedJson paymentAttempt(qint64 paymentId, qint64 userId);
+    // The record pages' reads, each with its `booking_id`: payments and
+    // refunds for the buyer, a dispute also for whoever reported it (its
+    // `viewer_role` says which); anyone else gets 404. Reading a payment
+    // here never queries the channel.
+    OrderedJson paymentDetail(qint64 paymentId, qint64 userId);
+    OrderedJson refundRecord(qint64 refundId, qint64 userId);
+    OrderedJson disputeRecord(qint64 disputeId, qint64 userId);
     QList<OrderedJson> changes(qint64 bookingId, qint64 userId);
     QList<OrderedJson> cancellationRequests(qint64 bookingId, qint64 userId);
     QList<OrderedJson> delegateGrants(qint64 userId);
@@ -99,6 +106,7 @@ private:
     OrderedJson changeJson(const Json &booking, const Json &change, CompanionRole role) const;
     OrderedJson grantJson(const Json &booking, const Json &grant) const;
     OrderedJson paymentJson(const Json &booking, const Json &attempt) const;
+    OrderedJson refundJson(const Json &booking, const Json &row) const;
 
     // One move each; the booking is loaded, visible and its version checked.
     OrderedJson claim(Json &booking, qint64 userId);

@@ -832,6 +832,63 @@ TEST_F(StandinCompanionMarket, DisputesAndTripChanges)
               400);
 }
 
+TEST_F(StandinCompanionMarket, RecordPagesReadOneRecordOfItsOrderForItsBuyerOnly)
+{
+    const json completed = seeded("COMPLETED");
+    const json cancelled = seeded("CANCELLED");
+    const json paying = payable();
+    ASSERT_FALSE(completed["disputes"].empty());
+    ASSERT_FALSE(cancelled["refunds"].empty());
+    ASSERT_FALSE(paying["payment_attempts"].empty());
+    const json dispute = completed["disputes"][0];
+    const json refund = cancelled["refunds"][0];
+    const json attempt = paying["payment_attempts"][0];
+    const auto path = [](const char *kind, const json &record, const char *tail = "") {
+        return kV1 + QStringLiteral("/%1/%2%3")
+                         .arg(QLatin1String(kind), QString::fromStdString(record["id"]),
+                              QLatin1String(tail));
+    };
+    const QString payment = path("payment-attempts", attempt, "/detail");
+    const QString refundPath = path("refunds", refund);
+    const QString disputePath = path("disputes", dispute);
+
+    // The detail of an open attempt leaves it open: only the query settles it.
+    const HttpResult paid = get(kStarPhone, payment);
+    ASSERT_EQ(paid.status, 200) << paid.body.toStdString();
+    EXPECT_EQ(paid.data()["booking_id"], paying["id"]);
+    EXPECT_EQ(paid.data()["status"], "PENDING");
+    EXPECT_EQ(paid.data()["amount_minor"], attempt["amount_minor"]);
+    EXPECT_EQ(fresh(kStarPhone, idOf(paying))["status"], "AWAITING_PAYMENT");
+
+    const HttpResult refunded = get(kStarPhone, refundPath);
+    ASSERT_EQ(refunded.status, 200) << refunded.body.toStdString();
+    EXPECT_EQ(refunded.data(), refund) << "the same record the order lists";
+
+    const HttpResult ruled = get(kStarPhone, disputePath);
+    ASSERT_EQ(ruled.status, 200) << ruled.body.toStdString();
+    EXPECT_EQ(ruled.data()["booking_id"], completed["id"]);
+    EXPECT_EQ(ruled.data()["viewer_role"], "buyer");
+    EXPECT_EQ(ruled.data()["status"], "resolved");
+    EXPECT_EQ(ruled.data()["refund_minor"], 5000);
+
+    // Nobody else reads them, and an unknown id is no record.
+    for (const QString &record : {payment, refundPath, disputePath})
+        EXPECT_EQ(get(kMaplePhone, record).status, 404) << record.toStdString();
+    for (const char *unknown :
+         {"/payment-attempts/999999/detail", "/refunds/999999", "/disputes/999999"})
+        EXPECT_EQ(get(kStarPhone, kV1 + QLatin1String(unknown)).status, 404) << unknown;
+
+    // A dispute opened now keeps its reporter.
+    const json awaiting = seeded("AWAITING_COMPLETION");
+    ASSERT_EQ(act(kStarPhone, awaiting, "disputes", {{"reason", "迟到了半小时"}}).status, 200);
+    const json opened = fresh(kStarPhone, idOf(awaiting))["disputes"].back();
+    const HttpResult mine = get(kStarPhone, path("disputes", opened));
+    ASSERT_EQ(mine.status, 200) << mine.body.toStdString();
+    EXPECT_EQ(mine.data()["status"], "open");
+    EXPECT_EQ(mine.data()["reason"], "迟到了半小时");
+    EXPECT_TRUE(mine.data()["refund_minor"].is_null());
+}
+
 TEST_F(StandinCompanionMarket, TheControlLosesAnAnswerOrRefusesTheNextWrite)
 {
     const json held = seeded("CANDIDATE_HELD");
