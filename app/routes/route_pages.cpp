@@ -27,10 +27,11 @@
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/community/community_detail_page.h"
-#include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
@@ -384,19 +385,28 @@ QWidget *contentDisposition(const RoutePageContext &context, const RouteState &s
 
 // The companion area.
 
-QWidget *companionPaymentDetail(const RoutePageContext &, const RouteState &)
+QWidget *recordPage(const RoutePageContext &context, const RouteState &state,
+                    CompanionRecordKind kind)
 {
-    return pushed("支付详情");
+    return new CompanionRecordDetailPage(
+        *context.container,
+        {kind, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()),
+         state.pathParameter(QStringLiteral("record_id")).value_or(QString())});
 }
 
-QWidget *companionRefundDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionPaymentDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("退款详情");
+    return recordPage(context, state, CompanionRecordKind::Payment);
 }
 
-QWidget *companionDisputeDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionRefundDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("争议详情");
+    return recordPage(context, state, CompanionRecordKind::Refund);
+}
+
+QWidget *companionDisputeDetail(const RoutePageContext &context, const RouteState &state)
+{
+    return recordPage(context, state, CompanionRecordKind::Dispute);
 }
 
 QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
