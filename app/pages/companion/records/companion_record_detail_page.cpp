@@ -247,6 +247,43 @@ QString refundNote(const QString &status)
         "退款按支付渠道及平台处理结果更新，裁定退款或提交退款申请均不等于已到账。");
 }
 
+// The app bar's "刷新记录": a round button with a circular arrow.
+class RefreshButton : public QPushButton
+{
+public:
+    RefreshButton()
+    {
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.12 : 0.06));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const QColor ink = isEnabled() ? OrvatColors::text : OrvatColors::secondaryText;
+        QPen pen(ink, 2, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF arc = QRectF(rect()).adjusted(12, 12, -12, -12);
+        // From one o'clock round to eleven, the arrow's head at the start.
+        painter.drawArc(arc, 60 * 16, 300 * 16);
+        const QPointF head(arc.center().x() + arc.width() / 2 * 0.5,
+                           arc.center().y() - arc.height() / 2 * 0.866);
+        painter.drawLine(head, head + QPointF(-5, -1));
+        painter.drawLine(head, head + QPointF(-1, 5));
+        if (hasFocus()) {
+            painter.setPen(QPen(OrvatColors::brand, 1.5));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+    }
+};
+
 QCoro::Task<> pushLocation(QPointer<QWidget> context, QString location)
 {
     co_await GuardedNavigation::pushGuarded(context, location);
@@ -323,13 +360,10 @@ CompanionRecordDetailPage::CompanionRecordDetailPage(ProviderContainer &containe
         self->reload();
     };
 
-    m_refresh = new QPushButton(QStringLiteral("↻"));
+    m_refresh = new RefreshButton;
     m_refresh->setObjectName(QStringLiteral("companion-record-refresh"));
     m_refresh->setAccessibleName(QStringLiteral("刷新记录"));
     m_refresh->setToolTip(QStringLiteral("刷新记录"));
-    m_refresh->setFlat(true);
-    m_refresh->setCursor(Qt::PointingHandCursor);
-    m_refresh->setFixedSize(40, 40);
     connect(m_refresh, &QPushButton::clicked, this, [this] { reload(); });
 
     m_bottom = new QPushButton(QStringLiteral("返回订单"));

@@ -189,6 +189,7 @@ TEST(CompanionRecordPage, EachKindShowsItsRecordAndTheOrderItBelongsTo)
     EXPECT_EQ(payment.page()->bottomButton()->text(), QStringLiteral("返回订单"));
     EXPECT_EQ(payment.page()->refreshButton()->accessibleName(), QStringLiteral("刷新记录"));
     EXPECT_TRUE(payment.field(QStringLiteral("支付时间")).isEmpty()) << "shown only when known";
+    payment.settle();
     test::saveSnapshots(payment.window(), QStringLiteral("companion_record_payment"));
 
     RecordScreen refund(kRefundPage);
@@ -201,6 +202,7 @@ TEST(CompanionRecordPage, EachKindShowsItsRecordAndTheOrderItBelongsTo)
     EXPECT_TRUE(
         refund.shows(QStringLiteral("支付渠道已确认本笔退款成功，可结合原支付渠道的账单核对。")));
     EXPECT_EQ(refund.page()->checkButton(), nullptr);
+    refund.settle();
     test::saveSnapshots(refund.window(), QStringLiteral("companion_record_refund"));
     auto *open =
         refund.page()->findChild<QPushButton *>(QStringLiteral("companion-record-open-payment"));
@@ -221,6 +223,7 @@ TEST(CompanionRecordPage, EachKindShowsItsRecordAndTheOrderItBelongsTo)
         << "a dispute has no order panel";
     EXPECT_EQ(dispute.server.count("GET", kBooking), 0) << "a dispute does not read the order";
     EXPECT_EQ(dispute.page()->bottomButton()->text(), QStringLiteral("返回订单"));
+    dispute.settle();
     test::saveSnapshots(dispute.window(), QStringLiteral("companion_record_dispute"));
     dispute.page()->bottomButton()->click();
     ASSERT_TRUE(dispute.waitFor(
@@ -424,6 +427,7 @@ TEST(CompanionRecordPage, ATripChangePaymentAndTheScaleOfTwo)
     const QImage one = test::renderWidget(screen.window(), 1);
     const QImage two = test::renderWidget(screen.window(), 2);
     EXPECT_EQ(two.size(), one.size() * 2);
+    screen.settle();
     test::saveSnapshots(screen.window(), QStringLiteral("companion_record_change_payment"));
 }
 
