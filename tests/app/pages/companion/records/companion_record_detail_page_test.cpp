@@ -9,6 +9,7 @@
 #include "app/components/companion_sections/companion_record_field.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/session/session_store.h"
+#include "framework/routing/navigator_stack.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/components/companion_order/companion_booking_fixture.h"
 #include "tests/app/pages/support/routed_page_screen.h"
@@ -114,6 +115,8 @@ public:
                 return FakeReply::envelope(shared->payment);
             });
         });
+        if (location.endsWith(QLatin1String("/companion/bookings/7")))
+            return; // the order's stand-in page
         waitFor([this] {
             return page() &&
                    page()->recordView()->showing() != CompanionAsyncView::Showing::Loading;
@@ -228,6 +231,45 @@ TEST(CompanionRecordPage, EachKindShowsItsRecordAndTheOrderItBelongsTo)
     dispute.page()->bottomButton()->click();
     ASSERT_TRUE(dispute.waitFor(
         [&] { return dispute.router().location() == QStringLiteral("/companion/bookings/7"); }));
+}
+
+TEST(CompanionRecordPage, BackToTheOrderPopsToItOrTakesThisPagesPlace)
+{
+    // Opened from the order: back to that very page.
+    RecordScreen fromOrder(QStringLiteral("/companion/bookings/7"));
+    fromOrder.router().push(kPaymentPage);
+    ASSERT_TRUE(fromOrder.waitFor([&] {
+        return fromOrder.page() &&
+               fromOrder.page()->recordView()->showing() == CompanionAsyncView::Showing::Data;
+    }));
+    fromOrder.page()->bottomButton()->click();
+    ASSERT_TRUE(fromOrder.waitFor(
+        [&] { return fromOrder.router().rootNavigator()->locations().size() == 2; }));
+    EXPECT_EQ(fromOrder.router().rootNavigator()->locations(),
+              QStringList({QStringLiteral("/home"), QStringLiteral("/companion/bookings/7")}));
+
+    // Opened from elsewhere (a refund's original payment): the order takes its place.
+    RecordScreen fromRefund(kRefundPage);
+    fromRefund.page()
+        ->findChild<QPushButton *>(QStringLiteral("companion-record-open-payment"))
+        ->click();
+    ASSERT_TRUE(fromRefund.waitFor([&] { return fromRefund.router().location() == kPaymentPage; }));
+    const auto top = [&] {
+        QWidget *page = fromRefund.router().rootNavigator()->topPage();
+        auto *record = qobject_cast<CompanionRecordDetailPage *>(page);
+        return record || !page ? record : page->findChild<CompanionRecordDetailPage *>();
+    };
+    ASSERT_TRUE(fromRefund.waitFor([&] {
+        return top() && top()->key().kind == CompanionRecordKind::Payment &&
+               top()->recordView()->showing() == CompanionAsyncView::Showing::Data;
+    }));
+    CompanionRecordDetailPage *payment = top();
+    payment->bottomButton()->click();
+    ASSERT_TRUE(fromRefund.waitFor(
+        [&] { return fromRefund.router().location() == QStringLiteral("/companion/bookings/7"); }));
+    EXPECT_EQ(fromRefund.router().rootNavigator()->locations(),
+              QStringList(
+                  {QStringLiteral("/home"), kRefundPage, QStringLiteral("/companion/bookings/7")}));
 }
 
 TEST(CompanionRecordPage, ARecordThatIsNotThisOrdersOrThisBuyersIsUnavailable)
