@@ -27,9 +27,10 @@
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/pages/chat_group_settings/chat_group_settings_page.h"
 #include "app/pages/community/community_detail_page.h"
-#include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/booking/companion_booking_detail_page.h"
+#include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -440,9 +441,11 @@ QWidget *companionReserve(const RoutePageContext &, const RouteState &)
     return pushed("预约");
 }
 
-QWidget *companionBookings(const RoutePageContext &, const RouteState &)
+QWidget *companionBookings(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("我的订单");
+    return new CompanionBookingsPage(
+        *context.container, state.queryParameter(QStringLiteral("scope")).value_or(QString()),
+        state.queryParameter(QStringLiteral("status_group")).value_or(QString()));
 }
 
 QWidget *companionBooking(const RoutePageContext &context, const RouteState &state)
