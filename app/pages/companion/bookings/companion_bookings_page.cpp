@@ -17,6 +17,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace orvat {
@@ -59,6 +60,12 @@ QCoro::Task<> refreshList(std::shared_ptr<OrvatPagedListState> state)
 QCoro::Task<> pushLocation(QPointer<QWidget> page, QString location)
 {
     co_await GuardedNavigation::pushGuarded(page, std::move(location));
+}
+
+QMargins insetsFor(int width)
+{
+    const int side = std::max(0, (width - CompanionBookingsPage::maxContentWidth) / 2);
+    return QMargins(side, 6, side, 12);
 }
 
 QString rowText(const CompanionBooking &booking)
@@ -204,6 +211,8 @@ QWidget *CompanionBookingsPage::buildList(int tab)
     view->setAccessibleName(companionBookingsTitle(scope));
     view->setEmptyText(companionBookingsEmptyText(scope, group));
     view->setClock(m_container.read(clockProvider).get());
+    view->setInsets(insetsFor(view->width()));
+    view->installEventFilter(this);
     view->onItemActivated([self](const CompanionBooking &booking) {
         if (self)
             self->open(companionCardDestination(booking));
@@ -211,6 +220,24 @@ QWidget *CompanionBookingsPage::buildList(int tab)
     m_states[size_t(tab)] = std::move(state);
     m_lists[size_t(tab)] = view;
     return view;
+}
+
+bool CompanionBookingsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (OrvatPagedListView *list : m_lists) {
+            if (list && list == watched) {
+                const int width = static_cast<QResizeEvent *>(event)->size().width();
+                const QMargins insets = insetsFor(width);
+                // Only a change of the centring touches the rows' layout.
+                if (list->property("companionSide").toInt() != insets.left()) {
+                    list->setProperty("companionSide", insets.left());
+                    list->setInsets(insets);
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CompanionBookingsPage::open(const QString &location)

@@ -49,6 +49,12 @@ public:
     // "刷新预约": the visible list from its first page.
     void refreshVisible();
 
+    // Cards are at most this wide; a wider list centres them.
+    static constexpr int maxContentWidth = 720;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuildBody();
     QWidget *buildList(int tab);

@@ -334,5 +334,24 @@ TEST(CompanionBookingsPageTest, Snapshots)
     }
 }
 
+TEST(CompanionBookingsPageTest, AWideWindowCentresTheCards)
+{
+    BookingsScreen screen("?scope=available", QSize(1280, 760));
+    screen.settle();
+    ASSERT_FALSE(screen.rows().isEmpty());
+    CompanionBookingRow *row = screen.rows().first();
+    EXPECT_LE(row->width(), CompanionBookingsPage::maxContentWidth);
+    const QPoint left = row->mapTo(&screen.window(), QPoint(0, 0));
+    const int right = screen.window().width() - (left.x() + row->width());
+    EXPECT_NEAR(left.x(), right, 20); // the scroll bar may take its side
+    test::saveSnapshots(screen.window(), QStringLiteral("companion_bookings_wide"));
+
+    // Narrowed again, the cards take the whole width.
+    screen.window().resize(420, 760);
+    screen.settle();
+    ASSERT_FALSE(screen.rows().isEmpty());
+    EXPECT_LT(screen.rows().first()->mapTo(&screen.window(), QPoint(0, 0)).x(), 20);
+}
+
 } // namespace
 } // namespace orvat
