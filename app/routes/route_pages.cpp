@@ -30,6 +30,7 @@
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
+#include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
@@ -450,9 +451,11 @@ QWidget *companionReserve(const RoutePageContext &, const RouteState &)
     return pushed("预约");
 }
 
-QWidget *companionBookings(const RoutePageContext &, const RouteState &)
+QWidget *companionBookings(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("我的订单");
+    return new CompanionBookingsPage(
+        *context.container, state.queryParameter(QStringLiteral("scope")).value_or(QString()),
+        state.queryParameter(QStringLiteral("status_group")).value_or(QString()));
 }
 
 QWidget *companionBooking(const RoutePageContext &context, const RouteState &state)

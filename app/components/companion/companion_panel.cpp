@@ -2,6 +2,7 @@
 
 #include "app/constants/orvat_colors.h"
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -48,6 +49,18 @@ void CompanionPanel::paintEvent(QPaintEvent *)
     painter.setPen(QPen(OrvatColors::outline, 1));
     painter.setBrush(OrvatColors::surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+CompanionPanel *companionPanelOf(const QList<QWidget *> &children)
+{
+    auto *panel = new CompanionPanel;
+    for (QWidget *child : children) {
+        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
+            panel->addChild(child);
+        else
+            panel->addFullWidthChild(child);
+    }
+    return panel;
 }
 
 } // namespace orvat

@@ -36,4 +36,8 @@ private:
     QVBoxLayout *m_column;
 };
 
+// A panel of `children` in which texts and record rows take the panel's width
+// (so texts wrap at its edge) and buttons keep theirs.
+CompanionPanel *companionPanelOf(const QList<QWidget *> &children);
+
 } // namespace orvat

@@ -16,23 +16,6 @@
 
 namespace orvat {
 
-namespace {
-
-// Texts take the panel's width (so they wrap at its edge); buttons keep theirs.
-CompanionPanel *panelOf(const QList<QWidget *> &children)
-{
-    auto *panel = new CompanionPanel;
-    for (QWidget *child : children) {
-        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
-            panel->addChild(child);
-        else
-            panel->addFullWidthChild(child);
-    }
-    return panel;
-}
-
-} // namespace
-
 CompanionLifecycleView companionLifecycleView(const CompanionBooking &booking,
                                               const QDateTime &nowUtc)
 {
@@ -112,7 +95,7 @@ CompanionOrderLifecycle::CompanionOrderLifecycle(const CompanionLifecycleView &v
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panelOf(children));
+    layout->addWidget(companionPanelOf(children));
 }
 
 } // namespace orvat

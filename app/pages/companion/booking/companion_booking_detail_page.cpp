@@ -71,19 +71,6 @@ QPushButton *textButton(const QString &text, QWidget *parent = nullptr)
     return button;
 }
 
-// Texts take the panel's width (so they wrap at its edge); buttons keep theirs.
-CompanionPanel *panelOf(const QList<QWidget *> &children)
-{
-    auto *panel = new CompanionPanel;
-    for (QWidget *child : children) {
-        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
-            panel->addChild(child);
-        else
-            panel->addFullWidthChild(child);
-    }
-    return panel;
-}
-
 // A panel of a title and rows that take the panel's whole width.
 CompanionPanel *rowsPanel(const QString &title, const QList<QWidget *> &rows)
 {
@@ -512,7 +499,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
                     [openLater, location] { openLater(location); });
             children.append(chat);
         }
-        return panelOf(children);
+        return companionPanelOf(children);
     }
     case S::Lifecycle:
         return new CompanionOrderLifecycle(
@@ -536,7 +523,7 @@ QWidget *CompanionBookingDetailPage::buildSection(CompanionBookingSection kind,
             children.append(textLine(booking.rules, OrvatTextStyles::bodyMedium));
         children.append(
             textLine(QStringLiteral("预约编号 ") + booking.id, OrvatTextStyles::labelSmall));
-        return panelOf(children);
+        return companionPanelOf(children);
     }
     case S::Disputes:
         return new CompanionDisputesSection(

@@ -23,19 +23,6 @@ namespace {
 
 const QString kTag = QStringLiteral("companion.booking.cancellation");
 
-// Texts take the panel's width (so they wrap at its edge); buttons keep theirs.
-CompanionPanel *panelOf(const QList<QWidget *> &children)
-{
-    auto *panel = new CompanionPanel;
-    for (QWidget *child : children) {
-        if (qobject_cast<QAbstractButton *>(child) && !child->inherits("orvat::CompanionRecordRow"))
-            panel->addChild(child);
-        else
-            panel->addFullWidthChild(child);
-    }
-    return panel;
-}
-
 bool inService(const CompanionBooking &booking)
 {
     return booking.status == QLatin1String("IN_SERVICE");
@@ -205,7 +192,7 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
     };
     if (error) {
         addReload(companionErrorText(error));
-        column->addWidget(panelOf(children));
+        column->addWidget(companionPanelOf(children));
         setShown(true);
         return;
     }
@@ -309,7 +296,7 @@ void CompanionCancellationSection::rebuild(const QList<CompanionCancellationRequ
             children.append(m_file);
         }
     }
-    column->addWidget(panelOf(children));
+    column->addWidget(companionPanelOf(children));
     setShown(true);
 }
 
