@@ -8,17 +8,21 @@
 namespace orvat {
 
 namespace {
-constexpr int kPadX = 9;
 constexpr int kPadY = 4;
-constexpr qreal kRadius = 12;
 } // namespace
 
 MineStatusBadge::MineStatusBadge(const QString &label, const QColor &color, QWidget *parent)
+    : MineStatusBadge(label, color, Style{}, parent)
+{}
+
+MineStatusBadge::MineStatusBadge(const QString &label, const QColor &color, Style style,
+                                 QWidget *parent)
     : QWidget(parent)
+    , m_style(style)
     , m_color(color)
 {
     setObjectName(QStringLiteral("mine_status_badge"));
-    setFont(orvatFont(12, 600));
+    setFont(orvatFont(12, m_style.weight));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setLabel(label);
 }
@@ -32,10 +36,16 @@ void MineStatusBadge::setLabel(const QString &label)
     update();
 }
 
+void MineStatusBadge::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
 QSize MineStatusBadge::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_label) + 2 * kPadX, metrics.height() + 2 * kPadY};
+    return {metrics.horizontalAdvance(m_label) + 2 * m_style.padX, metrics.height() + 2 * kPadY};
 }
 
 void MineStatusBadge::paintEvent(QPaintEvent *)
@@ -44,7 +54,7 @@ void MineStatusBadge::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(OrvatColors::withOpacity(m_color, 0.12));
-    const qreal radius = qMin(kRadius, height() / 2.0);
+    const qreal radius = qMin(m_style.radius, height() / 2.0);
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     painter.setPen(m_color);
     painter.drawText(rect(), Qt::AlignCenter, m_label);
