@@ -235,9 +235,8 @@ QWidget *CompanionCouponPicker::couponPanel(const CompanionSelectableCoupon &cou
     auto *top = new QWidget;
     auto *row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(wrapped(item.title.isEmpty() ? QStringLiteral("服务优惠券") : item.title,
-                           OrvatTextStyles::titleMedium),
-                   1);
+    const QString title = item.title.isEmpty() ? QStringLiteral("服务优惠券") : item.title;
+    row->addWidget(wrapped(title, OrvatTextStyles::titleMedium), 1);
     row->addWidget(orvatTextLabel(companionMoney(item.discountMinor),
                                   OrvatTextStyles::titleMedium.withColor(
                                       reason ? OrvatColors::secondaryText : OrvatColors::brand)));
@@ -262,6 +261,11 @@ QWidget *CompanionCouponPicker::couponPanel(const CompanionSelectableCoupon &cou
                                    : chosen ? QStringLiteral("已选择此券")
                                             : QStringLiteral("使用此券"));
     button->setObjectName(kUsePrefix + item.id);
+    // Every panel's button reads alike; say which coupon it is for.
+    QStringList about{title, companionMoney(item.discountMinor)};
+    if (reason)
+        about << *reason;
+    button->setAccessibleDescription(about.join(QStringLiteral("，")));
     styleCompanionButton(button, CompanionButtonLook::Outlined);
     button->setEnabled(!reason);
     if (!reason) {

@@ -188,6 +188,9 @@ TEST_F(CompanionCouponPickerTest, EachCouponSaysWhyItCannotServeThisOrder)
         EXPECT_EQ(button->isEnabled(), row.reason.isEmpty());
         EXPECT_EQ(panelTexts(row.id).contains(row.reason), !row.reason.isEmpty());
     }
+    EXPECT_EQ(sheet->couponButton(QStringLiteral("c-expired"))->accessibleDescription(),
+              QStringLiteral("立减券，¥20.00，已过期"))
+        << "alike buttons say which coupon they are for";
     EXPECT_FALSE(sheet->noCouponButton()->isChecked()) << "a coupon is the current choice";
     test::saveSnapshots(*scope, QStringLiteral("companion_coupon_picker"));
 
