@@ -1,3 +1,4 @@
+#include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
 #include "companion_catalog_endpoints.h"
 #include "endpoint_context.h"
@@ -43,6 +44,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
     addCompanionCatalogRoutes(router, context);
+    addCompanionBenefitRoutes(router, context);
 }
 
 } // namespace orvat::standin
