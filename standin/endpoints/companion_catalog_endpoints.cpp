@@ -93,7 +93,7 @@ public:
         try {
             const Json body = jsonObjectBody(route.request);
             Database::Transaction transaction(m.world.db());
-            CompanionQuotes quotes(m.world, m.now(), couponBook());
+            CompanionQuotes quotes(m.world, m.now());
             reply = idempotent.answer(act(quotes, user.id, body), m.now());
             if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
                 market.loseAnswer(user.id, key, m.now() + kLostAnswerMillis);
@@ -111,8 +111,6 @@ public:
     }
 
 private:
-    CompanionCouponBook couponBook() const { return {}; }
-
     EndpointContext &m;
 };
 

@@ -1,5 +1,6 @@
 #include "companion_quotes.h"
 
+#include "companion_benefits.h"
 #include "database.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -158,11 +159,10 @@ QString trimmedText(const Json &body, const char *key, qsizetype max, const QStr
 
 } // namespace
 
-CompanionQuotes::CompanionQuotes(World &world, qint64 now, CompanionCouponBook coupons)
+CompanionQuotes::CompanionQuotes(World &world, qint64 now)
     : m_world(world)
     , m_catalog(world.db())
     , m_machine(world, now)
-    , m_coupons(std::move(coupons))
     , m_now(now)
 {
     m_world.db().exec(kSchema);
@@ -294,8 +294,8 @@ OrderedJson CompanionQuotes::createBooking(qint64 userId, const Json &body)
     const OrderedJson booking = m_machine.createOrder(order, userId);
     const qint64 bookingId = QString::fromStdString(booking["id"].get<std::string>()).toLongLong();
     const QString couponId = toQString(quote.value("coupon_id", std::string()));
-    if (!couponId.isEmpty() && m_coupons.spend)
-        m_coupons.spend(userId, couponId, bookingId);
+    if (!couponId.isEmpty())
+        CompanionBenefits(m_world.db()).setCouponStatus(userId, couponId, QStringLiteral("used"));
     markUsed(quote.at("id").get<qint64>(), bookingId);
     return booking;
 }
@@ -332,8 +332,8 @@ OrderedJson CompanionQuotes::requote(qint64 bookingId, qint64 userId, const Json
     const OrderedJson booking = m_machine.createOrder(order, userId);
     const qint64 newId = QString::fromStdString(booking["id"].get<std::string>()).toLongLong();
     const QString couponId = toQString(quote.value("coupon_id", std::string()));
-    if (!couponId.isEmpty() && m_coupons.spend)
-        m_coupons.spend(userId, couponId, newId);
+    if (!couponId.isEmpty())
+        CompanionBenefits(m_world.db()).setCouponStatus(userId, couponId, QStringLiteral("used"));
     markUsed(quote.at("id").get<qint64>(), newId);
     return booking;
 }
@@ -409,8 +409,8 @@ Json CompanionQuotes::usableQuote(qint64 userId, const Json &body)
     // A coupon spent elsewhere since the quote no longer counts.
     const QString couponId = toQString(quote.value("coupon_id", std::string()));
     if (!couponId.isEmpty()) {
-        const auto coupon = m_coupons.find ? m_coupons.find(userId, couponId) : std::nullopt;
-        if (!coupon || coupon->used)
+        const auto coupon = CompanionBenefits(m_world.db()).coupon(userId, couponId);
+        if (!coupon || coupon->status != QLatin1String("available"))
             throw stateConflict(QStringLiteral("优惠券已使用，请重新核算费用"));
     }
     return quote;
@@ -425,20 +425,13 @@ qint64 CompanionQuotes::discountOf(qint64 userId, const Json &body, const QStrin
     if (!sent->is_string() || sent->get<std::string>().empty())
         throw invalid(QStringLiteral("优惠券不可用"));
     const QString id = toQString(sent->get<std::string>());
-    const auto coupon = m_coupons.find ? m_coupons.find(userId, id) : std::nullopt;
+    const auto coupon = CompanionBenefits(m_world.db()).coupon(userId, id);
     if (!coupon)
         throw invalid(QStringLiteral("优惠券不可用"));
-    if (coupon->used)
-        throw invalid(QStringLiteral("优惠券已使用"));
-    if ((coupon->startsAt && m_now < *coupon->startsAt) ||
-        (coupon->expiresAt && m_now >= *coupon->expiresAt))
-        throw invalid(QStringLiteral("优惠券不在有效期内"));
-    if (!coupon->productId.isEmpty() && coupon->productId != productId)
-        throw invalid(QStringLiteral("该优惠券不适用于所选服务"));
-    if (total < coupon->thresholdMinor)
-        throw invalid(QStringLiteral("订单金额未达到优惠券使用门槛"));
+    if (const auto refusal = CompanionBenefits::refusal(*coupon, productId, total, m_now))
+        throw invalid(*refusal);
     *couponId = id;
-    return std::min(coupon->discountMinor, total);
+    return CompanionBenefits::discountFor(*coupon, total);
 }
 
 void CompanionQuotes::markUsed(qint64 quoteId, qint64 bookingId)

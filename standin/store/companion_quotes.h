@@ -5,41 +5,22 @@
 #include "framework/json/json.h"
 
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace orvat::standin {
 
 class World;
 
-// A coupon as a quote weighs it.
-struct CompanionCouponTerms
-{
-    QString productId; // empty: good for any product
-    qint64 discountMinor = 0;
-    qint64 thresholdMinor = 0;
-    std::optional<qint64> startsAt;
-    std::optional<qint64> expiresAt;
-    bool used = false;
-};
-
-// Where an account's coupons are looked up and spent (the benefits store).
-// Without one, no coupon is known.
-struct CompanionCouponBook
-{
-    std::function<std::optional<CompanionCouponTerms>(qint64 userId, const QString &couponId)> find;
-    std::function<void(qint64 userId, const QString &couponId, qint64 bookingId)> spend;
-};
-
 // Quotes and the bookings made from them. A quote fixes the price of one
 // booking for a while (ten minutes unless the control shortens it) and may
-// be used once, by the account that asked for it. Every body is checked key
+// be used once, by the account that asked for it; a coupon it counted is
+// spent by the booking. Every body is checked key
 // by key in the order the client builds it, so the first fault named is the
 // first bad key.
 class CompanionQuotes
 {
 public:
-    CompanionQuotes(World &world, qint64 now, CompanionCouponBook coupons = {});
+    CompanionQuotes(World &world, qint64 now);
 
     // POST /quotes: a catalogue product at the platform's price.
     OrderedJson quote(qint64 userId, const Json &body);
@@ -66,7 +47,6 @@ private:
     World &m_world;
     CompanionCatalog m_catalog;
     CompanionMachine m_machine;
-    CompanionCouponBook m_coupons;
     qint64 m_now;
 };
 

@@ -8,7 +8,7 @@
 #include "app/models/companion/companion_page.h"
 #include "app/models/companion/companion_product.h"
 #include "standin_social_fixture.h"
-#include "store/companion_quotes.h"
+#include "store/companion_benefits.h"
 #include "store/database.h"
 
 #include <QDateTime>
@@ -564,71 +564,83 @@ TEST_F(StandinCompanionCatalog, ARevisionChangesTimePeopleAndNotesOfAWaitingOrde
     EXPECT_EQ(post(kStarPhone, path, late).code(), 40901);
 }
 
-// Coupons weighed by a quote, against a book of the test's own.
+// The demo buyer's seeded coupons, as quotes weigh them.
 TEST_F(StandinCompanionCatalog, ACouponCountsOnlyForItsProductThresholdAndTime)
 {
-    using standin::CompanionCouponTerms;
-    QHash<QString, CompanionCouponTerms> coupons;
-    coupons[QStringLiteral("any")] = {{}, 5000, 10000, {}, {}, false};
-    coupons[QStringLiteral("whole")] = {QStringLiteral("p-201"), 18000, 0, {}, {}, false};
-    coupons[QStringLiteral("more")] = {{}, 99999, 0, {}, {}, false};
-    coupons[QStringLiteral("museum")] = {QStringLiteral("p-301"), 1000, 0, {}, {}, false};
-    coupons[QStringLiteral("threshold")] = {{}, 1000, 18001, {}, {}, false};
-    coupons[QStringLiteral("at-threshold")] = {{}, 1000, 18000, {}, {}, false};
-    coupons[QStringLiteral("expired")] = {{}, 1000, 0, {}, now(), false};
-    coupons[QStringLiteral("later")] = {{}, 1000, 0, now() + 1, {}, false};
-    coupons[QStringLiteral("used")] = {{}, 1000, 0, {}, {}, true};
-    QStringList spent;
-    standin::CompanionCouponBook book;
-    book.find = [&](qint64, const QString &id) -> std::optional<CompanionCouponTerms> {
-        if (!coupons.contains(id))
-            return std::nullopt;
-        return coupons.value(id);
-    };
-    book.spend = [&](qint64, const QString &id, qint64) {
-        spent << id;
-        coupons[id].used = true;
-    };
-
+    // Two of the test's own, one at the walk's very price and one a fen above.
+    standin::CompanionBenefits benefits(world().db());
+    for (const auto &[id, minimum] :
+         {std::pair{"own-at", qint64(18000)}, std::pair{"own-above", qint64(18001)}}) {
+        standin::CompanionCouponRecord coupon;
+        coupon.id = QString::fromLatin1(id);
+        coupon.userId = StandinSocial::idOf(kStarPhone);
+        coupon.title = coupon.id;
+        coupon.status = QStringLiteral("available");
+        coupon.discountMinor = 1000;
+        coupon.minOrderMinor = minimum;
+        coupon.expiresAt = now() + kDay;
+        coupon.createdAt = now();
+        benefits.saveCoupon(coupon);
+    }
     struct Case
     {
         const char *coupon;
+        const char *product;
         std::optional<qint64> payable; // none: refused
+        const char *message;
     };
     const std::vector<Case> cases = {
-        {"any", 13000},          {"whole", 0},    {"more", 0},   {"museum", {}}, {"threshold", {}},
-        {"at-threshold", 17000}, {"expired", {}}, {"later", {}}, {"used", {}},   {"nobody's", {}},
+        {"cpn-1001", "p-101", 63000, ""},
+        {"cpn-1001", "p-201", {}, "门槛"},
+        {"cpn-1002", "p-201", 0, ""},
+        {"cpn-1002", "p-301", {}, "不适用"},
+        {"cpn-1003", "p-201", {}, "过期"},
+        {"cpn-1004", "p-301", 22000, ""},
+        {"cpn-1004", "p-201", {}, "不适用"},
+        {"cpn-1005", "p-101", {}, "门槛"},
+        {"cpn-1006", "p-102", {}, "不可使用"},
+        {"cpn-1007", "p-201", {}, "过期"},
+        {"own-at", "p-201", 17000, ""},
+        {"own-above", "p-201", {}, "门槛"},
+        {"cpn-9999", "p-201", {}, "优惠券不可用"},
     };
-    const qint64 userId = StandinSocial::idOf(kStarPhone);
     for (const Case &c : cases) {
-        standin::Database::Transaction transaction(world().db());
-        standin::CompanionQuotes quotes(world(), now(), book);
         json body = walkQuoteBody();
+        body["product_id"] = c.product;
+        body["start_at"] = iso(beijing(3, 10));
         body["coupon_id"] = c.coupon;
-        try {
-            const auto quote = quotes.quote(userId, body);
-            ASSERT_TRUE(c.payable.has_value()) << c.coupon << " was taken";
-            EXPECT_EQ(quote["payable_minor"], *c.payable) << c.coupon;
-            EXPECT_EQ(quote["total_minor"], 18000) << c.coupon;
-        } catch (const standin::ApiError &error) {
-            EXPECT_FALSE(c.payable.has_value())
-                << c.coupon << ": " << error.message().toStdString();
+        const HttpResult result = post(kStarPhone, QStringLiteral("/quotes"), body);
+        const std::string name = std::string(c.coupon) + " on " + c.product;
+        if (c.payable) {
+            ASSERT_EQ(result.status, 200) << name << ": " << result.body.toStdString();
+            EXPECT_EQ(result.data()["payable_minor"], *c.payable) << name;
+            EXPECT_EQ(result.data()["coupon_id"], c.coupon) << name;
+        } else {
+            EXPECT_EQ(result.status, 400) << name << ": " << result.body.toStdString();
+            EXPECT_NE(result.message().find(c.message), std::string::npos)
+                << name << ": " << result.message();
         }
     }
+    // Coupons are the account's own.
+    json foreign = walkQuoteBody();
+    foreign["coupon_id"] = "cpn-1002";
+    EXPECT_EQ(post(kMomoPhone, QStringLiteral("/quotes"), foreign).status, 400);
 
-    // Booking spends the coupon; a second quote's coupon then no longer counts.
-    standin::Database::Transaction transaction(world().db());
-    standin::CompanionQuotes quotes(world(), now(), book);
-    json body = walkQuoteBody();
-    body["coupon_id"] = "whole";
-    const auto first = quotes.quote(userId, body);
-    const auto second = quotes.quote(userId, body);
-    const auto booking = quotes.createBooking(userId, contact(json::parse(first.dump())));
-    EXPECT_EQ(booking["payable_minor"], 0);
+    // The whole-price coupon: an order with nothing to pay, and the coupon is spent,
+    // so a second quote made with it before can no longer book.
+    json whole = walkQuoteBody();
+    whole["coupon_id"] = "cpn-1002";
+    const json first = quoteOf("/quotes", whole);
+    const json second = quoteOf("/quotes", whole);
+    const json booking = book(first);
     EXPECT_EQ(booking["total_minor"], 18000);
-    EXPECT_EQ(spent, QStringList{QStringLiteral("whole")});
-    EXPECT_THROW(quotes.createBooking(userId, contact(json::parse(second.dump()))),
-                 standin::ApiError);
+    EXPECT_EQ(booking["payable_minor"], 0);
+    EXPECT_EQ(benefits.coupon(StandinSocial::idOf(kStarPhone), QStringLiteral("cpn-1002"))->status,
+              QStringLiteral("used"));
+    const HttpResult late = post(kStarPhone, QStringLiteral("/bookings"), contact(second));
+    EXPECT_EQ(late.status, 409);
+    EXPECT_NE(late.message().find("优惠券已使用"), std::string::npos);
+    EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), whole).status, 400);
 }
 
 } // namespace
