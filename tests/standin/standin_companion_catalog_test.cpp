@@ -447,11 +447,11 @@ TEST_F(StandinCompanionCatalog, ClosedSalesRefuseNewOrdersButNotRevisions)
 {
     const json booking = book(quoteOf("/quotes", walkQuoteBody()));
     const json quote = quoteOf("/quotes", walkQuoteBody());
-    world()
-        .db()
-        .prepare("UPDATE users SET companion_sales_enabled = 0 WHERE id = ?1")
-        .bindAll(StandinSocial::idOf(kStarPhone))
-        .run();
+    ASSERT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13800000001"}, {"enabled", false}}).status,
+        200);
+    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/companion/status")).data()["sales_enabled"],
+              false);
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), walkQuoteBody()).status, 403);
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/bookings"), contact(quote)).status, 403);
     json revision = {{"expected_version", booking["version"]},
@@ -462,6 +462,15 @@ TEST_F(StandinCompanionCatalog, ClosedSalesRefuseNewOrdersButNotRevisions)
     EXPECT_EQ(
         post(kStarPhone, QStringLiteral("/bookings/%1/revise").arg(idOf(booking)), revision).status,
         200);
+
+    // Opened again, a quote is answered.
+    ASSERT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13800000001"}, {"enabled", true}}).status,
+        200);
+    EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), walkQuoteBody()).status, 200);
+    EXPECT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13900000000"}, {"enabled", true}}).status,
+        404);
 }
 
 TEST_F(StandinCompanionCatalog, ARequoteClosesTheOrderAndANewOneWaits)
