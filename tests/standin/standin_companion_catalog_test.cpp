@@ -88,7 +88,7 @@ protected:
     {
         json body = json::object();
         body["service_type"] = "city_walk";
-        body["location_name"] = "上海武康路";
+        body["location_name"] = " 上海武康路 ";
         body["duration_minutes"] = 180;
         body["start_at"] = iso(beijing(3, 6));
         body["adults"] = 2;
