@@ -234,8 +234,11 @@ CompanionMessagesPage::CompanionMessagesPage(QString bookingId, QWidget *parent)
                                                 QStringLiteral("companion-messages-refresh"));
     connect(refreshButton, &QPushButton::clicked, this, [this] { spawn(refreshOnce(this), kTag); });
 
-    m_scaffold = new CompanionScaffold(QStringLiteral("服务沟通"), centred(column),
-                                       {help, refreshButton}, centred(bottom));
+    // The list takes every spare pixel; the line below keeps its own height.
+    QWidget *body = centred(column);
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_scaffold = new CompanionScaffold(QStringLiteral("服务沟通"), body, {help, refreshButton},
+                                       centred(bottom));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
@@ -418,15 +421,17 @@ void CompanionMessagesPage::showSending(const AsyncValue<CompanionBooking> &book
                                         bool runnerBusy)
 {
     const bool possible = canSend(booking);
-    if (possible) {
-        m_notice->hide();
-    } else {
+    if (!possible)
         m_notice->setText(
             booking.isLoading() ? QStringLiteral("正在确认预约状态，暂时无法发送消息。")
             : booking.hasError()
                 ? QStringLiteral("预约状态未能更新，发送已暂停，请重试或联系平台客服。")
                 : QStringLiteral("当前不可发送消息，请返回预约查看权限或联系平台客服。"));
-        m_notice->show();
+    if (possible != m_notice->isHidden()) {
+        m_notice->setVisible(!possible);
+        // The bar below caches the wrapped notice's height: ask it again.
+        for (QWidget *w = m_notice->parentWidget(); w && w != m_scaffold; w = w->parentWidget())
+            w->updateGeometry();
     }
     // The field stays open while a message is on its way, so typing goes on.
     m_input->setEnabled(possible);

@@ -470,12 +470,18 @@ TEST(CompanionMessagesPage, RefreshReadsThePageAndTheOrderAgain)
     MessagesScreen screen;
     const int reads = screen.pageReads().size();
     const int bookingReads = screen.server.count("GET", kBooking);
+    QWidget *bottomBar = screen.page()->scaffold()->bottom()->parentWidget();
+    const int bottomHeight = bottomBar->height();
     screen.world->latest.insert(screen.world->latest.begin(), message("m4", "7", "小周", "新消息"));
     screen.page()->findChild<QPushButton *>(QStringLiteral("companion-messages-refresh"))->click();
     ASSERT_TRUE(
         screen.waitFor([&] { return screen.labels().first() == QStringLiteral("小周|新消息"); }));
     EXPECT_EQ(screen.pageReads().size(), reads + 1);
     EXPECT_EQ(screen.server.count("GET", kBooking), bookingReads + 1);
+    // The notice shown while the order reloaded leaves no gap behind.
+    ASSERT_TRUE(screen.waitFor([&] { return screen.page()->sendNotice()->isHidden(); }));
+    screen.settle();
+    EXPECT_EQ(bottomBar->height(), bottomHeight);
 
     // F5 on the list does the same.
     screen.page()->list()->setFocus();
