@@ -427,12 +427,7 @@ void CompanionMessagesPage::showSending(const AsyncValue<CompanionBooking> &book
             : booking.hasError()
                 ? QStringLiteral("预约状态未能更新，发送已暂停，请重试或联系平台客服。")
                 : QStringLiteral("当前不可发送消息，请返回预约查看权限或联系平台客服。"));
-    if (possible != m_notice->isHidden()) {
-        m_notice->setVisible(!possible);
-        // The bar below caches the wrapped notice's height: ask it again.
-        for (QWidget *w = m_notice->parentWidget(); w && w != m_scaffold; w = w->parentWidget())
-            w->updateGeometry();
-    }
+    m_notice->setVisible(!possible);
     // The field stays open while a message is on its way, so typing goes on.
     m_input->setEnabled(possible);
     m_sendButton->setEnabled(possible && !m_sending && !runnerBusy);

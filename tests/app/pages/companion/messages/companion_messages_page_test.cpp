@@ -5,6 +5,7 @@
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/companion/companion_scaffold.h"
+#include "app/components/friend/user_display_name_scope.h"
 #include "app/pages/companion/messages/companion_message_input.h"
 #include "app/pages/companion/messages/companion_message_list.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
@@ -183,6 +184,23 @@ TEST(CompanionMessagesPage, ShowsTheOrderAndItsNewestPageAsBubbles)
     EXPECT_TRUE(page->sendNotice()->isHidden());
     EXPECT_TRUE(page->input()->isEnabled());
     EXPECT_TRUE(page->sendButton()->isEnabled());
+}
+
+TEST(CompanionMessagesPage, SendersShowTheUsersRemarkOnlyForANumericId)
+{
+    MessagesScreen screen;
+    UserDisplayNameData &names = *screen.container().read(userDisplayNameDataProvider);
+    names.setNames(std::make_shared<UserDisplayNames>(
+        QHash<QString, QString>{{QStringLiteral("7"), QStringLiteral("周师傅")},
+                                {QStringLiteral("abc"), QStringLiteral("不该出现")},
+                                {QStringLiteral("42"), QStringLiteral("自己")}},
+        QHash<QString, QString>{}, QHash<qint64, QString>{}));
+    ASSERT_TRUE(
+        screen.waitFor([&] { return screen.rows()[1].sender == QStringLiteral("周师傅"); }));
+    EXPECT_EQ(screen.rows()[0].sender, QStringLiteral("我"));
+    EXPECT_EQ(screen.rows()[2].sender, QStringLiteral("服务参与人"));
+    names.setNames(std::make_shared<UserDisplayNames>());
+    EXPECT_TRUE(screen.waitFor([&] { return screen.rows()[1].sender == QStringLiteral("小周"); }));
 }
 
 TEST(CompanionMessagesPage, BubblesKeepToTheirSideAndTo86PercentOfTheWidth)
@@ -480,8 +498,8 @@ TEST(CompanionMessagesPage, RefreshReadsThePageAndTheOrderAgain)
     EXPECT_EQ(screen.server.count("GET", kBooking), bookingReads + 1);
     // The notice shown while the order reloaded leaves no gap behind.
     ASSERT_TRUE(screen.waitFor([&] { return screen.page()->sendNotice()->isHidden(); }));
-    screen.settle();
-    EXPECT_EQ(bottomBar->height(), bottomHeight);
+    EXPECT_TRUE(screen.waitFor([&] { return bottomBar->height() == bottomHeight; }))
+        << bottomBar->height() << " instead of " << bottomHeight;
 
     // F5 on the list does the same.
     screen.page()->list()->setFocus();
