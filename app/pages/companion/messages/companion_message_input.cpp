@@ -1,5 +1,6 @@
 #include "companion_message_input.h"
 
+#include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QFontMetricsF>
@@ -37,11 +38,12 @@ CompanionMessageInput::CompanionMessageInput(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { border: 1px solid #EBEAE6; border-radius: 10px; padding: 0 6px;"
-        " background: #FFFFFF; }"
-        "QPlainTextEdit:focus { border-color: #1E5E44; }"
-        "QPlainTextEdit:disabled { background: #F4F3F0; }"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 10px;"
+                                 " padding: 0 6px; background: %2; }"
+                                 "QPlainTextEdit:focus { border-color: %3; }"
+                                 "QPlainTextEdit:disabled { background: %4; }")
+                      .arg(OrvatColors::outline.name(), OrvatColors::surface.name(),
+                           OrvatColors::brand.name(), OrvatColors::pageBackground.name()));
     connect(document(), &QTextDocument::contentsChange, this,
             &CompanionMessageInput::contentsChanged);
     connect(this, &QPlainTextEdit::textChanged, this, &CompanionMessageInput::updateHeight);

@@ -260,11 +260,13 @@ QWidget *CompanionMessagesPage::buildSummary()
     m_summaryRow->setObjectName(QStringLiteral("companion-messages-summary-row"));
     m_summaryRow->setCursor(Qt::PointingHandCursor);
     m_summaryRow->setFlat(true);
-    m_summaryRow->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: left; border: 1px solid #EBEAE6; border-radius: 12px;"
-        " background: #FFFFFF; padding: 0; }"
-        "QPushButton:hover { background: #E8F2ED; }"
-        "QPushButton:focus { border: 2px solid #1E5E44; }"));
+    m_summaryRow->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; border: 1px solid %1; border-radius: 12px;"
+                       " background: %2; padding: 0; }"
+                       "QPushButton:hover { background: %3; }"
+                       "QPushButton:focus { border: 2px solid %4; }")
+            .arg(OrvatColors::outline.name(), OrvatColors::surface.name(),
+                 OrvatColors::brandTint.name(), OrvatColors::brand.name()));
     auto *rowLayout = new QHBoxLayout(m_summaryRow);
     rowLayout->setContentsMargins(14, 10, 8, 10);
     rowLayout->setSpacing(8);
