@@ -1,3 +1,4 @@
+#include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "endpoint_context.h"
@@ -42,6 +43,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     router.add("GET", QStringLiteral("/api/v1/companion/status"), Access::SignedIn,
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
+    addCompanionBenefitRoutes(router, context);
     addCompanionMessageRoutes(router, context);
 }
 

@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "account_settings_seed.h"
+#include "companion_benefits.h"
 #include "companion_messages.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
@@ -95,6 +96,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedSearchWorld(*this);
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     seedCompanionMarket(*this, clock.epochMillis());
+    seedCompanionBenefits(*this, clock.epochMillis());
     seedCompanionMessages(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
