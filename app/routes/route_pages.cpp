@@ -33,6 +33,7 @@
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -466,9 +467,10 @@ QWidget *companionBooking(const RoutePageContext &context, const RouteState &sta
         *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionMessages(const RoutePageContext &, const RouteState &)
+QWidget *companionMessages(const RoutePageContext &, const RouteState &state)
 {
-    return pushed("订单消息");
+    return new CompanionMessagesPage(
+        state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
 QWidget *companionRequest(const RoutePageContext &, const RouteState &)

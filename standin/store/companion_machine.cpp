@@ -1,5 +1,6 @@
 #include "companion_machine.h"
 
+#include "companion_messages.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -333,6 +334,8 @@ QStringList CompanionMachine::allowedActions(const Json &booking, CompanionRole 
             actions << QStringLiteral("end_code");
         break;
     }
+    if (companionMessagesOpen(status, role))
+        actions << QStringLiteral("messages");
     if ((role == CompanionRole::Buyer || role == CompanionRole::Provider) &&
         !booking.at("changes").empty())
         actions << QStringLiteral("view_changes");
