@@ -476,7 +476,10 @@ QCoro::Task<> CompanionMessagesPage::sendOnce(QPointer<CompanionMessagesPage> se
         // Only what was sent goes; text typed meanwhile stays.
         if (self->m_input->toPlainText().trimmed() == text)
             self->m_input->clear();
+        // Back on the newest page before reloading, so the earlier page the
+        // reader left is dropped rather than read again.
         self->m_cursor.reset();
+        self->watcher().updateNow();
         self->container().invalidate(companionMessagesProvider);
     }
     self->m_sending = false;
