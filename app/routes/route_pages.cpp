@@ -31,6 +31,7 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
@@ -410,9 +411,11 @@ QWidget *companionDisputeDetail(const RoutePageContext &context, const RouteStat
     return recordPage(context, state, CompanionRecordKind::Dispute);
 }
 
-QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("变更详情");
+    return new CompanionChangeDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
 QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
