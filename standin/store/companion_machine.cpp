@@ -1,5 +1,6 @@
 #include "companion_machine.h"
 
+#include "companion_changes.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -684,8 +685,7 @@ OrderedJson CompanionMachine::changeJson(const Json &booking, const Json &change
                                        : OrderedJson();
     json["duration_minutes"] = integerOf(change, "duration_minutes");
     json["difference_minor"] = integerOf(change, "difference_minor");
-    // Deciding a change is not served yet: nothing to do on it here.
-    json["allowed_actions"] = OrderedJson::array();
+    json["allowed_actions"] = textList(companionChangeActions(booking, change, role, m_now));
     return json;
 }
 

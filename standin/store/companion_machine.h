@@ -88,6 +88,22 @@ public:
     // Booking actions a client sends as POST /bookings/{id}/<segment>.
     static const QStringList &actionSegments();
 
+    // What the trip changes (companion_changes.h) build on.
+    qint64 now() const { return m_now; }
+    OrderedJson changeView(const Json &booking, const Json &change, CompanionRole role) const
+    {
+        return changeJson(booking, change, role);
+    }
+    void saveBooking(Json &booking, const char *eventType, qint64 actorId,
+                     const QString &description)
+    {
+        save(booking, eventType, actorId, description);
+    }
+    void refundBooking(Json &booking, qint64 amount, const QString &reason)
+    {
+        refund(booking, amount, reason);
+    }
+
 private:
     Json load(qint64 bookingId) const;
     Json visible(qint64 bookingId, qint64 userId, CompanionRole *role) const;
