@@ -7,8 +7,8 @@
 //
 // Scrolling: to the end and back, one sixth of the view per frame, at scale 1
 // and 2. Figures: the 95th percentile frame (scroll, place the pooled cards,
-// paint; target 16.7 ms), the worst, and the card widgets alive at most
-// against the cards in view (target: the rows in view plus a few).
+// paint, and the posted events of that turn; target 16.7 ms), the worst, and the card widgets alive
+// at most against the cards in view (target: the rows in view plus a few).
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/components/common/paged_list/orvat_paged_list_state.h"
 #include "app/components/common/paged_list/orvat_paged_list_view.h"
@@ -20,6 +20,7 @@
 #include "standin_server.h"
 #include "standin_sign_in.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <algorithm>
@@ -130,7 +131,24 @@ void scrollBench(OrvatPagedListView &view)
     for (const qreal ratio : {1.0, 2.0}) {
         int mostRows = 0;
         int mostInView = 0;
-        const auto counted = [&] {
+        // Each frame's parts: the move (bar, layout, cards placed and bound),
+        // the paint, and the rest of its turn of the event loop (the posted
+        // events: polish of new cards, deferred deletes).
+        std::vector<double> frames, moves, paints, rests;
+        const auto step = [&](int value) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const double moved = double(timer.nsecsElapsed()) / 1e6;
+            paintFrame(viewport, ratio);
+            const double painted = double(timer.nsecsElapsed()) / 1e6;
+            QCoreApplication::sendPostedEvents();
+            const double all = double(timer.nsecsElapsed()) / 1e6;
+            frames.push_back(all);
+            moves.push_back(moved);
+            paints.push_back(painted - moved);
+            rests.push_back(all - painted);
             mostRows = std::max(mostRows, int(view.rowWidgets().size()));
             int inView = 0;
             for (QWidget *row : view.rowWidgets())
@@ -138,13 +156,25 @@ void scrollBench(OrvatPagedListView &view)
                     ++inView;
             mostInView = std::max(mostInView, inView);
         };
-        const std::vector<double> frames = scrollTopBottomTop(*bar, viewport, ratio, counted);
+        const int stride = std::max(60, viewport.height() / 6);
+        bar->setValue(0);
+        QCoreApplication::sendPostedEvents();
+        for (int value = 0; value <= bar->maximum(); value += stride)
+            step(value);
+        step(bar->maximum());
+        for (int value = bar->maximum(); value >= 0; value -= stride)
+            step(value);
+        step(0);
+
         const int scale = ratio == 1 ? 1 : 2;
         char label[128];
         std::snprintf(label, sizeof label, "booking list scroll frame p95, scale %d", scale);
         report(label, percentile(frames, 0.95), 16.7);
         std::snprintf(label, sizeof label, "booking list scroll frame worst, scale %d", scale);
         report(label, *std::max_element(frames.begin(), frames.end()), 0);
+        std::printf("%-62s move %.2f, paint %.2f, posted events %.2f ms (each part's p95)\n",
+                    "booking list frame parts", percentile(moves, 0.95), percentile(paints, 0.95),
+                    percentile(rests, 0.95));
         std::printf("%-62s %d card widgets alive at most, %d cards in view at most, %zu frames "
                     "%s\n",
                     "booking list", mostRows, mostInView, frames.size(),
