@@ -12,6 +12,7 @@
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/components/common/paged_list/orvat_paged_list_state.h"
 #include "app/components/common/paged_list/orvat_paged_list_view.h"
+#include "app/pages/companion/bookings/companion_booking_row.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "bench_client.h"
 #include "bench_figures.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +133,10 @@ void scrollBench(OrvatPagedListView &view)
     for (const qreal ratio : {1.0, 2.0}) {
         int mostRows = 0;
         int mostInView = 0;
+        // Cards built during the scroll: a card is built for one booking, so
+        // at least one per booking that comes into view.
+        QHash<const QWidget *, QString> shownBy;
+        int cards = 0;
         // Each frame's parts: the move (bar, layout, cards placed and bound),
         // the paint, and the rest of its turn of the event loop (the posted
         // events: polish of new cards, deferred deletes).
@@ -150,6 +156,14 @@ void scrollBench(OrvatPagedListView &view)
             paints.push_back(painted - moved);
             rests.push_back(all - painted);
             mostRows = std::max(mostRows, int(view.rowWidgets().size()));
+            for (QWidget *row : view.rowWidgets())
+                if (auto *booking = qobject_cast<CompanionBookingRow *>(row);
+                    booking && booking->card()) {
+                    const QString id = booking->card()->booking().id;
+                    if (shownBy.value(row) != id)
+                        ++cards;
+                    shownBy.insert(row, id);
+                }
             int inView = 0;
             for (QWidget *row : view.rowWidgets())
                 if (row->isVisible() && row->geometry().intersects(viewport.rect()))
@@ -175,6 +189,8 @@ void scrollBench(OrvatPagedListView &view)
         std::printf("%-62s move %.2f, paint %.2f, posted events %.2f ms (each part's p95)\n",
                     "booking list frame parts", percentile(moves, 0.95), percentile(paints, 0.95),
                     percentile(rests, 0.95));
+        std::printf("%-62s %lld cards built for %d frames\n", "booking list", qint64(cards),
+                    int(frames.size()));
         std::printf("%-62s %d card widgets alive at most, %d cards in view at most, %zu frames "
                     "%s\n",
                     "booking list", mostRows, mostInView, frames.size(),
