@@ -1038,9 +1038,12 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
 
 OrderedJson CompanionMachine::proposeChange(Json &booking, qint64 userId, const Json &body)
 {
-    for (const Json &change : booking.at("changes"))
-        if (changeStatusAt(change, m_now) == QLatin1String("pending"))
+    // One open change at a time: a ready one still waits for the buyer.
+    for (const Json &change : booking.at("changes")) {
+        const QString status = changeStatusAt(change, m_now);
+        if (status == QLatin1String("pending") || status == QLatin1String("ready"))
             throw stateConflict(QStringLiteral("已有待确认的行程变更"));
+    }
     const Fields fields(body);
     const QDateTime start = QDateTime::fromString(fields.text("start_at", 40), Qt::ISODateWithMs);
     if (!start.isValid())

@@ -126,6 +126,10 @@ TEST_F(StandinCompanionChanges, AChangeWithExtraCostWaitsForItsDifferenceThenTak
     EXPECT_EQ(decide(kStarPhone, pending, "accept", key).data(), ready)
         << "a repeated key answers the first result";
     EXPECT_EQ(confirm(kStarPhone, ready).status, 409) << "extra cost is confirmed by paying";
+    const HttpResult another =
+        control(QStringLiteral("/bookings/%1/act").arg(idOf(order)),
+                {{"action", "change"}, {"duration_minutes", 300}, {"reason", "再改一次"}});
+    EXPECT_EQ(another.status, 409) << "a ready change still waits for the buyer";
     EXPECT_EQ(change(kStarPhone, proposed).data()["status"], "ready");
 
     const HttpResult paid = control(QStringLiteral("/changes/%1/pay").arg(idOf(proposed)));
