@@ -4,6 +4,7 @@
 #include "control/bookmark_group_control.h"
 #include "control/chat_group_invitation_control.h"
 #include "control/companion_catalog_control.h"
+#include "control/companion_change_control.h"
 #include "control/companion_control.h"
 #include "control/companion_message_control.h"
 #include "control/content_control.h"
@@ -123,6 +124,7 @@ struct StandinServer::Private
             addCompanionControlRoutes(router, context);
             addCompanionCatalogControlRoutes(router, context);
             addCompanionMessageControlRoutes(router, context);
+            addCompanionChangeControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

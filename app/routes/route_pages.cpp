@@ -32,6 +32,7 @@
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
+#include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
@@ -412,9 +413,11 @@ QWidget *companionDisputeDetail(const RoutePageContext &context, const RouteStat
     return recordPage(context, state, CompanionRecordKind::Dispute);
 }
 
-QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("变更详情");
+    return new CompanionChangeDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
 QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)

@@ -1,6 +1,7 @@
 #include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
 #include "companion_catalog_endpoints.h"
+#include "companion_change_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "endpoint_context.h"
 
@@ -47,6 +48,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionCatalogRoutes(router, context);
     addCompanionBenefitRoutes(router, context);
     addCompanionMessageRoutes(router, context);
+    addCompanionChangeRoutes(router, context);
 }
 
 } // namespace orvat::standin
