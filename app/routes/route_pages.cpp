@@ -32,6 +32,7 @@
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/demand/companion_direct_demand_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -440,10 +441,14 @@ QWidget *companionCatalog(const RoutePageContext &, const RouteState &)
     return pushed("陪伴服务");
 }
 
-QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
+QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &state)
 {
     // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
-    return pushed("发布需求");
+    if (state.queryParameter(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
+        return pushed("发布需求");
+    return new CompanionDirectDemandPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.queryParameter(QStringLiteral("requote_booking_id")).value_or(QString()));
 }
 
 QWidget *companionReserve(const RoutePageContext &, const RouteState &)
