@@ -369,7 +369,8 @@ QWidget *CompanionDirectDemandPage::buildForm()
     agreementLayout->addWidget(m_agreement, 0, Qt::AlignTop);
     agreementLayout->addWidget(new AgreementText(agreementText, m_agreement), 1);
     auto *panelRules =
-        new CompanionPanel({new CompanionSectionTitle(QStringLiteral("服务与取消规则")), m_rules});
+        new CompanionPanel({new CompanionSectionTitle(QStringLiteral("服务与取消规则"))});
+    panelRules->addFullWidthChild(m_rules);
     panelRules->addFullWidthChild(agreementRow);
 
     auto *column = new QWidget;

@@ -6,6 +6,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/pickers/orvat_date_picker.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/pages/companion/demand/companion_direct_demand_page.h"
@@ -331,8 +332,18 @@ TEST(CompanionDirectDemandPage, AnUnknownOutcomeIsKeptAndResentWithTheSameKey)
 {
     DemandScreen screen;
     screen.fillNewDemand();
-    screen.server.enqueue("POST", kPublish, FakeReply::raw(504));
+    screen.server.enqueue("POST", kPublish, FakeReply::held());
     screen.press();
+    // While the write is out nothing on the form can change.
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
+    screen.settle();
+    EXPECT_FALSE(screen.buttonEnabled());
+    EXPECT_EQ(screen.buttonText(), QStringLiteral("核对发布结果"));
+    for (F field : {F::Location, F::Offer, F::Adults, F::ContactPhone})
+        EXPECT_FALSE(screen.page()->field(field)->isEnabled());
+    EXPECT_FALSE(screen.page()->dateRow()->isEnabled());
+    EXPECT_FALSE(screen.page()->agreement()->isEnabled());
+    screen.server.release("POST", kPublish, FakeReply::raw(504));
     ASSERT_TRUE(screen.waitFor([&] { return screen.page()->hasPendingWrite() && screen.alert(); }));
     screen.closeAlert();
     EXPECT_EQ(screen.buttonText(), QStringLiteral("核对发布结果"));
@@ -398,6 +409,43 @@ TEST(CompanionDirectDemandPage, QuoteAndDateProblemsStopBeforeAnythingIsPublishe
         screen.page()->chooseDate(QDate(2026, 12, 17));
         EXPECT_FALSE(screen.page()->startAt().has_value());
         EXPECT_EQ(screen.rowValue(screen.page()->dateRow()), QStringLiteral("请选择日期"));
+    }
+}
+
+TEST(CompanionDirectDemandPage, ThePickerStartsOnTheEarliestDateTheNoticeAllows)
+{
+    DemandScreen screen;
+    struct Case
+    {
+        const char *now;
+        QDate first;
+    };
+    const Case cases[] = {
+        // 17:00 Beijing: 06:00 tomorrow is 13 hours away.
+        {"2026-12-17T09:00:00Z", QDate(2026, 12, 18)},
+        // 20:00 Beijing: only 10 hours to 06:00 tomorrow, so the day after; the
+        // start chosen before no longer counts and the picker skips it.
+        {"2026-12-17T12:00:00Z", QDate(2026, 12, 19)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.now);
+        const QDateTime target = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate);
+        screen.advance(std::chrono::milliseconds(screen.clock->nowUtc().msecsTo(target)));
+        QTest::mouseClick(screen.page()->dateRow(), Qt::LeftButton);
+        OrvatDatePickerDialog *picker = nullptr;
+        ASSERT_TRUE(screen.waitFor([&] {
+            picker = screen.window().findChild<OrvatDatePickerDialog *>();
+            return picker && picker->isVisible();
+        }));
+        EXPECT_EQ(picker->firstDate(), c.first);
+        EXPECT_EQ(picker->selectedDate(), c.first);
+        EXPECT_EQ(picker->lastDate(), QDate(9999, 12, 31));
+        screen.advance(std::chrono::milliseconds(500));
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        for (int i = 0; i < 20 && screen.window().findChild<OrvatDatePickerDialog *>(); ++i)
+            screen.advance(std::chrono::milliseconds(100));
+        ASSERT_TRUE(screen.page()->startAt().has_value());
+        EXPECT_EQ(*screen.page()->startAt(), companionDirectDemandDateStart(c.first));
     }
 }
 
