@@ -4,6 +4,8 @@
 #include "http/json_body.h"
 #include "social/social_errors.h"
 #include "store/companion_catalog.h"
+#include "store/database.h"
+#include "store/world.h"
 
 namespace orvat::standin {
 
@@ -41,6 +43,26 @@ OrderedJson settingsJson(const CompanionCatalog &catalog)
 void addCompanionCatalogControlRoutes(Router &router, EndpointContext &context)
 {
     EndpointContext *m = &context;
+    router.add("PUT", QStringLiteral("/control/companion/sales"), Access::Public,
+               [m](const RouteContext &r) {
+                   refuseWebPages(r.request);
+                   const Json body = jsonObjectBody(r.request);
+                   const Fields fields(body);
+                   const QString phone = fields.text("phone", 32);
+                   const bool enabled = fields.flag("enabled");
+                   const auto user = m->world.users.byPhone(phone);
+                   if (!user)
+                       throw ApiError::notFound(
+                           QStringLiteral("没有手机号为 %1 的账号").arg(phone));
+                   m->world.db()
+                       .prepare("UPDATE users SET companion_sales_enabled = ?1 WHERE id = ?2")
+                       .bindAll(enabled, user->id)
+                       .run();
+                   OrderedJson json = OrderedJson::object();
+                   json["phone"] = toStdString(phone);
+                   json["sales_enabled"] = enabled;
+                   return Reply::data(json);
+               });
     router.add("PUT", QStringLiteral("/control/companion/quote-life"), Access::Public,
                [m](const RouteContext &r) {
                    refuseWebPages(r.request);

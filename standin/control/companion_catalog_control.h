@@ -13,6 +13,9 @@ struct EndpointContext;
 //       terms_version?: n >= 1}: leaves one direct-demand service open (or
 //       both again) and changes the terms version buyers must agree to.
 //
+//   PUT /control/companion/sales {phone, enabled}: opens or closes new
+//       bookings for the account (its status's `sales_enabled`).
+//
 // Withholding the answer of the next write is PUT /control/companion/next-write
 // {phone, fault: "hold", hold_ms} of the marketplace's control.
 void addCompanionCatalogControlRoutes(Router &router, EndpointContext &context);

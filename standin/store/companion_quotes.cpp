@@ -229,9 +229,9 @@ OrderedJson CompanionQuotes::directDemandQuote(qint64 userId, const Json &body)
             service = &offered;
     if (!service)
         throw invalid(QStringLiteral("该服务类型暂未开放，请重新选择"));
-    const QString location = text(body, "location_name", QStringLiteral("请填写服务地点"));
-    if (location.trimmed().isEmpty() || location.size() > kMaxLocation ||
-        location != location.trimmed())
+    const QString location =
+        text(body, "location_name", QStringLiteral("请填写服务地点")).trimmed();
+    if (location.isEmpty() || location.size() > kMaxLocation)
         throw invalid(QStringLiteral("请填写服务地点"));
     const qint64 minutes =
         wholeNumber(body, "duration_minutes", terms.minDurationMinutes, terms.maxDurationMinutes,

@@ -88,7 +88,7 @@ protected:
     {
         json body = json::object();
         body["service_type"] = "city_walk";
-        body["location_name"] = "上海武康路";
+        body["location_name"] = " 上海武康路 ";
         body["duration_minutes"] = 180;
         body["start_at"] = iso(beijing(3, 6));
         body["adults"] = 2;
@@ -422,6 +422,43 @@ TEST_F(StandinCompanionCatalog, RefusesBadContactsAndExpiredQuotes)
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/bookings"), contact(usual)).status, 200);
 }
 
+// What the control arranges for the next write happens to a booking too: the
+// direct-demand page's "核对发布结果" relies on a held or lost answer.
+TEST_F(StandinCompanionCatalog, TheNextWriteMayFailOrLoseItsAnswer)
+{
+    const auto nextWrite = [&](const char *fault) {
+        const json body = {{"phone", "13800000001"}, {"fault", fault}};
+        ASSERT_EQ(
+            call({}, {"PUT", kControl + QStringLiteral("/next-write"), body, {}, {}, {}}).status,
+            200);
+    };
+    const auto orders = [&] {
+        const HttpResult result =
+            get(kStarPhone, kV1 + QStringLiteral("/bookings?scope=buyer&limit=50"));
+        return result.data()["items"].size();
+    };
+    const json quote = quoteOf("/direct-demand-quotes", directQuoteBody(), kStarPhone, kV2);
+    const size_t before = orders();
+
+    nextWrite("unavailable");
+    const HttpResult refused =
+        post(kStarPhone, QStringLiteral("/bookings"), contact(quote), newKey(), kV2);
+    EXPECT_EQ(refused.code(), 50304);
+    EXPECT_EQ(orders(), before) << "nothing done";
+
+    nextWrite("drop");
+    const QString key = newKey();
+    EXPECT_EQ(post(kStarPhone, QStringLiteral("/bookings"), contact(quote), key, kV2).status, 0)
+        << "no answer";
+    EXPECT_EQ(orders(), before + 1) << "but published";
+    advance(2s);
+    const HttpResult checked =
+        post(kStarPhone, QStringLiteral("/bookings"), contact(quote), key, kV2);
+    ASSERT_EQ(checked.status, 200) << "the same key settles it";
+    EXPECT_EQ(checked.data()["source_kind"], "direct_demand_v1");
+    EXPECT_EQ(orders(), before + 1) << "and publishes nothing twice";
+}
+
 TEST_F(StandinCompanionCatalog, ADirectDemandIsQuotedAndPublishedUnderEitherBase)
 {
     for (const QString &base : {kV2, kV1}) {
@@ -447,11 +484,11 @@ TEST_F(StandinCompanionCatalog, ClosedSalesRefuseNewOrdersButNotRevisions)
 {
     const json booking = book(quoteOf("/quotes", walkQuoteBody()));
     const json quote = quoteOf("/quotes", walkQuoteBody());
-    world()
-        .db()
-        .prepare("UPDATE users SET companion_sales_enabled = 0 WHERE id = ?1")
-        .bindAll(StandinSocial::idOf(kStarPhone))
-        .run();
+    ASSERT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13800000001"}, {"enabled", false}}).status,
+        200);
+    EXPECT_EQ(get(kStarPhone, QStringLiteral("/api/v1/companion/status")).data()["sales_enabled"],
+              false);
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), walkQuoteBody()).status, 403);
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/bookings"), contact(quote)).status, 403);
     json revision = {{"expected_version", booking["version"]},
@@ -462,6 +499,15 @@ TEST_F(StandinCompanionCatalog, ClosedSalesRefuseNewOrdersButNotRevisions)
     EXPECT_EQ(
         post(kStarPhone, QStringLiteral("/bookings/%1/revise").arg(idOf(booking)), revision).status,
         200);
+
+    // Opened again, a quote is answered.
+    ASSERT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13800000001"}, {"enabled", true}}).status,
+        200);
+    EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), walkQuoteBody()).status, 200);
+    EXPECT_EQ(
+        control(QStringLiteral("/sales"), {{"phone", "13900000000"}, {"enabled", true}}).status,
+        404);
 }
 
 TEST_F(StandinCompanionCatalog, ARequoteClosesTheOrderAndANewOneWaits)
@@ -641,6 +687,19 @@ TEST_F(StandinCompanionCatalog, ACouponCountsOnlyForItsProductThresholdAndTime)
     EXPECT_EQ(late.status, 409);
     EXPECT_NE(late.message().find("优惠券已使用"), std::string::npos);
     EXPECT_EQ(post(kStarPhone, QStringLiteral("/quotes"), whole).status, 400);
+
+    // Once a service person is accepted, nothing is to be paid but confirmed.
+    const QString id = idOf(booking);
+    ASSERT_EQ(
+        post(kMaplePhone, QStringLiteral("/bookings/%1/claim").arg(id), {{"expected_version", 1}})
+            .status,
+        200);
+    const HttpResult accepted =
+        post(kStarPhone, QStringLiteral("/bookings/%1/candidate-decisions").arg(id),
+             {{"expected_version", 2}, {"decision", "accept"}});
+    ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
+    EXPECT_EQ(accepted.data()["status"], "AWAITING_PAYMENT");
+    EXPECT_EQ(accepted.data()["allowed_actions"], json::array({"confirm_zero_payment", "cancel"}));
 }
 
 } // namespace
