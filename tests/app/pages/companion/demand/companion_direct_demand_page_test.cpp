@@ -349,7 +349,8 @@ TEST(CompanionDirectDemandPage, AnUnknownOutcomeIsKeptAndResentWithTheSameKey)
     EXPECT_EQ(screen.buttonText(), QStringLiteral("核对发布结果"));
     EXPECT_TRUE(screen.buttonEnabled());
 
-    // Back is refused with the page's reason, by the back action and Escape alike.
+    // Back is refused with the page's reason: the back action, Escape, the app
+    // bar's button and the mouse's back button alike.
     bool left = true;
     spawn([](Router *router, bool *out) -> QCoro::Task<> { *out = co_await router->back(); }(
                                             &screen.router(), &left),
@@ -358,6 +359,9 @@ TEST(CompanionDirectDemandPage, AnUnknownOutcomeIsKeptAndResentWithTheSameKey)
               QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单"));
     EXPECT_FALSE(left);
     QTest::keyClick(screen.page(), Qt::Key_Escape);
+    EXPECT_EQ(screen.closeAlert(),
+              QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单"));
+    screen.page()->scaffold()->closePage(); // the app bar's "返回"
     EXPECT_EQ(screen.closeAlert(),
               QStringLiteral("发布结果尚未确认，请先核对发布结果，避免重复发单"));
     QTest::mousePress(screen.page(), Qt::BackButton);
