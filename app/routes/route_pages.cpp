@@ -34,6 +34,7 @@
 #include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/demand/companion_direct_demand_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
@@ -446,10 +447,14 @@ QWidget *companionCatalog(const RoutePageContext &context, const RouteState &sta
                                     state.queryParameter(QStringLiteral("requote_booking_id")));
 }
 
-QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
+QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &state)
 {
     // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
-    return pushed("发布需求");
+    if (state.queryParameter(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
+        return pushed("发布需求");
+    return new CompanionDirectDemandPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.queryParameter(QStringLiteral("requote_booking_id")).value_or(QString()));
 }
 
 QWidget *companionReserve(const RoutePageContext &, const RouteState &)
