@@ -32,6 +32,9 @@
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/provider/companion_claim_progress_page.h"
+#include "app/pages/companion/provider/companion_provider_page.h"
+#include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -469,19 +472,21 @@ QWidget *companionMessages(const RoutePageContext &, const RouteState &)
     return pushed("订单消息");
 }
 
-QWidget *companionRequest(const RoutePageContext &, const RouteState &)
+QWidget *companionRequest(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("需求详情");
+    return new CompanionRequestPage(
+        *context.container, state.pathParameter(QStringLiteral("request_id")).value_or(QString()));
 }
 
-QWidget *companionClaimProgress(const RoutePageContext &, const RouteState &)
+QWidget *companionClaimProgress(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("接单进度");
+    return new CompanionClaimProgressPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionProvider(const RoutePageContext &, const RouteState &)
+QWidget *companionProvider(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务者工作台");
+    return new CompanionProviderPage(*context.container);
 }
 
 QWidget *companionCalendar(const RoutePageContext &, const RouteState &)

@@ -1,4 +1,5 @@
 #include "companion_booking_endpoints.h"
+#include "companion_provider_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -41,6 +42,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     router.add("GET", QStringLiteral("/api/v1/companion/status"), Access::SignedIn,
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
+    addCompanionProviderRoutes(router, context);
 }
 
 } // namespace orvat::standin
