@@ -30,6 +30,7 @@
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
+#include "app/pages/companion/calendar/companion_calendar_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/provider/companion_claim_progress_page.h"
@@ -489,9 +490,9 @@ QWidget *companionProvider(const RoutePageContext &context, const RouteState &)
     return new CompanionProviderPage(*context.container);
 }
 
-QWidget *companionCalendar(const RoutePageContext &, const RouteState &)
+QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务日历");
+    return new CompanionCalendarPage(*context.container);
 }
 
 QWidget *companionBenefits(const RoutePageContext &, const RouteState &)

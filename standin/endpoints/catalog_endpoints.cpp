@@ -1,4 +1,5 @@
 #include "companion_booking_endpoints.h"
+#include "companion_calendar_endpoints.h"
 #include "companion_provider_endpoints.h"
 #include "endpoint_context.h"
 
@@ -43,6 +44,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
     addCompanionProviderRoutes(router, context);
+    addCompanionCalendarRoutes(router, context);
 }
 
 } // namespace orvat::standin
