@@ -4,6 +4,8 @@
 #include "app/constants/orvat_text_styles.h"
 #include "companion_calendar_rules.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,55 @@ QString weekdayName(int dayOfWeek)
         QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
         QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
     return names[(dayOfWeek - 1) % 7];
+}
+
+// A day reads as a button whatever its checked look (Qt would call a
+// checkable button a check box), with the chosen day checked and selected,
+// and pressing it does what a click does.
+class DayCellAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DayCellAccessible(CompanionDayCell *cell)
+        : QAccessibleWidget(cell, QAccessible::Button)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *cell = static_cast<const CompanionDayCell *>(widget());
+        state.checkable = true;
+        state.checked = cell->look().chosen;
+        state.selectable = true;
+        state.selected = cell->look().chosen;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString &name) override
+    {
+        auto *cell = static_cast<CompanionDayCell *>(widget());
+        if (name == pressAction() && cell->isEnabled())
+            cell->click();
+        else if (name == setFocusAction())
+            cell->setFocus(Qt::OtherFocusReason);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *dayCellAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(CompanionDayCell::staticMetaObject.className()))
+        return nullptr;
+    auto *cell = qobject_cast<CompanionDayCell *>(object);
+    return cell ? new DayCellAccessible(cell) : nullptr;
+}
+
+void installDayCellAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&dayCellAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -90,8 +141,11 @@ CompanionDayCell::CompanionDayCell(QDate day, QWidget *parent)
     : QAbstractButton(parent)
     , m_day(day)
 {
+    installDayCellAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // Narrow windows shrink the columns down to the minimum size.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCheckable(true);
     setAccessibleName(companionCalendarFullDate(day));
     setText(QString::number(day.day()));
@@ -201,6 +255,7 @@ CompanionMonthGrid::CompanionMonthGrid(QDate month, Qt::DayOfWeek firstDayOfWeek
     , m_month(QDate(month.year(), month.month(), 1))
     , m_layout(new QGridLayout(this))
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setHorizontalSpacing(2);
     m_layout->setVerticalSpacing(2);

@@ -212,6 +212,11 @@ CompanionCalendarPage::CompanionCalendarPage(ProviderContainer &container, QWidg
 
 CompanionCalendarPage::~CompanionCalendarPage() = default;
 
+CompanionMonthGrid *CompanionCalendarPage::grid() const
+{
+    return m_grid.data();
+}
+
 QDate CompanionCalendarPage::today() const
 {
     return companionShanghaiToday(m_container.read(clockProvider)->nowUtc());
@@ -320,8 +325,12 @@ void CompanionCalendarPage::fillDay()
     if (!m_dayColumn)
         return;
     while (QLayoutItem *item = m_dayColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Out of the tree at once: the new day's widgets take its names.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
     m_dayColumn->addWidget(text(companionCalendarDayTitle(m_selected), OrvatTextStyles::titleMedium,

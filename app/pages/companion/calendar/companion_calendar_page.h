@@ -40,7 +40,8 @@ public:
 
     CompanionScaffold *scaffold() const { return m_scaffold; }
     CompanionAsync *monthView() const { return m_view; }
-    CompanionMonthGrid *grid() const { return m_grid; }
+    // The month's grid; null while the month loads or failed.
+    CompanionMonthGrid *grid() const;
     OrvatIconButton *refreshButton() const { return m_refresh; }
     QPushButton *addButton() const { return m_add; }
 

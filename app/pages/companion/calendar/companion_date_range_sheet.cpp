@@ -47,6 +47,9 @@ QPushButton *field(const QString &name, const QString &label)
     button->setProperty("fieldLabel", label);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(56);
+    // The sheet decides between side by side and stacked, so the texts do
+    // not hold it wide.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     return button;
 }
 
@@ -132,6 +135,7 @@ CompanionDateRangeSheet::CompanionDateRangeSheet(
     m_gridPage = new QWidget;
     m_gridColumn = new QVBoxLayout(m_gridPage);
     m_gridColumn->setContentsMargins(0, 0, 0, 0);
+    m_gridColumn->addStretch(1);
     m_listPage = new QWidget;
     m_listColumn = new QVBoxLayout(m_listPage);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +250,7 @@ void CompanionDateRangeSheet::rebuildGrid()
     m_grid->setObjectName(QStringLiteral("range-grid"));
     m_grid->setRowHeight(std::max(48, int(24 + 14 * m_textScale)));
     connect(m_grid, &CompanionMonthGrid::dayActivated, this, &CompanionDateRangeSheet::tapDay);
-    m_gridColumn->addWidget(m_grid);
+    m_gridColumn->insertWidget(0, m_grid);
     if (hadFocus)
         if (CompanionDayCell *cell = m_grid->cells().value(0))
             cell->setFocus(Qt::OtherFocusReason);
