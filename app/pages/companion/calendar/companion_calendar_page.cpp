@@ -304,18 +304,13 @@ void CompanionCalendarPage::refreshGrid()
     if (!m_grid)
         return;
     const QDate selected = m_selected;
-    const QList<CompanionCalendarEntry> entries = m_entries;
-    m_grid->setLook([selected, entries](QDate day) {
+    const QHash<QDate, CompanionDayKinds> kinds = companionCalendarMonthKinds(m_entries, m_month);
+    m_grid->setLook([selected, &kinds](QDate day) {
+        const CompanionDayKinds kind = kinds.value(day);
         CompanionDayLook look;
         look.chosen = day == selected;
-        for (const CompanionCalendarEntry &entry : entries) {
-            if (!companionCalendarOnDay(entry, day))
-                continue;
-            if (companionCalendarAvailable(entry))
-                look.available = true;
-            else
-                look.reserved = true;
-        }
+        look.available = kind.available;
+        look.reserved = kind.reserved;
         return look;
     });
 }

@@ -38,6 +38,35 @@ bool companionCalendarOnDay(const CompanionCalendarEntry &entry, QDate day)
     return *entry.startAt < dayStart.addSecs(24 * 3600) && *entry.endAt > dayStart;
 }
 
+QHash<QDate, CompanionDayKinds>
+companionCalendarMonthKinds(const QList<CompanionCalendarEntry> &all, QDate month)
+{
+    const QDate first = companionMonthOf(month);
+    const QDate last = first.addMonths(1).addDays(-1);
+    QHash<QDate, CompanionDayKinds> kinds;
+    for (const CompanionCalendarEntry &entry : all) {
+        if (!valid(entry.startAt) || !valid(entry.endAt))
+            continue;
+        // Only the days between its two dates can hold it; each is checked
+        // by the rule itself, so odd entries (no length, reversed) agree too.
+        const QDate startDay = companionShanghaiDate(*entry.startAt).date();
+        const QDate endDay = companionShanghaiDate(*entry.endAt).date();
+        const QDate from = std::max(first, std::min(startDay, endDay));
+        const QDate to = std::min(last, std::max(startDay, endDay));
+        const bool available = companionCalendarAvailable(entry);
+        for (QDate day = from; day <= to; day = day.addDays(1)) {
+            if (!companionCalendarOnDay(entry, day))
+                continue;
+            CompanionDayKinds &kind = kinds[day];
+            if (available)
+                kind.available = true;
+            else
+                kind.reserved = true;
+        }
+    }
+    return kinds;
+}
+
 QList<CompanionCalendarEntry> companionCalendarDayEntries(const QList<CompanionCalendarEntry> &all,
                                                           QDate day)
 {

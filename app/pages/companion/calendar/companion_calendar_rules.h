@@ -3,6 +3,7 @@
 #include "app/models/companion/companion_provider.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -16,6 +17,15 @@ bool companionCalendarAvailable(const CompanionCalendarEntry &entry);
 // Whether `entry` overlaps the Beijing day `day`: it has both times, starts
 // before the day's end and ends after its start.
 bool companionCalendarOnDay(const CompanionCalendarEntry &entry, QDate day);
+// Which kinds each day of the month of `month` holds, in one pass over the
+// entries (each visits only the days it overlaps); days with none are absent.
+struct CompanionDayKinds
+{
+    bool available = false;
+    bool reserved = false;
+};
+QHash<QDate, CompanionDayKinds>
+companionCalendarMonthKinds(const QList<CompanionCalendarEntry> &all, QDate month);
 // The entries of `day`, by start time (one without a start first).
 QList<CompanionCalendarEntry> companionCalendarDayEntries(const QList<CompanionCalendarEntry> &all,
                                                           QDate day);

@@ -99,6 +99,36 @@ TEST(CompanionCalendarRules, WholeDayLabelsAndTimeTexts)
     }
 }
 
+TEST(CompanionCalendarRules, TheMonthsKindsAgreeWithDayMembership)
+{
+    const QList<CompanionCalendarEntry> entries = {
+        entry("available", "2026-04-27T16:00:00Z", "2026-05-03T16:00:00Z"), // from April
+        entry("reserved", "2026-05-31T15:00:00Z", "2026-05-31T17:00:00Z"),  // into June
+        entry("locked", "2026-05-10T01:00:00Z", "2026-05-10T16:00:00Z"),    // ends at midnight
+        entry("reserved", "2026-05-12T01:00:00Z", "2026-05-12T01:00:00Z"),  // no length
+        entry("reserved", "2026-05-20T01:00:00Z", nullptr),
+        entry("available", "2026-05-15T16:00:00Z", "2026-05-16T16:00:00Z"),
+        entry("reserved", "2026-05-16T02:00:00Z", "2026-05-16T03:00:00Z"),
+    };
+    const QHash<QDate, CompanionDayKinds> kinds =
+        companionCalendarMonthKinds(entries, QDate(2026, 5, 20));
+    for (QDate day(2026, 5, 1); day.month() == 5; day = day.addDays(1)) {
+        bool available = false;
+        bool reserved = false;
+        for (const CompanionCalendarEntry &e : entries) {
+            if (!companionCalendarOnDay(e, day))
+                continue;
+            (companionCalendarAvailable(e) ? available : reserved) = true;
+        }
+        EXPECT_EQ(kinds.value(day).available, available) << day.toString().toStdString();
+        EXPECT_EQ(kinds.value(day).reserved, reserved) << day.toString().toStdString();
+    }
+    EXPECT_FALSE(kinds.contains(QDate(2026, 4, 30))) << "only days of the month";
+    EXPECT_FALSE(kinds.contains(QDate(2026, 6, 1)));
+    EXPECT_TRUE(kinds.value(QDate(2026, 5, 16)).available &&
+                kinds.value(QDate(2026, 5, 16)).reserved);
+}
+
 TEST(CompanionCalendarRules, TheDayListIsByStartWithUndatedFirst)
 {
     CompanionCalendarEntry late = entry("reserved", "2026-05-01T08:00:00Z", "2026-05-01T09:00:00Z");
