@@ -31,11 +31,15 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/calendar/companion_calendar_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/demand/companion_direct_demand_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
+#include "app/pages/companion/provider/companion_claim_progress_page.h"
+#include "app/pages/companion/provider/companion_provider_page.h"
+#include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -481,24 +485,26 @@ QWidget *companionMessages(const RoutePageContext &, const RouteState &state)
         state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionRequest(const RoutePageContext &, const RouteState &)
+QWidget *companionRequest(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("需求详情");
+    return new CompanionRequestPage(
+        *context.container, state.pathParameter(QStringLiteral("request_id")).value_or(QString()));
 }
 
-QWidget *companionClaimProgress(const RoutePageContext &, const RouteState &)
+QWidget *companionClaimProgress(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("接单进度");
+    return new CompanionClaimProgressPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionProvider(const RoutePageContext &, const RouteState &)
+QWidget *companionProvider(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务者工作台");
+    return new CompanionProviderPage(*context.container);
 }
 
-QWidget *companionCalendar(const RoutePageContext &, const RouteState &)
+QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务日历");
+    return new CompanionCalendarPage(*context.container);
 }
 
 QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
