@@ -31,6 +31,7 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/companion/reserve/companion_reserve_page.h"
@@ -436,9 +437,10 @@ QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
     return pushed("更换记录");
 }
 
-QWidget *companionCatalog(const RoutePageContext &, const RouteState &)
+QWidget *companionCatalog(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("陪伴服务");
+    return new CompanionCatalogPage(*context.container,
+                                    state.queryParameter(QStringLiteral("requote_booking_id")));
 }
 
 QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &state)

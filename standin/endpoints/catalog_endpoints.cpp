@@ -1,4 +1,6 @@
+#include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
+#include "companion_catalog_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -41,6 +43,8 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     router.add("GET", QStringLiteral("/api/v1/companion/status"), Access::SignedIn,
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
+    addCompanionCatalogRoutes(router, context);
+    addCompanionBenefitRoutes(router, context);
 }
 
 } // namespace orvat::standin

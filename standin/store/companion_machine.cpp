@@ -1403,3 +1403,54 @@ std::optional<qint64> CompanionMachine::openGrantOf(qint64 bookingId)
 }
 
 } // namespace orvat::standin
+
+namespace orvat::standin {
+
+// Hooks of the catalogue's quotes and bookings.
+
+Json CompanionMachine::buyersOrder(qint64 bookingId, qint64 userId)
+{
+    CompanionRole role = CompanionRole::None;
+    Json booking = visible(bookingId, userId, &role);
+    if (role != CompanionRole::Buyer)
+        throw notFound();
+    return booking;
+}
+
+OrderedJson CompanionMachine::commitAsBuyer(Json &booking, const char *eventType,
+                                            const QString &description)
+{
+    save(booking, eventType, integerOf(booking, "buyer_user_id"), description);
+    return view(booking, CompanionRole::Buyer);
+}
+
+OrderedJson CompanionMachine::createOrder(const Json &fields, qint64 buyerId)
+{
+    Json b = Json::object();
+    b["provider_user_id"] = nullptr;
+    b["provider_name"] = "";
+    b["workflow"] = "scheduled_service_v1";
+    b["cover_image_url"] = "";
+    for (const char *key :
+         {"hold_expires_at", "quote_expires_at", "service_started_at", "service_ended_at",
+          "completed_at", "paid_minor", "refunded_minor", "pending_refund_minor", "review"})
+        b[key] = nullptr;
+    b["quote_expired"] = false;
+    b["status_reason"] = "";
+    b["cancellation_reason"] = "";
+    for (const char *list : {"disputes", "payment_attempts", "refunds", "events", "changes",
+                             "cancellation_requests", "grants"})
+        b[list] = Json::array();
+    b["codes"] = Json::object();
+    for (const auto &[key, value] : fields.items())
+        b[key] = value;
+    b["id"] = m_market.nextId();
+    b["buyer_user_id"] = buyerId;
+    b["status"] = toStdString(kMatching);
+    b["version"] = 0;
+    b["created_at"] = m_now;
+    save(b, "created", buyerId);
+    return view(b, CompanionRole::Buyer);
+}
+
+} // namespace orvat::standin
