@@ -1,6 +1,9 @@
 // The benefits reads through real HTTP: the demo buyer's coupons a page at a
 // time, the cursor that cannot be forged, and the account summary's count of
 // coupons an order could still use.
+#include "app/models/companion/companion_benefit.h"
+#include "app/models/companion/companion_page.h"
+#include "app/models/companion/companion_selectable_coupon.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;
@@ -143,6 +146,31 @@ TEST_F(StandinCompanionBenefits, TheAccountCountsCouponsAnOrderCouldStillUse)
         get(kStarPhone, kV1 + QStringLiteral("/benefits/account")).data()["available_coupon_count"],
         3)
         << "the museum coupon lapsed after 20 days";
+}
+
+TEST_F(StandinCompanionBenefits, TheClientReadsOneCouponForEachReasonOnADisneyDay)
+{
+    const auto [coupons, pages] = allCoupons(kStarPhone);
+    const QDateTime now = clock->nowUtc();
+    QStringList reasons;
+    for (const json &row : coupons) {
+        const auto coupon = CompanionSelectableCoupon::fromJson(row);
+        reasons << coupon.item.id + QLatin1Char(':') +
+                       coupon.unavailableReason(QStringLiteral("p-101"), 68000, now)
+                           .value_or(QStringLiteral("usable"));
+    }
+    EXPECT_EQ(reasons,
+              (QStringList{"cpn-1001:usable", "cpn-1002:不适用于当前套餐", "cpn-1003:已过期",
+                           "cpn-1004:不适用于当前套餐", "cpn-1005:未达到使用门槛",
+                           "cpn-1006:已使用", "cpn-1007:有效期待核验"}));
+    // The city walk takes its whole-price coupon and nothing with a threshold above it.
+    const auto whole = CompanionSelectableCoupon::fromJson(*byId(coupons, "cpn-1002"));
+    EXPECT_EQ(whole.unavailableReason(QStringLiteral("p-201"), 18000, now), std::nullopt);
+
+    const CompanionAccount account = CompanionAccount::fromJson(
+        get(kStarPhone, kV1 + QStringLiteral("/benefits/account")).data());
+    EXPECT_EQ(account.availableCouponCount, 4);
+    EXPECT_FALSE(account.cashChannelEnabled);
 }
 
 } // namespace
