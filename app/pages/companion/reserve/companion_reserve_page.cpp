@@ -14,6 +14,7 @@
 #include "app/components/companion/companion_pick_time.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
+#include "app/components/companion_coupon/companion_coupon_picker.h"
 #include "app/components/companion_order/companion_command_calls.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <any>
-#include <set>
 
 namespace orvat {
 
@@ -334,7 +334,7 @@ CompanionPricingInputs CompanionReservePage::pricingInputs() const
     inputs.adults = m_adultCount;
     inputs.children = m_childCount;
     if (m_coupon)
-        inputs.couponId = m_coupon->id;
+        inputs.couponId = m_coupon->item.id;
     inputs.offerText = m_offerText;
     return inputs;
 }
@@ -381,7 +381,7 @@ void CompanionReservePage::invalidateDemandOptions()
     m_container.invalidate(companionDemandOptionsProvider);
 }
 
-void CompanionReservePage::chooseCoupon(std::optional<CompanionReserveCoupon> coupon)
+void CompanionReservePage::chooseCoupon(std::optional<CompanionSelectableCoupon> coupon)
 {
     m_debounce.cancel();
     m_coupon = std::move(coupon);
@@ -794,14 +794,13 @@ void CompanionReservePage::renderForm(const CompanionProduct &product)
     setLine(p.phoneError, m_phoneError);
 
     if (p.couponRow) {
-        p.couponRow->setTitle(m_coupon ? m_coupon->title : QStringLiteral("选择优惠券"));
+        p.couponRow->setTitle(m_coupon ? m_coupon->item.title : QStringLiteral("选择优惠券"));
         p.couponRow->setSubtitle(m_coupon ? QStringLiteral("面额 ") +
-                                                companionMoney(m_coupon->discountMinor) +
+                                                companionMoney(m_coupon->item.discountMinor) +
                                                 QStringLiteral(" · 实际抵扣以核算结果为准")
                                           : QStringLiteral("选择可用服务券，核算优惠后费用"));
         p.couponRow->setOnTap([this] { pickCoupon(); });
-        // No coupon can be picked until the coupon list is part of the app.
-        p.couponRow->setRowEnabled(false);
+        p.couponRow->setRowEnabled(!isBusy);
 
         QList<QWidget *> old = p.quoteLines->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         qDeleteAll(old);
@@ -1253,12 +1252,8 @@ QCoro::Task<> CompanionReservePage::pickBoundedTime(QPointer<CompanionReservePag
     if (candidates.isEmpty())
         co_return;
     std::vector<OrvatChoice<int>> hours;
-    std::set<int> seen;
-    for (const QDateTime &at : candidates) {
-        const int hour = companionBeijingClock(at).hour();
-        if (seen.insert(hour).second)
-            hours.push_back({hour, QStringLiteral("%1时").arg(hour, 2, 10, QLatin1Char('0'))});
-    }
+    for (const CompanionHourChoice &choice : companionReserveHourChoices(candidates))
+        hours.push_back({choice.hour, choice.label});
     std::optional<int> current;
     if (self->m_startAt && CompanionBookingWindow::day(*self->m_startAt) == date)
         current = companionBeijingClock(*self->m_startAt).hour();
@@ -1272,10 +1267,8 @@ QCoro::Task<> CompanionReservePage::pickBoundedTime(QPointer<CompanionReservePag
         co_return;
 
     std::vector<OrvatChoice<qint64>> minutes;
-    for (const QDateTime &at : candidates) {
-        if (companionBeijingClock(at).hour() == *hour)
-            minutes.push_back({at.toMSecsSinceEpoch(), companionReserveClockText(at)});
-    }
+    for (const CompanionMinuteChoice &choice : companionReserveMinuteChoices(candidates, *hour))
+        minutes.push_back({choice.epochMs, choice.label});
     std::optional<qint64> currentMinute;
     if (self->m_startAt)
         currentMinute = self->m_startAt->toMSecsSinceEpoch();
@@ -1332,9 +1325,23 @@ QCoro::Task<> CompanionReservePage::runPickRule(QPointer<CompanionReservePage> s
     self->render();
 }
 
-QCoro::Task<> CompanionReservePage::runPickCoupon(QPointer<CompanionReservePage>)
+QCoro::Task<> CompanionReservePage::runPickCoupon(QPointer<CompanionReservePage> self)
 {
-    co_return;
+    const std::optional<CompanionProduct> product = self->selectedProduct();
+    if (!product)
+        co_return;
+    std::optional<QString> current;
+    if (self->m_coupon)
+        current = self->m_coupon->item.id;
+    std::function<QCoro::Task<std::optional<CompanionCouponSelection>>()> show =
+        [context = QPointer<QWidget>(self), id = product->id, price = product->priceMinor,
+         current] { return showCompanionCouponPicker(context.data(), id, price, current); };
+    const std::optional<CompanionCouponSelection> picked =
+        co_await guardedModal<CompanionCouponSelection>(self.data(), show);
+    // Dismissed: the coupon stays.
+    if (!self || !picked)
+        co_return;
+    self->chooseCoupon(picked->coupon);
 }
 
 } // namespace orvat

@@ -3,6 +3,7 @@
 #include "app/models/companion/companion_booking.h"
 #include "app/models/companion/companion_booking_window.h"
 #include "app/models/companion/companion_product.h"
+#include "app/models/companion/companion_selectable_coupon.h"
 #include "companion_reserve_rules.h"
 #include "framework/async/timer_handle.h"
 #include "framework/state/provider_container.h"
@@ -62,9 +63,9 @@ public:
     bool quoteFailed() const { return m_quoteFailed; }
     const std::optional<QDateTime> &startAt() const { return m_startAt; }
     const std::optional<CompanionBooking> &sourceBooking() const { return m_source; }
-    const std::optional<CompanionReserveCoupon> &coupon() const { return m_coupon; }
+    const std::optional<CompanionSelectableCoupon> &coupon() const { return m_coupon; }
     // Sets the coupon as the picker's answer does.
-    void chooseCoupon(std::optional<CompanionReserveCoupon> coupon);
+    void chooseCoupon(std::optional<CompanionSelectableCoupon> coupon);
 
     CompanionScaffold *scaffold() const { return m_scaffold; }
     CompanionAsync *bodyView() const { return m_async; }
@@ -138,7 +139,7 @@ private:
     std::optional<QDateTime> m_startAt;
     qint64 m_adultCount = 1;
     qint64 m_childCount = 0;
-    std::optional<CompanionReserveCoupon> m_coupon;
+    std::optional<CompanionSelectableCoupon> m_coupon;
     QString m_offerText;
     QString m_contactName;
     QString m_contactPhone;

@@ -178,6 +178,28 @@ QString companionReserveClockText(const QDateTime &instant)
     return companionBeijingWallTime(instant).toString(QStringLiteral("HH:mm"));
 }
 
+QList<CompanionHourChoice> companionReserveHourChoices(const QList<QDateTime> &times)
+{
+    QList<CompanionHourChoice> hours;
+    // The times ascend within one Beijing day, so their hours ascend too.
+    for (const QDateTime &at : times) {
+        const int hour = companionBeijingWallTime(at).time().hour();
+        if (hours.isEmpty() || hours.back().hour != hour)
+            hours.append({hour, QStringLiteral("%1时").arg(hour, 2, 10, QLatin1Char('0'))});
+    }
+    return hours;
+}
+
+QList<CompanionMinuteChoice> companionReserveMinuteChoices(const QList<QDateTime> &times, int hour)
+{
+    QList<CompanionMinuteChoice> minutes;
+    for (const QDateTime &at : times) {
+        if (companionBeijingWallTime(at).time().hour() == hour)
+            minutes.append({at.toMSecsSinceEpoch(), companionReserveClockText(at)});
+    }
+    return minutes;
+}
+
 bool companionReservePhoneValid(const QString &phone)
 {
     const QString trimmed = phone.trimmed();

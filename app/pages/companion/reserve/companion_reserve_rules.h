@@ -10,6 +10,7 @@
 #include "framework/json/json.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -100,6 +101,22 @@ CompanionReserveBar companionReserveBar(const CompanionReserveBarFacts &facts);
 // "M月D日" of the Beijing date, "HH:mm" of the Beijing clock time.
 QString companionReserveDateText(const QDateTime &instant);
 QString companionReserveClockText(const QDateTime &instant);
+
+// The bounded time choice's two sheets over one list of a date's times: each
+// distinct Beijing hour ("09时"), then the times of the chosen hour ("09:30",
+// valued by their UTC milliseconds).
+struct CompanionHourChoice
+{
+    int hour = 0;
+    QString label;
+};
+QList<CompanionHourChoice> companionReserveHourChoices(const QList<QDateTime> &times);
+struct CompanionMinuteChoice
+{
+    qint64 epochMs = 0;
+    QString label;
+};
+QList<CompanionMinuteChoice> companionReserveMinuteChoices(const QList<QDateTime> &times, int hour);
 
 // Whether the trimmed phone is 1 and ten more ASCII digits.
 bool companionReservePhoneValid(const QString &phone);

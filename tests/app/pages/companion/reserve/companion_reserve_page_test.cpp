@@ -10,6 +10,7 @@
 #include "app/components/common/pickers/orvat_date_picker.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
+#include "app/components/companion_coupon/companion_coupon_picker.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/pages/companion/reserve/companion_reserve_page.h"
 #include "app/pages/companion/reserve/companion_reserve_stepper.h"
@@ -690,6 +691,60 @@ TEST(CompanionReservePage, AFailedBookingShowsOneDialogAndClearsTheRunner)
     screen.advance(300ms);
     EXPECT_FALSE(screen.container().read(companionCommandsProvider).hasError());
     EXPECT_EQ(screen.server.count("POST", kBookings), 1) << "never resent by itself";
+}
+
+TEST(CompanionReservePage, ACouponJoinsTheQuoteUntilNoCouponIsChosen)
+{
+    ReserveScreen screen(kReserve);
+    screen.server.on("GET", QStringLiteral("/api/v1/companion/coupons"),
+                     FakeReply::envelope({{"items",
+                                           {{{"id", "c1"},
+                                             {"title", "迪士尼同游立减券"},
+                                             {"status", "available"},
+                                             {"discount_minor", 5000},
+                                             {"min_order_minor", 30000},
+                                             {"expires_at", "2027-01-31T00:00:00Z"},
+                                             {"product_id", nullptr}}}},
+                                          {"next_cursor", nullptr}}));
+    CompanionReservePage *page = screen.page();
+    screen.pickStart(QDate(2026, 12, 16), QStringLiteral("12时"), QStringLiteral("12:01"));
+    screen.advance(CompanionReservePage::quoteDelay);
+    ASSERT_TRUE(screen.waitFor([&] { return page->quote().has_value(); }));
+    EXPECT_EQ(page->couponRow()->title(), QStringLiteral("选择优惠券"));
+
+    const auto picker = [&] { return screen.window().findChild<CompanionCouponPicker *>(); };
+    const auto openPicker = [&] {
+        page->couponRow()->click();
+        return screen.waitFor([&] {
+            return picker() && picker()->pageView()->showing() == CompanionAsyncView::Showing::Data;
+        });
+    };
+    ASSERT_TRUE(openPicker());
+    picker()->couponButton(QStringLiteral("c1"))->click();
+    screen.advance(300ms);
+    ASSERT_TRUE(page->coupon().has_value());
+    EXPECT_FALSE(page->quote().has_value()) << "a new coupon needs a new fee";
+    EXPECT_EQ(page->couponRow()->title(), QStringLiteral("迪士尼同游立减券"));
+    EXPECT_EQ(page->couponRow()->subtitle(),
+              QStringLiteral("面额 ¥50.00 · 实际抵扣以核算结果为准"));
+    screen.advance(CompanionReservePage::quoteDelay);
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kQuotes) == 2; }));
+    EXPECT_EQ(screen.lastBody(kQuotes)["coupon_id"], "c1");
+
+    // Closing the picker keeps the coupon; "不使用优惠券" clears it.
+    ASSERT_TRUE(screen.waitFor([&] { return !picker(); }));
+    ASSERT_TRUE(openPicker());
+    picker()->closeButton()->click();
+    screen.advance(300ms);
+    EXPECT_TRUE(page->coupon().has_value());
+    ASSERT_TRUE(screen.waitFor([&] { return !picker(); }));
+    ASSERT_TRUE(openPicker());
+    picker()->noCouponButton()->click();
+    screen.advance(300ms);
+    screen.advance(CompanionReservePage::quoteDelay);
+    EXPECT_FALSE(page->coupon().has_value());
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kQuotes) == 3; }));
+    EXPECT_FALSE(screen.lastBody(kQuotes).contains("coupon_id"));
 }
 
 TEST(CompanionReservePage, AnEmptyRuleListOffersOnlyAReload)
