@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -99,6 +100,33 @@ QWidget *labelled(const QString &label, QWidget *field, QLabel *error)
         column->addWidget(error);
     return box;
 }
+
+// The agreement's sentence: a click on it is a click on its box.
+class AgreementLabel : public QLabel
+{
+public:
+    AgreementLabel(const QString &text, QCheckBox *box)
+        : QLabel(text)
+        , m_box(box)
+    {
+        setWordWrap(true);
+        setFont(OrvatTextStyles::bodySmall.font());
+        setCursor(Qt::PointingHandCursor);
+        // The box carries the sentence as its name; the label adds nothing.
+        setAccessibleName(QString());
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (m_box && m_box->isEnabled() && rect().contains(event->position().toPoint()))
+            m_box->click();
+    }
+
+private:
+    QPointer<QCheckBox> m_box;
+};
 
 QString yuanText(qint64 fen)
 {
@@ -212,6 +240,9 @@ CompanionReservePage::CompanionReservePage(ProviderContainer &container,
     amountRow->addWidget(m_barAmount);
     amountRow->addStretch(1);
     m_barHint = textLine(QString(), OrvatTextStyles::bodySmall);
+    // The bar's figures keep one line each; the button keeps its whole label.
+    for (QLabel *label : {m_barLabel, m_barAmount, m_barHint})
+        label->setWordWrap(false);
     figures->addLayout(amountRow);
     figures->addWidget(m_barHint);
     m_button = new QPushButton;
@@ -701,21 +732,30 @@ void CompanionReservePage::buildForm()
 
     p.rules = textLine(QString(), OrvatTextStyles::bodySmall);
     p.sourceTerms = textLine(QString(), OrvatTextStyles::bodySmall);
-    p.agreement = new QCheckBox(QStringLiteral(
-        "我已成年，已阅读服务及退改规则；如需代订，将另行邀请成年现场联系人接受授权"));
+    const QString agreementText = QStringLiteral(
+        "我已成年，已阅读服务及退改规则；如需代订，将另行邀请成年现场联系人接受授权");
+    // A check box does not wrap its text: the box alone, and the sentence
+    // beside it as a wrapping label that ticks the box as well.
+    p.agreement = new QCheckBox;
     p.agreement->setObjectName(QStringLiteral("companion-reserve-agreement"));
-    p.agreement->setAccessibleName(p.agreement->text());
+    p.agreement->setAccessibleName(agreementText);
     p.agreement->setChecked(m_agreed);
-    p.agreement->setStyleSheet(QStringLiteral("QCheckBox { spacing: 8px; }"));
     connect(p.agreement, &QCheckBox::toggled, this, [this](bool checked) {
         m_agreed = checked;
         render();
     });
+    auto *agreementLabel = new AgreementLabel(agreementText, p.agreement);
+    auto *agreementRow = new QWidget;
+    auto *agreementLayout = new QHBoxLayout(agreementRow);
+    agreementLayout->setContentsMargins(0, 0, 0, 0);
+    agreementLayout->setSpacing(8);
+    agreementLayout->addWidget(p.agreement, 0, Qt::AlignTop);
+    agreementLayout->addWidget(agreementLabel, 1);
     auto *rulesPanel = new CompanionPanel;
     rulesPanel->addFullWidthChild(new CompanionSectionTitle(QStringLiteral("预约与取消规则")));
     rulesPanel->addFullWidthChild(p.rules);
     rulesPanel->addFullWidthChild(p.sourceTerms);
-    rulesPanel->addFullWidthChild(p.agreement);
+    rulesPanel->addFullWidthChild(agreementRow);
     sections->addWidget(rulesPanel);
     sections->addStretch(1);
 
@@ -1044,9 +1084,16 @@ bool CompanionReservePage::validate()
     m_offerError = companionReserveOfferForm(m_mode) && !companionOfferMinor(m_offerText)
                        ? QStringLiteral("请输入 0.01 至 1000000 元，最多两位小数")
                        : QString();
-    m_nameError = m_contactName.trimmed().isEmpty() ? QStringLiteral("请填写联系姓名") : QString();
-    m_phoneError =
-        companionReservePhoneValid(m_contactPhone) ? QString() : QStringLiteral("请填写有效手机号");
+    // The contact is the order's own when revising or re-quoting: read only,
+    // not sent, and read back masked ("138****0001"), so it is not judged.
+    const bool contactSent =
+        m_mode != CompanionReserveMode::Revise && !companionReserveRequote(m_mode);
+    m_nameError = contactSent && m_contactName.trimmed().isEmpty()
+                      ? QStringLiteral("请填写联系姓名")
+                      : QString();
+    m_phoneError = contactSent && !companionReservePhoneValid(m_contactPhone)
+                       ? QStringLiteral("请填写有效手机号")
+                       : QString();
     const bool people =
         !m_parts.adults || (!m_parts.adults->outOfRange() && !m_parts.children->outOfRange());
     return m_offerError.isEmpty() && m_nameError.isEmpty() && m_phoneError.isEmpty() && people;

@@ -19,11 +19,14 @@ QPushButton *stepButton(const QString &glyph, const QString &name, QWidget *pare
     button->setToolTip(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(32, 32);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px;"
-                                         " color: %2; font-size: 18px; }"
-                                         "QPushButton:disabled { color: %3; border-color: %3; }")
-                              .arg(OrvatColors::outline.name(), OrvatColors::brand.name(),
-                                   OrvatColors::secondaryText.name()));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border: 1px solid %1; border-radius: 16px;"
+            " color: %2; font-size: 18px; padding: 0px; min-width: 30px; max-width: 30px;"
+            " min-height: 30px; max-height: 30px; }"
+            "QPushButton:disabled { color: %3; border-color: %3; }")
+            .arg(OrvatColors::outline.name(), OrvatColors::brand.name(),
+                 OrvatColors::secondaryText.name()));
     return button;
 }
 

@@ -579,7 +579,10 @@ TEST(CompanionReservePage, AQuoteLapsesAtItsEndAndAnOverdueOneIsNotBooked)
 
 TEST(CompanionReservePage, ReviseSendsNoQuoteAndKeepsTheClockTimeOfANewDate)
 {
-    ReserveScreen screen(kReserve + QStringLiteral("?booking_id=7"));
+    // The service reads the contact phone back masked; the form neither
+    // sends nor judges the contact it cannot change.
+    ReserveScreen screen(kReserve + QStringLiteral("?booking_id=7"),
+                         [](ReserveWorld &w) { w.source["contact_phone"] = "138****0001"; });
     CompanionReservePage *page = screen.page();
     ASSERT_TRUE(screen.waitFor([&] { return page->form() != nullptr; }));
     EXPECT_EQ(page->mode(), CompanionReserveMode::Revise);
@@ -620,7 +623,8 @@ TEST(CompanionReservePage, ReviseSendsNoQuoteAndKeepsTheClockTimeOfANewDate)
 
 TEST(CompanionReservePage, ARequoteBooksWithTheQuoteAndVersionOnly)
 {
-    ReserveScreen screen(kReserve + QStringLiteral("?requote_booking_id=7"));
+    ReserveScreen screen(kReserve + QStringLiteral("?requote_booking_id=7"),
+                         [](ReserveWorld &w) { w.source["contact_phone"] = "138****0001"; });
     CompanionReservePage *page = screen.page();
     ASSERT_TRUE(screen.waitFor([&] { return page->sourceBooking().has_value(); }));
     EXPECT_EQ(page->title(), QStringLiteral("重新核算预约"));
