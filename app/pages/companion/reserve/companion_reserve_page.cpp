@@ -784,7 +784,7 @@ void CompanionReservePage::renderForm(const CompanionProduct &product)
     const auto held = window(product);
 
     if (p.ruleRow) {
-        p.ruleRow->setValue(ruleLabel(product));
+        p.ruleRow->setSubtitle(ruleLabel(product));
         p.ruleRow->setRowEnabled(!isBusy);
         setLine(p.ruleRef, QStringLiteral("参考价 ") + companionMoney(product.priceMinor) +
                                QStringLiteral("，可自行报价"));

@@ -20,6 +20,7 @@
 #include "tests/support/task_probe.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,6 +320,24 @@ TEST(CompanionReservePage, ADateAnHourAndAMinuteLeadToAQuoteAndABooking)
     EXPECT_EQ(page->adultsStepper()->increaseButton()->accessibleName(), QStringLiteral("增加"));
     EXPECT_FALSE(page->adultsStepper()->decreaseButton()->isEnabled()) << "one adult at least";
     EXPECT_EQ(page->adultsStepper()->countLabel()->text(), QStringLiteral("1位"));
+    // What assistive technology reads: the steppers' two buttons by their
+    // action, the count, the rows by their titles and values.
+    for (const auto &[widget, name] : std::vector<std::pair<QWidget *, QString>>{
+             {page->adultsStepper()->decreaseButton(), QStringLiteral("减少")},
+             {page->adultsStepper()->increaseButton(), QStringLiteral("增加")},
+             {page->adultsStepper()->countLabel(), QStringLiteral("成人 1位")},
+             {page->dateRow(), QStringLiteral("出行日期")},
+             {page->agreementBox(),
+              QStringLiteral(
+                  "我已成年，已阅读服务及退改规则；如需代订，将另行邀请成年现场联系人接受授权")},
+             {page->submitButton(), QStringLiteral("等待费用核算")}}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), name);
+    }
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page->adultsStepper()->decreaseButton())
+                    ->state()
+                    .disabled);
 
     screen.pickStart(QDate(2026, 12, 16), QStringLiteral("12时"), QStringLiteral("12:01"));
     EXPECT_EQ(page->dateRow()->value(), QStringLiteral("12月16日"));
@@ -419,7 +438,7 @@ TEST(CompanionReservePage, TypingAnOfferWithinTheDelaySendsOneQuote)
     CompanionReservePage *page = screen.page();
     ASSERT_NE(page->form(), nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("发布服务需求"));
-    EXPECT_EQ(page->ruleRow()->value(), QStringLiteral("城市漫步 · 上海迪士尼乐园 · 480分钟"));
+    EXPECT_EQ(page->ruleRow()->subtitle(), QStringLiteral("城市漫步 · 上海迪士尼乐园 · 480分钟"));
     EXPECT_EQ(page->barAmount(), QStringLiteral("待报价"));
     EXPECT_EQ(page->couponRow(), nullptr) << "the buyer-offer form has no coupon";
 
@@ -734,6 +753,8 @@ TEST(CompanionReservePage, ACouponJoinsTheQuoteUntilNoCouponIsChosen)
     screen.advance(CompanionReservePage::quoteDelay);
     ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kQuotes) == 2; }));
     EXPECT_EQ(screen.lastBody(kQuotes)["coupon_id"], "c1");
+    // The row waits while the fee is worked out.
+    ASSERT_TRUE(screen.waitFor([&] { return page->quote().has_value(); }));
 
     // Closing the picker keeps the coupon; "不使用优惠券" clears it.
     ASSERT_TRUE(screen.waitFor([&] { return !picker(); }));
