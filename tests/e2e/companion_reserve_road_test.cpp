@@ -56,12 +56,32 @@ TEST_F(CompanionReserveRoad, AWaitingOrderIsRevisedFromTheForm)
                    ? found
                    : nullptr;
     };
-    QWidget *recent = reachOnTab(0, findRecent);
-    if (!recent) {
-        // The fresh world ended the stored session: the sign-in is still
-        // under way when the search gives up, so look again once it is done.
-        ASSERT_TRUE(driver->waitUntil([&] { return !driver->named("login-submit"); }));
-        recent = reachOnTab(0, findRecent);
+    // The fresh world ended the stored session, which the client learns a
+    // moment after it shows the home: sign in again, and wait until the
+    // sign-in is through before looking on.
+    QWidget *recent = nullptr;
+    for (int attempt = 0; attempt < 3 && !recent; ++attempt) {
+        recent = driver->waitFor([&]() -> QWidget * {
+            if (QWidget *found = findRecent())
+                return found;
+            if (QWidget *login = driver->named(QStringLiteral("login-submit")))
+                return login;
+            for (const char *step : {"accept", "intro-guide-skip-0"}) {
+                if (QWidget *button = driver->named(QString::fromLatin1(step))) {
+                    driver->click(button);
+                    return nullptr;
+                }
+            }
+            if (QWidget *tab = driver->named(QStringLiteral("primary-tab-0")))
+                driver->click(tab);
+            return nullptr;
+        });
+        if (recent && recent->objectName() == QStringLiteral("login-submit")) {
+            signInWithSmsCode(kCompleteAccount);
+            ASSERT_TRUE(
+                driver->waitUntil([&] { return !driver->named(QStringLiteral("login-submit")); }));
+            recent = nullptr;
+        }
     }
     ASSERT_NE(recent, nullptr) << standin->output().toStdString();
     driver->scrollIntoView(recent);
