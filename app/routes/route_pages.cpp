@@ -41,6 +41,7 @@
 #include "app/pages/companion/provider/companion_provider_page.h"
 #include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
+#include "app/pages/companion/reserve/companion_reserve_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
@@ -455,15 +456,22 @@ QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &s
 {
     // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
     if (state.queryParameter(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
-        return pushed("发布需求");
+        return new CompanionReservePage(
+            *context.container, {QString(), true, std::nullopt,
+                                 state.queryParameter(QStringLiteral("requote_booking_id"))});
     return new CompanionDirectDemandPage(
         *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()),
         state.queryParameter(QStringLiteral("requote_booking_id")).value_or(QString()));
 }
 
-QWidget *companionReserve(const RoutePageContext &, const RouteState &)
+QWidget *companionReserve(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("预约");
+    CompanionReserveRoute route;
+    route.productId = state.pathParameter(QStringLiteral("product_id")).value_or(QString());
+    route.requoteBookingId = state.queryParameter(QStringLiteral("requote_booking_id"));
+    if (!route.requoteBookingId)
+        route.bookingId = state.queryParameter(QStringLiteral("booking_id"));
+    return new CompanionReservePage(*context.container, std::move(route));
 }
 
 QWidget *companionBookings(const RoutePageContext &context, const RouteState &state)
