@@ -63,9 +63,11 @@ bool hasMalformedNumericParameter(const RouteState &state)
     return false;
 }
 
-QString userIdOf(const SessionState &session)
+SessionIdentity identityOf(const SessionState &session)
 {
-    return session.userId ? session.userId->trimmed() : QString();
+    if (!session.userId)
+        return {session.generation, std::nullopt};
+    return {session.generation, session.userId->trimmed()};
 }
 
 // Where a signed-in user goes instead of a sign-in or onboarding page.
@@ -76,7 +78,7 @@ QString entryLocation(const AppRedirectWorld &world)
             return AppRoutes::shareDeepLinkPath(*token);
     }
     if (world.pendingCompanion) {
-        if (const auto kept = world.pendingCompanion->peek(userIdOf(world.session)))
+        if (const auto kept = world.pendingCompanion->peek(identityOf(world.session)))
             return *kept;
     }
     return AppRoutes::home;
@@ -103,7 +105,10 @@ AppRedirectDecision decideAppRedirect(const RouteState &state, const AppRedirect
     }
     const bool companion = isCompanionLocation(location);
     if (companion && held && world.pendingCompanion)
-        world.pendingCompanion->remember(state.uri, userIdOf(session));
+        // Kept while signed out, it waits for whoever signs in; kept during
+        // onboarding, it belongs to this session only.
+        world.pendingCompanion->remember(state.uri, signedIn ? std::optional(identityOf(session))
+                                                             : std::nullopt);
     if (companion && !held)
         return AppRedirectDecision::checkCompanion();
     if (isLegalLocation(location))

@@ -87,7 +87,7 @@ QCoro::Task<RedirectResult> checkCompanionRoute(std::shared_ptr<Instance> instan
         co_return AppRoutes::home;
     const auto kept = ref.read(pendingCompanionDestinationProvider);
     if (!status) {
-        kept->remember(uri, instance->identity.userId.value_or(QString()));
+        kept->remember(uri, instance->identity);
         co_return AppRoutes::home;
     }
     kept->clear();

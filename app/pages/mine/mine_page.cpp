@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/companion/companion_mine_entry.h"
 #include "app/components/creator_managers/community_management_entry.h"
 #include "app/components/mine/mine_dashboard_entries.h"
 #include "app/components/mine/mine_inline_notice.h"
@@ -391,7 +392,7 @@ QWidget *MinePage::memberContent(const MineProfile &profile)
             [this, id = profile.sorvId, nickname] { showQr(id, nickname); });
     QWidget *content = stacked({header, quickActions(profile.stat),
                                 dashboard(false, true, profile.creatorApplication.status, false),
-                                new CommunityManagementEntry(container())});
+                                new CommunityManagementEntry(container()), new CompanionMineEntry});
     content->setObjectName(QStringLiteral("mine-member-content"));
     return content;
 }
@@ -409,7 +410,7 @@ QWidget *MinePage::creatorContent(const MineProfile &profile)
             [this] { push(AppRoutes::mineCreatorHomepage); });
     QWidget *content =
         stacked({header, quickActions(profile.stat), dashboard(true, false, std::nullopt, false),
-                 new CommunityManagementEntry(container())});
+                 new CommunityManagementEntry(container()), new CompanionMineEntry});
     content->setObjectName(QStringLiteral("mine-creator-content"));
     return content;
 }
@@ -418,7 +419,7 @@ QWidget *MinePage::initialContent(const std::optional<OVUser> &cached, bool acti
 {
     QWidget *content = stacked({new MineInitialHeader(cached), quickActions(std::nullopt),
                                 dashboard(activeCreator, true, std::nullopt, true),
-                                new CommunityManagementEntry(container())});
+                                new CommunityManagementEntry(container()), new CompanionMineEntry});
     content->setObjectName(QStringLiteral("mine-initial-content"));
     return content;
 }

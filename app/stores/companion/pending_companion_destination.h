@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/session/session_state.h"
 #include "framework/async/clock.h"
 #include "framework/state/provider.h"
 
@@ -12,7 +13,8 @@ namespace orvat {
 
 // A companion location the user asked for before it could be shown (signed
 // out, onboarding, or the companion status unreadable), offered again for
-// 30 minutes to the account it was kept for.
+// 30 minutes to the session it was kept for, or to whoever signs in when it
+// was kept while signed out.
 class PendingCompanionDestination
 {
 public:
@@ -20,19 +22,21 @@ public:
 
     explicit PendingCompanionDestination(std::shared_ptr<Clock> clock);
 
-    // Keeps `location` ("/companion" or below, with its query) for `userId`
-    // (empty: for whoever signs in); any other location is ignored.
-    void remember(const QString &location, const QString &userId);
-    // The kept location when it is fresh and kept for `userId` or for no one;
-    // otherwise it is forgotten and nothing is returned.
-    std::optional<QString> peek(const QString &userId);
+    // Keeps `location` ("/companion" or below, with its query) for `owner`
+    // (none: for whoever signs in). Any other location is ignored, and so is
+    // one with an empty, "." or ".." segment, as given or decoded: it would
+    // name a companion path only until resolved.
+    void remember(const QString &location, std::optional<SessionIdentity> owner);
+    // The kept location when it is fresh and kept for `current` or for no
+    // one; otherwise it is forgotten and nothing is returned.
+    std::optional<QString> peek(const SessionIdentity &current);
     void clear();
 
 private:
     struct Entry
     {
         QString location;
-        QString userId;
+        std::optional<SessionIdentity> owner;
         std::chrono::nanoseconds keptAt;
     };
 

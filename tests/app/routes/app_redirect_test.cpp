@@ -142,7 +142,8 @@ TEST_F(AppRedirectTest, LinksOpenedTooEarlyAreKeptAndOfferedOnceIn)
     decide("/s/tok%2Fen", Session::signedOut);
     EXPECT_EQ(share.token(), "tok/en");
     decide("/companion/bookings?scope=provider", Session::completeProfile);
-    EXPECT_EQ(companion.peek("42"), "/companion/bookings?scope=provider");
+    EXPECT_EQ(companion.peek(SessionIdentity{1, QStringLiteral("42")}),
+              "/companion/bookings?scope=provider");
 
     // The share link goes first, as one segment.
     EXPECT_EQ(decide("/login", Session::entryHome), Decision::to("/s/tok%2Fen"));
@@ -157,6 +158,19 @@ TEST_F(AppRedirectTest, LinksOpenedTooEarlyAreKeptAndOfferedOnceIn)
 
     decide("/s/other", Session::entryHome);
     EXPECT_EQ(share.token(), std::nullopt) << "a signed-in user opens it right away";
+}
+
+TEST_F(AppRedirectTest, ACompanionLocationBelongsToTheSessionItWasKeptIn)
+{
+    const SessionIdentity later{2, QStringLiteral("42")};
+    decide("/companion/bookings", Session::signedOut);
+    EXPECT_EQ(companion.peek(later), "/companion/bookings")
+        << "kept signed out: for whoever signs in";
+
+    decide("/companion/bookings", Session::completeProfile);
+    EXPECT_EQ(companion.peek(SessionIdentity{1, QStringLiteral("42")}), "/companion/bookings");
+    EXPECT_EQ(companion.peek(later), std::nullopt)
+        << "the same user in a later session is another identity";
 }
 
 TEST_F(AppRedirectTest, FirstLocationFollowsTheSession)

@@ -219,7 +219,9 @@ TEST_F(RouterRefTest, ACompanionLocationIsJudgedByAFreshStatus)
         << "sales are closed; past orders stay";
     script->status = CompanionStatus{false, false, false, "none"};
     EXPECT_EQ(go("/companion"), "/home");
-    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"), std::nullopt);
+    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)
+                  ->peek(container->read(sessionIdentityProvider)),
+              std::nullopt);
 }
 
 TEST_F(RouterRefTest, AnUnreadableStatusKeepsTheLocationForLater)
@@ -227,12 +229,15 @@ TEST_F(RouterRefTest, AnUnreadableStatusKeepsTheLocationForLater)
     start(signedIn());
     script->fails = true;
     EXPECT_EQ(go("/companion/provider"), "/home");
-    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"),
+    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)
+                  ->peek(container->read(sessionIdentityProvider)),
               "/companion/provider");
     script->fails = false;
     script->status = CompanionStatus{true, true, true, "approved"};
     EXPECT_EQ(go("/login"), "/companion/provider") << "offered again once it can be judged";
-    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"), std::nullopt);
+    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)
+                  ->peek(container->read(sessionIdentityProvider)),
+              std::nullopt);
 }
 
 TEST_F(RouterRefTest, ACompanionCheckOfAnEndedSessionLeadsHomeAndIsDropped)
@@ -261,7 +266,9 @@ TEST_F(RouterRefTest, ACompanionLinkOpenedSignedOutIsTheFirstPageAfterSignIn)
     session().setSession("a1", "r1", QStringLiteral("entry_home"), QStringLiteral("42"));
     EXPECT_EQ(location(), "/companion/bookings?scope=provider");
     EXPECT_GT(script->loads, loads) << "judged by a status loaded for the new account";
-    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)->peek("42"), std::nullopt);
+    EXPECT_EQ(container->read(pendingCompanionDestinationProvider)
+                  ->peek(container->read(sessionIdentityProvider)),
+              std::nullopt);
 }
 
 TEST_F(RouterRefTest, ReachingHomeSignedInStartsTheHomeTabBeforeItsPage)
