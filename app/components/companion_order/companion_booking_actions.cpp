@@ -1,5 +1,6 @@
 #include "companion_booking_actions.h"
 
+#include "app/api/companion/companion_payment_launcher.h"
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
@@ -380,12 +381,14 @@ QCoro::Task<> performCompanionBookingAction(QPointer<QWidget> context, ProviderC
 void payCompanionBooking(const QWidget *context, ProviderContainer &container,
                          const CompanionBooking &booking, std::optional<QString> changeId)
 {
-    // No payment channel exists on this desktop: no attempt is created and
+    // No payment app exists on this desktop: no attempt is created and
     // nothing is sent, for the order or for a trip change alike.
-    Q_UNUSED(container);
     Q_UNUSED(booking);
     Q_UNUSED(changeId);
-    OrvatSnackBar::show(context, QStringLiteral("请在手机应用中使用微信或支付宝付款"));
+    const auto launcher = container.read(companionPaymentLauncherProvider);
+    if (!launcher->canLaunch())
+        OrvatSnackBar::show(context, QStringLiteral("请在手机应用中使用微信或支付宝付款"),
+                            std::chrono::seconds(4));
 }
 
 // ---------------------------------------------------------------- widget

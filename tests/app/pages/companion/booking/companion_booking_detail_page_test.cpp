@@ -251,6 +251,13 @@ TEST(CompanionBookingDetailPageTest, PayOnlySaysWhereToPay)
     EXPECT_EQ(screen.snack(), QStringLiteral("请在手机应用中使用微信或支付宝付款"));
     for (int i = before; i < screen.server.requests().size(); ++i)
         EXPECT_NE(screen.server.requests()[i].method, QByteArray("POST"));
+    screen.advance(std::chrono::milliseconds(3900));
+    EXPECT_EQ(screen.snack(), QStringLiteral("请在手机应用中使用微信或支付宝付款"))
+        << "shown for four seconds";
+    EXPECT_TRUE(screen.waitFor([&] {
+        screen.advance(std::chrono::milliseconds(100));
+        return screen.snack().isEmpty();
+    }));
 }
 
 TEST(CompanionBookingDetailPageTest, CancelReasonKeepsItsKeyAcrossATimeOutAndANewReasonGetsANewOne)
