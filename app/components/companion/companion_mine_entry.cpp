@@ -326,7 +326,7 @@ void CompanionMineEntry::rebuild()
             clear();
             m_shownKey = key;
             if (!key.isEmpty())
-                build(QStringLiteral("服务入口暂不可用"));
+                addNotice(QStringLiteral("服务入口暂不可用"));
             updateGeometry();
         }
         return;
@@ -390,7 +390,7 @@ void CompanionMineEntry::rebuild()
     clear();
     m_shownKey = key;
     if (failedRefresh)
-        build(QStringLiteral("状态更新失败，已有服务入口保留"));
+        addNotice(QStringLiteral("状态更新失败，已有服务入口保留"));
     m_column->addWidget(ordersCard(state));
     if (state.enabled) {
         const bool applying =
@@ -411,7 +411,7 @@ void CompanionMineEntry::rebuild()
 }
 
 // The failure row with its retry, at the top of the block.
-void CompanionMineEntry::build(const QString &text)
+void CompanionMineEntry::addNotice(const QString &text)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("companion-mine-notice"));

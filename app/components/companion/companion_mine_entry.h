@@ -122,7 +122,7 @@ protected:
 
 private:
     void clear();
-    void build(const QString &state);
+    void addNotice(const QString &text);
     QWidget *ordersCard(const CompanionMineState &state);
     QWidget *benefitsCard(const CompanionMineState &state);
     QWidget *linksCard(bool enabled);

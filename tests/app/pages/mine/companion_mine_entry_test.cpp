@@ -12,6 +12,7 @@
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -333,6 +334,47 @@ TEST(CompanionMineEntry, AFailedRecentOrderReadIsRetried)
         if (request.path == kBookings) {
             EXPECT_EQ(request.query.queryItemValue("scope"), QStringLiteral("buyer"));
         }
+    }
+}
+
+TEST(CompanionMineEntry, AssistiveTechnologyReadsAndPressesTheEntries)
+{
+    MineCompanionScreen screen(
+        {.bookings = FakeReply::envelope(bookingsOf({companionBookingJson({{"id", "b5"}})}))});
+    ASSERT_TRUE(screen.waitForBlock());
+    ASSERT_TRUE(screen.waitForRecent());
+    ASSERT_TRUE(screen.waitFor([&] {
+        screen.advance(50ms);
+        return screen.entry()->benefitTiles()[2]->value() == "3张可用";
+    }));
+    struct Case
+    {
+        std::function<QWidget *()> widget;
+        QString name;
+        QString location;
+    };
+    const std::vector<Case> cases{
+        {[&] { return screen.entry()->benefitTiles()[2]; }, "优惠券：3张可用",
+         "/companion/benefits?tab=coupons"},
+        {[&] { return screen.entry()->groupShortcuts()[3]; }, "售后",
+         "/companion/bookings?status_group=after_sales"},
+        {[&] { return screen.entry()->recentOrder(); }, "上海迪士尼一日陪玩",
+         "/companion/bookings/b5"},
+        {[&] { return screen.entry()->serviceLinks()[2]; }, "现场联系人授权",
+         "/companion/delegates"},
+    };
+    for (const Case &c : cases) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(c.widget());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Button) << c.name.toStdString();
+        EXPECT_EQ(node->text(QAccessible::Name), c.name);
+        ASSERT_NE(node->actionInterface(), nullptr) << c.name.toStdString();
+        node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(screen.waitFor([&] { return screen.top() == c.location; }))
+            << c.location.toStdString() << " got " << screen.top().toStdString();
+        screen.router().pop();
+        ASSERT_TRUE(screen.waitFor([&] { return screen.top() == "/mine"; }));
+        screen.advance(600ms);
     }
 }
 
