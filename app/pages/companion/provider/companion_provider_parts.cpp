@@ -345,6 +345,9 @@ void CompanionProviderApplicationForm::setText(int field, const QString &text)
 
 void CompanionProviderApplicationForm::updateCounter(int index)
 {
+    // The field styles its editor before the counter exists.
+    if (!m_counters[size_t(index)])
+        return;
     const QString count =
         QStringLiteral("%1/%2").arg(text(index).size()).arg(fields()[size_t(index)].maxLength);
     m_counters[size_t(index)]->setText(count);
@@ -393,7 +396,9 @@ QWidget *companionProviderStatusPanel(const CompanionProvider &profile)
     auto add = [panel](const QString &text, const OrvatTextStyle &style, const char *name) {
         panel->addFullWidthChild(companionProviderText(text, style, QLatin1String(name)));
     };
-    add(companionStatusLabel(status), OrvatTextStyles::titleLarge, "companion-provider-status");
+    // No status at all reads as never applied.
+    add(companionStatusLabel(status.isEmpty() ? QStringLiteral("none") : status),
+        OrvatTextStyles::titleLarge, "companion-provider-status");
     add(QStringLiteral("成为工作人员，审核通过后可自主接单"), OrvatTextStyles::bodyMedium,
         "companion-provider-status-lead");
     if (status == QLatin1String("pending"))
