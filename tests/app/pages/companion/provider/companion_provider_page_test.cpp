@@ -4,6 +4,7 @@
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/common/pickers/orvat_date_picker.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
@@ -330,6 +331,34 @@ TEST(CompanionProviderPageTest, TheDateFiltersBothTabsAndClearingItReadsThemAgai
     page->tabs()->setCurrentIndex(0);
     ASSERT_TRUE(
         screen->waitFor([&] { return screen->listReads(kOpen).count("limit=20") > openReads; }));
+}
+
+TEST(CompanionProviderPageTest, TheDatePickerStartsOnBeijingTodayOnceAtATime)
+{
+    std::unique_ptr<ProviderScreen> screen(approvedScreen());
+    const auto pickers = [&] {
+        QList<OrvatDatePickerDialog *> open;
+        for (auto *dialog : screen->window().findChildren<OrvatDatePickerDialog *>())
+            if (dialog->isVisible())
+                open.append(dialog);
+        return open;
+    };
+    // A double tap opens one picker.
+    screen->buttonWithText("全部日期")->click();
+    screen->workbench()->pickDate();
+    ASSERT_TRUE(screen->waitFor([&] { return !pickers().isEmpty(); }));
+    screen->settle();
+    ASSERT_EQ(pickers().size(), 1);
+    OrvatDatePickerDialog *picker = pickers().first();
+    // The screen's clock reads 2026-12-16 in Beijing.
+    EXPECT_EQ(picker->selectedDate(), QDate(2026, 12, 16));
+    EXPECT_EQ(picker->firstDate(), QDate(2024, 1, 1));
+    EXPECT_EQ(picker->lastDate(), QDate(2028, 1, 1));
+    picker->setSelectedDate(QDate(2026, 12, 24));
+    picker->confirmButton()->click();
+    ASSERT_TRUE(screen->waitFor(
+        [&] { return screen->listReads(kOpen).contains("limit=20&service_date=2026-12-24"); }));
+    EXPECT_EQ(screen->workbench()->selectedDate(), QDate(2026, 12, 24));
 }
 
 TEST(CompanionProviderPageTest, TheQualificationOpensInPlaceOnBothTabs)
