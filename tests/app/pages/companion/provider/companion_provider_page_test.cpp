@@ -18,6 +18,7 @@
 #include "framework/routing/router.h"
 #include "tests/app/components/common/widget_snapshot.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -412,6 +413,25 @@ TEST(CompanionProviderRequestCardTest, TheCardReadsAsTheServicePersonsCardAndSta
                                "2位成人 · 1位儿童", "上海迪士尼度假区"}));
     }
     CompanionProviderRequestCard plain(test::companionBooking({{"children", 0}}), true, {});
+    // A card measured while hidden (as a list measures its rows) is as tall
+    // as the same card laid out at that width.
+    {
+        QWidget holder;
+        auto *measured =
+            new CompanionProviderRequestCard(test::companionBooking(), true, {}, &holder);
+        CompanionProviderRequestCard laidOut(test::companionBooking(), true, {});
+        laidOut.show();
+        int wide = 0;
+        for (const int width : {600, 280}) {
+            laidOut.resize(width, laidOut.heightForWidth(width));
+            QApplication::processEvents();
+            EXPECT_EQ(measured->heightForWidth(width), laidOut.heightForWidth(width)) << width;
+            if (width == 600)
+                wide = laidOut.heightForWidth(width);
+            else
+                EXPECT_GT(laidOut.heightForWidth(width), wide) << "stacked is taller";
+        }
+    }
     EXPECT_TRUE(plain.badgeTexts().isEmpty());
 
     struct Case
