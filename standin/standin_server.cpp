@@ -3,7 +3,10 @@
 #include "control/appearance_control.h"
 #include "control/bookmark_group_control.h"
 #include "control/chat_group_invitation_control.h"
+#include "control/companion_catalog_control.h"
+#include "control/companion_change_control.h"
 #include "control/companion_control.h"
+#include "control/companion_message_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/hall_summary_control.h"
@@ -119,6 +122,9 @@ struct StandinServer::Private
             addReportControlRoutes(router, context);
             addAppearanceControlRoutes(router, context, appearance);
             addCompanionControlRoutes(router, context);
+            addCompanionCatalogControlRoutes(router, context);
+            addCompanionMessageControlRoutes(router, context);
+            addCompanionChangeControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

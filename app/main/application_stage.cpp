@@ -6,6 +6,7 @@
 #include "app/services/auth/session_startup.h"
 #include "app/services/legal/legal_account_sync.h"
 #include "app/services/legal/legal_runtime_provider.h"
+#include "app/stores/companion/companion_installation.h"
 #include "app/stores/intro/intro_guide_store.h"
 #include "app_wiring.h"
 #include "device_id.h"
@@ -20,6 +21,19 @@ void traced(const ApplicationStartup &startup, const QString &step)
 {
     if (startup.trace)
         startup.trace(step);
+}
+
+// The record must exist before any invitation is bound, but a start never
+// fails for it: the binding observes again and reports its own failure.
+QCoro::Task<> observeCompanionInstallation(Preferences preferences, std::shared_ptr<Clock> clock,
+                                           Logger logger)
+{
+    try {
+        auto observing = CompanionInstallation::observe(std::move(preferences), std::move(clock));
+        co_await std::move(observing);
+    } catch (...) {
+        logger.log(QStringLiteral("companion.installation"), QStringLiteral("observe_failed"));
+    }
 }
 } // namespace
 
@@ -43,7 +57,10 @@ QCoro::Task<QWidget *> loadApplication(ApplicationStartup startup)
     co_await std::move(opening);
     traced(startup, QStringLiteral("preferences"));
 
-    // The companion installation record joins here, with the companion feature.
+    auto observing =
+        observeCompanionInstallation(startup.preferences, startup.clock, startup.logger);
+    co_await std::move(observing);
+    traced(startup, QStringLiteral("installation"));
 
     auto restoring = restoreSession(startup.secureStore, startup.preferences, startup.apiBaseUrl,
                                     startup.logger);

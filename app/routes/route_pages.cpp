@@ -31,7 +31,10 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/catalog/companion_catalog_page.h"
+#include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/provider/companion_claim_progress_page.h"
 #include "app/pages/companion/provider/companion_provider_page.h"
 #include "app/pages/companion/provider/companion_request_page.h"
@@ -413,9 +416,11 @@ QWidget *companionDisputeDetail(const RoutePageContext &context, const RouteStat
     return recordPage(context, state, CompanionRecordKind::Dispute);
 }
 
-QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("变更详情");
+    return new CompanionChangeDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
 QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
@@ -438,9 +443,10 @@ QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
     return pushed("更换记录");
 }
 
-QWidget *companionCatalog(const RoutePageContext &, const RouteState &)
+QWidget *companionCatalog(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("陪伴服务");
+    return new CompanionCatalogPage(*context.container,
+                                    state.queryParameter(QStringLiteral("requote_booking_id")));
 }
 
 QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
@@ -467,9 +473,10 @@ QWidget *companionBooking(const RoutePageContext &context, const RouteState &sta
         *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionMessages(const RoutePageContext &, const RouteState &)
+QWidget *companionMessages(const RoutePageContext &, const RouteState &state)
 {
-    return pushed("订单消息");
+    return new CompanionMessagesPage(
+        state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
 QWidget *companionRequest(const RoutePageContext &context, const RouteState &state)

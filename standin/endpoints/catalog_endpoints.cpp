@@ -1,5 +1,9 @@
+#include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
 #include "companion_provider_endpoints.h"
+#include "companion_catalog_endpoints.h"
+#include "companion_change_endpoints.h"
+#include "companion_message_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -43,6 +47,10 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
     addCompanionProviderRoutes(router, context);
+    addCompanionCatalogRoutes(router, context);
+    addCompanionBenefitRoutes(router, context);
+    addCompanionMessageRoutes(router, context);
+    addCompanionChangeRoutes(router, context);
 }
 
 } // namespace orvat::standin

@@ -1,5 +1,7 @@
 #include "companion_machine.h"
 
+#include "companion_changes.h"
+#include "companion_messages.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -333,6 +335,8 @@ QStringList CompanionMachine::allowedActions(const Json &booking, CompanionRole 
             actions << QStringLiteral("end_code");
         break;
     }
+    if (companionMessagesOpen(status, role))
+        actions << QStringLiteral("messages");
     if ((role == CompanionRole::Buyer || role == CompanionRole::Provider) &&
         !booking.at("changes").empty())
         actions << QStringLiteral("view_changes");
@@ -684,8 +688,7 @@ OrderedJson CompanionMachine::changeJson(const Json &booking, const Json &change
                                        : OrderedJson();
     json["duration_minutes"] = integerOf(change, "duration_minutes");
     json["difference_minor"] = integerOf(change, "difference_minor");
-    // Deciding a change is not served yet: nothing to do on it here.
-    json["allowed_actions"] = OrderedJson::array();
+    json["allowed_actions"] = textList(companionChangeActions(booking, change, role, m_now));
     return json;
 }
 
@@ -1038,9 +1041,12 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
 
 OrderedJson CompanionMachine::proposeChange(Json &booking, qint64 userId, const Json &body)
 {
-    for (const Json &change : booking.at("changes"))
-        if (changeStatusAt(change, m_now) == QLatin1String("pending"))
+    // One open change at a time: a ready one still waits for the buyer.
+    for (const Json &change : booking.at("changes")) {
+        const QString status = changeStatusAt(change, m_now);
+        if (status == QLatin1String("pending") || status == QLatin1String("ready"))
             throw stateConflict(QStringLiteral("已有待确认的行程变更"));
+    }
     const Fields fields(body);
     const QDateTime start = QDateTime::fromString(fields.text("start_at", 40), Qt::ISODateWithMs);
     if (!start.isValid())
@@ -1400,6 +1406,57 @@ std::optional<qint64> CompanionMachine::openGrantOf(qint64 bookingId)
     const Json booking = load(bookingId);
     const Json *grant = openGrant(booking, m_now);
     return grant ? std::optional(integerOf(*grant, "id")) : std::nullopt;
+}
+
+} // namespace orvat::standin
+
+namespace orvat::standin {
+
+// Hooks of the catalogue's quotes and bookings.
+
+Json CompanionMachine::buyersOrder(qint64 bookingId, qint64 userId)
+{
+    CompanionRole role = CompanionRole::None;
+    Json booking = visible(bookingId, userId, &role);
+    if (role != CompanionRole::Buyer)
+        throw notFound();
+    return booking;
+}
+
+OrderedJson CompanionMachine::commitAsBuyer(Json &booking, const char *eventType,
+                                            const QString &description)
+{
+    save(booking, eventType, integerOf(booking, "buyer_user_id"), description);
+    return view(booking, CompanionRole::Buyer);
+}
+
+OrderedJson CompanionMachine::createOrder(const Json &fields, qint64 buyerId)
+{
+    Json b = Json::object();
+    b["provider_user_id"] = nullptr;
+    b["provider_name"] = "";
+    b["workflow"] = "scheduled_service_v1";
+    b["cover_image_url"] = "";
+    for (const char *key :
+         {"hold_expires_at", "quote_expires_at", "service_started_at", "service_ended_at",
+          "completed_at", "paid_minor", "refunded_minor", "pending_refund_minor", "review"})
+        b[key] = nullptr;
+    b["quote_expired"] = false;
+    b["status_reason"] = "";
+    b["cancellation_reason"] = "";
+    for (const char *list : {"disputes", "payment_attempts", "refunds", "events", "changes",
+                             "cancellation_requests", "grants"})
+        b[list] = Json::array();
+    b["codes"] = Json::object();
+    for (const auto &[key, value] : fields.items())
+        b[key] = value;
+    b["id"] = m_market.nextId();
+    b["buyer_user_id"] = buyerId;
+    b["status"] = toStdString(kMatching);
+    b["version"] = 0;
+    b["created_at"] = m_now;
+    save(b, "created", buyerId);
+    return view(b, CompanionRole::Buyer);
 }
 
 } // namespace orvat::standin

@@ -88,6 +88,31 @@ public:
     // Booking actions a client sends as POST /bookings/{id}/<segment>.
     static const QStringList &actionSegments();
 
+    // Hooks of the catalogue's quotes and bookings (companion_quotes.cpp).
+    // The order as its buyer holds it; 404 for anyone else.
+    Json buyersOrder(qint64 bookingId, qint64 userId);
+    // Stores the buyer's change under a new version with its event; the buyer's view.
+    OrderedJson commitAsBuyer(Json &booking, const char *eventType,
+                              const QString &description = {});
+    // A new MATCHING order of `buyerId` with the keys a quote decided
+    // (`fields`, which win over the defaults); the buyer's view.
+    OrderedJson createOrder(const Json &fields, qint64 buyerId);
+    // What the trip changes (companion_changes.h) build on.
+    qint64 now() const { return m_now; }
+    OrderedJson changeView(const Json &booking, const Json &change, CompanionRole role) const
+    {
+        return changeJson(booking, change, role);
+    }
+    void saveBooking(Json &booking, const char *eventType, qint64 actorId,
+                     const QString &description)
+    {
+        save(booking, eventType, actorId, description);
+    }
+    void refundBooking(Json &booking, qint64 amount, const QString &reason)
+    {
+        refund(booking, amount, reason);
+    }
+
 private:
     Json load(qint64 bookingId) const;
     Json visible(qint64 bookingId, qint64 userId, CompanionRole *role) const;

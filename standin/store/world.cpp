@@ -1,6 +1,8 @@
 #include "world.h"
 
 #include "account_settings_seed.h"
+#include "companion_benefits.h"
+#include "companion_messages.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -94,6 +96,8 @@ World::World(const StandinConfig &config, Clock &clock)
     seedSearchWorld(*this);
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     seedCompanionMarket(*this, clock.epochMillis());
+    seedCompanionBenefits(*this, clock.epochMillis());
+    seedCompanionMessages(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

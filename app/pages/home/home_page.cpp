@@ -85,6 +85,8 @@ QCoro::Task<> freshCompanionStatus(ProviderContainer *container)
 QCoro::Task<> foregroundWork(ProviderContainer *container, HomeSessionKey key)
 {
     container->invalidate(companionBookingsProvider(CompanionBookingQuery::buyerFirstPage()));
+    // A catalogue another page shows is read again with the rest.
+    container->invalidate(companionProductsProvider);
     QCoro::Task<> status = freshCompanionStatus(container);
     QCoro::Task<> home = refreshViewModel(container, key, false);
     co_await std::move(status);

@@ -89,8 +89,8 @@ TEST_F(ApplicationStageTest, LoadsStepByStepAndStartsTheApplicationFromWhatItFou
     seedSignedInSession();
     world.engine.preferences().seed(QStringLiteral("sorvane_intro_guide_version"), 1);
     auto scope = load();
-    EXPECT_EQ(steps, (QStringList{"preferences", "session", "user", "intro", "device", "legal",
-                                  "application"}));
+    EXPECT_EQ(steps, (QStringList{"preferences", "installation", "session", "user", "intro",
+                                  "device", "legal", "application"}));
 
     ProviderContainer &app = scope->container();
     EXPECT_EQ(app.read(initialAuthTokensProvider), tokens);
@@ -124,6 +124,30 @@ TEST_F(ApplicationStageTest, AFreshProfileStartsSignedOutWithANewDeviceIdKeptFor
 
     auto second = load();
     EXPECT_EQ(second->container().read(deviceIdProvider), id);
+}
+
+TEST_F(ApplicationStageTest, TheCompanionInstallationIsObservedOnceAndKeptAcrossStarts)
+{
+    const QString idKey = QStringLiteral("companion_installation_id");
+    const QString timeKey = QStringLiteral("companion_first_observed_at");
+    load().reset();
+    const auto id = world.engine.preferences().value(idKey);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(world.engine.preferences().value(timeKey),
+              QVariant(world.clock->nowUtc().toString(Qt::ISODateWithMs)));
+
+    load().reset();
+    EXPECT_EQ(world.engine.preferences().value(idKey), id) << "a later start keeps it";
+}
+
+TEST_F(ApplicationStageTest, AnInstallationThatCannotBeStoredDoesNotStopTheStart)
+{
+    world.engine.preferences().failNextWrite(); // the installation id
+    auto scope = load();
+    EXPECT_FALSE(world.engine.preferences().contains(QStringLiteral("companion_installation_id")));
+    EXPECT_TRUE(steps.contains(QStringLiteral("application")));
+    EXPECT_TRUE(world.engine.preferences().contains(DeviceId::key()))
+        << "the steps after it still ran";
 }
 
 TEST_F(ApplicationStageTest, AFailedStepFailsTheStageWithItsTextAndARetryLoadsAgain)

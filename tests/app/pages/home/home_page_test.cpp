@@ -1,3 +1,4 @@
+#include "app/api/companion/companion_providers.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
@@ -382,6 +383,29 @@ TEST(HomePage, ABackgroundRefreshShowsNoStripAndNoMessage)
     ASSERT_TRUE(waitUntil([&] { return top->progressStrip()->running(); }));
     ASSERT_TRUE(screen.server.release(FakeReply::raw(500)));
     ASSERT_TRUE(waitUntil([&] { return top->refreshNotice()->isVisible(); }));
+}
+
+TEST(HomePage, AForegroundRefreshReadsTheCatalogueAgain)
+{
+    const QString products = QStringLiteral("/api/v1/companion/products");
+    HomeScreen screen([&products](HomeScreen &s) {
+        s.server.on("GET", QStringLiteral("/api/v1/companion/status"),
+                    FakeReply::envelope(
+                        {{"enabled", true}, {"history_enabled", true}, {"sales_enabled", true}}));
+        s.server.on("GET", products,
+                    FakeReply::envelope(
+                        {{"items", nlohmann::json::array()}, {"next_cursor", nullptr}}));
+    });
+    ASSERT_TRUE(waitUntil([&] { return postTitles(screen).size() == 3; }));
+    // A catalogue page left open below the home.
+    auto watching = screen.container().listen(companionProductsProvider, [](const auto &) {});
+    ASSERT_TRUE(waitUntil([&] { return screen.server.count("GET", products) == 1; }));
+
+    screen.advance(std::chrono::seconds(1));
+    screen.container()
+        .read(primaryTabRefreshProvider.notifier())
+        .requestRefresh(homeTab, RefreshOrigin::Foreground);
+    ASSERT_TRUE(waitUntil([&] { return screen.server.count("GET", products) == 2; }));
 }
 
 TEST(HomePage, F5RefreshesAndTheFirstFrameAsksForPermissions)

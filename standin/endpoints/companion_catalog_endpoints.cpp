@@ -1,0 +1,177 @@
+#include "companion_catalog_endpoints.h"
+
+#include "endpoint_context.h"
+#include "http/json_body.h"
+#include "query_values.h"
+#include "social/idempotent_request.h"
+#include "social/social_errors.h"
+#include "store/companion_quotes.h"
+#include "store/database.h"
+
+#include <chrono>
+
+namespace orvat::standin {
+
+namespace {
+
+// Long enough for the network stack's own resend, short against a person's retry.
+constexpr qint64 kLostAnswerMillis = 1000;
+
+enum class Sale {
+    New,      // makes a new order: only while sales are open
+    Existing, // changes an order the buyer already has
+};
+
+using Act = std::function<OrderedJson(CompanionQuotes &, qint64 userId, const Json &body)>;
+
+OrderedJson pageOf(const OrderedJson &items)
+{
+    OrderedJson data = OrderedJson::object();
+    data["items"] = items;
+    data["next_cursor"] = nullptr;
+    return data;
+}
+
+class CatalogRoutes
+{
+public:
+    explicit CatalogRoutes(EndpointContext &context)
+        : m(context)
+    {}
+
+    Reply products() const
+    {
+        OrderedJson items = OrderedJson::array();
+        for (const CompanionProductRecord &product : CompanionCatalog::products())
+            items.push_back(CompanionCatalog::productJson(product, m.now()));
+        return Reply::data(pageOf(items));
+    }
+
+    Reply product(const RouteContext &route) const
+    {
+        const auto found = CompanionCatalog::product(route.params.value(0));
+        if (!found)
+            throw ApiError::notFound(QStringLiteral("服务不存在或已下架"));
+        return Reply::data(CompanionCatalog::productJson(*found, m.now()));
+    }
+
+    Reply demandOptions() const
+    {
+        OrderedJson items = OrderedJson::array();
+        for (const CompanionProductRecord &rule : CompanionCatalog::pricingRules())
+            items.push_back(CompanionCatalog::productJson(rule, m.now()));
+        return Reply::data(pageOf(items));
+    }
+
+    Reply directDemandOptions() const
+    {
+        return Reply::data(CompanionCatalog(m.world.db()).directDemandOptionsJson());
+    }
+
+    // A write: its key is required and remembered with the answer; what the
+    // control arranged for the account's next write happens to this one.
+    Reply write(const RouteContext &route, Sale sale, const Act &act) const
+    {
+        IdempotentRequest idempotent(m.world, route);
+        const qint64 userId = route.auth().userId;
+        const QString key = QString::fromLatin1(
+            route.request.header("idempotency-key").value_or(QByteArray()).trimmed());
+        CompanionMarket market(m.world.db());
+        if (auto replay = idempotent.replay()) {
+            replay->dropConnection = market.isAnswerLost(userId, key, m.now());
+            return *replay;
+        }
+        const UserRecord user = m.currentUser(route);
+        if (!user.companionEnabled)
+            throw forbidden(QStringLiteral("陪同服务暂不可用"));
+        if (sale == Sale::New && !user.companionSalesEnabled)
+            throw forbidden(QStringLiteral("当前暂未开放新预约"));
+        const auto fault = market.takeWriteFault(user.id);
+        if (fault && fault->kind == CompanionWriteFault::Kind::Unavailable)
+            throw companionUnavailable();
+        Reply reply;
+        try {
+            const Json body = jsonObjectBody(route.request);
+            Database::Transaction transaction(m.world.db());
+            CompanionQuotes quotes(m.world, m.now());
+            reply = idempotent.answer(act(quotes, user.id, body), m.now());
+            if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+                market.loseAnswer(user.id, key, m.now() + kLostAnswerMillis);
+            transaction.commit();
+        } catch (const ApiError &error) {
+            if (!fault)
+                throw;
+            reply = Reply::failure(error);
+        }
+        if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+            reply.dropConnection = true;
+        if (fault && fault->kind == CompanionWriteFault::Kind::Hold)
+            reply.holdFor = std::chrono::milliseconds(fault->holdMillis);
+        return reply;
+    }
+
+private:
+    EndpointContext &m;
+};
+
+} // namespace
+
+void addCompanionCatalogRoutes(Router &router, EndpointContext &context)
+{
+    auto routes = std::make_shared<CatalogRoutes>(context);
+    for (const QString &base :
+         {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
+        const auto add = [&router, &base](const char *method, const char *path, Handler handler) {
+            router.add(method, base + QString::fromLatin1(path), Access::SignedIn,
+                       std::move(handler));
+        };
+        add("GET", "/products", [routes](const RouteContext &) { return routes->products(); });
+        add("GET", "/products/{id}",
+            [routes](const RouteContext &r) { return routes->product(r); });
+        add("GET", "/demand-options",
+            [routes](const RouteContext &) { return routes->demandOptions(); });
+        add("GET", "/direct-demand-options",
+            [routes](const RouteContext &) { return routes->directDemandOptions(); });
+
+        add("POST", "/quotes", [routes](const RouteContext &r) {
+            return routes->write(r, Sale::New,
+                                 [](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.quote(userId, body);
+                                 });
+        });
+        add("POST", "/demand-quotes", [routes](const RouteContext &r) {
+            return routes->write(r, Sale::New,
+                                 [](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.demandQuote(userId, body);
+                                 });
+        });
+        add("POST", "/direct-demand-quotes", [routes](const RouteContext &r) {
+            return routes->write(r, Sale::New,
+                                 [](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.directDemandQuote(userId, body);
+                                 });
+        });
+        add("POST", "/bookings", [routes](const RouteContext &r) {
+            return routes->write(r, Sale::New,
+                                 [](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.createBooking(userId, body);
+                                 });
+        });
+        add("POST", "/bookings/{id}/requote", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r, Sale::New,
+                                 [id](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.requote(id, userId, body);
+                                 });
+        });
+        add("POST", "/bookings/{id}/revise", [routes](const RouteContext &r) {
+            const qint64 id = pathId(r.params.value(0));
+            return routes->write(r, Sale::Existing,
+                                 [id](CompanionQuotes &quotes, qint64 userId, const Json &body) {
+                                     return quotes.revise(id, userId, body);
+                                 });
+        });
+    }
+}
+
+} // namespace orvat::standin
