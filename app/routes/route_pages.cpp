@@ -31,9 +31,11 @@
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/calendar/companion_calendar_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/demand/companion_direct_demand_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/provider/companion_claim_progress_page.h"
 #include "app/pages/companion/provider/companion_provider_page.h"
@@ -449,10 +451,14 @@ QWidget *companionCatalog(const RoutePageContext &context, const RouteState &sta
                                     state.queryParameter(QStringLiteral("requote_booking_id")));
 }
 
-QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
+QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &state)
 {
     // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
-    return pushed("发布需求");
+    if (state.queryParameter(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
+        return pushed("发布需求");
+    return new CompanionDirectDemandPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.queryParameter(QStringLiteral("requote_booking_id")).value_or(QString()));
 }
 
 QWidget *companionReserve(const RoutePageContext &, const RouteState &)
@@ -496,9 +502,9 @@ QWidget *companionProvider(const RoutePageContext &context, const RouteState &)
     return new CompanionProviderPage(*context.container);
 }
 
-QWidget *companionCalendar(const RoutePageContext &, const RouteState &)
+QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务日历");
+    return new CompanionCalendarPage(*context.container);
 }
 
 QWidget *companionBenefits(const RoutePageContext &, const RouteState &)

@@ -1,9 +1,10 @@
 #include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
-#include "companion_provider_endpoints.h"
+#include "companion_calendar_endpoints.h"
 #include "companion_catalog_endpoints.h"
 #include "companion_change_endpoints.h"
 #include "companion_message_endpoints.h"
+#include "companion_provider_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -46,11 +47,12 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     router.add("GET", QStringLiteral("/api/v1/companion/status"), Access::SignedIn,
                [m](const RouteContext &r) { return companionStatus(*m, r); });
     addCompanionBookingRoutes(router, context);
-    addCompanionProviderRoutes(router, context);
     addCompanionCatalogRoutes(router, context);
     addCompanionBenefitRoutes(router, context);
     addCompanionMessageRoutes(router, context);
     addCompanionChangeRoutes(router, context);
+    addCompanionProviderRoutes(router, context);
+    addCompanionCalendarRoutes(router, context);
 }
 
 } // namespace orvat::standin

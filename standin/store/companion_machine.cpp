@@ -1,5 +1,6 @@
 #include "companion_machine.h"
 
+#include "companion_calendar.h"
 #include "companion_changes.h"
 #include "companion_messages.h"
 #include "http/json_body.h"
@@ -935,6 +936,10 @@ OrderedJson CompanionMachine::act(qint64 bookingId, qint64 userId, const QString
 
 OrderedJson CompanionMachine::claim(Json &booking, qint64 userId)
 {
+    const auto startAt = optionalOf(booking, "start_at");
+    const auto endAt = optionalOf(booking, "end_at");
+    if (startAt && endAt)
+        CompanionCalendar(m_world, m_now).requireDeclaredDays(userId, *startAt, *endAt);
     const auto provider = m_market.provider(userId);
     booking["status"] = toStdString(kHeld);
     booking["provider_user_id"] = userId;
