@@ -33,6 +33,8 @@
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/history/companion_history_detail_page.h"
+#include "app/pages/companion/history/companion_history_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -416,9 +418,11 @@ QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
     return pushed("变更详情");
 }
 
-QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionHistoryDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("服务记录详情");
+    return new CompanionHistoryDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("assignment_id")).value_or(QString()));
 }
 
 QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
@@ -426,9 +430,9 @@ QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &
     return pushed("更换详情");
 }
 
-QWidget *companionHistory(const RoutePageContext &, const RouteState &)
+QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务记录");
+    return new CompanionHistoryPage(*context.container);
 }
 
 QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
