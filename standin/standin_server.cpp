@@ -5,6 +5,7 @@
 #include "control/chat_group_invitation_control.h"
 #include "control/companion_catalog_control.h"
 #include "control/companion_control.h"
+#include "control/companion_history_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/hall_summary_control.h"
@@ -121,6 +122,7 @@ struct StandinServer::Private
             addAppearanceControlRoutes(router, context, appearance);
             addCompanionControlRoutes(router, context);
             addCompanionCatalogControlRoutes(router, context);
+            addCompanionHistoryControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

@@ -142,6 +142,34 @@ TEST_F(StandinCompanionHistory, AnAppealIsFiledOnceAndBlocksTheNextUntilSettled)
     const HttpResult second = appeal(kMaplePhone, id, {{"reason", "另一个问题"}});
     EXPECT_EQ(second.status, 409);
     EXPECT_EQ(second.code(), 40901);
+
+    // The platform moves it on: in review it still blocks, settled it does not.
+    const QString appealId = QString::fromStdString(filed.data()["id"].get<std::string>());
+    const auto settle = [&](const json &change) {
+        return call({}, {"POST",
+                         QStringLiteral("/control/companion/history-appeals/") + appealId,
+                         change,
+                         {},
+                         {},
+                         {}});
+    };
+    ASSERT_EQ(settle({{"status", "review_pending"}}).status, 200);
+    EXPECT_EQ(appeal(kMaplePhone, id, {{"reason", "另一个问题"}}).code(), 40901);
+    for (const json &refused : {json{{"status", "open"}}, json{{"status", 3}}, json::object()})
+        EXPECT_EQ(settle(refused).status, 400) << refused.dump();
+    EXPECT_EQ(call({}, {"POST",
+                        QStringLiteral("/control/companion/history-appeals/ha-404"),
+                        json{{"status", "closed"}},
+                        {},
+                        {},
+                        {}})
+                  .status,
+              404);
+    ASSERT_EQ(settle({{"status", "resolved"}, {"resolution", "已补发停车费"}}).status, 200);
+    const HttpResult settled = get(kMaplePhone, kHistory + QLatin1Char('/') + id);
+    EXPECT_EQ(settled.data()["appeals"][0]["resolution"], "已补发停车费");
+    EXPECT_EQ(settled.data()["allowed_actions"], json::array({"appeal"}));
+    EXPECT_EQ(appeal(kMaplePhone, id, {{"reason", "另一个问题"}}).status, 200);
 }
 
 TEST_F(StandinCompanionHistory, RefusedAppealsLeaveNothingBehind)
