@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -395,6 +396,40 @@ TEST(CompanionHistoryDetailPage, AFailedAppealShowsTheBannerAndKeepsItsKey)
     screen.dialog()->backButton()->click();
     screen.settle();
     EXPECT_EQ(screen.server.requestsTo("POST", path).size(), 2);
+}
+
+TEST(CompanionHistoryDetailPage, OneDialogAtATimeAndNoAppealWhileACommandRuns)
+{
+    HistoryScreen screen(QStringLiteral("/companion/provider/history/as-r-1003"),
+                         [](HistoryWorld &w) { w.appealReply = FakeReply::held(); });
+    QPushButton *button = screen.detail()->appealButton();
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.dialog() != nullptr; }));
+    button->click();
+    screen.settle();
+    int open = 0;
+    for (auto *d : screen.window().findChildren<CompanionTextDialog *>())
+        open += d->isVisible() ? 1 : 0;
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(screen.dialog()->maxLength(), 1900);
+
+    screen.dialog()->setText(QStringLiteral("等候时间未结算"));
+    screen.dialog()->confirmButton()->click();
+    const QString path = kList + QStringLiteral("/as-r-1003/appeals");
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 1; }));
+    EXPECT_FALSE(button->isEnabled()) << "the runner is busy";
+    EXPECT_TRUE(screen.detail()->scaffold()->progressBar()->isVisibleTo(screen.detail()));
+
+    ASSERT_TRUE(screen.server.release(
+        FakeReply::envelope(nullptr, 40001, QStringLiteral("请填写申诉说明"), 400)));
+    ASSERT_TRUE(screen.waitFor(
+        [&] { return !screen.container().read(companionCommandsProvider).isLoading(); }));
+    screen.settle();
+    ASSERT_NE(screen.detail()->appealButton(), nullptr);
+    EXPECT_TRUE(screen.detail()->appealButton()->isEnabled());
+    EXPECT_EQ(screen.detail()->scaffold()->errorBannerText(), QStringLiteral("请填写申诉说明"));
+    EXPECT_EQ(screen.server.requestsTo("POST", path).size(), 1);
 }
 
 TEST(CompanionHistoryDetailPage, AnIdWithASlashIsOneSegmentAndFailuresOfferARetry)
