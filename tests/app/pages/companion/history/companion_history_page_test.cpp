@@ -325,8 +325,14 @@ TEST(CompanionHistoryDetailPage, ShowsTheSegmentItsTimesPayAndAppeals)
 
     auto *open = screen.find<QPushButton>(QStringLiteral("history-appeal-ha-1"));
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->accessibleName(), QStringLiteral("查看申诉详情"));
-    open->click();
+    // Assistive technology hears the button and presses it like a click.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(open);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("查看申诉详情"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("申诉 ha-1"));
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(screen.waitFor([&] { return screen.top().contains(QStringLiteral("disputes")); }));
     EXPECT_EQ(screen.top(), QStringLiteral("/companion/bookings/1001/disputes/ha-1"));
 }
