@@ -116,6 +116,48 @@ TEST_F(StandinCompanionHistory, TheServicePersonSeesASegmentPerOrderServedNewest
     EXPECT_EQ(get(kMaplePhone, kHistory + QStringLiteral("?cursor=made-up")).status, 400);
 }
 
+TEST_F(StandinCompanionHistory, AnOrderClaimedAndServedBecomesASegmentThatFollowsIt)
+{
+    const QString newest = QStringLiteral("1012");
+    const QString segmentPath = kHistory + QStringLiteral("/as-") + newest;
+    EXPECT_EQ(get(kMaplePhone, segmentPath).status, 404) << "an open request is no segment";
+    const auto control = [&](const QString &path, const json &body) {
+        const HttpResult result =
+            call({}, {"POST",
+                      QStringLiteral("/control/companion/bookings/") + newest + path,
+                      body,
+                      {},
+                      {},
+                      {}});
+        EXPECT_EQ(result.status, 200) << path.toStdString() << " " << result.body.toStdString();
+    };
+    const auto segmentStatus = [&] {
+        const HttpResult read = get(kMaplePhone, segmentPath);
+        return read.status == 200 ? read.data()["segment_status"].get<std::string>()
+                                  : std::to_string(read.status);
+    };
+
+    control(QStringLiteral("/act"), {{"action", "claim"}});
+    EXPECT_EQ(segmentStatus(), "held");
+    control(QStringLiteral("/act"), {{"action", "accept"}});
+    EXPECT_EQ(segmentStatus(), "awaiting_payment");
+    control(QStringLiteral("/pay"), json::object());
+    EXPECT_EQ(segmentStatus(), "booked");
+    control(QStringLiteral("/act"), {{"action", "start_code"}});
+    control(QStringLiteral("/act"), {{"action", "start"}});
+    EXPECT_EQ(segmentStatus(), "in_service");
+    control(QStringLiteral("/act"), {{"action", "end_code"}});
+    control(QStringLiteral("/act"), {{"action", "end"}});
+    control(QStringLiteral("/act"), {{"action", "confirm_complete"}});
+    const HttpResult done = get(kMaplePhone, segmentPath);
+    ASSERT_EQ(done.status, 200);
+    EXPECT_EQ(done.data()["segment_status"], "completed");
+    EXPECT_EQ(done.data()["status"], "COMPLETED");
+    EXPECT_FALSE(done.data()["service_started_at"].is_null());
+    EXPECT_GT(done.data()["provider_income_minor"].get<qint64>(), 0);
+    EXPECT_EQ(done.data()["allowed_actions"], json::array({"appeal"}));
+}
+
 TEST_F(StandinCompanionHistory, AnAppealIsFiledOnceAndBlocksTheNextUntilSettled)
 {
     const auto [segments, pages] = allSegments(kMaplePhone);
