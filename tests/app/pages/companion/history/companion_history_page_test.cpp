@@ -286,7 +286,9 @@ TEST(CompanionHistoryPage, EmptyAndRefreshAndBackReloadTheList)
 
 TEST(CompanionHistoryDetailPage, ShowsTheSegmentItsTimesPayAndAppeals)
 {
-    HistoryScreen screen(QStringLiteral("/companion/provider/history/as-1001"));
+    // Tall enough to show every panel in the snapshots.
+    HistoryScreen screen(QStringLiteral("/companion/provider/history/as-1001"), {},
+                         QSize(420, 1480));
     ASSERT_NE(screen.detail(), nullptr);
     ASSERT_EQ(screen.detail()->detailView()->showing(), CompanionAsyncView::Showing::Data);
     EXPECT_EQ(screen.detail()->scaffold()->title(), QStringLiteral("服务记录详情"));
