@@ -2,8 +2,8 @@
 // they serve with the order's state as the segment's, the stored replaced
 // part, paging, and appeals: one open at a time, the reason's limits, the
 // same key answered once, and nobody else's segments.
-#include "app/models/companion/companion_history.h"
 #include "app/models/companion/companion_page.h"
+#include "app/models/companion_history/companion_history.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/companion/companion_history.h"
+#include "app/models/companion_history/companion_history.h"
 #include "framework/state/provider_container.h"
 #include "framework/widgets/provider_watcher.h"
 

@@ -10,7 +10,7 @@
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/models/companion/companion_display.h"
-#include "app/models/companion/companion_history.h"
+#include "app/models/companion_history/companion_history.h"
 #include "app/utils/action_guard.h"
 #include "companion_history_look.h"
 #include "companion_history_providers.h"

@@ -2,8 +2,8 @@
 
 #include "app/api/companion/companion_path.h"
 #include "app/api/companion/companion_repository.h"
-#include "app/models/companion/companion_history.h"
 #include "app/models/companion/companion_page.h"
+#include "app/models/companion_history/companion_history.h"
 #include "framework/state/provider.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "companion_provider.h"
+#include "app/models/companion/companion_provider.h"
 
 #include <QDateTime>
 #include <QString>

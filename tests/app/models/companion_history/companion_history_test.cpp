@@ -1,8 +1,8 @@
 // The service history's records: the segment's own state over its order's,
 // the detail's open-appeal rule that decides the appeal button, and the
 // label tables with their fallbacks.
-#include "app/models/companion/companion_history.h"
 #include "app/models/companion/companion_json.h"
+#include "app/models/companion_history/companion_history.h"
 
 #include <gtest/gtest.h>
 #include <optional>

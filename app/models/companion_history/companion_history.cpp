@@ -1,6 +1,6 @@
 #include "companion_history.h"
 
-#include "companion_json.h"
+#include "app/models/companion/companion_json.h"
 
 #include <QHash>
 
