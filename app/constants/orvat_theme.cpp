@@ -110,6 +110,8 @@ QPushButton[orvatVariant="text"]:pressed { background-color: @pressedOnTint; }
 QPushButton[orvatVariant="text"][orvatKeyboardFocus="true"] { border: 2px solid @focusOnTint; padding: 0px 10px; }
 QPushButton[orvatVariant="text"]:disabled { color: @disabledSecondary; }
 
+/* The companion screens' looks (styleCompanionButton, which keeps the same rules
+   for a button under an ancestor's own sheet). */
 QPushButton[companionLook="filled"] {
     background: @brand; color: white; border: none; border-radius: 20px;
     padding: 0 18px; font-weight: 600;
