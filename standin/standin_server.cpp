@@ -6,6 +6,7 @@
 #include "control/companion_catalog_control.h"
 #include "control/companion_change_control.h"
 #include "control/companion_control.h"
+#include "control/companion_history_control.h"
 #include "control/companion_message_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
@@ -125,6 +126,7 @@ struct StandinServer::Private
             addCompanionCatalogControlRoutes(router, context);
             addCompanionMessageControlRoutes(router, context);
             addCompanionChangeControlRoutes(router, context);
+            addCompanionHistoryControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

@@ -36,6 +36,8 @@
 #include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/demand/companion_direct_demand_page.h"
+#include "app/pages/companion/history/companion_history_detail_page.h"
+#include "app/pages/companion/history/companion_history_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/provider/companion_claim_progress_page.h"
 #include "app/pages/companion/provider/companion_provider_page.h"
@@ -426,9 +428,11 @@ QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState
         state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
-QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionHistoryDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("服务记录详情");
+    return new CompanionHistoryDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("assignment_id")).value_or(QString()));
 }
 
 QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
@@ -436,9 +440,9 @@ QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &
     return pushed("更换详情");
 }
 
-QWidget *companionHistory(const RoutePageContext &, const RouteState &)
+QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务记录");
+    return new CompanionHistoryPage(*context.container);
 }
 
 QWidget *companionReplacements(const RoutePageContext &, const RouteState &)

@@ -3,6 +3,7 @@
 #include "companion_calendar_endpoints.h"
 #include "companion_catalog_endpoints.h"
 #include "companion_change_endpoints.h"
+#include "companion_history_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
 #include "endpoint_context.h"
@@ -53,6 +54,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionChangeRoutes(router, context);
     addCompanionProviderRoutes(router, context);
     addCompanionCalendarRoutes(router, context);
+    addCompanionHistoryRoutes(router, context);
 }
 
 } // namespace orvat::standin
