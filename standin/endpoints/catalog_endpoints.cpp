@@ -1,6 +1,7 @@
 #include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
 #include "companion_catalog_endpoints.h"
+#include "companion_wallet_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -45,6 +46,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionBookingRoutes(router, context);
     addCompanionCatalogRoutes(router, context);
     addCompanionBenefitRoutes(router, context);
+    addCompanionWalletRoutes(router, context);
 }
 
 } // namespace orvat::standin

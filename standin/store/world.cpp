@@ -2,6 +2,7 @@
 
 #include "account_settings_seed.h"
 #include "companion_benefits.h"
+#include "companion_wallet.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -96,6 +97,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     seedCompanionMarket(*this, clock.epochMillis());
     seedCompanionBenefits(*this, clock.epochMillis());
+    seedCompanionWallet(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
