@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace orvat {
+
+// The drawn gift at the top of the invite view, 170 high across the width.
+class CompanionGiftIllustration : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int drawingHeight = 170;
+
+    explicit CompanionGiftIllustration(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The three steps of an invitation, in one row when the width allows (a
+// breakpoint that grows with the text size), otherwise stacked.
+class CompanionInvitationSteps : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int breakpoint = 270;
+
+    explicit CompanionInvitationSteps(QWidget *parent = nullptr);
+
+    bool isStacked() const { return m_stacked; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
+
+    QBoxLayout *m_layout;
+    bool m_stacked = false;
+};
+
+// The invitation card: the pending reward and the withdrawable cash side by
+// side (stacked when narrow), then "奖励记录", "活动规则" (when given) and
+// "查看提现".
+class CompanionInvitationBalance : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int breakpoint = 280;
+
+    CompanionInvitationBalance(const QString &pendingText, const QString &cashText,
+                               std::function<void()> recordsAction,
+                               std::function<void()> incomeAction,
+                               std::function<void()> rulesAction = {}, QWidget *parent = nullptr);
+
+    bool isStacked() const { return m_stacked; }
+    QLabel *pendingLabel() const { return m_pending; }
+    QLabel *cashLabel() const { return m_cash; }
+    QPushButton *recordsButton() const { return m_records; }
+    QPushButton *rulesButton() const { return m_rules; }
+    QPushButton *incomeButton() const { return m_income; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
+
+    QBoxLayout *m_amounts;
+    QWidget *m_divider;
+    QLabel *m_pending;
+    QLabel *m_cash;
+    QPushButton *m_records;
+    QPushButton *m_rules = nullptr;
+    QPushButton *m_income;
+    bool m_stacked = false;
+};
+
+// A tinted box with an information mark and a text.
+class CompanionBenefitNote : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CompanionBenefitNote(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A rounded settings row with a chevron that runs `action`.
+QWidget *companionBenefitLink(const QString &title, std::function<void()> action);
+
+} // namespace orvat
