@@ -90,11 +90,29 @@ OrderedJson fileAppeal(const EndpointContext &m, CompanionWallet &wallet, qint64
     return done();
 }
 
+// The public page an invitation link opens: it shows the code to type in
+// after installing. The code is shown as text, never as markup.
+Reply invitePage(const RouteContext &route)
+{
+    const QString code =
+        route.request.queryValue(QStringLiteral("code")).value_or(QString()).trimmed().left(64);
+    const QString shown =
+        code.isEmpty() ? QStringLiteral("链接中没有邀请码") : code.toHtmlEscaped();
+    const QString html =
+        QStringLiteral("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
+                       "<title>Sorvane 邀请</title></head><body><h1>邀请你加入 Sorvane</h1>"
+                       "<p>下载并首次打开后，在“邀请有礼”中填写邀请码：</p>"
+                       "<p id=\"code\"><strong>%1</strong></p></body></html>")
+            .arg(shown);
+    return Reply::bytes(html.toUtf8(), "text/html; charset=utf-8");
+}
+
 } // namespace
 
 void addCompanionWalletRoutes(Router &router, EndpointContext &context)
 {
     EndpointContext *m = &context;
+    router.add("GET", QStringLiteral("/invite.html"), Access::Public, invitePage);
     for (const QString &base :
          {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
         router.add("GET", base + QStringLiteral("/invitation-campaigns"), Access::SignedIn,

@@ -167,4 +167,15 @@ TEST_F(StandinCompanionWallet, OneOpenAppealPerOwnRecord)
     EXPECT_EQ(appeals.data()["items"][0]["reason"], "金额不对");
 }
 
+TEST_F(StandinCompanionWallet, TheInvitationPageShowsTheLinksCodeAsText)
+{
+    const HttpResult page = get(kStarPhone, QStringLiteral("/invite.html?code=AB23CD45"));
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("<strong>AB23CD45</strong>"));
+    const HttpResult hostile =
+        get(kStarPhone, QStringLiteral("/invite.html?code=") + encoded(QStringLiteral("<b>x</b>")));
+    EXPECT_FALSE(hostile.body.contains("<b>x</b>"));
+    EXPECT_TRUE(hostile.body.contains("&lt;b&gt;x&lt;/b&gt;"));
+}
+
 } // namespace
