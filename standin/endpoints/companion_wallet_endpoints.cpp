@@ -4,6 +4,8 @@
 #include "http/json_body.h"
 #include "query_values.h"
 #include "social/idempotent_request.h"
+#include "store/companion_benefits.h"
+#include "store/companion_machine.h"
 #include "store/companion_wallet.h"
 #include "store/database.h"
 
@@ -90,6 +92,26 @@ OrderedJson fileAppeal(const EndpointContext &m, CompanionWallet &wallet, qint64
     return done();
 }
 
+// Gives an unused, unexpired coupon back; the version must be the one shown.
+OrderedJson cancelRedemption(const EndpointContext &m, qint64 userId, const QString &couponId,
+                             const Json &body)
+{
+    const auto version = body.find("expected_version");
+    if (version == body.end() || !version->is_number_integer())
+        throw Fields(body).invalid("expected_version");
+    CompanionBenefits benefits(m.world.db());
+    const auto coupon = benefits.coupon(userId, couponId);
+    if (!coupon)
+        throw ApiError::notFound(QStringLiteral("服务券不存在"));
+    if (coupon->version != version->get<qint64>())
+        throw companionStale();
+    if (coupon->status != QLatin1String("available") ||
+        (coupon->expiresAt && *coupon->expiresAt <= m.now()))
+        throw ApiError(409, 40924, QStringLiteral("仅未使用且未过期的服务券可以撤销"));
+    benefits.setCouponStatus(userId, couponId, QStringLiteral("cancelled"));
+    return done();
+}
+
 // The public page an invitation link opens: it shows the code to type in
 // after installing. The code is shown as text, never as markup.
 Reply invitePage(const RouteContext &route)
@@ -144,6 +166,14 @@ void addCompanionWalletRoutes(Router &router, EndpointContext &context)
                        return write(*m, r,
                                     [m](CompanionWallet &wallet, qint64 userId, const Json &body) {
                                         return bindInvitation(*m, wallet, userId, body);
+                                    });
+                   });
+        router.add("POST", base + QStringLiteral("/coupons/{id}/redemption-cancellations"),
+                   Access::SignedIn, [m](const RouteContext &r) {
+                       const QString id = r.params.value(0);
+                       return write(*m, r,
+                                    [m, id](CompanionWallet &, qint64 userId, const Json &body) {
+                                        return cancelRedemption(*m, userId, id, body);
                                     });
                    });
         router.add("POST", base + QStringLiteral("/benefits/appeals"), Access::SignedIn,

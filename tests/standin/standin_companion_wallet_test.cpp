@@ -178,4 +178,33 @@ TEST_F(StandinCompanionWallet, TheInvitationPageShowsTheLinksCodeAsText)
     EXPECT_TRUE(hostile.body.contains("&lt;b&gt;x&lt;/b&gt;"));
 }
 
+TEST_F(StandinCompanionWallet, OnlyAnUnusedUnexpiredCouponIsGivenBackAtItsVersion)
+{
+    const auto cancel = [&](const char *id, qint64 version) {
+        return post(
+            kStarPhone,
+            QStringLiteral("/coupons/%1/redemption-cancellations").arg(QString::fromLatin1(id)),
+            {{"expected_version", version}});
+    };
+    EXPECT_EQ(cancel("cpn-1001", 99).code(), 40904);
+    EXPECT_EQ(cancel("cpn-1003", 1).code(), 40924) << "expired";
+    EXPECT_EQ(cancel("cpn-1006", 1).code(), 40924) << "used";
+    EXPECT_EQ(cancel("cpn-9999", 1).status, 404);
+    ASSERT_EQ(cancel("cpn-1001", 1).status, 200);
+    const HttpResult coupons = get(kStarPhone, kV1 + QStringLiteral("/coupons?limit=50"));
+    for (const json &coupon : coupons.data()["items"]) {
+        if (coupon["id"] == "cpn-1001") {
+            EXPECT_EQ(coupon["status"], "cancelled");
+        }
+    }
+    EXPECT_EQ(call(kStarPhone, {"POST",
+                                kV1 + QStringLiteral("/coupons/cpn-1001/redemption-cancellations"),
+                                json{{"expected_version", "1"}},
+                                newKey(),
+                                {},
+                                {}})
+                  .status,
+              400);
+}
+
 } // namespace
