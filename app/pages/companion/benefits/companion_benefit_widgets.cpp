@@ -268,14 +268,146 @@ void CompanionBenefitNote::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(rect(), 12, 12);
 }
 
+CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *action,
+                                             std::function<void()> tapAction, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+{
+    setObjectName(QStringLiteral("companion_coupon_ticket"));
+    setText(content.title);
+    setAccessibleName(content.title);
+    setAccessibleDescription(
+        QStringList{content.amount, content.condition, content.validity, content.status}.join(
+            QStringLiteral("，")));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [tapAction] {
+        if (tapAction)
+            tapAction();
+    });
+    m_layout->setContentsMargins(0, 0, 12, 0);
+    m_layout->setSpacing(12);
+
+    m_amountBlock = new QWidget;
+    m_amountBlock->setObjectName(QStringLiteral("companion_coupon_amount"));
+    m_amountBlock->setStyleSheet(
+        QStringLiteral("#companion_coupon_amount { background: qlineargradient(x1:0, y1:0, x2:1, "
+                       "y2:1, stop:0 %1, stop:1 %2); border-top-left-radius: 12px; "
+                       "border-bottom-left-radius: 12px; }")
+            .arg(OrvatColors::brand.name(), OrvatColors::brand.lighter(130).name()));
+    m_amountBlock->setMinimumWidth(96);
+    auto *amountColumn = new QVBoxLayout(m_amountBlock);
+    amountColumn->setContentsMargins(8, 12, 8, 12);
+    QLabel *amount = styledLabel(content.amount, OrvatTextStyles::titleLarge, OrvatColors::surface,
+                                 Qt::AlignCenter);
+    amount->setWordWrap(false);
+    amountColumn->addWidget(amount);
+    m_layout->addWidget(m_amountBlock);
+
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 10, 0, 10);
+    column->setSpacing(2);
+    QLabel *title = styledLabel(content.title, OrvatTextStyles::bodyLarge, OrvatColors::text);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    column->addWidget(
+        styledLabel(content.condition, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+    column->addWidget(
+        styledLabel(content.validity, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+    m_status = styledLabel(content.status, OrvatTextStyles::labelMedium, content.statusColor);
+    m_status->setObjectName(QStringLiteral("companion_coupon_status"));
+    column->addWidget(m_status);
+    // Taps on the texts reach the ticket.
+    for (QLabel *label : texts->findChildren<QLabel *>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    amount->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_layout->addWidget(texts, 1);
+    if (action) {
+        auto *actionBox = new QWidget;
+        auto *actionLine = new QHBoxLayout(actionBox);
+        actionLine->setContentsMargins(12, 0, 0, 8);
+        actionLine->addWidget(action);
+        m_layout->addWidget(actionBox, 0, Qt::AlignVCenter);
+    }
+    arrange(width());
+}
+
+QString CompanionCouponTicket::statusText() const
+{
+    return m_status->text();
+}
+
+QSize CompanionCouponTicket::sizeHint() const
+{
+    return m_layout->sizeHint();
+}
+
+QSize CompanionCouponTicket::minimumSizeHint() const
+{
+    return m_layout->minimumSize();
+}
+
+int CompanionCouponTicket::heightForWidth(int width) const
+{
+    const bool stacked = width < scaled(this, breakpoint);
+    if (stacked != m_stacked)
+        const_cast<CompanionCouponTicket *>(this)->arrange(width);
+    return m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
+                                         : m_layout->totalSizeHint().height();
+}
+
+void CompanionCouponTicket::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(hasFocus() ? OrvatColors::brand : OrvatColors::outline, 1));
+    painter.setBrush(OrvatColors::surface);
+    // Rounded corners with the two half-circle notches of a ticket.
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 12, 12);
+    if (!m_stacked) {
+        const qreal x = m_amountBlock->geometry().right() + 0.5;
+        QPainterPath notches;
+        notches.addEllipse(QPointF(x, box.top()), 6, 6);
+        notches.addEllipse(QPointF(x, box.bottom()), 6, 6);
+        shape = shape.subtracted(notches);
+    }
+    painter.drawPath(shape);
+}
+
+void CompanionCouponTicket::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void CompanionCouponTicket::arrange(int width)
+{
+    m_stacked = width < scaled(this, breakpoint);
+    const auto direction = m_stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_layout->direction() != direction)
+        m_layout->setDirection(direction);
+}
+
 QWidget *companionBenefitLink(const QString &title, std::function<void()> action)
 {
     MineSettingRowOptions options;
     options.onTap = std::move(action);
-    auto *row = new MineSettingRow(title, options);
-    row->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 12px;")
-                           .arg(OrvatColors::outline.name()));
-    return row;
+    auto *frame = new QWidget;
+    frame->setObjectName(QStringLiteral("companion_benefit_link"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(
+        QStringLiteral("#companion_benefit_link { background: %1; border: 1px solid %2; "
+                       "border-radius: 12px; }")
+            .arg(OrvatColors::surface.name(), OrvatColors::outline.name()));
+    auto *line = new QVBoxLayout(frame);
+    line->setContentsMargins(1, 1, 1, 1);
+    line->addWidget(new MineSettingRow(title, options));
+    return frame;
 }
 
 } // namespace orvat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 
@@ -93,6 +94,51 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A ticket-shaped card of a service coupon or a mall item: the amount on a
+// tinted block, beside it the title, condition, validity and status, the
+// action widget at the end. The whole ticket runs `tapAction`. Side by side
+// when the width allows (a breakpoint that grows with the text), else stacked.
+class CompanionCouponTicket : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    static constexpr int breakpoint = 300;
+
+    struct Content
+    {
+        QString title;
+        QString amount;
+        QString condition;
+        QString validity;
+        QString status;
+        QColor statusColor;
+    };
+
+    // The ticket takes `action` (may be null).
+    CompanionCouponTicket(const Content &content, QWidget *action, std::function<void()> tapAction,
+                          QWidget *parent = nullptr);
+
+    bool isStacked() const { return m_stacked; }
+    QString statusText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
+
+    QBoxLayout *m_layout;
+    QWidget *m_amountBlock;
+    QLabel *m_status;
+    bool m_stacked = false;
 };
 
 // A rounded settings row with a chevron that runs `action`.

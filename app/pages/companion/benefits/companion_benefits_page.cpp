@@ -48,6 +48,7 @@ const QString kTag = QStringLiteral("companion.benefits_page");
 const QString kCampaigns = QStringLiteral("/invitation-campaigns");
 const QString kInvitations = QStringLiteral("/invitations");
 const QString kAppeals = QStringLiteral("/benefits/appeals");
+const QString kCoupons = QStringLiteral("/coupons");
 const QString kSubmitted = QStringLiteral("已提交，请以记录中的处理状态为准");
 constexpr int kMaxWidth = 720;
 constexpr int kLoadMoreDistance = 280;
@@ -262,11 +263,15 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
         m_blocks = {Gift, Headline, Campaign, Steps, Balance, Share, Note, Bind};
     else if (m_view == QLatin1String("records"))
         m_blocks = {RecordsTitle};
+    else if (m_view == QLatin1String("coupons"))
+        m_tailBlocks = {MallLink};
     else
         m_blocks = {Figure, Later};
     if (m_view == QLatin1String("records")) {
         m_sections->add(kInvitations, QStringLiteral("暂无邀请记录"));
         m_sections->add(kAppeals, {});
+    } else if (m_view == QLatin1String("coupons")) {
+        m_sections->add(kCoupons, QStringLiteral("还没有服务券，可以前往积分商城兑换"));
     }
 
     auto source = std::make_unique<RowListSource<CompanionBenefitRow>>();
@@ -432,18 +437,29 @@ void CompanionBenefitsPage::rebuildRows()
 {
     std::vector<CompanionBenefitRow> rows;
     const bool hasCampaign = currentCampaign().has_value();
-    for (const int block : m_blocks) {
-        if (block == Share && !hasCampaign)
-            continue;
-        CompanionBenefitRow row;
-        row.key = QStringLiteral("block-%1").arg(block);
-        row.kind = CompanionBenefitRow::Kind::Block;
-        row.block = block;
-        row.text = blockFingerprint(block);
-        rows.push_back(std::move(row));
-    }
+    const auto addBlocks = [&](const std::vector<int> &blocks) {
+        for (const int block : blocks) {
+            if (block == Share && !hasCampaign)
+                continue;
+            CompanionBenefitRow row;
+            row.key = QStringLiteral("block-%1").arg(block);
+            row.kind = CompanionBenefitRow::Kind::Block;
+            row.block = block;
+            row.text = blockFingerprint(block);
+            rows.push_back(std::move(row));
+        }
+    };
+    addBlocks(m_blocks);
+    const size_t firstRecord = rows.size();
     for (int section = 0; section < m_sections->count(); ++section)
         m_sections->appendRows(section, rows);
+    // Record rows carry buttons that a running command disables.
+    const QString busy = commandRunning() ? QStringLiteral("|busy") : QString();
+    for (size_t i = firstRecord; i < rows.size(); ++i) {
+        if (rows[i].kind == CompanionBenefitRow::Kind::Item)
+            rows[i].text = busy;
+    }
+    addBlocks(m_tailBlocks);
     m_source->setRows(rows);
 }
 
@@ -521,6 +537,11 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
     }
     case Figure:
         return buildFigureBlock();
+    case MallLink:
+        return companionBenefitLink(QStringLiteral("前往积分商城"), [self] {
+            if (self)
+                self->open(QStringLiteral("mall"));
+        });
     case Later: {
         QString text;
         if (m_view == QLatin1String("income"))
@@ -639,6 +660,8 @@ QWidget *CompanionBenefitsPage::buildFigureBlock()
 QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
 {
     const CompanionBenefitItem &item = row.item;
+    if (m_sections->path(row.section) == kCoupons)
+        return buildCoupon(item);
     auto *panel = new CompanionPanel;
     if (m_sections->path(row.section) == kAppeals) {
         panel->setObjectName(QStringLiteral("companion_appeal_row"));
@@ -771,17 +794,18 @@ QCoro::Task<> CompanionBenefitsPage::refreshMall(QPointer<CompanionBenefitsPage>
     co_await awaitLoad(container.read(companionAccountProvider.future()));
 }
 
-QCoro::Task<bool> CompanionBenefitsPage::command(QPointer<CompanionBenefitsPage> self, QString path,
+QCoro::Task<bool> CompanionBenefitsPage::command(QPointer<CompanionBenefitsPage> self,
+                                                 QString operation, CompanionPath path,
                                                  OrderedJson body)
 {
     if (!self)
         co_return false;
     ProviderContainer *container = &self->m_container;
     std::function<QCoro::Task<>(QString)> run =
-        std::bind(commandRun, container->read(companionRepositoryProvider), CompanionPath(path),
-                  body, std::placeholders::_1);
-    auto pending =
-        container->read(companionCommandsProvider.notifier()).execute(path, body, std::move(run));
+        std::bind(commandRun, container->read(companionRepositoryProvider), path, body,
+                  std::placeholders::_1);
+    auto pending = container->read(companionCommandsProvider.notifier())
+                       .execute(operation, body, std::move(run));
     const auto done = co_await std::move(pending);
     if (!done || !self)
         co_return false;
@@ -955,7 +979,8 @@ QCoro::Task<> CompanionBenefitsPage::bind(QPointer<CompanionBenefitsPage> self)
     body["installation_id"] = installation->installationId;
     // The time this installation was first seen, not the time of binding.
     body["first_open_at"] = installation->firstObservedAt.toUTC().toString(Qt::ISODateWithMs);
-    co_await command(self, QStringLiteral("/invitations/bind"), body);
+    co_await command(self, QStringLiteral("/invitations/bind"),
+                     CompanionPath(QStringLiteral("/invitations/bind")), body);
 }
 
 QCoro::Task<> CompanionBenefitsPage::appeal(QPointer<CompanionBenefitsPage> self,
@@ -971,7 +996,115 @@ QCoro::Task<> CompanionBenefitsPage::appeal(QPointer<CompanionBenefitsPage> self
     body["resource_type"] = resourceType;
     body["resource_id"] = resourceId;
     body["reason"] = *reason;
-    co_await command(self, QStringLiteral("/benefits/appeals"), body);
+    co_await command(self, kAppeals, CompanionPath(kAppeals), body);
+}
+
+ActionGuard &CompanionBenefitsPage::actionGuard(const QString &key)
+{
+    auto &guard = m_actionGuards[key];
+    if (!guard)
+        guard = std::make_unique<ActionGuard>(*m_container.read(clockProvider));
+    return *guard;
+}
+
+QWidget *CompanionBenefitsPage::buildCoupon(const CompanionBenefitItem &coupon)
+{
+    const qint64 nowMs = m_container.read(clockProvider)->epochMicros() / 1000;
+    const bool available = coupon.status == QLatin1String("available");
+    // Without a known expiry a coupon never counts as expired here.
+    const bool expired =
+        available && coupon.expiresAt && coupon.expiresAt->toMSecsSinceEpoch() <= nowMs;
+    QPointer<CompanionBenefitsPage> self(this);
+    const QString title = coupon.title;
+    const QString rules = coupon.rules;
+    const auto showCouponRules = [self, title, rules] {
+        if (self)
+            self->showRules(title, rules);
+    };
+    auto *rulesButton = button(QStringLiteral("使用规则"), CompanionButtonLook::Text,
+                               QStringLiteral("companion_coupon_rules"));
+    connect(rulesButton, &QPushButton::clicked, this, showCouponRules);
+    CompanionCouponTicket::Content content{
+        .title = coupon.title,
+        .amount = companionMoney(coupon.discountMinor),
+        .condition =
+            QStringLiteral("满") + companionMoney(coupon.minOrderMinor) + QStringLiteral("可用"),
+        .validity = QStringLiteral("有效至 ") + companionTime(coupon.expiresAt),
+        .status = expired ? QStringLiteral("已过期") : companionBenefitStatus(coupon.status),
+        .statusColor = OrvatColors::brand,
+    };
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("companion_coupon_row"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(6);
+    column->addWidget(new CompanionCouponTicket(content, rulesButton, showCouponRules));
+    if (!coupon.rules.isEmpty())
+        column->addWidget(
+            textLine(coupon.rules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto *use = button(QStringLiteral("去使用"), CompanionButtonLook::Text,
+                       QStringLiteral("companion_coupon_use"));
+    use->setEnabled(available && !expired);
+    connect(use, &QPushButton::clicked, this,
+            [this] { spawn(pushLocation(this, AppRoutes::companion), kTag); });
+    actions->addWidget(use);
+    if (available) {
+        auto *cancel = button(QStringLiteral("撤销未使用兑换"), CompanionButtonLook::Text,
+                              QStringLiteral("companion_coupon_cancel"));
+        cancel->setEnabled(!commandRunning());
+        connect(cancel, &QPushButton::clicked, this,
+                [this, coupon] { spawn(cancelRedemption(this, coupon), kTag); });
+        actions->addWidget(cancel);
+    }
+    column->addLayout(actions);
+    return box;
+}
+
+QCoro::Task<> CompanionBenefitsPage::cancelRedemption(QPointer<CompanionBenefitsPage> self,
+                                                      CompanionBenefitItem coupon)
+{
+    if (!self)
+        co_return;
+    ActionGuard::Action action =
+        std::bind(&CompanionBenefitsPage::confirmCancellation, self, coupon);
+    co_await self->actionGuard(QStringLiteral("_cancelRedemption:") + coupon.id)
+        .run(std::move(action));
+}
+
+QCoro::Task<> CompanionBenefitsPage::confirmCancellation(QPointer<CompanionBenefitsPage> self,
+                                                         CompanionBenefitItem coupon)
+{
+    if (!self)
+        co_return;
+    auto *dialog = new OrvatAlertDialog(
+        QStringLiteral("撤销本次兑换？"),
+        QStringLiteral("仅未使用且符合规则的服务券可撤销。处理成功后，%1积分按规则退回。")
+            .arg(coupon.pointsCost));
+    dialog->addAction(QStringLiteral("保留服务券"), false);
+    dialog->addAction(QStringLiteral("确认撤销"), true);
+    QPointer<QWidget> context(self.data());
+    GuardedNavigation::Action show = [context, dialog]() -> QCoro::Task<std::any> {
+        return showOrvatDialog(context.data(), dialog);
+    };
+    const auto answer = co_await GuardedNavigation::runGuardedModal(context, std::move(show));
+    if (!answer) {
+        delete dialog;
+        co_return;
+    }
+    const bool *confirmed = std::any_cast<bool>(&*answer);
+    if (!self || !confirmed || !*confirmed)
+        co_return;
+    OrderedJson body = OrderedJson::object();
+    body["expected_version"] = coupon.version;
+    // The id is one encoded segment: a server-supplied "/" or ".." cannot
+    // send this write elsewhere.
+    CompanionPath path(kCoupons);
+    path.id(coupon.id).then(QStringLiteral("/redemption-cancellations"));
+    co_await command(
+        self, kCoupons + QLatin1Char('/') + coupon.id + QStringLiteral("/redemption-cancellations"),
+        path, body);
 }
 
 } // namespace orvat

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/api/companion/companion_path.h"
 #include "app/models/companion/companion_benefit.h"
 #include "framework/json/json.h"
 #include "framework/state/provider_container.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -68,6 +70,7 @@ public:
         RecordsTitle,
         Figure,
         Later,
+        MallLink,
     };
 
 private:
@@ -79,6 +82,8 @@ private:
     QWidget *buildFigureBlock();
     QWidget *buildItem(const CompanionBenefitRow &row);
     QWidget *buildStatus(const CompanionBenefitRow &row);
+    QWidget *buildCoupon(const CompanionBenefitItem &coupon);
+    ActionGuard &actionGuard(const QString &key);
     QString blockFingerprint(int block) const;
     bool commandRunning() const;
     void scheduleRows();
@@ -89,8 +94,13 @@ private:
 
     static QCoro::Task<> runRefresh(QPointer<CompanionBenefitsPage> self);
     static QCoro::Task<> refreshMall(QPointer<CompanionBenefitsPage> self);
-    static QCoro::Task<bool> command(QPointer<CompanionBenefitsPage> self, QString path,
-                                     OrderedJson body);
+    // The page command: `operation` names it to the runner.
+    static QCoro::Task<bool> command(QPointer<CompanionBenefitsPage> self, QString operation,
+                                     CompanionPath path, OrderedJson body);
+    static QCoro::Task<> cancelRedemption(QPointer<CompanionBenefitsPage> self,
+                                          CompanionBenefitItem coupon);
+    static QCoro::Task<> confirmCancellation(QPointer<CompanionBenefitsPage> self,
+                                             CompanionBenefitItem coupon);
     static QCoro::Task<> pickCampaign(QPointer<CompanionBenefitsPage> self);
     static QCoro::Task<> inviteCode(QPointer<CompanionBenefitsPage> self,
                                     CompanionBenefitItem campaign);
@@ -113,6 +123,9 @@ private:
     RowListSource<CompanionBenefitRow> *m_source = nullptr;
     OrvatPagedList<CompanionBenefitRow> *m_list = nullptr;
     std::vector<int> m_blocks;
+    // Blocks after the benefit lists.
+    std::vector<int> m_tailBlocks;
+    std::map<QString, std::unique_ptr<ActionGuard>> m_actionGuards;
     std::vector<ProviderSubscription> m_subscriptions;
     bool m_rowsScheduled = false;
 };

@@ -8,6 +8,7 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_text_dialog.h"
+#include "app/components/mine/mine_setting_row.h"
 #include "app/models/companion/companion_invite_link.h"
 #include "app/pages/companion/benefits/companion_benefit_sections.h"
 #include "app/pages/companion/benefits/companion_benefit_widgets.h"
@@ -109,6 +110,15 @@ public:
                  server.on("GET", kCampaigns, FakeReply::envelope(twoCampaigns()));
                  server.on("GET", kInvitations, FakeReply::envelope(pageJson(json::array())));
                  server.on("GET", kAppeals, FakeReply::envelope(pageJson(json::array())));
+                 server.on(
+                     "GET", kBase + QStringLiteral("/coupons"),
+                     FakeReply::envelope(pageJson({{{"id", "cpn-1"},
+                                                    {"title", "城市漫步立减券"},
+                                                    {"status", "available"},
+                                                    {"rules", "限城市漫步使用"},
+                                                    {"discount_minor", 3000},
+                                                    {"min_order_minor", 10000},
+                                                    {"expires_at", "2027-01-20T00:00:00Z"}}})));
                  if (answer)
                      answer(*this);
              });
@@ -126,7 +136,10 @@ public:
 
     bool loading()
     {
-        if (server.count("GET", kAccount) + server.count("GET", kInvitations) == 0)
+        int reads = 0;
+        for (const auto &request : server.requests())
+            reads += request.method == "GET" && request.path != kStatus;
+        if (reads == 0)
             return true;
         // The asynchronous views have no meta-object of their own.
         for (QWidget *widget : window().findChildren<QWidget *>()) {
@@ -144,6 +157,12 @@ public:
             if (widget->isVisibleTo(&window()))
                 return widget;
         return nullptr;
+    }
+    // find() once the widget is on screen (rows are rebuilt on the next turn).
+    template <typename W = QWidget> W *waitFind(const QString &name)
+    {
+        waitFor([&] { return find<W>(name) != nullptr; });
+        return find<W>(name);
     }
     QList<QLabel *> visibleText(const QString &text)
     {
@@ -305,7 +324,7 @@ TEST(CompanionBenefitsPageTest, AChosenCampaignChangesRewardRulesAndShare)
                                          {"rules", "填写后以审核为准"},
                                          {"expires_at", "2027-01-15T04:00:00Z"}}));
     });
-    screen.find<QPushButton>(QStringLiteral("companion_invite_switch"))->click();
+    screen.waitFind<QPushButton>(QStringLiteral("companion_invite_switch"))->click();
     ASSERT_TRUE(screen.waitFor([&] {
         return screen.window()
                    .findChildren<QPushButton *>(QStringLiteral("companion_campaign_choose"))
@@ -321,7 +340,7 @@ TEST(CompanionBenefitsPageTest, AChosenCampaignChangesRewardRulesAndShare)
     walk->click();
     ASSERT_TRUE(screen.waitFor([&] { return screen.reward() == "每位有效新用户奖励 ¥30.00"; }));
     screen.settle();
-    EXPECT_EQ(screen.find<QPushButton>(QStringLiteral("companion_invite_switch"))->text(),
+    EXPECT_EQ(screen.waitFind<QPushButton>(QStringLiteral("companion_invite_switch"))->text(),
               "城市漫步同行礼 · 切换活动");
 
     screen.balance()->rulesButton()->click();
@@ -378,7 +397,7 @@ TEST(CompanionBenefitsPageTest, BindingSendsTheStoredFirstOpenTime)
     });
     screen.advance(std::chrono::hours(24 * 3));
     const int accounts = screen.server.count("GET", kAccount);
-    screen.find<QPushButton>(QStringLiteral("companion_invite_bind"))->click();
+    screen.waitFind<QPushButton>(QStringLiteral("companion_invite_bind"))->click();
     ASSERT_TRUE(screen.answerTextDialog(QStringLiteral("  AB23CD45 ")));
     ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kBind) == 1; }));
     const auto body = nlohmann::ordered_json::parse(
@@ -397,12 +416,16 @@ TEST(CompanionBenefitsPageTest, ARefusedBindingShowsOnlyTheBanner)
         s.server.on("POST", kBind,
                     FakeReply::envelope(nullptr, 40020, QStringLiteral("邀请码无效或已过期"), 400));
     });
-    screen.find<QPushButton>(QStringLiteral("companion_invite_bind"))->click();
+    screen.waitFind<QPushButton>(QStringLiteral("companion_invite_bind"))->click();
     ASSERT_TRUE(screen.answerTextDialog(QStringLiteral("ZZZZZZZZ")));
     ASSERT_TRUE(screen.waitFor(
         [&] { return screen.page()->scaffold()->errorBannerText() == "邀请码无效或已过期"; }));
     EXPECT_NE(screen.snack(), kSubmitted);
-    EXPECT_TRUE(screen.find<QPushButton>(QStringLiteral("companion_invite_bind"))->isEnabled());
+    // Nothing runs any more: the button is offered again.
+    EXPECT_TRUE(screen.waitFor([&] {
+        auto *bind = screen.find<QPushButton>(QStringLiteral("companion_invite_bind"));
+        return bind && bind->isEnabled();
+    }));
 }
 
 TEST(CompanionBenefitsPageTest, TheRecordsViewPagesEachListOnItsOwnAndAppeals)
@@ -442,7 +465,7 @@ TEST(CompanionBenefitsPageTest, TheRecordsViewPagesEachListOnItsOwnAndAppeals)
     EXPECT_FALSE(screen.shows(QStringLiteral("未通过")));
     const int appealsRead = screen.server.count("GET", kAppeals);
 
-    screen.find<QPushButton>(QStringLiteral("companion_benefits_more"))->click();
+    screen.waitFind<QPushButton>(QStringLiteral("companion_benefits_more"))->click();
     ASSERT_TRUE(screen.waitFor([&] { return screen.shows(QStringLiteral("未通过")); }));
     EXPECT_TRUE(screen.shows(QStringLiteral("同一设备已参与过")));
     EXPECT_EQ(screen.server.count("GET", kAppeals), appealsRead) << "the other list stays";
@@ -510,10 +533,92 @@ TEST(CompanionBenefitsPageTest, BlocksStackWhenNarrow)
                     ->isStacked());
 }
 
+json coupon(const char *id, const char *title, const char *status, const QString &expiresAt)
+{
+    return {{"id", id},
+            {"version", 2},
+            {"title", title},
+            {"status", status},
+            {"rules", "仅限本人使用"},
+            {"discount_minor", 5000},
+            {"min_order_minor", 0},
+            {"points_cost", 300},
+            {"expires_at", expiresAt.toStdString()}};
+}
+
+TEST(CompanionBenefitsPageTest, CouponsOfferUseAndCancellationByTheirState)
+{
+    BenefitsScreen screen(QStringLiteral("coupons"), [](BenefitsScreen &s) {
+        const QDateTime now =
+            QDateTime::fromMSecsSinceEpoch(s.clock->epochMicros() / 1000, Qt::UTC);
+        const QString later = now.addDays(10).toString(Qt::ISODate);
+        s.server.on("GET", kBase + QStringLiteral("/coupons"),
+                    FakeReply::envelope(pageJson(
+                        {coupon("c-1", "城市漫步券", "available", later),
+                         coupon("c-2", "今日到期券", "available", now.toString(Qt::ISODateWithMs)),
+                         coupon("c-3", "已用券", "used", later),
+                         coupon("a/b", "远方的券", "available", later)})));
+    });
+    const auto rowOf = [&](const QString &title) -> QWidget * {
+        for (QWidget *row :
+             screen.window().findChildren<QWidget *>(QStringLiteral("companion_coupon_row"))) {
+            auto *ticket = row->findChild<CompanionCouponTicket *>();
+            if (row->isVisibleTo(&screen.window()) && ticket && ticket->text() == title)
+                return row;
+        }
+        return nullptr;
+    };
+    const struct
+    {
+        const char *title;
+        const char *status;
+        bool useEnabled;
+        bool cancel;
+    } cases[] = {
+        {"城市漫步券", "可使用", true, true},
+        {"今日到期券", "已过期", false, true},
+        {"已用券", "已使用", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget *row = rowOf(QString::fromUtf8(c.title));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->findChild<CompanionCouponTicket *>()->statusText(),
+                  QString::fromUtf8(c.status));
+        auto *use = row->findChild<QPushButton *>(QStringLiteral("companion_coupon_use"));
+        ASSERT_NE(use, nullptr);
+        EXPECT_EQ(use->isEnabled(), c.useEnabled);
+        EXPECT_EQ(row->findChild<QPushButton *>(QStringLiteral("companion_coupon_cancel")) !=
+                      nullptr,
+                  c.cancel);
+    }
+    EXPECT_TRUE(screen.shows(QStringLiteral("满¥0.00可用")));
+    EXPECT_NE(screen.window().findChildren<MineSettingRow *>().size(), 0);
+
+    // A server-supplied id reaches the service as one encoded segment.
+    screen.server.on("POST", kBase + QStringLiteral("/coupons/a/b/redemption-cancellations"),
+                     FakeReply::envelope({{"accepted", true}}));
+    rowOf(QStringLiteral("远方的券"))
+        ->findChild<QPushButton *>(QStringLiteral("companion_coupon_cancel"))
+        ->click();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.dialogTitle() == "撤销本次兑换？"; }));
+    QAbstractButton *confirm = nullptr;
+    for (QWidget *action : screen.dialog()->actions())
+        if (auto *b = qobject_cast<QAbstractButton *>(action); b && b->text() == "确认撤销")
+            confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.requests().last().method == "POST"; }));
+    const test::RecordedRequest sent = screen.server.requests().last();
+    EXPECT_EQ(sent.rawPath, kBase + QStringLiteral("/coupons/a%2Fb/redemption-cancellations"));
+    EXPECT_EQ(sent.jsonBody(), json({{"expected_version", 2}}));
+    ASSERT_TRUE(screen.waitFor([&] { return screen.snack() == kSubmitted; }));
+}
+
 TEST(CompanionBenefitsPageTest, Snapshots)
 {
     test::applyAppTheme();
-    for (const char *tab : {"invite", "records", "income", "mall"}) {
+    for (const char *tab : {"invite", "records", "income", "mall", "coupons"}) {
         BenefitsScreen screen(QString::fromUtf8(tab), {}, QSize(420, 900));
         screen.settle();
         test::saveSnapshots(screen.window(),
