@@ -285,8 +285,8 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
         if (tapAction)
             tapAction();
     });
-    m_layout->setContentsMargins(0, 0, 12, 0);
-    m_layout->setSpacing(12);
+    m_layout->setContentsMargins(0, 0, 8, 0);
+    m_layout->setSpacing(8);
 
     m_amountBlock = new QWidget;
     m_amountBlock->setObjectName(QStringLiteral("companion_coupon_amount"));
@@ -295,16 +295,20 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
                        "y2:1, stop:0 %1, stop:1 %2); border-top-left-radius: 12px; "
                        "border-bottom-left-radius: 12px; }")
             .arg(OrvatColors::brand.name(), OrvatColors::brand.lighter(130).name()));
-    m_amountBlock->setMinimumWidth(96);
+    m_amountBlock->setMinimumWidth(84);
     auto *amountColumn = new QVBoxLayout(m_amountBlock);
     amountColumn->setContentsMargins(8, 12, 8, 12);
     QLabel *amount = styledLabel(content.amount, OrvatTextStyles::titleLarge, OrvatColors::surface,
                                  Qt::AlignCenter);
     amount->setWordWrap(false);
+    // The block's style sheet would otherwise give it the default text colour.
+    amount->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(OrvatColors::surface.name()));
     amountColumn->addWidget(amount);
     m_layout->addWidget(m_amountBlock);
 
     auto *texts = new QWidget;
+    m_texts = texts;
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(2);
@@ -320,15 +324,20 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
     m_status = styledLabel(content.status, OrvatTextStyles::labelMedium, content.statusColor);
     m_status->setObjectName(QStringLiteral("companion_coupon_status"));
     column->addWidget(m_status);
-    // Taps on the texts reach the ticket.
-    for (QLabel *label : texts->findChildren<QLabel *>())
+    // Taps on the texts reach the ticket. The short lines stay whole: a
+    // wrapped line inside the side-by-side row is not given its height.
+    for (QLabel *label : texts->findChildren<QLabel *>()) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (label != title)
+            label->setWordWrap(false);
+    }
     amount->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_layout->addWidget(texts, 1);
     if (action) {
         auto *actionBox = new QWidget;
+        m_action = actionBox;
         auto *actionLine = new QHBoxLayout(actionBox);
-        actionLine->setContentsMargins(12, 0, 0, 8);
+        actionLine->setContentsMargins(0, 0, 0, 0);
         actionLine->addWidget(action);
         m_layout->addWidget(actionBox, 0, Qt::AlignVCenter);
     }
@@ -352,11 +361,18 @@ QSize CompanionCouponTicket::minimumSizeHint() const
 
 int CompanionCouponTicket::heightForWidth(int width) const
 {
-    const bool stacked = width < scaled(this, breakpoint);
-    if (stacked != m_stacked)
-        const_cast<CompanionCouponTicket *>(this)->arrange(width);
-    return m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
-                                         : m_layout->totalSizeHint().height();
+    if (width < scaled(this, breakpoint))
+        return m_layout->totalHeightForWidth(width);
+    // Side by side: the texts wrap in what the amount block and the action leave.
+    const QMargins margins = m_layout->contentsMargins();
+    int textsWidth = width - margins.left() - margins.right() - m_amountBlock->minimumWidth() -
+                     m_layout->spacing();
+    if (m_action)
+        textsWidth -= m_action->sizeHint().width() + m_layout->spacing();
+    const int texts = m_texts->heightForWidth(std::max(1, textsWidth));
+    return std::max({texts, m_amountBlock->sizeHint().height(),
+                     m_action ? m_action->sizeHint().height() : 0}) +
+           margins.top() + margins.bottom();
 }
 
 void CompanionCouponTicket::paintEvent(QPaintEvent *)

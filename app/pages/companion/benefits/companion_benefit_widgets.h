@@ -137,6 +137,8 @@ private:
 
     QBoxLayout *m_layout;
     QWidget *m_amountBlock;
+    QWidget *m_texts = nullptr;
+    QWidget *m_action = nullptr;
     QLabel *m_status;
     bool m_stacked = false;
 };
