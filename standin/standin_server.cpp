@@ -4,7 +4,10 @@
 #include "control/bookmark_group_control.h"
 #include "control/chat_group_invitation_control.h"
 #include "control/companion_catalog_control.h"
+#include "control/companion_change_control.h"
 #include "control/companion_control.h"
+#include "control/companion_history_control.h"
+#include "control/companion_message_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/hall_summary_control.h"
@@ -121,6 +124,9 @@ struct StandinServer::Private
             addAppearanceControlRoutes(router, context, appearance);
             addCompanionControlRoutes(router, context);
             addCompanionCatalogControlRoutes(router, context);
+            addCompanionMessageControlRoutes(router, context);
+            addCompanionChangeControlRoutes(router, context);
+            addCompanionHistoryControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

@@ -32,9 +32,19 @@
 #include "app/pages/companion/benefits/companion_benefits_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
+#include "app/pages/companion/calendar/companion_calendar_page.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
+#include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
+#include "app/pages/companion/demand/companion_direct_demand_page.h"
+#include "app/pages/companion/history/companion_history_detail_page.h"
+#include "app/pages/companion/history/companion_history_page.h"
+#include "app/pages/companion/messages/companion_messages_page.h"
+#include "app/pages/companion/provider/companion_claim_progress_page.h"
+#include "app/pages/companion/provider/companion_provider_page.h"
+#include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
+#include "app/pages/companion/reserve/companion_reserve_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
 #include "app/pages/creator/creator_detail_page.h"
@@ -412,14 +422,18 @@ QWidget *companionDisputeDetail(const RoutePageContext &context, const RouteStat
     return recordPage(context, state, CompanionRecordKind::Dispute);
 }
 
-QWidget *companionChangeDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("变更详情");
+    return new CompanionChangeDetailPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
-QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionHistoryDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("服务记录详情");
+    return new CompanionHistoryDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("assignment_id")).value_or(QString()));
 }
 
 QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
@@ -427,9 +441,9 @@ QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &
     return pushed("更换详情");
 }
 
-QWidget *companionHistory(const RoutePageContext &, const RouteState &)
+QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务记录");
+    return new CompanionHistoryPage(*context.container);
 }
 
 QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
@@ -443,15 +457,26 @@ QWidget *companionCatalog(const RoutePageContext &context, const RouteState &sta
                                     state.queryParameter(QStringLiteral("requote_booking_id")));
 }
 
-QWidget *companionNewDemand(const RoutePageContext &, const RouteState &)
+QWidget *companionNewDemand(const RoutePageContext &context, const RouteState &state)
 {
     // "legacy_rule=true" opens the older buyer-priced form of the reserve page.
-    return pushed("发布需求");
+    if (state.queryParameter(QStringLiteral("legacy_rule")) == QStringLiteral("true"))
+        return new CompanionReservePage(
+            *context.container, {QString(), true, std::nullopt,
+                                 state.queryParameter(QStringLiteral("requote_booking_id"))});
+    return new CompanionDirectDemandPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()),
+        state.queryParameter(QStringLiteral("requote_booking_id")).value_or(QString()));
 }
 
-QWidget *companionReserve(const RoutePageContext &, const RouteState &)
+QWidget *companionReserve(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("预约");
+    CompanionReserveRoute route;
+    route.productId = state.pathParameter(QStringLiteral("product_id")).value_or(QString());
+    route.requoteBookingId = state.queryParameter(QStringLiteral("requote_booking_id"));
+    if (!route.requoteBookingId)
+        route.bookingId = state.queryParameter(QStringLiteral("booking_id"));
+    return new CompanionReservePage(*context.container, std::move(route));
 }
 
 QWidget *companionBookings(const RoutePageContext &context, const RouteState &state)
@@ -467,29 +492,32 @@ QWidget *companionBooking(const RoutePageContext &context, const RouteState &sta
         *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionMessages(const RoutePageContext &, const RouteState &)
+QWidget *companionMessages(const RoutePageContext &, const RouteState &state)
 {
-    return pushed("订单消息");
+    return new CompanionMessagesPage(
+        state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionRequest(const RoutePageContext &, const RouteState &)
+QWidget *companionRequest(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("需求详情");
+    return new CompanionRequestPage(
+        *context.container, state.pathParameter(QStringLiteral("request_id")).value_or(QString()));
 }
 
-QWidget *companionClaimProgress(const RoutePageContext &, const RouteState &)
+QWidget *companionClaimProgress(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("接单进度");
+    return new CompanionClaimProgressPage(
+        *context.container, state.pathParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
-QWidget *companionProvider(const RoutePageContext &, const RouteState &)
+QWidget *companionProvider(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务者工作台");
+    return new CompanionProviderPage(*context.container);
 }
 
-QWidget *companionCalendar(const RoutePageContext &, const RouteState &)
+QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务日历");
+    return new CompanionCalendarPage(*context.container);
 }
 
 QWidget *companionBenefits(const RoutePageContext &context, const RouteState &state)

@@ -1,6 +1,11 @@
 #include "companion_benefit_endpoints.h"
 #include "companion_booking_endpoints.h"
+#include "companion_calendar_endpoints.h"
 #include "companion_catalog_endpoints.h"
+#include "companion_change_endpoints.h"
+#include "companion_history_endpoints.h"
+#include "companion_message_endpoints.h"
+#include "companion_provider_endpoints.h"
 #include "companion_wallet_endpoints.h"
 #include "endpoint_context.h"
 
@@ -46,6 +51,11 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionBookingRoutes(router, context);
     addCompanionCatalogRoutes(router, context);
     addCompanionBenefitRoutes(router, context);
+    addCompanionMessageRoutes(router, context);
+    addCompanionChangeRoutes(router, context);
+    addCompanionProviderRoutes(router, context);
+    addCompanionCalendarRoutes(router, context);
+    addCompanionHistoryRoutes(router, context);
     addCompanionWalletRoutes(router, context);
 }
 

@@ -6,6 +6,7 @@
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
 #include "store/companion_machine.h"
+#include "store/companion_provider_desk.h"
 #include "store/database.h"
 
 #include <chrono>
@@ -51,9 +52,13 @@ public:
             group.clear();
         const int limit =
             request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
+        // The workbench lists a service person's orders of one Beijing date.
+        const std::optional<QString> date = CompanionProviderDesk::serviceDateQuery(
+            request.queryValue(QStringLiteral("service_date")));
         const UserRecord user = m.currentUser(route);
-        const QString cursorScope =
-            QStringLiteral("companion:bookings:%1:%2:%3").arg(user.id).arg(*scope, group);
+        const QString cursorScope = QStringLiteral("companion:bookings:%1:%2:%3:%4")
+                                        .arg(user.id)
+                                        .arg(*scope, group, date.value_or(QString()));
         const auto after = m.world.content.cursors.fromQuery(request, cursorScope, 1);
         const qint64 start = after ? after->value(0) : 0;
 
@@ -66,6 +71,10 @@ public:
                 throw forbidden(QStringLiteral("通过服务人员审核后才能查看可接预约"));
             if (user.companionHistoryEnabled || *scope == QLatin1String("available"))
                 all = machine.bookings(user.id, *scope, group);
+            if (date)
+                all.removeIf([&date](const OrderedJson &view) {
+                    return !CompanionProviderDesk::startsOn(view, *date);
+                });
             transaction.commit();
         }
         OrderedJson items = OrderedJson::array();

@@ -1,5 +1,8 @@
 #include "companion_machine.h"
 
+#include "companion_calendar.h"
+#include "companion_changes.h"
+#include "companion_messages.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -333,6 +336,8 @@ QStringList CompanionMachine::allowedActions(const Json &booking, CompanionRole 
             actions << QStringLiteral("end_code");
         break;
     }
+    if (companionMessagesOpen(status, role))
+        actions << QStringLiteral("messages");
     if ((role == CompanionRole::Buyer || role == CompanionRole::Provider) &&
         !booking.at("changes").empty())
         actions << QStringLiteral("view_changes");
@@ -684,8 +689,7 @@ OrderedJson CompanionMachine::changeJson(const Json &booking, const Json &change
                                        : OrderedJson();
     json["duration_minutes"] = integerOf(change, "duration_minutes");
     json["difference_minor"] = integerOf(change, "difference_minor");
-    // Deciding a change is not served yet: nothing to do on it here.
-    json["allowed_actions"] = OrderedJson::array();
+    json["allowed_actions"] = textList(companionChangeActions(booking, change, role, m_now));
     return json;
 }
 
@@ -932,6 +936,10 @@ OrderedJson CompanionMachine::act(qint64 bookingId, qint64 userId, const QString
 
 OrderedJson CompanionMachine::claim(Json &booking, qint64 userId)
 {
+    const auto startAt = optionalOf(booking, "start_at");
+    const auto endAt = optionalOf(booking, "end_at");
+    if (startAt && endAt)
+        CompanionCalendar(m_world, m_now).requireDeclaredDays(userId, *startAt, *endAt);
     const auto provider = m_market.provider(userId);
     booking["status"] = toStdString(kHeld);
     booking["provider_user_id"] = userId;
@@ -1038,9 +1046,12 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
 
 OrderedJson CompanionMachine::proposeChange(Json &booking, qint64 userId, const Json &body)
 {
-    for (const Json &change : booking.at("changes"))
-        if (changeStatusAt(change, m_now) == QLatin1String("pending"))
+    // One open change at a time: a ready one still waits for the buyer.
+    for (const Json &change : booking.at("changes")) {
+        const QString status = changeStatusAt(change, m_now);
+        if (status == QLatin1String("pending") || status == QLatin1String("ready"))
             throw stateConflict(QStringLiteral("已有待确认的行程变更"));
+    }
     const Fields fields(body);
     const QDateTime start = QDateTime::fromString(fields.text("start_at", 40), Qt::ISODateWithMs);
     if (!start.isValid())

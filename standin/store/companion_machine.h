@@ -97,6 +97,21 @@ public:
     // A new MATCHING order of `buyerId` with the keys a quote decided
     // (`fields`, which win over the defaults); the buyer's view.
     OrderedJson createOrder(const Json &fields, qint64 buyerId);
+    // What the trip changes (companion_changes.h) build on.
+    qint64 now() const { return m_now; }
+    OrderedJson changeView(const Json &booking, const Json &change, CompanionRole role) const
+    {
+        return changeJson(booking, change, role);
+    }
+    void saveBooking(Json &booking, const char *eventType, qint64 actorId,
+                     const QString &description)
+    {
+        save(booking, eventType, actorId, description);
+    }
+    void refundBooking(Json &booking, qint64 amount, const QString &reason)
+    {
+        refund(booking, amount, reason);
+    }
 
 private:
     Json load(qint64 bookingId) const;

@@ -2,6 +2,9 @@
 
 #include "account_settings_seed.h"
 #include "companion_benefits.h"
+#include "companion_calendar.h"
+#include "companion_history.h"
+#include "companion_messages.h"
 #include "companion_wallet.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
@@ -97,6 +100,9 @@ World::World(const StandinConfig &config, Clock &clock)
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     seedCompanionMarket(*this, clock.epochMillis());
     seedCompanionBenefits(*this, clock.epochMillis());
+    seedCompanionMessages(*this, clock.epochMillis());
+    seedCompanionCalendar(*this, clock.epochMillis());
+    seedCompanionHistory(*this, clock.epochMillis());
     seedCompanionWallet(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());

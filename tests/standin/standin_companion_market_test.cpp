@@ -330,7 +330,7 @@ TEST_F(StandinCompanionMarket, AnOrderGoesFromMatchingToAReview)
     EXPECT_EQ(actions(booking).mid(0, 2),
               (QStringList{QStringLiteral("accept"), QStringLiteral("reject")}));
     EXPECT_EQ(actions(fresh(kMaplePhone, idOf(booking))),
-              QStringList{QStringLiteral("withdraw_claim")});
+              (QStringList{QStringLiteral("withdraw_claim"), QStringLiteral("messages")}));
     EXPECT_EQ(noticesOf(kStarPhone, "companion_booking", bookingId), 1) << "the buyer was told";
 
     qint64 version = booking["version"];

@@ -1,0 +1,124 @@
+#include "companion_message_endpoints.h"
+
+#include "endpoint_context.h"
+#include "http/json_body.h"
+#include "query_values.h"
+#include "social/idempotent_request.h"
+#include "social/social_errors.h"
+#include "store/companion_messages.h"
+#include "store/database.h"
+
+#include <chrono>
+
+namespace orvat::standin {
+
+namespace {
+
+constexpr int kPage = 20;
+constexpr int kMaxPage = 50;
+// As the order writes: long enough for the network stack's own resend.
+constexpr qint64 kLostAnswerMillis = 1000;
+
+class CompanionMessageRoutes
+{
+public:
+    explicit CompanionMessageRoutes(EndpointContext &context)
+        : m(context)
+    {}
+
+    Reply list(const RouteContext &route) const
+    {
+        const Request &request = route.request;
+        const qint64 bookingId = pathId(route.params.value(0));
+        const int limit =
+            request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
+        const UserRecord user = m.currentUser(route);
+        const QString scope =
+            QStringLiteral("companion:messages:%1:%2").arg(bookingId).arg(user.id);
+        const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
+
+        Database::Transaction transaction(m.world.db());
+        CompanionMachine machine(m.world, m.now());
+        companionMessageChannel(machine, bookingId, user.id);
+        CompanionMessages messages(m.world.db());
+        const QList<OrderedJson> page =
+            messages.page(bookingId, after ? std::optional(after->value(0)) : std::nullopt, limit);
+        transaction.commit();
+
+        OrderedJson items = OrderedJson::array();
+        for (const OrderedJson &message : page)
+            items.push_back(message);
+        OrderedJson data = OrderedJson::object();
+        data["items"] = items;
+        data["next_cursor"] = nullptr;
+        if (!page.isEmpty()) {
+            const qint64 oldest = toQString(page.last()["id"].get<std::string>()).toLongLong();
+            if (messages.hasOlder(bookingId, oldest))
+                data["next_cursor"] = toStdString(m.world.content.cursors.encode(scope, {oldest}));
+        }
+        return Reply::data(data);
+    }
+
+    // A companion write like the order's: its key is required and remembered
+    // with the answer, and what the control arranged for the account's next
+    // write happens to this one.
+    Reply send(const RouteContext &route) const
+    {
+        const qint64 bookingId = pathId(route.params.value(0));
+        IdempotentRequest idempotent(m.world, route);
+        const qint64 userId = route.auth().userId;
+        const QString key = QString::fromLatin1(
+            route.request.header("idempotency-key").value_or(QByteArray()).trimmed());
+        CompanionMarket market(m.world.db());
+        if (auto replay = idempotent.replay()) {
+            replay->dropConnection = market.isAnswerLost(userId, key, m.now());
+            return *replay;
+        }
+        const UserRecord user = m.currentUser(route);
+        if (!user.companionEnabled)
+            throw forbidden(QStringLiteral("陪同服务暂不可用"));
+        const auto fault = market.takeWriteFault(user.id);
+        if (fault && fault->kind == CompanionWriteFault::Kind::Unavailable)
+            throw companionUnavailable();
+        Reply reply;
+        try {
+            const Json body = jsonObjectBody(route.request);
+            Database::Transaction transaction(m.world.db());
+            CompanionMachine machine(m.world, m.now());
+            reply = idempotent.answer(
+                sendCompanionMessage(m.world, machine, bookingId, user.id, body, m.now()), m.now());
+            if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+                market.loseAnswer(user.id, key, m.now() + kLostAnswerMillis);
+            transaction.commit();
+        } catch (const ApiError &error) {
+            if (!fault)
+                throw;
+            reply = Reply::failure(error);
+        }
+        if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
+            reply.dropConnection = true;
+        if (fault && fault->kind == CompanionWriteFault::Kind::Hold)
+            reply.holdFor = std::chrono::milliseconds(fault->holdMillis);
+        return reply;
+    }
+
+private:
+    EndpointContext &m;
+};
+
+} // namespace
+
+void addCompanionMessageRoutes(Router &router, EndpointContext &context)
+{
+    auto routes = std::make_shared<CompanionMessageRoutes>(context);
+    for (const QString &base :
+         {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
+        const QString path = base + QStringLiteral("/bookings/{id}/messages");
+        router.add("GET", path, Access::SignedIn,
+                   [routes](const RouteContext &r) { return routes->list(r); });
+        router.add("POST", path, Access::SignedIn,
+                   [routes](const RouteContext &r) { return routes->send(r); });
+    }
+}
+
+} // namespace orvat::standin
