@@ -29,6 +29,7 @@
 #include "app/pages/community/community_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/benefits/companion_benefits_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/calendar/companion_calendar_page.h"
@@ -519,9 +520,11 @@ QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
     return new CompanionCalendarPage(*context.container);
 }
 
-QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
+QWidget *companionBenefits(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("权益中心");
+    return new CompanionBenefitsPage(
+        *context.container,
+        state.queryParameter(QStringLiteral("tab")).value_or(QStringLiteral("mall")));
 }
 
 QWidget *companionDelegates(const RoutePageContext &, const RouteState &)

@@ -6,6 +6,7 @@
 #include "companion_history_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
+#include "companion_wallet_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -55,6 +56,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionProviderRoutes(router, context);
     addCompanionCalendarRoutes(router, context);
     addCompanionHistoryRoutes(router, context);
+    addCompanionWalletRoutes(router, context);
 }
 
 } // namespace orvat::standin

@@ -5,6 +5,7 @@
 #include "companion_calendar.h"
 #include "companion_history.h"
 #include "companion_messages.h"
+#include "companion_wallet.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -102,6 +103,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCompanionMessages(*this, clock.epochMillis());
     seedCompanionCalendar(*this, clock.epochMillis());
     seedCompanionHistory(*this, clock.epochMillis());
+    seedCompanionWallet(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
