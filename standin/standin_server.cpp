@@ -7,6 +7,7 @@
 #include "control/companion_change_control.h"
 #include "control/companion_control.h"
 #include "control/companion_message_control.h"
+#include "control/companion_replacement_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/hall_summary_control.h"
@@ -125,6 +126,7 @@ struct StandinServer::Private
             addCompanionCatalogControlRoutes(router, context);
             addCompanionMessageControlRoutes(router, context);
             addCompanionChangeControlRoutes(router, context);
+            addCompanionReplacementControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

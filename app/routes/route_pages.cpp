@@ -41,6 +41,8 @@
 #include "app/pages/companion/provider/companion_provider_page.h"
 #include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
+#include "app/pages/companion/replacements/companion_replacement_detail_page.h"
+#include "app/pages/companion/replacements/companion_replacements_page.h"
 #include "app/pages/companion/reserve/companion_reserve_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -431,9 +433,11 @@ QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
     return pushed("服务记录详情");
 }
 
-QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionReplacementDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("更换详情");
+    return new CompanionReplacementDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("replacement_id")).value_or(QString()));
 }
 
 QWidget *companionHistory(const RoutePageContext &, const RouteState &)
@@ -441,9 +445,10 @@ QWidget *companionHistory(const RoutePageContext &, const RouteState &)
     return pushed("服务记录");
 }
 
-QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
+QWidget *companionReplacements(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("更换记录");
+    return new CompanionReplacementsPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
 QWidget *companionCatalog(const RoutePageContext &context, const RouteState &state)
