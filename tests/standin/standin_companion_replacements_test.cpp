@@ -186,3 +186,47 @@ TEST_F(StandinCompanionReplacements, AReadyReplacementCanBeWithdrawnAndThenOffer
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StandinCompanionReplacements, TheSeededOfferHandsARunningOrderToXiaoZhou)
+{
+    const HttpResult offers =
+        get(kMaplePhone, kV1 + QStringLiteral("/provider/replacement-offers"));
+    ASSERT_EQ(offers.status, 200) << offers.body.toStdString();
+    ASSERT_EQ(offers.data()["items"].size(), 1u);
+    const json seeded = offers.data()["items"][0];
+    EXPECT_EQ(seeded["status"], "pending");
+    EXPECT_EQ(seeded["booking_status"], "IN_SERVICE");
+    EXPECT_EQ(seeded["provider_name"], "小周");
+    EXPECT_NE(
+        get(kStarPhone, QStringLiteral("/api/v2/companion/bookings/%1")
+                            .arg(QString::fromStdString(seeded["booking_id"].get<std::string>())))
+            .data()["provider_name"],
+        "小周")
+        << "another service person serves it until the handover";
+
+    ASSERT_EQ(decide(kStarPhone, offer(kStarPhone, seeded).data(), "accept").status, 200);
+    ASSERT_EQ(decide(kMaplePhone, offer(kMaplePhone, seeded).data(), "accept").status, 200);
+    const json forBuyer = offer(kStarPhone, seeded).data();
+    const HttpResult code =
+        post(kStarPhone,
+             QStringLiteral("/bookings/%1/confirmation-code")
+                 .arg(QString::fromStdString(seeded["booking_id"].get<std::string>())),
+             {{"expected_version", forBuyer["booking_version"]},
+              {"action", "handover"},
+              {"replacement_id", forBuyer["id"]}});
+    ASSERT_EQ(code.status, 200) << code.body.toStdString();
+    const json ready = offer(kMaplePhone, seeded).data();
+    const HttpResult done =
+        post(kMaplePhone, QStringLiteral("/replacement-offers/%1/handover").arg(idOf(ready)),
+             {{"expected_version", ready["version"]}, {"code", code.data()["code"]}});
+    ASSERT_EQ(done.status, 200) << done.body.toStdString();
+    EXPECT_EQ(
+        get(kMaplePhone, QStringLiteral("/api/v2/companion/bookings/%1")
+                             .arg(QString::fromStdString(seeded["booking_id"].get<std::string>())))
+            .data()["viewer_role"],
+        "provider");
+}
+
+} // namespace
