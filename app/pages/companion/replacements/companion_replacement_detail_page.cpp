@@ -10,6 +10,7 @@
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_scaffold.h"
@@ -19,6 +20,7 @@
 #include "app/components/companion_sections/companion_record_field.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/models/companion/companion_display.h"
 #include "app/models/companion/companion_order_records.h"
 #include "app/session/session_store.h"
@@ -30,7 +32,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <functional>
 
 namespace orvat {
@@ -219,12 +220,19 @@ CompanionReplacementDetailPage::CompanionReplacementDetailPage(ProviderContainer
     centring->addStretch(1);
     centring->addWidget(column, 1000);
     centring->addStretch(1);
-    auto *area = new QScrollArea;
+    auto *area = new OrvatPullRefreshArea(container.read(clockProvider));
+    m_area = area;
     area->setObjectName(QStringLiteral("companion-replacement-scroll"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(centred);
+    // A pull reads again and lets go once the new answer is in.
+    area->onRefresh = [this] {
+        m_pulling = true;
+        m_area->setRefreshing(true);
+        reload();
+    };
 
     m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新替换详情"));
     m_refresh->setCustomIcon(companionReplacementRefreshIcon(OrvatColors::text));
@@ -252,6 +260,10 @@ void CompanionReplacementDetailPage::update()
     m_detailView->setValue(
         detail, [this](const CompanionReplacement &shown) { return buildDetail(shown); },
         CompanionReload::KeepShown);
+    if (m_pulling && !detail.isLoading()) {
+        m_pulling = false;
+        m_area->setRefreshing(false);
+    }
     updateBusy();
 }
 

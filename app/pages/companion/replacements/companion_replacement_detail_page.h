@@ -16,6 +16,7 @@ namespace orvat {
 
 class CompanionRecordAsync;
 class OrvatIconButton;
+class OrvatPullRefreshArea;
 
 // What a viewer may do with a replacement, in button order.
 enum class CompanionReplacementAction { HandoverCode, Handover, Accept, Reject };
@@ -34,6 +35,7 @@ public:
     const QString &replacementId() const { return m_replacementId; }
     CompanionRecordAsync *detailView() const { return m_detailView; }
     OrvatIconButton *refreshButton() const { return m_refresh; }
+    OrvatPullRefreshArea *refreshArea() const { return m_area; }
     // The action's button, null when not shown.
     QPushButton *button(CompanionReplacementAction action) const;
 
@@ -64,6 +66,8 @@ private:
     ProviderWatcher m_watcher;
     CompanionRecordAsync *m_detailView = nullptr;
     OrvatIconButton *m_refresh = nullptr;
+    OrvatPullRefreshArea *m_area = nullptr;
+    bool m_pulling = false;
     std::optional<CompanionReplacement> m_shown;
     QHash<CompanionReplacementAction, QPointer<QPushButton>> m_buttons;
 };

@@ -1,6 +1,7 @@
 #include "companion_replacements_page.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
@@ -9,6 +10,7 @@
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/models/companion/companion_display.h"
 #include "companion_replacement_parts.h"
 #include "framework/async/spawn.h"
@@ -18,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 
 namespace orvat {
 
@@ -80,12 +81,19 @@ CompanionReplacementsPage::CompanionReplacementsPage(ProviderContainer &containe
     centring->addStretch(1);
     centring->addWidget(column, 1000);
     centring->addStretch(1);
-    auto *area = new QScrollArea;
+    auto *area = new OrvatPullRefreshArea(container.read(clockProvider));
+    m_area = area;
     area->setObjectName(QStringLiteral("companion-replacements-scroll"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(centred);
+    // A pull reads again and lets go once the new answer is in.
+    area->onRefresh = [this] {
+        m_pulling = true;
+        m_area->setRefreshing(true);
+        reload();
+    };
 
     m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新替换状态"));
     m_refresh->setCustomIcon(companionReplacementRefreshIcon(OrvatColors::text));
@@ -108,6 +116,10 @@ void CompanionReplacementsPage::update()
     m_listView->setValue(
         list, [this](const CompanionPage<CompanionReplacement> &shown) { return buildList(shown); },
         CompanionReload::KeepShown);
+    if (m_pulling && !list.isLoading()) {
+        m_pulling = false;
+        m_area->setRefreshing(false);
+    }
 }
 
 QWidget *CompanionReplacementsPage::buildList(const CompanionPage<CompanionReplacement> &page)

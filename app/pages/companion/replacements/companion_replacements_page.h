@@ -12,6 +12,7 @@ namespace orvat {
 
 class CompanionAsync;
 class OrvatIconButton;
+class OrvatPullRefreshArea;
 
 // The replacements of one booking, or all offers the signed-in service person
 // got: each with its status, the new service person, the segment and a way to
@@ -28,6 +29,7 @@ public:
     const QString &bookingId() const { return m_bookingId; }
     CompanionAsync *listView() const { return m_listView; }
     OrvatIconButton *refreshButton() const { return m_refresh; }
+    OrvatPullRefreshArea *refreshArea() const { return m_area; }
 
     void reload();
     // What "查看替换详情" of the replacement does.
@@ -45,6 +47,8 @@ private:
     ProviderWatcher m_watcher;
     CompanionAsync *m_listView = nullptr;
     OrvatIconButton *m_refresh = nullptr;
+    OrvatPullRefreshArea *m_area = nullptr;
+    bool m_pulling = false;
 };
 
 } // namespace orvat

@@ -3,6 +3,7 @@
 // code check that sends nothing, the buyer's code, and what a decision sends.
 #include "app/api/companion/companion_commands.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/companion/companion_async.h"
@@ -535,11 +536,17 @@ TEST(CompanionReplacementsPage, OneBookingsReplacementsReadAsCardsAndOpenTheirDe
     EXPECT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kOfBooking) >= 2; }));
 }
 
-TEST(CompanionReplacementsPage, AnEmptyListSaysSo)
+TEST(CompanionReplacementsPage, AnEmptyListSaysSoAndAPullReadsItAgain)
 {
     ReplacementScreen screen(QStringLiteral("/companion/replacements"));
     ASSERT_TRUE(screen.listShown());
     EXPECT_TRUE(screen.listTexts().contains(QStringLiteral("暂无人员替换记录")));
+
+    screen.world->list.push_back(replacementJson());
+    screen.list()->refreshArea()->onRefresh();
+    EXPECT_TRUE(screen.waitFor(
+        [&] { return screen.listTexts().contains(QStringLiteral("新人员：小周")); }));
+    EXPECT_EQ(screen.server.count("GET", kOffers), 2);
 }
 
 } // namespace
