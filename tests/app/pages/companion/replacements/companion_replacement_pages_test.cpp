@@ -3,9 +3,9 @@
 // code check that sends nothing, the buyer's code, and what a decision sends.
 #include "app/api/companion/companion_commands.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
-#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_scaffold.h"
@@ -388,6 +388,7 @@ TEST(CompanionReplacementDetailPage, TheBuyerShowsTheCodeOnlyWithTheBookingVersi
     EXPECT_TRUE(shown.contains(QStringLiteral("204816")));
     EXPECT_TRUE(shown.contains(QStringLiteral("有效至 2026-12-20 13:10（北京时间）")));
     screen.settle();
+    screen.advance(std::chrono::milliseconds(500)); // the dialog has faded in
     test::saveSnapshots(screen.window(), QStringLiteral("companion_replacement_code"));
     screen.dialogAction(QStringLiteral("关闭"))->click();
     screen.settle();
