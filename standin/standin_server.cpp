@@ -6,6 +6,7 @@
 #include "control/companion_catalog_control.h"
 #include "control/companion_change_control.h"
 #include "control/companion_control.h"
+#include "control/companion_history_control.h"
 #include "control/companion_message_control.h"
 #include "control/companion_replacement_control.h"
 #include "control/content_control.h"
@@ -126,6 +127,7 @@ struct StandinServer::Private
             addCompanionCatalogControlRoutes(router, context);
             addCompanionMessageControlRoutes(router, context);
             addCompanionChangeControlRoutes(router, context);
+            addCompanionHistoryControlRoutes(router, context);
             addCompanionReplacementControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.

@@ -110,6 +110,23 @@ QPushButton[orvatVariant="text"]:pressed { background-color: @pressedOnTint; }
 QPushButton[orvatVariant="text"][orvatKeyboardFocus="true"] { border: 2px solid @focusOnTint; padding: 0px 10px; }
 QPushButton[orvatVariant="text"]:disabled { color: @disabledSecondary; }
 
+/* The companion screens' looks (styleCompanionButton, which keeps the same rules
+   for a button under an ancestor's own sheet). */
+QPushButton[companionLook="filled"] {
+    background: @brand; color: white; border: none; border-radius: 20px;
+    padding: 0 18px; font-weight: 600;
+}
+QPushButton[companionLook="filled"]:disabled { background: @outline; color: @secondaryText; }
+QPushButton[companionLook="outlined"] {
+    background: transparent; color: @brand; border: 1px solid @brand; border-radius: 18px;
+    padding: 0 14px;
+}
+QPushButton[companionLook="outlined"]:disabled { color: @secondaryText; border-color: @secondaryText; }
+QPushButton[companionLook="text"] {
+    background: transparent; color: @brand; border: none; padding: 4px 6px; font-weight: 600;
+}
+QPushButton[companionLook="text"]:disabled { color: @secondaryText; }
+
 QLineEdit {
     background-color: transparent; color: @text; border: none;
     border-bottom: 1px solid @outline;
@@ -144,6 +161,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         {"@disabledText", withOpacity(text, 0.38)},
         {"@scrollHandleHover", withOpacity(text, 0.36)},
         {"@scrollHandle", withOpacity(text, 0.2)},
+        {"@secondaryText", secondaryText},
         {"@surface", surface},
         {"@outline", outline},
         {"@brand", brand},

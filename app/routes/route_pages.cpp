@@ -29,6 +29,7 @@
 #include "app/pages/community/community_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
+#include "app/pages/companion/benefits/companion_benefits_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/calendar/companion_calendar_page.h"
@@ -36,6 +37,8 @@
 #include "app/pages/companion/change/companion_change_detail_page.h"
 #include "app/pages/companion/delegates/companion_delegates_page.h"
 #include "app/pages/companion/demand/companion_direct_demand_page.h"
+#include "app/pages/companion/history/companion_history_detail_page.h"
+#include "app/pages/companion/history/companion_history_page.h"
 #include "app/pages/companion/messages/companion_messages_page.h"
 #include "app/pages/companion/provider/companion_claim_progress_page.h"
 #include "app/pages/companion/provider/companion_provider_page.h"
@@ -78,7 +81,6 @@
 #include "app/pages/notification_settings/notification_settings_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
-#include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/profile_edit/edit_profile_page.h"
 #include "app/pages/public_profile/public_user_profile_page.h"
@@ -92,11 +94,6 @@
 namespace orvat::RoutePages {
 
 namespace {
-
-QWidget *pushed(const char *title)
-{
-    return new PlaceholderPage(QString::fromUtf8(title));
-}
 
 LegalDocumentReadScope readScopeOf(const RouteState &state)
 {
@@ -428,9 +425,11 @@ QWidget *companionChangeDetail(const RoutePageContext &context, const RouteState
         state.pathParameter(QStringLiteral("change_id")).value_or(QString()));
 }
 
-QWidget *companionHistoryDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionHistoryDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("服务记录详情");
+    return new CompanionHistoryDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("assignment_id")).value_or(QString()));
 }
 
 QWidget *companionReplacementDetail(const RoutePageContext &context, const RouteState &state)
@@ -440,9 +439,9 @@ QWidget *companionReplacementDetail(const RoutePageContext &context, const Route
         state.pathParameter(QStringLiteral("replacement_id")).value_or(QString()));
 }
 
-QWidget *companionHistory(const RoutePageContext &, const RouteState &)
+QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
 {
-    return pushed("服务记录");
+    return new CompanionHistoryPage(*context.container);
 }
 
 QWidget *companionReplacements(const RoutePageContext &context, const RouteState &state)
@@ -520,9 +519,11 @@ QWidget *companionCalendar(const RoutePageContext &context, const RouteState &)
     return new CompanionCalendarPage(*context.container);
 }
 
-QWidget *companionBenefits(const RoutePageContext &, const RouteState &)
+QWidget *companionBenefits(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("权益中心");
+    return new CompanionBenefitsPage(
+        *context.container,
+        state.queryParameter(QStringLiteral("tab")).value_or(QStringLiteral("mall")));
 }
 
 QWidget *companionDelegates(const RoutePageContext &, const RouteState &)

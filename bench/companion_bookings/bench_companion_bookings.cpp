@@ -7,8 +7,10 @@
 //
 // Scrolling: to the end and back, one sixth of the view per frame, at scale 1
 // and 2. Figures: the 95th percentile frame (scroll, place the pooled cards,
-// paint, and the posted events of that turn; target 16.7 ms), the worst, and the card widgets alive
-// at most against the cards in view (target: the rows in view plus a few).
+// paint, and the posted events of that turn; target 16.7 ms), the worst, the
+// card widgets alive at most against the cards in view (target: the rows in
+// view plus a few), how many rows were bound to another booking, and the card
+// buttons that carry a style sheet of their own (target: none).
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/components/common/paged_list/orvat_paged_list_state.h"
 #include "app/components/common/paged_list/orvat_paged_list_view.h"
@@ -24,7 +26,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 
@@ -133,14 +137,19 @@ void scrollBench(OrvatPagedListView &view)
     for (const qreal ratio : {1.0, 2.0}) {
         int mostRows = 0;
         int mostInView = 0;
-        // Cards built during the scroll: a card is built for one booking, so
-        // at least one per booking that comes into view.
+        // Rows bound to another booking during the scroll; the row keeps its
+        // card and rebinds it.
         QHash<const QWidget *, QString> shownBy;
         int cards = 0;
+        QSet<const CompanionBookingCard *> made;
         // Each frame's parts: the move (bar, layout, cards placed and bound),
         // the paint, and the rest of its turn of the event loop (the posted
         // events: polish of new cards, deferred deletes).
-        std::vector<double> frames, moves, paints, rests;
+        // The offscreen window's own repaint (at scale 1, of the same rows the
+        // frame has just painted) is timed apart and left out of the frame: on
+        // a screen the frame's paint is that repaint.
+        std::vector<double> frames, moves, paints, rests, repaints;
+        QWidget *window = viewport.window();
         const auto step = [&](int value) {
             QElapsedTimer timer;
             timer.start();
@@ -149,16 +158,20 @@ void scrollBench(OrvatPagedListView &view)
             const double moved = double(timer.nsecsElapsed()) / 1e6;
             paintFrame(viewport, ratio);
             const double painted = double(timer.nsecsElapsed()) / 1e6;
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+            const double repainted = double(timer.nsecsElapsed()) / 1e6;
             QCoreApplication::sendPostedEvents();
             const double all = double(timer.nsecsElapsed()) / 1e6;
-            frames.push_back(all);
+            frames.push_back(all - (repainted - painted));
             moves.push_back(moved);
             paints.push_back(painted - moved);
-            rests.push_back(all - painted);
+            repaints.push_back(repainted - painted);
+            rests.push_back(all - repainted);
             mostRows = std::max(mostRows, int(view.rowWidgets().size()));
             for (QWidget *row : view.rowWidgets())
                 if (auto *booking = qobject_cast<CompanionBookingRow *>(row);
                     booking && booking->card()) {
+                    made.insert(booking->card());
                     const QString id = booking->card()->booking().id;
                     if (shownBy.value(row) != id)
                         ++cards;
@@ -186,11 +199,19 @@ void scrollBench(OrvatPagedListView &view)
         report(label, percentile(frames, 0.95), 16.7);
         std::snprintf(label, sizeof label, "booking list scroll frame worst, scale %d", scale);
         report(label, *std::max_element(frames.begin(), frames.end()), 0);
-        std::printf("%-62s move %.2f, paint %.2f, posted events %.2f ms (each part's p95)\n",
+        std::printf("%-62s move %.2f, paint %.2f, posted events %.2f ms (each part's p95); "
+                    "window repaint %.2f ms, not counted\n",
                     "booking list frame parts", percentile(moves, 0.95), percentile(paints, 0.95),
-                    percentile(rests, 0.95));
-        std::printf("%-62s %lld cards built for %d frames\n", "booking list", qint64(cards),
-                    int(frames.size()));
+                    percentile(rests, 0.95), percentile(repaints, 0.95));
+        std::printf("%-62s %lld rebinds for %d frames, %lld card widgets made\n", "booking list",
+                    qint64(cards), int(frames.size()), qint64(made.size()));
+        int ownSheets = 0;
+        for (QWidget *row : view.rowWidgets())
+            for (QPushButton *button : row->findChildren<QPushButton *>())
+                if (!button->styleSheet().isEmpty())
+                    ++ownSheets;
+        std::printf("%-62s %d buttons with a style sheet of their own\n", "booking list",
+                    ownSheets);
         std::printf("%-62s %d card widgets alive at most, %d cards in view at most, %zu frames "
                     "%s\n",
                     "booking list", mostRows, mostInView, frames.size(),

@@ -3,8 +3,10 @@
 #include "companion_calendar_endpoints.h"
 #include "companion_catalog_endpoints.h"
 #include "companion_change_endpoints.h"
+#include "companion_history_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
+#include "companion_wallet_endpoints.h"
 #include "companion_replacement_endpoints.h"
 #include "endpoint_context.h"
 
@@ -55,6 +57,8 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionReplacementRoutes(router, context);
     addCompanionProviderRoutes(router, context);
     addCompanionCalendarRoutes(router, context);
+    addCompanionHistoryRoutes(router, context);
+    addCompanionWalletRoutes(router, context);
 }
 
 } // namespace orvat::standin

@@ -1,5 +1,7 @@
 #include "companion_benefits.h"
 
+#include "companion_wallet.h"
+
 #include "database.h"
 #include "model/user_json.h"
 #include "world.h"
@@ -170,6 +172,7 @@ OrderedJson CompanionBenefits::accountJson(qint64 userId, qint64 now) const
     json["cash_channel_enabled"] = false;
     json["withdrawal_restricted"] = false;
     json["withdrawal_used_today"] = false;
+    json["pending_invitation_reward_minor"] = CompanionWallet(m_db).pendingReward(userId);
     json["available_coupon_count"] = usableCouponCount(userId, now);
     return json;
 }

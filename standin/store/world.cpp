@@ -3,7 +3,9 @@
 #include "account_settings_seed.h"
 #include "companion_benefits.h"
 #include "companion_calendar.h"
+#include "companion_history.h"
 #include "companion_messages.h"
+#include "companion_wallet.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -102,6 +104,8 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCompanionBenefits(*this, clock.epochMillis());
     seedCompanionMessages(*this, clock.epochMillis());
     seedCompanionCalendar(*this, clock.epochMillis());
+    seedCompanionHistory(*this, clock.epochMillis());
+    seedCompanionWallet(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

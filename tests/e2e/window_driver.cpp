@@ -175,6 +175,9 @@ void WindowDriver::snapshot(const QString &name) const
 {
     const QString dir = qEnvironmentVariable("SORVANE_TEST_OUTPUT_DIR", QDir::tempPath());
     QDir().mkpath(dir);
+    // The picture a user sees one frame later: pending layouts settled first.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_window->grab().save(
         QDir(dir).filePath(QStringLiteral("e2e_") + name + QStringLiteral(".png")));
 }

@@ -699,7 +699,8 @@ TEST_F(StandinCompanionCatalog, ACouponCountsOnlyForItsProductThresholdAndTime)
              {{"expected_version", 2}, {"decision", "accept"}});
     ASSERT_EQ(accepted.status, 200) << accepted.body.toStdString();
     EXPECT_EQ(accepted.data()["status"], "AWAITING_PAYMENT");
-    EXPECT_EQ(accepted.data()["allowed_actions"], json::array({"confirm_zero_payment", "cancel"}));
+    EXPECT_EQ(accepted.data()["allowed_actions"],
+              json::array({"confirm_zero_payment", "cancel", "messages"}));
 }
 
 } // namespace

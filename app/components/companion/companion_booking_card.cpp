@@ -82,88 +82,77 @@ QString companionCardButtonLabel(const CompanionBooking &booking)
 CompanionBookingCard::CompanionBookingCard(const CompanionBooking &booking, bool allowMessages,
                                            Open open, QWidget *parent)
     : QWidget(parent)
-    , m_booking(booking)
+    , m_allowMessages(allowMessages)
     , m_open(std::move(open))
 {
     setObjectName(QStringLiteral("companion-booking-card"));
-    const bool preService = CompanionStatusGroups::preService().contains(booking.status);
 
-    auto *cover = new CompanionCover(booking.serviceType, booking.coverImageUrl, 88, 120, true);
-    auto *title = orvatTextLabel(booking.productTitle, OrvatTextStyles::bodyLarge.withWeight(700));
-    title->setWordWrap(true);
-    auto *time = orvatTextLabel(companionTime(booking.startAt), OrvatTextStyles::bodySmall);
-    auto *people = orvatTextLabel(peopleLine(booking), OrvatTextStyles::bodySmall);
-    m_badge = new CompanionBadge(booking.statusLabel(),
-                                 preService ? OrvatColors::brand : OrvatColors::text);
+    m_cover = new CompanionCover(booking.serviceType, booking.coverImageUrl, 88, 120, true);
+    m_title = orvatTextLabel(QString(), OrvatTextStyles::bodyLarge.withWeight(700));
+    m_title->setWordWrap(true);
+    m_time = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
+    m_people = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
+    m_badge = new CompanionBadge(QString());
 
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(12);
-    headerRow->addWidget(cover, 0, Qt::AlignTop);
+    headerRow->addWidget(m_cover, 0, Qt::AlignTop);
     auto *facts = new QVBoxLayout;
     facts->setSpacing(4);
     facts->addWidget(m_badge, 0, Qt::AlignLeft);
-    facts->addWidget(title);
-    facts->addWidget(time);
-    facts->addWidget(people);
+    facts->addWidget(m_title);
+    facts->addWidget(m_time);
+    facts->addWidget(m_people);
     facts->addStretch(1);
     headerRow->addLayout(facts, 1);
 
     auto *details = new QWidget;
-    auto *detailColumn = new QVBoxLayout(details);
-    detailColumn->setContentsMargins(0, 0, 0, 0);
-    detailColumn->setSpacing(8);
-    if (!booking.providerName.isEmpty()) {
-        auto *providerRow = new QHBoxLayout;
-        providerRow->setSpacing(8);
-        auto *avatar = new FriendAvatar(28);
-        avatar->set(booking.providerProfile ? booking.providerProfile->avatarUrl : QString(),
-                    booking.providerName);
-        avatar->setAccessibleName(QStringLiteral("服务人员头像"));
-        m_provider = orvatTextLabel(booking.providerName, OrvatTextStyles::bodyMedium);
-        m_provider->setObjectName(QStringLiteral("companion-card-provider"));
-        providerRow->addWidget(avatar);
-        providerRow->addWidget(m_provider);
-        if (booking.status == kCandidateHeld) {
-            auto *confirm =
-                orvatTextLabel(QStringLiteral("请确认人员"),
-                               OrvatTextStyles::bodySmall.withColor(OrvatColors::brand));
-            confirm->setObjectName(QStringLiteral("companion-card-confirm-hint"));
-            providerRow->addWidget(confirm);
-        }
-        providerRow->addStretch(1);
-        detailColumn->addLayout(providerRow);
-    }
-    m_amount = orvatTextLabel(companionCardAmount(booking).text(),
-                              OrvatTextStyles::bodyMedium.withWeight(600));
+    m_details = new QVBoxLayout(details);
+    m_details->setContentsMargins(0, 0, 0, 0);
+    m_details->setSpacing(8);
+    m_providerRow = new QWidget;
+    auto *providerRow = new QHBoxLayout(m_providerRow);
+    providerRow->setContentsMargins(0, 0, 0, 0);
+    providerRow->setSpacing(8);
+    m_avatar = new FriendAvatar(28);
+    m_avatar->setAccessibleName(QStringLiteral("服务人员头像"));
+    m_provider = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium);
+    m_provider->setObjectName(QStringLiteral("companion-card-provider"));
+    m_confirmHint = orvatTextLabel(QStringLiteral("请确认人员"),
+                                   OrvatTextStyles::bodySmall.withColor(OrvatColors::brand));
+    m_confirmHint->setObjectName(QStringLiteral("companion-card-confirm-hint"));
+    providerRow->addWidget(m_avatar);
+    providerRow->addWidget(m_provider);
+    providerRow->addWidget(m_confirmHint);
+    providerRow->addStretch(1);
+    m_details->addWidget(m_providerRow);
+    m_amount = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium.withWeight(600));
     m_amount->setObjectName(QStringLiteral("companion-card-amount"));
-    detailColumn->addWidget(m_amount);
+    m_details->addWidget(m_amount);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    m_openButton = new QPushButton(companionCardButtonLabel(booking));
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    m_openButton = new QPushButton;
     m_openButton->setObjectName(QStringLiteral("companion-card-open"));
     styleCompanionButton(m_openButton, CompanionButtonLook::Filled);
-    const QString destination = companionCardDestination(booking);
-    connect(m_openButton, &QPushButton::clicked, this, [this, destination] {
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
         if (m_open)
-            m_open(destination);
+            m_open(m_destination);
     });
-    if (allowMessages && booking.can(QStringLiteral("messages"))) {
-        m_messages = new QPushButton(QStringLiteral("服务沟通"));
-        m_messages->setObjectName(QStringLiteral("companion-card-messages"));
-        m_messages->setIcon(QIcon::fromTheme(QStringLiteral("mail-message")));
-        styleCompanionButton(m_messages, CompanionButtonLook::Outlined);
-        const QString messages = AppRoutes::companionMessagesPath(booking.id);
-        connect(m_messages, &QPushButton::clicked, this, [this, messages] {
-            spawn(pushLocation(this, messages), QStringLiteral("orvat.companion"));
-        });
-        buttons->addWidget(m_messages);
-    }
-    buttons->addStretch(1);
-    buttons->addWidget(m_openButton);
-    detailColumn->addLayout(buttons);
+    m_messages = new QPushButton(QStringLiteral("服务沟通"));
+    m_messages->setObjectName(QStringLiteral("companion-card-messages"));
+    m_messages->setIcon(QIcon::fromTheme(QStringLiteral("mail-message")));
+    styleCompanionButton(m_messages, CompanionButtonLook::Outlined);
+    connect(m_messages, &QPushButton::clicked, this, [this] {
+        spawn(pushLocation(this, AppRoutes::companionMessagesPath(m_booking.id)),
+              QStringLiteral("orvat.companion"));
+    });
+    m_buttons->addWidget(m_messages);
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(m_openButton);
+    m_details->addLayout(m_buttons);
 
     auto *split = new QWidget;
     m_split = new QBoxLayout(QBoxLayout::LeftToRight, split);
@@ -177,6 +166,47 @@ CompanionBookingCard::CompanionBookingCard(const CompanionBooking &booking, bool
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
+
+    setBooking(booking);
+}
+
+void CompanionBookingCard::setBooking(const CompanionBooking &booking)
+{
+    m_booking = booking;
+    const bool preService = CompanionStatusGroups::preService().contains(booking.status);
+    m_cover->setSource(booking.serviceType, booking.coverImageUrl);
+    m_title->setText(booking.productTitle);
+    m_time->setText(companionTime(booking.startAt));
+    m_people->setText(peopleLine(booking));
+    m_badge->setLabel(booking.statusLabel());
+    m_badge->setColor(preService ? OrvatColors::brand : OrvatColors::text);
+    showProvider(booking);
+    m_amount->setText(companionCardAmount(booking).text());
+    m_openButton->setText(companionCardButtonLabel(booking));
+    m_destination = companionCardDestination(booking);
+    m_messages->setVisible(m_allowMessages && booking.can(QStringLiteral("messages")));
+}
+
+QLabel *CompanionBookingCard::providerLabel() const
+{
+    return m_providerRow->isHidden() ? nullptr : m_provider;
+}
+
+QPushButton *CompanionBookingCard::messageButton() const
+{
+    return m_messages->isHidden() ? nullptr : m_messages;
+}
+
+void CompanionBookingCard::showProvider(const CompanionBooking &booking)
+{
+    const bool known = !booking.providerName.isEmpty();
+    m_providerRow->setVisible(known);
+    if (!known)
+        return;
+    m_avatar->set(booking.providerProfile ? booking.providerProfile->avatarUrl : QString(),
+                  booking.providerName);
+    m_provider->setText(booking.providerName);
+    m_confirmHint->setVisible(booking.status == kCandidateHeld);
 }
 
 void CompanionBookingCard::setStacked(bool stacked)

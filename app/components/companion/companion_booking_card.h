@@ -6,8 +6,10 @@
 #include <functional>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace orvat {
 
@@ -40,7 +42,8 @@ QString companionCardButtonLabel(const CompanionBooking &booking);
 // One booking in a list: cover, title, start, people and status badge; the
 // service person when known; the amount; the main button, which hands its
 // destination to `open`; and "服务沟通" when messages are allowed and asked
-// for. Stacks its blocks when narrow.
+// for. Stacks its blocks when narrow. A list's pooled row moves it to another
+// booking with setBooking(), which shows what a new card would.
 class CompanionBookingCard : public QWidget
 {
     Q_OBJECT
@@ -52,29 +55,46 @@ public:
     CompanionBookingCard(const CompanionBooking &booking, bool allowMessages, Open open,
                          QWidget *parent = nullptr);
 
+    void setBooking(const CompanionBooking &booking);
+
     const CompanionBooking &booking() const { return m_booking; }
     CompanionBadge *badge() const { return m_badge; }
     QLabel *amountLabel() const { return m_amount; }
-    QLabel *providerLabel() const { return m_provider; }
+    // Null when no service person is known.
+    QLabel *providerLabel() const;
     QPushButton *openButton() const { return m_openButton; }
     // Null when the card has no message button.
-    QPushButton *messageButton() const { return m_messages; }
+    QPushButton *messageButton() const;
     bool isStacked() const { return m_stacked; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showProvider(const CompanionBooking &booking);
     void setStacked(bool stacked);
 
     CompanionBooking m_booking;
+    bool m_allowMessages;
     Open m_open;
+    QString m_destination;
     CompanionPanel *m_panel;
+    CompanionCover *m_cover;
+    QLabel *m_title;
+    QLabel *m_time;
+    QLabel *m_people;
     CompanionBadge *m_badge;
+    QVBoxLayout *m_details;
+    // The service person's row and the message button are hidden, not
+    // removed, while the booking has none, so a rebound card keeps one order.
+    QWidget *m_providerRow;
+    FriendAvatar *m_avatar;
+    QLabel *m_provider;
+    QLabel *m_confirmHint;
     QLabel *m_amount;
-    QLabel *m_provider = nullptr;
-    QPushButton *m_openButton = nullptr;
-    QPushButton *m_messages = nullptr;
+    QHBoxLayout *m_buttons;
+    QPushButton *m_openButton;
+    QPushButton *m_messages;
     QBoxLayout *m_split;
     bool m_stacked = false;
 };

@@ -4,6 +4,7 @@
 #include "app/components/common/image/orvat_network_image.h"
 #include "companion_accessible.h"
 
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,7 +86,54 @@ void drawLandscape(QPainter &painter, const QRectF &box, bool towers)
              QColor(0x3F, 0x86, 0x5E));
 }
 
+struct PictureKey
+{
+    QString serviceType;
+    QSize size;
+    qreal ratio;
+    friend bool operator==(const PictureKey &, const PictureKey &) = default;
+};
+
+size_t qHash(const PictureKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.serviceType, key.size.width(), key.size.height(), key.ratio);
+}
+
+// Costs are in bytes, so the bound holds whatever the sizes and ratios.
+QCache<PictureKey, QImage> &pictureCache()
+{
+    static QCache<PictureKey, QImage> cache(ServiceLandscape::cacheBytes);
+    return cache;
+}
+
+int picturesDrawnSoFar = 0;
+
 } // namespace
+
+QImage ServiceLandscape::picture(const QString &serviceType, QSize size, qreal ratio)
+{
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (pixels.isEmpty())
+        return {};
+    const PictureKey key{serviceType, size, ratio};
+    if (const QImage *cached = pictureCache().object(key))
+        return *cached;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        drawLandscape(painter, QRectF(QPointF(0, 0), QSizeF(size)), serviceType == disney);
+    }
+    ++picturesDrawnSoFar;
+    pictureCache().insert(key, new QImage(image), image.sizeInBytes());
+    return image;
+}
+
+int ServiceLandscape::picturesDrawn()
+{
+    return picturesDrawnSoFar;
+}
 
 ServiceLandscape::ServiceLandscape(const QString &serviceType, QWidget *parent)
     : QWidget(parent)
@@ -109,12 +157,8 @@ void ServiceLandscape::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const qreal ratio = paintPixelRatio(painter);
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_cache.size() != pixels || m_cache.devicePixelRatio() != ratio) {
-        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_cache.setDevicePixelRatio(ratio);
-        m_cache.fill(Qt::transparent);
-        QPainter cachePainter(&m_cache);
-        drawLandscape(cachePainter, QRectF(QPointF(0, 0), QSizeF(size())), m_serviceType == disney);
+    if (m_cache.isNull() || m_cache.size() != pixels || m_cache.devicePixelRatio() != ratio) {
+        m_cache = picture(m_serviceType, size(), ratio);
         ++m_drawCount;
     }
     painter.drawImage(QPointF(0, 0), m_cache);
@@ -134,14 +178,32 @@ CompanionCover::CompanionCover(const QString &serviceType, const QString &imageU
     setFixedHeight(height);
     if (width)
         setFixedWidth(*width);
-    if (acceptsImageUrl(imageUrl)) {
-        m_image = new OrvatNetworkImage(imageUrl, this);
+    setSource(serviceType, imageUrl);
+}
+
+void CompanionCover::setSource(const QString &serviceType, const QString &imageUrl)
+{
+    const QString accepted = acceptsImageUrl(imageUrl) ? imageUrl : QString();
+    if (m_image && (accepted != m_imageUrl || serviceType != m_landscape->serviceType())) {
+        delete m_image;
+        m_image = nullptr;
+    }
+    m_landscape->setServiceType(serviceType);
+    m_imageUrl = accepted;
+    if (accepted.isEmpty()) {
+        m_landscape->show();
+        return;
+    }
+    if (!m_image) {
+        m_image = new OrvatNetworkImage(accepted, this);
         m_image->setFit(ImageFit::Cover);
         m_image->setFade(ImageFade{std::chrono::milliseconds(180), std::chrono::milliseconds(180)});
         m_image->setPlaceholder(new ServiceLandscape(serviceType));
         m_image->setErrorBuilder([serviceType] { return new ServiceLandscape(serviceType); });
-        m_landscape->hide();
+        m_image->setGeometry(rect());
+        m_image->show();
     }
+    m_landscape->hide();
 }
 
 bool CompanionCover::acceptsImageUrl(const QString &url)

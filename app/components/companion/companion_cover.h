@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <optional>
 
@@ -9,7 +10,9 @@ class OrvatNetworkImage;
 
 // The drawn picture of a service: a sky gradient, a sun disc and three
 // layered hills; three towers for "shanghai_disney", else one further curved
-// shape. It paints again only when the service type changes.
+// shape. It paints again only when the service type changes. The pictures
+// are shared by every landscape through a bounded cache keyed by service
+// type, size and pixel ratio, so a list's new cards do not draw them again.
 class ServiceLandscape : public QWidget
 {
     Q_OBJECT
@@ -18,8 +21,16 @@ public:
 
     QString serviceType() const { return m_serviceType; }
     void setServiceType(const QString &serviceType);
-    // How many times the picture was drawn (it is cached between paints).
+    // How many times this landscape took a new picture (drawn or shared); it
+    // keeps it between paints.
     int drawCount() const { return m_drawCount; }
+
+    // The shared picture for `serviceType` at `size` and `ratio`, drawn on a miss.
+    static QImage picture(const QString &serviceType, QSize size, qreal ratio);
+    // How many pictures the shared cache has drawn since the start.
+    static int picturesDrawn();
+    // The most bytes of pictures the shared cache keeps.
+    static constexpr qsizetype cacheBytes = 16 * 1024 * 1024;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +58,10 @@ public:
     // and it has a host.
     static bool acceptsImageUrl(const QString &url);
 
+    // Shows another service: its drawn picture, and its image when the URL
+    // is accepted. Keeps the size and corners.
+    void setSource(const QString &serviceType, const QString &imageUrl);
+
     QString serviceType() const { return m_landscape->serviceType(); }
     int cornerRadius() const { return m_compact ? 12 : 16; }
     ServiceLandscape *landscape() const { return m_landscape; }
@@ -61,6 +76,7 @@ protected:
 private:
     ServiceLandscape *m_landscape;
     OrvatNetworkImage *m_image = nullptr;
+    QString m_imageUrl;
     int m_height;
     std::optional<int> m_width;
     bool m_compact;

@@ -24,15 +24,12 @@ void CompanionBookingRow::bind(const CompanionBooking &booking)
 {
     if (m_card && m_card->booking() == booking)
         return;
-    // The card is built for one booking; a pooled row gets a new one.
-    auto *card = new CompanionBookingCard(booking, m_options.allowMessages, m_open, this);
     if (m_card) {
-        m_layout->replaceWidget(m_card, card);
-        delete m_card;
+        m_card->setBooking(booking);
     } else {
-        m_layout->insertWidget(0, card);
+        m_card = new CompanionBookingCard(booking, m_options.allowMessages, m_open, this);
+        m_layout->insertWidget(0, m_card);
     }
-    m_card = card;
     setAccessibleName(booking.productTitle);
     if (!m_options.withActions)
         return;

@@ -1,6 +1,7 @@
 #include "companion_bookings_page.h"
 
 #include "app/api/companion/companion_bookings_provider.h"
+#include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
@@ -8,6 +9,7 @@
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/utils/action_guard.h"
 #include "companion_booking_row.h"
@@ -92,8 +94,17 @@ CompanionBookingsPage::CompanionBookingsPage(ProviderContainer &container, const
     m_refresh->setObjectName(QStringLiteral("companion_bookings_refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, &CompanionBookingsPage::refreshVisible);
 
-    m_scaffold = new CompanionScaffold(companionBookingsTitle(m_scope), new QWidget, {m_refresh},
-                                       nullptr, CompanionErrorBanner::Shown, this);
+    // Where a service person (or one who would be) goes from the order lists.
+    m_workbench = new OrvatAppBarTextAction(QStringLiteral("接单工作台"));
+    m_workbench->setObjectName(QStringLiteral("companion_bookings_workbench"));
+    m_workbench->setAccessibleName(QStringLiteral("接单工作台"));
+    m_workbench->setVisible(m_scope != kCompanionAvailableScope);
+    connect(m_workbench, &QAbstractButton::clicked, this,
+            [this] { open(AppRoutes::companionProvider); });
+
+    m_scaffold =
+        new CompanionScaffold(companionBookingsTitle(m_scope), new QWidget,
+                              {m_workbench, m_refresh}, nullptr, CompanionErrorBanner::Shown, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
@@ -131,6 +142,7 @@ void CompanionBookingsPage::setQuery(const QString &scope, const QString &status
     m_routeGroup = statusGroup;
     m_selected = companionBookingsInitialTab(m_scope, statusGroup);
     m_scaffold->setTitle(companionBookingsTitle(m_scope));
+    m_workbench->setVisible(m_scope != kCompanionAvailableScope);
     rebuildBody();
 }
 

@@ -9,6 +9,7 @@ namespace orvat {
 
 class ActionGuard;
 class CompanionScaffold;
+class OrvatAppBarTextAction;
 class OrvatIconButton;
 class OrvatPagedListState;
 class OrvatPagedListView;
@@ -36,6 +37,8 @@ public:
     QString title() const;
     CompanionScaffold *scaffold() const { return m_scaffold; }
     OrvatIconButton *refreshButton() const { return m_refresh; }
+    // "接单工作台", shown on the order lists (not on the open requests).
+    OrvatAppBarTextAction *workbenchAction() const { return m_workbench; }
     // Null for the open requests, which have no tabs.
     OrvatSecondaryTabView *tabs() const { return m_tabs; }
     // The list of a tab, null until the tab was first shown (the open
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<ActionGuard> m_guard;
     CompanionScaffold *m_scaffold = nullptr;
     OrvatIconButton *m_refresh = nullptr;
+    OrvatAppBarTextAction *m_workbench = nullptr;
     OrvatSecondaryTabView *m_tabs = nullptr;
     std::array<std::shared_ptr<OrvatPagedListState>, tabCount> m_states{};
     std::array<OrvatPagedListView *, tabCount> m_lists{};

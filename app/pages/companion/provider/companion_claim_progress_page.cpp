@@ -1,6 +1,7 @@
 #include "companion_claim_progress_page.h"
 
 #include "app/api/companion/companion_commands.h"
+#include "app/api/companion/companion_provider_month.h"
 #include "app/api/companion/companion_provider_state.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
@@ -310,6 +311,8 @@ QCoro::Task<> CompanionClaimProgressPage::runWithdraw(QPointer<CompanionClaimPro
         co_return;
     container->invalidate(companionProviderOrdersProvider);
     container->invalidate(companionProviderDashboardProvider);
+    // The released slot leaves the schedule too.
+    container->invalidate(companionProviderMonthProvider);
     if (done) {
         if (Router *router = Router::of(self.data()))
             router->go(AppRoutes::companionProvider);

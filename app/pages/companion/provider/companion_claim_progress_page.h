@@ -1,14 +1,13 @@
 #pragma once
 
-#include "app/models/companion/companion_booking.h"
 #include "app/components/companion/companion_step_strip.h"
+#include "app/models/companion/companion_booking.h"
 #include "framework/widgets/provider_watcher.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
-
-#include <QPushButton>
 
 namespace orvat {
 

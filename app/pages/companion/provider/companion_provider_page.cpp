@@ -8,6 +8,7 @@
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/pickers/orvat_date_picker.h"
 #include "app/components/common/tabs/orvat_header_tab_view.h"
+#include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -161,6 +162,11 @@ CompanionProviderProfilePanel *CompanionProviderPage::profilePanel() const
     return m_approved ? m_approved->panel() : nullptr;
 }
 
+int CompanionProviderPage::selectedTab() const
+{
+    return tabs() ? tabs()->currentIndex() : m_tab;
+}
+
 OrvatPagedListView *CompanionProviderPage::list(int tab) const
 {
     return tab >= 0 && tab < tabCount ? m_lists[size_t(tab)].data() : nullptr;
@@ -219,6 +225,7 @@ QWidget *CompanionProviderPage::build(const CompanionProvider &profile, QWidget 
         auto *tabs = new OrvatHeaderTabView(
             panel, kTabLabels, [this](int index) { return buildTab(index); }, m_tab);
         tabs->setObjectName(QStringLiteral("companion-provider-tabs"));
+        tabs->tabStrip()->setSizing(OrvatTabSizing::Expanded);
         tabs->setClock(m_container.read(clockProvider).get());
         connect(tabs, &OrvatHeaderTabView::currentChanged, this,
                 [this](int index) { m_tab = index; });
@@ -460,6 +467,7 @@ void CompanionProviderPage::rebuildTabs()
     if (!view)
         return;
     // A new key for each list: the pages are built again, from the first page.
+    m_tab = view->currentIndex();
     m_states = {};
     m_lists = {};
     m_qualificationDetails.clear();
@@ -503,7 +511,7 @@ QCoro::Task<> CompanionProviderPage::runRefresh(QPointer<CompanionProviderPage> 
     ProviderContainer *container = &self->m_container;
     container->invalidate(companionProviderProfileProvider);
     container->invalidate(companionProviderDashboardProvider);
-    std::shared_ptr<OrvatPagedListState> state = self->m_states[size_t(self->m_tab)];
+    std::shared_ptr<OrvatPagedListState> state = self->m_states[size_t(self->selectedTab())];
     try {
         if (state)
             co_await state->refresh();

@@ -54,7 +54,7 @@ public:
     // The application form, null when the status offers none.
     CompanionProviderApplicationForm *applicationForm() const;
 
-    int selectedTab() const { return m_tab; }
+    int selectedTab() const;
     std::optional<QDate> selectedDate() const { return m_date; }
     // A new date (or none) for both tabs: each list starts again from its
     // first page when shown next.

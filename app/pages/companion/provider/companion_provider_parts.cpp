@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 
 namespace orvat {
 
@@ -138,6 +139,7 @@ CompanionProviderProfilePanel::CompanionProviderProfilePanel(
     m_switch->setAccessibleName(QStringLiteral("接单开关"));
     m_switchLabel->setAlignment(Qt::AlignHCenter);
     m_introduction->setWordWrap(false);
+    m_introduction->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_dashboard->setObjectName(QStringLiteral("companion-provider-dashboard"));
     m_dashboard->setRetry(std::move(retryDashboard));
 
@@ -186,9 +188,24 @@ void CompanionProviderProfilePanel::setProfile(const CompanionProvider &profile)
     m_introduction->setVisible(!intro.isEmpty());
     m_introduction->setToolTip(intro);
     m_introduction->setAccessibleName(intro);
-    m_introduction->setText(m_introduction->fontMetrics().elidedText(
-        QString(intro).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
-        std::max(120, width() - 64)));
+    elideIntroduction();
+}
+
+void CompanionProviderProfilePanel::elideIntroduction()
+{
+    // One line: what does not fit ends in an ellipsis, the whole text stays
+    // in the tooltip and the accessible name.
+    const QString intro =
+        QString(m_profile.introduction).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int room = m_introduction->width() > 0 ? m_introduction->width() : width() - 64;
+    m_introduction->setText(
+        m_introduction->fontMetrics().elidedText(intro, Qt::ElideRight, std::max(80, room)));
+}
+
+void CompanionProviderProfilePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    elideIntroduction();
 }
 
 void CompanionProviderProfilePanel::setDashboard(const AsyncValue<Json> &dashboard)
@@ -345,6 +362,9 @@ void CompanionProviderApplicationForm::setText(int field, const QString &text)
 
 void CompanionProviderApplicationForm::updateCounter(int index)
 {
+    // The field styles its editor before the counter exists.
+    if (!m_counters[size_t(index)])
+        return;
     const QString count =
         QStringLiteral("%1/%2").arg(text(index).size()).arg(fields()[size_t(index)].maxLength);
     m_counters[size_t(index)]->setText(count);
@@ -393,7 +413,9 @@ QWidget *companionProviderStatusPanel(const CompanionProvider &profile)
     auto add = [panel](const QString &text, const OrvatTextStyle &style, const char *name) {
         panel->addFullWidthChild(companionProviderText(text, style, QLatin1String(name)));
     };
-    add(companionStatusLabel(status), OrvatTextStyles::titleLarge, "companion-provider-status");
+    // No status at all reads as never applied.
+    add(companionStatusLabel(status.isEmpty() ? QStringLiteral("none") : status),
+        OrvatTextStyles::titleLarge, "companion-provider-status");
     add(QStringLiteral("成为工作人员，审核通过后可自主接单"), OrvatTextStyles::bodyMedium,
         "companion-provider-status-lead");
     if (status == QLatin1String("pending"))

@@ -52,8 +52,13 @@ public:
     // The count cell of `index` (0 to 2), null while the counts are not shown.
     QPushButton *countCell(int index) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     class Avatar;
+
+    void elideIntroduction();
 
     std::function<void(const QString &)> m_open;
     Avatar *m_avatar;

@@ -19,16 +19,93 @@ namespace orvat {
 
 namespace {
 
-QLabel *line(const QString &text, const OrvatTextStyle &style, const char *name)
+// Only titles wrap: a short fact line keeps to one line, so a row's height
+// does not depend on a width guessed before it is laid out.
+QLabel *line(const QString &text, const OrvatTextStyle &style, const char *name, bool wraps = false)
 {
     QLabel *label = orvatTextLabel(text, style);
     label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
+    label->setWordWrap(wraps);
+    if (!wraps)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setAccessibleName(text);
     return label;
 }
 
 } // namespace
+
+// The money beside its button, or the button under the money: placed by
+// hand, so a row measured before it is laid out (or while hidden) gets the
+// height it will have at that width.
+class CompanionProviderRequestCard::MoneyLine : public QWidget
+{
+public:
+    static constexpr int gap = 8;
+    // The panel's padding on both sides: the card is this much wider.
+    static constexpr int cardExtra = 2 * 16;
+
+    MoneyLine(QWidget *money, QPushButton *button, const qreal *textScale)
+        : m_money(money)
+        , m_button(button)
+        , m_textScale(textScale)
+    {
+        money->setParent(this);
+        button->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    bool stackedAt(int width) const
+    {
+        return CompanionProviderRequestCard::stacksAt(width + cardExtra, *m_textScale);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int money = m_money->sizeHint().height();
+        const int button = m_button->sizeHint().height();
+        return stackedAt(width) ? money + gap + button : std::max(money, button);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize money = m_money->sizeHint();
+        const QSize button = m_button->sizeHint();
+        return {money.width() + gap + button.width(), std::max(money.height(), button.height())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {std::max(m_money->minimumSizeHint().width(), m_button->sizeHint().width()),
+                heightForWidth(0)};
+    }
+
+    void place()
+    {
+        const QSize button = m_button->sizeHint();
+        const int moneyHeight = m_money->sizeHint().height();
+        if (stackedAt(width())) {
+            m_money->setGeometry(0, 0, width(), moneyHeight);
+            m_button->setGeometry(0, moneyHeight + gap, button.width(), button.height());
+        } else {
+            const int row = std::max(moneyHeight, button.height());
+            m_money->setGeometry(0, (row - moneyHeight) / 2, width() - button.width() - gap,
+                                 moneyHeight);
+            m_button->setGeometry(width() - button.width(), (row - button.height()) / 2,
+                                  button.width(), button.height());
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    QWidget *m_money;
+    QPushButton *m_button;
+    const qreal *m_textScale;
+};
 
 CompanionProviderTripSummary::CompanionProviderTripSummary(const CompanionBooking &booking,
                                                            QWidget *parent)
@@ -45,8 +122,8 @@ CompanionProviderTripSummary::CompanionProviderTripSummary(const CompanionBookin
     column->setSpacing(4);
     const QString title =
         booking.productTitle.isEmpty() ? QStringLiteral("服务订单") : booking.productTitle;
-    column->addWidget(
-        line(title, OrvatTextStyles::bodyLarge.withWeight(700), "companion-provider-trip-title"));
+    column->addWidget(line(title, OrvatTextStyles::bodyLarge.withWeight(700),
+                           "companion-provider-trip-title", true));
     m_lines << title;
     const QString date = companionServiceDate(booking.startAt);
     column->addWidget(line(date, OrvatTextStyles::bodyMedium, "companion-provider-trip-date"));
@@ -182,34 +259,24 @@ void CompanionProviderRequestCard::rebuild()
             m_tap(m_booking);
     });
 
-    auto *moneyLine = new QWidget;
-    m_moneyRow = new QBoxLayout(QBoxLayout::LeftToRight, moneyLine);
-    m_moneyRow->setContentsMargins(0, 0, 0, 0);
-    m_moneyRow->setSpacing(8);
-    m_moneyRow->addWidget(moneyBox, 1);
-    m_moneyRow->addWidget(m_open, 0, Qt::AlignVCenter);
-    panel->addFullWidthChild(moneyLine);
+    m_moneyLine = new MoneyLine(moneyBox, m_open, &m_textScale);
+    panel->addFullWidthChild(m_moneyLine);
 
     m_content = panel;
     layout()->addWidget(panel);
     const QString title =
         booking.productTitle.isEmpty() ? QStringLiteral("服务订单") : booking.productTitle;
     setAccessibleName(title + QStringLiteral("，") + booking.statusLabel());
-    m_stacked = false;
     relayout();
 }
 
 void CompanionProviderRequestCard::relayout()
 {
-    if (!m_moneyRow)
+    if (!m_moneyLine)
         return;
-    const bool stacked = stacksAt(width(), m_textScale);
-    if (stacked == m_stacked &&
-        m_moneyRow->direction() == (stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight))
-        return;
-    m_stacked = stacked;
-    m_moneyRow->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_moneyRow->setAlignment(m_open, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
+    m_stacked = stacksAt(width(), m_textScale);
+    m_moneyLine->updateGeometry();
+    m_moneyLine->place();
 }
 
 void CompanionProviderRequestCard::resizeEvent(QResizeEvent *event)

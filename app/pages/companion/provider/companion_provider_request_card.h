@@ -71,6 +71,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class MoneyLine;
+
     void rebuild();
     void relayout();
 
@@ -84,7 +86,7 @@ private:
     CompanionBadge *m_status = nullptr;
     QLabel *m_money = nullptr;
     QPushButton *m_open = nullptr;
-    QBoxLayout *m_moneyRow = nullptr;
+    MoneyLine *m_moneyLine = nullptr;
     QStringList m_badges;
 };
 

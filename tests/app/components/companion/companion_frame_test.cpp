@@ -6,6 +6,7 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_booking_card.h"
+#include "app/components/companion/companion_cover.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/constants/orvat_colors.h"
 #include "app/core/errors/api_exception.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvat {
@@ -320,6 +322,79 @@ TEST(CompanionBookingCard, ShowsThePersonTheBadgeAndMessagesOnlyWhenAllowed)
     EXPECT_TRUE(finished.isStacked());
     finished.resize(720, 300);
     EXPECT_FALSE(finished.isStacked());
+}
+
+// What a card shows: the cover's service, every text and badge in view, and
+// the accessible tree as assistive technology walks it.
+QStringList shownFacts(CompanionBookingCard &card)
+{
+    QStringList facts{card.findChild<CompanionCover *>()->serviceType()};
+    for (QLabel *label : card.findChildren<QLabel *>())
+        if (label->isVisibleTo(&card))
+            facts << label->objectName() + QLatin1Char('=') + label->text();
+    for (QPushButton *button : card.findChildren<QPushButton *>())
+        if (button->isVisibleTo(&card))
+            facts << button->objectName() + QLatin1Char('=') + button->text() +
+                         (button->isEnabled() ? QString() : QStringLiteral(" disabled"));
+    facts << card.badge()->label() + QLatin1Char(' ') + card.badge()->color().name();
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node,
+                                                                      int depth) {
+        if (!node || node->state().invisible)
+            return;
+        facts << QStringLiteral("%1%2 %3")
+                     .arg(QString(depth, QLatin1Char(' ')))
+                     .arg(int(node->role()))
+                     .arg(node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(&card), 0);
+    return facts;
+}
+
+TEST(CompanionBookingCard, ARecycledCardShowsExactlyWhatAFreshOneShows)
+{
+    json held = bookingJson("CANDIDATE_HELD");
+    held["provider_name"] = "小周";
+    held["allowed_actions"] = {"accept", "messages"};
+    held["children"] = 2;
+    json claimable = bookingJson("MATCHING", "");
+    claimable["allowed_actions"] = {"claim"};
+    claimable["service_type"] = "city_walk";
+    claimable["product_title"] = "外滩城市漫步";
+    json serving = bookingJson("IN_SERVICE", "provider");
+    serving["provider_name"] = "小李";
+    serving["allowed_actions"] = {"messages"};
+    serving["paid_minor"] = 1200;
+    json done = bookingJson("COMPLETED");
+    done["id"] = "89";
+    done["product_title"] = "博物馆讲解陪同";
+    const json bookings[] = {held, claimable, serving, done};
+
+    for (const json &from : bookings) {
+        for (const json &to : bookings) {
+            const QString step = QString::fromStdString(from["status"].get<std::string>() + " -> " +
+                                                        to["status"].get<std::string>());
+            QString opened;
+            CompanionBookingCard recycled(booking(from), true,
+                                          [&](const QString &where) { opened = where; });
+            recycled.resize(720, 300);
+            recycled.show();
+            recycled.setBooking(booking(to));
+            CompanionBookingCard fresh(booking(to), true, [](const QString &) {});
+            fresh.resize(720, 300);
+            fresh.show();
+
+            EXPECT_EQ(shownFacts(recycled), shownFacts(fresh)) << step.toStdString();
+            EXPECT_TRUE(recycled.booking() == booking(to)) << step.toStdString();
+            EXPECT_EQ(recycled.providerLabel() == nullptr, fresh.providerLabel() == nullptr)
+                << step.toStdString();
+            EXPECT_EQ(recycled.messageButton() == nullptr, fresh.messageButton() == nullptr)
+                << step.toStdString();
+            recycled.openButton()->click();
+            EXPECT_EQ(opened, companionCardDestination(booking(to))) << step.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -3,17 +3,20 @@
 #include "app/components/common/pickers/orvat_date_picker.h"
 #include "app/components/common/pickers/orvat_time_picker.h"
 #include "app/components/companion/companion_badge.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_cover.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_pick_time.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_step_strip.h"
 #include "app/components/companion/companion_text_dialog.h"
+#include "app/constants/orvat_colors.h"
 #include "app/core/platform/platform_providers.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/overlay/overlay_test_window.h"
+#include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/task_probe.h"
 
 #include <QAbstractButton>
@@ -90,6 +93,100 @@ TEST(ServiceLandscape, DrawsAgainOnlyWhenTheServiceTypeChanges)
     landscape.render(&second);
     EXPECT_EQ(landscape.drawCount(), 2);
     EXPECT_NE(first, second) << "towers only for shanghai_disney";
+}
+
+TEST(ServiceLandscape, SharesPicturesByTypeSizeAndPixelRatioWithinABound)
+{
+    // A size no other test draws, so the shared cache starts without it.
+    const QSize size(131, 77);
+    const auto render = [&](ServiceLandscape &landscape, qreal ratio) {
+        landscape.resize(size);
+        QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        landscape.render(&target);
+        return target;
+    };
+    const int before = ServiceLandscape::picturesDrawn();
+    ServiceLandscape first(QStringLiteral("shanghai_disney"));
+    ServiceLandscape second(QStringLiteral("shanghai_disney"));
+    const QImage a = render(first, 1);
+    const QImage b = render(second, 1);
+    EXPECT_EQ(ServiceLandscape::picturesDrawn(), before + 1) << "the second card shares it";
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(second.drawCount(), 1);
+
+    render(second, 2);
+    EXPECT_EQ(ServiceLandscape::picturesDrawn(), before + 2) << "its own picture at scale 2";
+    ServiceLandscape walk(QStringLiteral("city_walk"));
+    EXPECT_NE(render(walk, 1), a);
+    EXPECT_EQ(ServiceLandscape::picturesDrawn(), before + 3);
+
+    // Pictures bigger than the whole bound push the older ones out.
+    const QSize big(1024, 1024);
+    const int bigPictures =
+        int(ServiceLandscape::cacheBytes / (big.width() * big.height() * 4)) + 1;
+    for (int i = 0; i < bigPictures; ++i)
+        ServiceLandscape::picture(QStringLiteral("shanghai_disney"), big + QSize(i, 0), 1);
+    ServiceLandscape third(QStringLiteral("shanghai_disney"));
+    render(third, 1);
+    EXPECT_EQ(ServiceLandscape::picturesDrawn(), before + 4 + bigPictures) << "drawn again";
+}
+
+TEST(CompanionCover, MovesToAnotherServiceAndAddress)
+{
+    const QString https = QStringLiteral("https://img.example.com/a.jpg");
+    CompanionCover cover(QStringLiteral("city_walk"), QString(), 88, 120, true);
+    cover.setSource(QStringLiteral("shanghai_disney"), https);
+    ASSERT_NE(cover.image(), nullptr);
+    EXPECT_EQ(cover.image()->address(), https);
+    EXPECT_FALSE(cover.landscape()->isVisibleTo(&cover));
+    EXPECT_EQ(cover.serviceType(), QStringLiteral("shanghai_disney"));
+
+    cover.setSource(QStringLiteral("museum"), QStringLiteral("http://img.example.com/a.jpg"));
+    EXPECT_EQ(cover.image(), nullptr) << "no request for plain http";
+    EXPECT_TRUE(cover.landscape()->isVisibleTo(&cover));
+    EXPECT_EQ(cover.serviceType(), QStringLiteral("museum"));
+    EXPECT_EQ(cover.size(), QSize(120, 88));
+}
+
+TEST(CompanionButtonLook, TakesItsLookFromTheAppSheetAndKeepsItUnderASheetedParent)
+{
+    test::applyAppTheme();
+    // Left inside the rounded end of a 40 high button: the fill; the top edge
+    // in the middle: the outline.
+    const auto fill = [](QPushButton &button, qreal dpr) {
+        const QImage image = test::renderWidget(button, dpr);
+        return image.pixelColor(QPoint(8, 20) * dpr);
+    };
+    const auto edge = [](QPushButton &button, qreal dpr) {
+        const QImage image = test::renderWidget(button, dpr);
+        return image.pixelColor(QPoint(80 * dpr, 0));
+    };
+    for (const qreal dpr : {1.0, 2.0}) {
+        QPushButton filled(QStringLiteral("去预约"));
+        styleCompanionButton(&filled, CompanionButtonLook::Filled);
+        filled.resize(160, 40);
+        EXPECT_TRUE(filled.styleSheet().isEmpty()) << "no sheet of its own";
+        EXPECT_EQ(fill(filled, dpr), OrvatColors::brand) << dpr;
+        filled.setEnabled(false);
+        EXPECT_EQ(fill(filled, dpr), OrvatColors::outline) << dpr;
+
+        QPushButton outlined(QStringLiteral("服务沟通"));
+        styleCompanionButton(&outlined, CompanionButtonLook::Outlined);
+        outlined.resize(160, 40);
+        EXPECT_EQ(edge(outlined, dpr), OrvatColors::brand) << dpr;
+
+        // A parent's sheet outranks the application's whatever its selectors.
+        QPushButton row;
+        row.setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid"
+                                         " #808080; border-radius: 12px; padding: 0; }"));
+        auto *inner = new QPushButton(QStringLiteral("查看订单"));
+        styleCompanionButton(inner, CompanionButtonLook::Filled);
+        inner->setParent(&row);
+        inner->resize(160, 40);
+        EXPECT_EQ(fill(*inner, dpr), OrvatColors::brand) << dpr;
+        EXPECT_EQ(edge(*inner, dpr), OrvatColors::brand) << dpr;
+    }
 }
 
 TEST(CompanionStepStrip, ChecksEarlierStepsAndTellsEachState)

@@ -344,11 +344,15 @@ TEST(SearchResultsPage, TheContentTabPagesAtItsEndAndTheRouteMovesTheTabs)
     screen.show(AppRoutes::searchResultsPath(QStringLiteral("旅行"), QStringLiteral("content")));
     ASSERT_TRUE(screen.tabLoaded(SearchScope::content));
     SearchResultsTab *content = screen.tab(SearchScope::content);
-    EXPECT_EQ(content->state().results()->data().contents->items.size(), 20);
+    // The list may already have asked for a second page when its first did
+    // not reach far below the view; either way, its end asks for the next.
+    ASSERT_TRUE(screen.waitFor([&] { return !content->state().isLoadingMore(); }));
+    const qsizetype loaded = content->state().results()->data().contents->items.size();
+    ASSERT_GE(loaded, 20);
     QScrollBar *bar = content->list()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_TRUE(screen.waitFor([&] {
-        return content->state().results()->data().contents->items.size() >= 40 &&
+        return content->state().results()->data().contents->items.size() >= loaded + 20 &&
                !content->state().isLoadingMore();
     }));
 

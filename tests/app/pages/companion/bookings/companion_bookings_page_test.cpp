@@ -1,6 +1,7 @@
 // The booking list against a loopback service: which list each route query
 // reads, paging, the refresh of the visible tab, opening an order, and the
 // claim bar of the open requests.
+#include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
@@ -78,6 +79,8 @@ public:
                                           .value_or(QString()));
                               }},
                     Route{.path = QStringLiteral("/companion/bookings/:booking_id"),
+                          .builder = [](const RouteState &s) { return new QLabel(s.uri); }},
+                    Route{.path = QStringLiteral("/companion/provider"),
                           .builder = [](const RouteState &s) { return new QLabel(s.uri); }},
                     Route{.path = QStringLiteral("/companion/requests/:booking_id"),
                           .builder = [](const RouteState &s) { return new QLabel(s.uri); }},
@@ -288,6 +291,20 @@ TEST(CompanionBookingsPageTest, OpenRequestsCarryTheClaimBarUnderOneGuard)
     EXPECT_EQ(screen.server.count(
                   "POST", QStringLiteral("/api/v1/companion/bookings/available-all-1/claim")),
               1);
+}
+
+TEST(CompanionBookingsPageTest, TheOrderListsLeadToTheWorkbench)
+{
+    BookingsScreen screen("?scope=provider");
+    OrvatAppBarTextAction *workbench = screen.page()->workbenchAction();
+    ASSERT_TRUE(workbench->isVisible());
+    EXPECT_EQ(workbench->accessibleName(), "接单工作台");
+    workbench->click();
+    ASSERT_TRUE(
+        screen.waitFor([&] { return screen.router().location() == "/companion/provider"; }));
+
+    BookingsScreen available("?scope=available");
+    EXPECT_FALSE(available.page()->workbenchAction()->isVisible());
 }
 
 TEST(CompanionBookingsPageTest, ANewQueryRebuildsTheListsFromTheirFirstPage)

@@ -528,11 +528,11 @@ TEST(CompanionCalendarPageTest, AnErrorLeftByAnotherPageIsClearedAndALoadFailure
                 co_return;
             };
             spawn(
-                [](CompanionCommands &runner,
+                [](CompanionCommands *runner,
                    std::function<QCoro::Task<>(QString)> run) -> QCoro::Task<> {
-                    co_await runner.execute(QStringLiteral("earlier"), std::nullopt,
-                                            std::move(run));
-                }(s.container().read(companionCommandsProvider.notifier()), failing),
+                    co_await runner->execute(QStringLiteral("earlier"), std::nullopt,
+                                             std::move(run));
+                }(&s.container().read(companionCommandsProvider.notifier()), failing),
                 QStringLiteral("test"));
             EXPECT_TRUE(s.waitFor([&s] { return s.runnerHasError(); }));
         });

@@ -1,0 +1,98 @@
+#include "companion_history_look.h"
+
+#include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/text/orvat_text_label.h"
+#include "app/constants/orvat_colors.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orvat {
+
+namespace {
+
+QIcon refreshIcon(const QColor &color)
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(
+            QPen(color, std::max(1.6, size * 0.085), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF ring =
+            QRectF(0, 0, size, size).adjusted(size * 0.2, size * 0.2, -size * 0.2, -size * 0.2);
+        painter.drawArc(ring, 60 * 16, 290 * 16);
+        QPainterPath head;
+        const QPointF tip(ring.center().x() + ring.width() * 0.25,
+                          ring.top() + ring.height() * 0.067);
+        head.moveTo(tip + QPointF(-size * 0.16, -size * 0.06));
+        head.lineTo(tip);
+        head.lineTo(tip + QPointF(-size * 0.04, size * 0.17));
+        painter.drawPath(head);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+class Divider : public QWidget
+{
+public:
+    Divider() { setFixedHeight(9); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() / 2, width(), 1), OrvatColors::outline);
+    }
+};
+
+} // namespace
+
+OrvatIconButton *companionHistoryRefreshButton(const QString &tooltip)
+{
+    auto *button = new OrvatIconButton(OrvatGlyph::Back, tooltip);
+    button->setCustomIcon(refreshIcon(OrvatColors::text));
+    return button;
+}
+
+QLabel *companionHistoryText(const QString &text, const OrvatTextStyle &style)
+{
+    QLabel *label = orvatTextLabel(text, style);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(text);
+    return label;
+}
+
+CompanionHistoryTint::CompanionHistoryTint(const QColor &tint, QWidget *parent)
+    : QWidget(parent)
+    , m_tint(tint)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(14, 12, 14, 12);
+    m_column->setSpacing(6);
+}
+
+void CompanionHistoryTint::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_tint);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+QWidget *companionHistoryDivider()
+{
+    auto *divider = new Divider;
+    divider->setObjectName(QStringLiteral("companion-history-divider"));
+    return divider;
+}
+
+} // namespace orvat
