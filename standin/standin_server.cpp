@@ -8,6 +8,7 @@
 #include "control/companion_control.h"
 #include "control/companion_history_control.h"
 #include "control/companion_message_control.h"
+#include "control/companion_replacement_control.h"
 #include "control/content_control.h"
 #include "control/friend_request_control.h"
 #include "control/hall_summary_control.h"
@@ -127,6 +128,7 @@ struct StandinServer::Private
             addCompanionMessageControlRoutes(router, context);
             addCompanionChangeControlRoutes(router, context);
             addCompanionHistoryControlRoutes(router, context);
+            addCompanionReplacementControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

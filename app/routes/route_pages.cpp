@@ -44,6 +44,8 @@
 #include "app/pages/companion/provider/companion_provider_page.h"
 #include "app/pages/companion/provider/companion_request_page.h"
 #include "app/pages/companion/records/companion_record_detail_page.h"
+#include "app/pages/companion/replacements/companion_replacement_detail_page.h"
+#include "app/pages/companion/replacements/companion_replacements_page.h"
 #include "app/pages/companion/reserve/companion_reserve_page.h"
 #include "app/pages/conversation/conversation_page.h"
 #include "app/pages/conversation_settings/c2c_chat_settings_page.h"
@@ -79,7 +81,6 @@
 #include "app/pages/notification_settings/notification_settings_page.h"
 #include "app/pages/onboarding/complete_profile_page.h"
 #include "app/pages/onboarding/select_interests_page.h"
-#include "app/pages/placeholder/placeholder_page.h"
 #include "app/pages/post_detail/post_detail_page.h"
 #include "app/pages/profile_edit/edit_profile_page.h"
 #include "app/pages/public_profile/public_user_profile_page.h"
@@ -93,11 +94,6 @@
 namespace orvat::RoutePages {
 
 namespace {
-
-QWidget *pushed(const char *title)
-{
-    return new PlaceholderPage(QString::fromUtf8(title));
-}
 
 LegalDocumentReadScope readScopeOf(const RouteState &state)
 {
@@ -436,9 +432,11 @@ QWidget *companionHistoryDetail(const RoutePageContext &context, const RouteStat
         state.pathParameter(QStringLiteral("assignment_id")).value_or(QString()));
 }
 
-QWidget *companionReplacementDetail(const RoutePageContext &, const RouteState &)
+QWidget *companionReplacementDetail(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("更换详情");
+    return new CompanionReplacementDetailPage(
+        *context.container,
+        state.pathParameter(QStringLiteral("replacement_id")).value_or(QString()));
 }
 
 QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
@@ -446,9 +444,10 @@ QWidget *companionHistory(const RoutePageContext &context, const RouteState &)
     return new CompanionHistoryPage(*context.container);
 }
 
-QWidget *companionReplacements(const RoutePageContext &, const RouteState &)
+QWidget *companionReplacements(const RoutePageContext &context, const RouteState &state)
 {
-    return pushed("更换记录");
+    return new CompanionReplacementsPage(
+        *context.container, state.queryParameter(QStringLiteral("booking_id")).value_or(QString()));
 }
 
 QWidget *companionCatalog(const RoutePageContext &context, const RouteState &state)

@@ -7,6 +7,7 @@
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
 #include "companion_wallet_endpoints.h"
+#include "companion_replacement_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -53,6 +54,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionBenefitRoutes(router, context);
     addCompanionMessageRoutes(router, context);
     addCompanionChangeRoutes(router, context);
+    addCompanionReplacementRoutes(router, context);
     addCompanionProviderRoutes(router, context);
     addCompanionCalendarRoutes(router, context);
     addCompanionHistoryRoutes(router, context);

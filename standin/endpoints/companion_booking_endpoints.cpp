@@ -7,6 +7,7 @@
 #include "social/social_errors.h"
 #include "store/companion_machine.h"
 #include "store/companion_provider_desk.h"
+#include "store/companion_replacements.h"
 #include "store/database.h"
 
 #include <chrono>
@@ -206,12 +207,16 @@ void addCompanionBookingRoutes(Router &router, EndpointContext &context)
             });
         });
 
-        add("POST", "/bookings/{id}/confirmation-code", [routes](const RouteContext &r) {
+        World *world = &context.world;
+        add("POST", "/bookings/{id}/confirmation-code", [routes, world](const RouteContext &r) {
             const qint64 id = pathId(r.params.value(0));
-            return routes->write(r,
-                                 [id](CompanionMachine &machine, qint64 userId, const Json &body) {
-                                     return machine.confirmationCode(id, userId, body);
-                                 });
+            return routes->write(r, [id, world](CompanionMachine &machine, qint64 userId,
+                                                const Json &body) {
+                // A replacement's handover code follows the replacement's rules.
+                if (companionHandoverCodeRequest(body))
+                    return CompanionReplacements(machine, *world).handoverCode(id, userId, body);
+                return machine.confirmationCode(id, userId, body);
+            });
         });
         add("POST", "/bookings/{id}/cancellation-requests", [routes](const RouteContext &r) {
             const qint64 id = pathId(r.params.value(0));

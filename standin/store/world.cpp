@@ -10,6 +10,7 @@
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
 #include "content/companion_booking_seed.h"
+#include "content/companion_replacement_seed.h"
 #include "content/content_seed.h"
 #include "content/creator_content_seed.h"
 #include "content/large_collection_seed.h"
@@ -99,6 +100,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedSearchWorld(*this);
     seedAccountSettings(*this, config.passwordIterations, clock.epochMillis());
     seedCompanionMarket(*this, clock.epochMillis());
+    seedCompanionReplacement(*this, clock.epochMillis());
     seedCompanionBenefits(*this, clock.epochMillis());
     seedCompanionMessages(*this, clock.epochMillis());
     seedCompanionCalendar(*this, clock.epochMillis());

@@ -214,7 +214,9 @@ TEST_F(StandinCompanionMarket, TheBuyerHasAnOrderInEveryStateTheNewestStillMatch
 
     // The service person serves every one past matching, and may claim it.
     const json served = list(kMaplePhone, QStringLiteral("scope=provider&limit=50"));
-    EXPECT_EQ(served["items"].size() + 1, page["items"].size());
+    // All but the matching one and the one 13800000005 serves (offered to him for a
+    // replacement).
+    EXPECT_EQ(served["items"].size() + 2, page["items"].size());
     for (const json &item : served["items"]) {
         EXPECT_EQ(item["viewer_role"], "provider");
         EXPECT_TRUE(item["payment_attempts"].empty()) << "the buyer's money is the buyer's";

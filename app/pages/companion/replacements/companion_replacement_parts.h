@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/constants/orvat_text_styles.h"
+
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+
+namespace orvat {
+
+// A wrapped, selectable label read out as its text.
+QLabel *companionReplacementText(const QString &text, const OrvatTextStyle &style);
+// The circular arrow of the pages' refresh buttons.
+QIcon companionReplacementRefreshIcon(const QColor &color);
+
+} // namespace orvat
