@@ -1,5 +1,6 @@
 #include "companion_change_endpoints.h"
 
+#include "companion_write.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "query_values.h"
@@ -15,7 +16,6 @@ namespace orvat::standin {
 namespace {
 
 // As for the order writes: long enough for the network stack's own resend.
-constexpr qint64 kLostAnswerMillis = 1000;
 
 using ChangeWrite = std::function<OrderedJson(CompanionChanges &, qint64 userId, const Json &body)>;
 
@@ -40,41 +40,11 @@ public:
 
     Reply write(const RouteContext &route, const ChangeWrite &act) const
     {
-        IdempotentRequest idempotent(m.world, route);
-        const qint64 userId = route.auth().userId;
-        const QString key = QString::fromLatin1(
-            route.request.header("idempotency-key").value_or(QByteArray()).trimmed());
-        CompanionMarket market(m.world.db());
-        if (auto replay = idempotent.replay()) {
-            replay->dropConnection = market.isAnswerLost(userId, key, m.now());
-            return *replay;
-        }
-        const UserRecord user = m.currentUser(route);
-        if (!user.companionEnabled)
-            throw forbidden(QStringLiteral("陪同服务暂不可用"));
-        const auto fault = market.takeWriteFault(user.id);
-        if (fault && fault->kind == CompanionWriteFault::Kind::Unavailable)
-            throw companionUnavailable();
-        Reply reply;
-        try {
-            const Json body = jsonObjectBody(route.request);
-            Database::Transaction transaction(m.world.db());
+        return companionWrite(m, route, [this, &act](qint64 userId, const Json &body) {
             CompanionMachine machine(m.world, m.now());
             CompanionChanges changes(machine);
-            reply = idempotent.answer(act(changes, user.id, body), m.now());
-            if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
-                market.loseAnswer(user.id, key, m.now() + kLostAnswerMillis);
-            transaction.commit();
-        } catch (const ApiError &error) {
-            if (!fault)
-                throw;
-            reply = Reply::failure(error);
-        }
-        if (fault && fault->kind == CompanionWriteFault::Kind::Drop)
-            reply.dropConnection = true;
-        if (fault && fault->kind == CompanionWriteFault::Kind::Hold)
-            reply.holdFor = std::chrono::milliseconds(fault->holdMillis);
-        return reply;
+            return act(changes, userId, body);
+        });
     }
 
 private:
