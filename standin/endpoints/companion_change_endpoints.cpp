@@ -15,8 +15,6 @@ namespace orvat::standin {
 
 namespace {
 
-// As for the order writes: long enough for the network stack's own resend.
-
 using ChangeWrite = std::function<OrderedJson(CompanionChanges &, qint64 userId, const Json &body)>;
 
 class ChangeRoutes
