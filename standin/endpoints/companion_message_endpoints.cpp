@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kPage = 20;
 constexpr int kMaxPage = 50;
-// As the order writes: long enough for the network stack's own resend.
 
 class CompanionMessageRoutes
 {
