@@ -243,7 +243,12 @@ TEST_F(CompanionDelegateRoad, TheBuyerInvitesAFriendWhoAccepts)
     QWidget *confirm =
         driver->waitFor([&] { return WindowDriver::buttonAnywhere(QStringLiteral("确认邀请")); });
     ASSERT_NE(confirm, nullptr) << "the confirmation asks first";
-    driver->click(confirm);
+    // A click landing while the dialog still fades in is not taken; click
+    // until the dialog has gone with its answer.
+    driver->clickUntil(confirm, [&]() -> QWidget * {
+        return stored().value(QStringLiteral("grants")).toArray().isEmpty() ? nullptr
+                                                                            : window.get();
+    });
 
     ASSERT_TRUE(driver->waitUntil([&] {
         return !stored().value(QStringLiteral("grants")).toArray().isEmpty();
