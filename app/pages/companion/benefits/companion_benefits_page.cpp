@@ -14,6 +14,7 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
+#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_text_dialog.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -76,32 +77,6 @@ QPushButton *button(const QString &text, CompanionButtonLook look, const QString
     b->setObjectName(objectName);
     styleCompanionButton(b, look);
     return b;
-}
-
-QIcon refreshIcon(const QColor &color)
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(
-            QPen(color, std::max(1.6, size * 0.085), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF ring =
-            QRectF(0, 0, size, size).adjusted(size * 0.2, size * 0.2, -size * 0.2, -size * 0.2);
-        painter.drawArc(ring, 60 * 16, 290 * 16);
-        QPainterPath head;
-        const QPointF tip(ring.center().x() + ring.width() * 0.25,
-                          ring.top() + ring.height() * 0.067);
-        head.moveTo(tip + QPointF(-size * 0.16, -size * 0.06));
-        head.lineTo(tip);
-        head.lineTo(tip + QPointF(-size * 0.04, size * 0.17));
-        painter.drawPath(head);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 QString rowText(const CompanionBenefitRow &row)
@@ -255,7 +230,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
         connect(m_refresh, &OrvatIconButton::clicked, this, &CompanionBenefitsPage::startRefresh);
         actions << m_refresh;
     }
-    m_refresh->setCustomIcon(refreshIcon(OrvatColors::text));
+    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
     m_refresh->setObjectName(QStringLiteral("companion_benefits_refresh"));
 
     m_sections = new CompanionBenefitSections(container, this);

@@ -6,6 +6,7 @@
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
+#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -27,32 +28,6 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("companion.bookings_page");
-
-QIcon refreshIcon(const QColor &color)
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(
-            QPen(color, std::max(1.6, size * 0.085), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF ring =
-            QRectF(0, 0, size, size).adjusted(size * 0.2, size * 0.2, -size * 0.2, -size * 0.2);
-        painter.drawArc(ring, 60 * 16, 290 * 16);
-        QPainterPath head;
-        const QPointF tip(ring.center().x() + ring.width() * 0.25,
-                          ring.top() + ring.height() * 0.067);
-        head.moveTo(tip + QPointF(-size * 0.16, -size * 0.06));
-        head.lineTo(tip);
-        head.lineTo(tip + QPointF(-size * 0.04, size * 0.17));
-        painter.drawPath(head);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QCoro::Task<> refreshList(std::shared_ptr<OrvatPagedListState> state)
 {
@@ -90,7 +65,7 @@ CompanionBookingsPage::CompanionBookingsPage(ProviderContainer &container, const
 {
     setObjectName(QStringLiteral("companion_bookings_page"));
     m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新预约"));
-    m_refresh->setCustomIcon(refreshIcon(OrvatColors::text));
+    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
     m_refresh->setObjectName(QStringLiteral("companion_bookings_refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, &CompanionBookingsPage::refreshVisible);
 

@@ -10,6 +10,7 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
+#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion_order/companion_booking_actions.h"
@@ -45,32 +46,6 @@ QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAccessibleName(text);
     return label;
-}
-
-QIcon refreshIcon(const QColor &color)
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(
-            QPen(color, std::max(1.6, size * 0.085), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF ring =
-            QRectF(0, 0, size, size).adjusted(size * 0.2, size * 0.2, -size * 0.2, -size * 0.2);
-        painter.drawArc(ring, 60 * 16, 290 * 16);
-        QPainterPath head;
-        const QPointF tip(ring.center().x() + ring.width() * 0.25,
-                          ring.top() + ring.height() * 0.067);
-        head.moveTo(tip + QPointF(-size * 0.16, -size * 0.06));
-        head.lineTo(tip);
-        head.lineTo(tip + QPointF(-size * 0.04, size * 0.17));
-        painter.drawPath(head);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 // The status panel's round mark: its glyph and colour follow the status.
@@ -191,7 +166,7 @@ CompanionChangeDetailPage::CompanionChangeDetailPage(ProviderContainer &containe
     area->setWidget(centred);
 
     m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新变更"));
-    m_refresh->setCustomIcon(refreshIcon(OrvatColors::text));
+    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
     m_refresh->setObjectName(QStringLiteral("companion-change-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 

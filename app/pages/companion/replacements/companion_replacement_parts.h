@@ -11,7 +11,5 @@ namespace orvat {
 
 // A wrapped, selectable label read out as its text.
 QLabel *companionReplacementText(const QString &text, const OrvatTextStyle &style);
-// The circular arrow of the pages' refresh buttons.
-QIcon companionReplacementRefreshIcon(const QColor &color);
 
 } // namespace orvat

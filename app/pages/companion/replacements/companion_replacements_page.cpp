@@ -6,6 +6,7 @@
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
+#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -96,7 +97,7 @@ CompanionReplacementsPage::CompanionReplacementsPage(ProviderContainer &containe
     };
 
     m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新替换状态"));
-    m_refresh->setCustomIcon(companionReplacementRefreshIcon(OrvatColors::text));
+    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
     m_refresh->setObjectName(QStringLiteral("companion-replacements-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 
@@ -131,7 +132,7 @@ QWidget *CompanionReplacementsPage::buildList(const CompanionPage<CompanionRepla
     column->setSpacing(12);
     if (page.items.isEmpty()) {
         auto *icon = new QLabel;
-        icon->setPixmap(companionReplacementRefreshIcon(OrvatColors::secondaryText).pixmap(32));
+        icon->setPixmap(companionRefreshIcon(OrvatColors::secondaryText).pixmap(32));
         icon->setAlignment(Qt::AlignCenter);
         icon->setAccessibleName(QStringLiteral("暂无记录图标"));
         QLabel *empty = companionReplacementText(QStringLiteral("暂无人员替换记录"),
