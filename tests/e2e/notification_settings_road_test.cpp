@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QJsonObject>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -77,6 +78,9 @@ TEST_F(NotificationSettingsRoad, AllDayQuietHoursSilenceAFriendsMessageUntilSwit
 {
     QWidget *entry = reachOnTab(4, [&] { return driver->named("mine-settings-entry"); });
     ASSERT_NE(entry, nullptr) << standin->output().toStdString();
+    // Under the settings pages the tab bar is covered but still counts.
+    const QPointer<QWidget> messagesTab = driver->named(QStringLiteral("primary-tab-3"));
+    ASSERT_NE(messagesTab, nullptr);
     driver->click(entry);
     QWidget *menuRow =
         driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("通知与推送")); });
@@ -85,6 +89,14 @@ TEST_F(NotificationSettingsRoad, AllDayQuietHoursSilenceAFriendsMessageUntilSwit
         menuRow, [&] { return WindowDriver::anywhere(QStringLiteral("notification-settings-page")); });
     ASSERT_NE(page, nullptr) << "\"通知与推送\" opens the overview";
 
+    // A first message, before quiet hours, notifies and leaves the friend's
+    // mute setting loaded: later messages are judged the moment they land.
+    const int first = int(notifications.notified.size());
+    const auto [warm, warmAnswer] = friendSays(QStringLiteral("晚上好"));
+    ASSERT_EQ(warm, 200) << warmAnswer.toStdString();
+    ASSERT_TRUE(driver->waitUntil([&] { return notifications.notified.size() > first; }, 30000))
+        << "a message outside quiet hours raises a notification";
+
     chooseQuietHours(QStringLiteral("notification-quiet-mode-allDay"));
     ASSERT_TRUE(driver->waitUntil([&] { return quietHoursValue() == QStringLiteral("全天"); }))
         << quietHoursValue().toStdString() << "\n"
@@ -92,8 +104,14 @@ TEST_F(NotificationSettingsRoad, AllDayQuietHoursSilenceAFriendsMessageUntilSwit
     driver->snapshot(QStringLiteral("notification_settings_all_day"));
 
     const int before = int(notifications.notified.size());
+    const QString unreadBefore = messagesTab->accessibleDescription();
     const auto [quiet, quietAnswer] = friendSays(QStringLiteral("夜里的消息"));
     ASSERT_EQ(quiet, 200) << quietAnswer.toStdString();
+    // Quiet hours end only once the client holds the quiet message.
+    ASSERT_TRUE(driver->waitUntil(
+        [&] { return messagesTab->accessibleDescription() != unreadBefore; }, 30000))
+        << "the quiet message reaches the Messages tab: "
+        << unreadBefore.toStdString();
 
     chooseQuietHours(QStringLiteral("notification-quiet-mode-disabled"));
     ASSERT_TRUE(driver->waitUntil([&] { return quietHoursValue() == QStringLiteral("未开启"); }));
