@@ -82,9 +82,12 @@ TEST_F(CompanionReplacementRoad, TheNewServicePersonTakesOverWithTheBuyersCode)
     QWidget *open = visible(kOpenPrefix + id);
     ASSERT_NE(open, nullptr);
     driver->scrollIntoView(open);
-    ASSERT_NE(driver->clickUntil(
-                  open, [] { return visible(QStringLiteral("companion-replacement-page")); }),
-              nullptr);
+    QWidget *detail =
+        patientClick([&] { return visible(kOpenPrefix + id); },
+                     [] { return visible(QStringLiteral("companion-replacement-page")); });
+    if (!detail)
+        driver->snapshot(QStringLiteral("companion_replacement_no_detail"));
+    ASSERT_NE(detail, nullptr) << standin->output().right(2000).toStdString();
     QAbstractButton *accept = action(QStringLiteral("accept"));
     ASSERT_NE(accept, nullptr) << standin->output().right(3000).toStdString();
     EXPECT_EQ(accept->text(), QStringLiteral("接受人员替换"));

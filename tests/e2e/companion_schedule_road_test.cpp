@@ -64,6 +64,24 @@ protected:
         return names;
     }
 
+    // The stand-in's days of the service person around `day`, for a failure.
+    QString calendarAnswer(QDate day)
+    {
+        CompanionAccount servicePerson(standin->origin(), *driver);
+        if (!servicePerson.signIn(kServicePerson, kTestSmsCode))
+            return QStringLiteral("(no session)");
+        const QTimeZone beijing(8 * 3600);
+        return servicePerson
+            .get(QStringLiteral("/api/v2/companion/provider/calendar?from=%1&to=%2")
+                     .arg(QDateTime(day.addDays(-1), QTime(0, 0), beijing)
+                              .toUTC()
+                              .toString(Qt::ISODate),
+                          QDateTime(day.addDays(2), QTime(0, 0), beijing)
+                              .toUTC()
+                              .toString(Qt::ISODate)))
+            .text();
+    }
+
     static QString slotLine(const QString &slot)
     {
         QWidget *card = visible(slot);
@@ -118,6 +136,7 @@ TEST_F(CompanionScheduleRoad, ADeclaredRangeAndAnOwnOrderShowOnTheirDay)
         return button && button->isEnabled() ? button : nullptr;
     });
     ASSERT_NE(add, nullptr) << standin->output().right(3000).toStdString();
+    ASSERT_NE(driver->waitFor([] { return visible(QStringLiteral("calendar-grid")); }), nullptr);
     driver->snapshot(QStringLiteral("companion_schedule_month"));
 
     // The day before to the day after.
@@ -153,7 +172,7 @@ TEST_F(CompanionScheduleRoad, ADeclaredRangeAndAnOwnOrderShowOnTheirDay)
         return names.contains(reserved) && !declared.isEmpty();
     })) << slotNames().join(QLatin1Char(' ')).toStdString()
         << "\n"
-        << standin->output().right(3000).toStdString();
+        << calendarAnswer(day).toStdString();
     EXPECT_EQ(slotLine(reserved), kMuseum);
     EXPECT_EQ(slotLine(declared), QStringLiteral("可接新预约"));
     EXPECT_EQ(visible(QStringLiteral("calendar-remove-booking-") + id), nullptr)

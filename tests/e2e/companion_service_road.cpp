@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -133,6 +134,22 @@ bool CompanionServiceRoad::scrollUntil(const QString &list, const std::function<
         bar->setValue(bar->value() + area->viewport()->height() / 2);
     }
     return found();
+}
+
+QWidget *CompanionServiceRoad::patientClick(const std::function<QWidget *()> &target,
+                                            const std::function<QWidget *()> &arrived)
+{
+    QElapsedTimer sinceClick;
+    return driver->waitFor([&]() -> QWidget * {
+        if (QWidget *shown = arrived())
+            return shown;
+        QWidget *widget = target();
+        if (widget && (!sinceClick.isValid() || sinceClick.elapsed() >= 600)) {
+            sinceClick.start();
+            driver->click(widget);
+        }
+        return nullptr;
+    });
 }
 
 QWidget *CompanionServiceRoad::openWorkbenchLink(const QString &title,

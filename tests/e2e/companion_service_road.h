@@ -37,6 +37,11 @@ protected:
     // Scrolls the list named `list` half a screen at a time until
     // `found` holds; false at the list's end.
     bool scrollUntil(const QString &list, const std::function<bool()> &found);
+    // Clicks what `target` finds, again every 600 ms, until `arrived` finds
+    // what the click opens: a guarded navigation drops a tap within 500 ms of
+    // the last accepted one, and a quicker cadence keeps landing inside it.
+    QWidget *patientClick(const std::function<QWidget *()> &target,
+                          const std::function<QWidget *()> &arrived);
     // Presses the app bar's back arrow once, if it shows.
     void back();
 
