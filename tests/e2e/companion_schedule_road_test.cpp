@@ -64,6 +64,17 @@ protected:
         return names;
     }
 
+    QString dayListNames() const
+    {
+        driver->snapshot(QStringLiteral("companion_schedule_day_list"));
+        QStringList names;
+        if (QWidget *list = visible(QStringLiteral("calendar-day-list")))
+            for (QWidget *w : list->findChildren<QWidget *>())
+                if (!w->objectName().isEmpty())
+                    names << w->objectName() + (w->isVisible() ? "" : "(hidden)");
+        return names.join(QLatin1Char(' '));
+    }
+
     // The stand-in's days of the service person around `day`, for a failure.
     QString calendarAnswer(QDate day)
     {
@@ -158,8 +169,19 @@ TEST_F(CompanionScheduleRoad, ADeclaredRangeAndAnOwnOrderShowOnTheirDay)
     ASSERT_TRUE(driver->waitUntil(
         [] { return visible(QStringLiteral("companion-date-range-sheet")) == nullptr; }));
 
-    // The day holds the declared range and the order's slot.
+    // The new range shows once the month is read again; then the day holds
+    // the declared range and the order's slot.
+    ASSERT_TRUE(driver->waitUntil([] {
+        QWidget *list = visible(QStringLiteral("calendar-day-list"));
+        return list && !list->findChildren<QWidget *>(
+                                QRegularExpression(QStringLiteral("^calendar-remove-[0-9]+$")))
+                            .isEmpty();
+    })) << dayListNames().toStdString();
+    const QString title = QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
     ASSERT_TRUE(clickDay(QStringLiteral("calendar-day-"), day, QStringLiteral("calendar-next")));
+    ASSERT_TRUE(driver->waitUntil([&] {
+        return labelText(QStringLiteral("calendar-day-title")).startsWith(title);
+    })) << labelText(QStringLiteral("calendar-day-title")).toStdString();
     const QString reserved = QStringLiteral("calendar-slot-booking-") + id;
     QString declared;
     ASSERT_TRUE(driver->waitUntil([&] {
@@ -172,7 +194,8 @@ TEST_F(CompanionScheduleRoad, ADeclaredRangeAndAnOwnOrderShowOnTheirDay)
         return names.contains(reserved) && !declared.isEmpty();
     })) << slotNames().join(QLatin1Char(' ')).toStdString()
         << "\n"
-        << calendarAnswer(day).toStdString();
+        << calendarAnswer(day).toStdString() << "\n"
+        << dayListNames().toStdString();
     EXPECT_EQ(slotLine(reserved), kMuseum);
     EXPECT_EQ(slotLine(declared), QStringLiteral("可接新预约"));
     EXPECT_EQ(visible(QStringLiteral("calendar-remove-booking-") + id), nullptr)
