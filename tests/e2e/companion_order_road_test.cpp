@@ -256,6 +256,8 @@ TEST_F(CompanionOrderRoad, AnOrderGoesFromBookingToReviewBetweenTwoClients)
         return row(list, 0).contains(QStringLiteral("好的，马上过来"));
     })) << row(list, 0).toStdString();
     EXPECT_FALSE(row(list, 0).startsWith(QStringLiteral("我："))) << row(list, 0).toStdString();
+    ASSERT_TRUE(driver->waitUntil(
+        [&] { return list->visualRect(list->model()->index(1, 0)).bottom() > 0; }));
     driver->snapshot(QStringLiteral("companion_order_messages"));
     back();
     ASSERT_TRUE(driver->waitUntil([&] { return booking.page() != nullptr; }));
