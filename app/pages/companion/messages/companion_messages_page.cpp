@@ -237,8 +237,17 @@ CompanionMessagesPage::CompanionMessagesPage(QString bookingId, QWidget *parent)
     // The list takes every spare pixel; the line below keeps its own height.
     QWidget *body = centred(column);
     body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_scaffold = new CompanionScaffold(QStringLiteral("服务沟通"), body, {help, refreshButton},
-                                       centred(bottom));
+    // The round buttons fill their whole box: set them off from each other
+    // and from the window's edge.
+    auto *actions = new QWidget;
+    actions->setObjectName(QStringLiteral("companion-messages-actions"));
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 12, 0);
+    actionRow->setSpacing(8);
+    actionRow->addWidget(help);
+    actionRow->addWidget(refreshButton);
+    m_scaffold =
+        new CompanionScaffold(QStringLiteral("服务沟通"), body, {actions}, centred(bottom));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);

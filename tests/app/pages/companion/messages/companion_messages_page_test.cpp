@@ -483,6 +483,25 @@ TEST(CompanionMessagesPage, LeadsToTheOrderAndToTheHelpPage)
     }
 }
 
+TEST(CompanionMessagesPage, TheRoundHeaderButtonsKeepClearOfEachOtherAndOfTheEdge)
+{
+    for (const QSize size : {QSize(390, 760), QSize(1280, 820)}) {
+        SCOPED_TRACE(size.width());
+        MessagesScreen screen({}, size);
+        auto *bar = screen.page()->findChild<QWidget *>(QStringLiteral("orvat_secondary_app_bar"));
+        ASSERT_NE(bar, nullptr);
+        const auto placed = [&](const char *name) {
+            auto *button = screen.page()->findChild<QPushButton *>(QString::fromLatin1(name));
+            return QRect(button->mapTo(bar, QPoint()), button->size());
+        };
+        const QRect help = placed("companion-messages-help");
+        const QRect refresh = placed("companion-messages-refresh");
+        EXPECT_GE(bar->width() - 1 - refresh.right(), 8) << "the refresh circle touches the edge";
+        EXPECT_GE(refresh.left() - help.right() - 1, 4) << "the two circles touch";
+        EXPECT_TRUE(bar->rect().contains(help) && bar->rect().contains(refresh));
+    }
+}
+
 TEST(CompanionMessagesPage, RefreshReadsThePageAndTheOrderAgain)
 {
     MessagesScreen screen;
