@@ -164,7 +164,14 @@ TEST_F(CompanionScheduleRoad, ADeclaredRangeAndAnOwnOrderShowOnTheirDay)
         << labelText(QStringLiteral("range-status")).toStdString();
     EXPECT_EQ(labelText(QStringLiteral("range-status")),
               QStringLiteral("已选 3 天 · 含首尾日期，全天可接"));
-    driver->snapshot(QStringLiteral("companion_schedule_range_sheet"));
+    // The picture once the sheet has slid all the way in.
+    QWidget *sheet = visible(QStringLiteral("companion-date-range-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    driver->waitUntil([&] {
+        QWidget *top = sheet->window();
+        return top->rect().contains(QRect(sheet->mapTo(top, QPoint()), sheet->size()));
+    });
+    WindowDriver(sheet->window()).snapshot(QStringLiteral("companion_schedule_range_sheet"));
     driver->click(confirm);
     ASSERT_TRUE(driver->waitUntil(
         [] { return visible(QStringLiteral("companion-date-range-sheet")) == nullptr; }));
