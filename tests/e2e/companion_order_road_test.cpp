@@ -208,7 +208,7 @@ TEST_F(CompanionOrderRoad, AnOrderGoesFromBookingToReviewBetweenTwoClients)
     ASSERT_NE(order, nullptr);
     driver->click(order);
     CompanionBookingScreen booking(window.get());
-    enterCode(QStringLiteral("start"), startCode);
+    ASSERT_NO_FATAL_FAILURE(enterCode(QStringLiteral("start"), startCode));
     ASSERT_TRUE(driver->waitUntil([&] { return booking.shows(QStringLiteral("服务进行中")); }))
         << standin->output().right(3000).toStdString();
     EXPECT_EQ(status(id), QStringLiteral("IN_SERVICE"));
@@ -265,7 +265,7 @@ TEST_F(CompanionOrderRoad, AnOrderGoesFromBookingToReviewBetweenTwoClients)
     // The end code the same way.
     const QString endCode = buyer->code(id, QStringLiteral("end"));
     ASSERT_EQ(endCode.size(), 6);
-    enterCode(QStringLiteral("end"), endCode);
+    ASSERT_NO_FATAL_FAILURE(enterCode(QStringLiteral("end"), endCode));
     ASSERT_TRUE(driver->waitUntil([&] {
         return status(id) == QStringLiteral("AWAITING_COMPLETION");
     })) << status(id).toStdString();
