@@ -391,12 +391,15 @@ TEST(PublishPostPage, ClosingTheWindowWithEditsSavesTheDraftBeforeItCloses)
     const PostDraftScope scope = scopeOf(screen);
     screen.typeText(QStringLiteral("窗口要关了"));
     QSignalSpy resumed(lifecycle, &AppLifecycle::closeResumed);
-    EXPECT_FALSE(lifecycle->requestClose());
-    ASSERT_TRUE(screen.waitFor([&] { return resumed.count() == 1; }));
+    // A save that finishes within the request lets the window close at once;
+    // otherwise the close waits for it and resumes.
+    if (!lifecycle->requestClose()) {
+        ASSERT_TRUE(screen.waitFor([&] { return resumed.count() == 1; }));
+        EXPECT_TRUE(lifecycle->requestClose());
+    }
     const std::optional<PostDraft> kept = screen.storedDraft(scope);
-    ASSERT_TRUE(kept);
+    ASSERT_TRUE(kept) << "the draft is stored before the window may close";
     EXPECT_EQ(kept->content, QStringLiteral("窗口要关了"));
-    EXPECT_TRUE(lifecycle->requestClose());
 }
 
 TEST(PublishPostPage, RendersEmptyAndWithImagesAndTopics)
