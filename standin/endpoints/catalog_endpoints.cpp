@@ -4,6 +4,7 @@
 #include "companion_catalog_endpoints.h"
 #include "companion_change_endpoints.h"
 #include "companion_history_endpoints.h"
+#include "companion_income_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
 #include "companion_wallet_endpoints.h"
@@ -59,6 +60,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionCalendarRoutes(router, context);
     addCompanionHistoryRoutes(router, context);
     addCompanionWalletRoutes(router, context);
+    addCompanionIncomeRoutes(router, context);
 }
 
 } // namespace orvat::standin
