@@ -5,10 +5,11 @@
 #include "companion_change_endpoints.h"
 #include "companion_history_endpoints.h"
 #include "companion_income_endpoints.h"
+#include "companion_mall_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
-#include "companion_wallet_endpoints.h"
 #include "companion_replacement_endpoints.h"
+#include "companion_wallet_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -61,6 +62,7 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionHistoryRoutes(router, context);
     addCompanionWalletRoutes(router, context);
     addCompanionIncomeRoutes(router, context);
+    addCompanionMallRoutes(router, context);
 }
 
 } // namespace orvat::standin

@@ -5,6 +5,7 @@
 #include "companion_calendar.h"
 #include "companion_history.h"
 #include "companion_ledger.h"
+#include "companion_mall.h"
 #include "companion_messages.h"
 #include "companion_wallet.h"
 #include "companion_withdrawals.h"
@@ -110,6 +111,7 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCompanionWallet(*this, clock.epochMillis());
     seedCompanionLedger(*this, clock.epochMillis());
     seedCompanionWithdrawals(*this);
+    seedCompanionMall(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());
