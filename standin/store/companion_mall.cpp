@@ -138,7 +138,7 @@ OrderedJson CompanionMall::redeem(qint64 userId, const QString &itemId, qint64 e
     if (offer.stock <= 0)
         throw refused(QStringLiteral("该服务券已兑完"));
     auto count = m_db.prepare("SELECT COUNT(*) FROM companion_mall_redemptions "
-                              "WHERE user_id = ?1 AND item_id = ?2");
+                              "WHERE user_id = ?1 AND item_id = ?2 AND refunded = 0");
     count.bindAll(userId, itemId);
     if (count.next() && count.integer(0) >= offer.perUserLimit)
         throw refused(QStringLiteral("已达到每人兑换次数上限"));

@@ -17,6 +17,20 @@ namespace orvat {
 namespace {
 
 const QStringList kTabLabels = {QStringLiteral("服务券"), QStringLiteral("兑换记录")};
+constexpr int kMaxWidth = 720;
+
+// Keeps `content` to a readable width, centred, in a wide window.
+QWidget *readable(QWidget *content, const QMargins &margins = {})
+{
+    auto *frame = new QWidget;
+    auto *line = new QHBoxLayout(frame);
+    line->setContentsMargins(margins);
+    line->addStretch(0);
+    content->setMaximumWidth(kMaxWidth);
+    line->addWidget(content, 1);
+    line->addStretch(0);
+    return frame;
+}
 
 // A row of a mall list: what the page builds for the record it shows.
 class MallRow : public QWidget
@@ -30,6 +44,7 @@ public:
         , m_column(new QVBoxLayout(this))
     {
         m_column->setContentsMargins(16, 6, 16, 6);
+        m_column->setAlignment(Qt::AlignHCenter);
     }
 
     void bind(const CompanionBenefitItem &item)
@@ -44,6 +59,7 @@ public:
     {
         delete m_content;
         m_content = m_builder(m_item);
+        m_content->setMaximumWidth(kMaxWidth);
         m_column->addWidget(m_content);
     }
 
@@ -92,10 +108,7 @@ CompanionMallView::CompanionMallView(ProviderContainer &container, Hooks hooks, 
     ProviderContainer *c = &container;
     m_balance->setObjectName(QStringLiteral("companion_points_balance"));
     m_balance->setRetry([c] { c->invalidate(companionAccountProvider); });
-    auto *header = new QWidget;
-    auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(16, 12, 16, 8);
-    headerColumn->addWidget(m_balance);
+    QWidget *header = readable(m_balance, QMargins(16, 12, 16, 8));
 
     m_tabs = new OrvatHeaderTabView(
         header, kTabLabels, [this](int tab) { return buildList(tab); }, index);
@@ -164,7 +177,7 @@ QWidget *CompanionMallView::buildList(int tab)
     list->setClock(m_container.read(clockProvider).get());
     list->setInsets(QMargins(0, 4, 0, 16));
     if (m_hooks.footer)
-        list->setFooterWidget(m_hooks.footer());
+        list->setFooterWidget(readable(m_hooks.footer()));
     m_states[size_t(tab)] = std::move(state);
     m_lists[size_t(tab)] = list;
     return list;
