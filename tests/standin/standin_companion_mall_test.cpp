@@ -201,13 +201,30 @@ TEST_F(StandinCompanionMall, CancellingABoughtCouponGivesThePointsAndStockBack)
               409);
     EXPECT_EQ(points(kStarPhone), before);
 
+    // A cancelled redemption leaves the per-user limit as it was.
+    json limited = itemOf(kStarPhone, "mall-103"); // one per user
+    const HttpResult first =
+        redeem(kStarPhone, QStringLiteral("mall-103"), {{"expected_version", limited["version"]}});
+    ASSERT_EQ(first.status, 200);
+    const std::string firstId = first.data()["id"];
+    ASSERT_EQ(cancel(kStarPhone, QString::fromStdString(firstId),
+                     couponOf(kStarPhone, firstId)["version"].get<qint64>())
+                  .status,
+              200);
+    limited = itemOf(kStarPhone, "mall-103");
+    EXPECT_EQ(
+        redeem(kStarPhone, QStringLiteral("mall-103"), {{"expected_version", limited["version"]}})
+            .status,
+        200);
+    const qint64 afterLimited = points(kStarPhone);
+
     // A seeded coupon cost nothing and gives nothing back.
     const json seeded = couponOf(kStarPhone, "cpn-1001");
     EXPECT_EQ(seeded["points_cost"], 0);
     ASSERT_EQ(
         cancel(kStarPhone, QStringLiteral("cpn-1001"), seeded["version"].get<qint64>()).status,
         200);
-    EXPECT_EQ(points(kStarPhone), before);
+    EXPECT_EQ(points(kStarPhone), afterLimited);
 }
 
 } // namespace

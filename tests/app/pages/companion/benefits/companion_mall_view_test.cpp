@@ -516,6 +516,37 @@ TEST(CompanionPointsHeroTest, ShowsOnlyTheLinesThatApplyAndStacksWhenNarrow)
     EXPECT_FALSE(hero.isStacked());
 }
 
+TEST(CompanionCouponTicketTest, ALongAmountIsDrawnSmallerAndTheStatusKeepsItsColour)
+{
+    test::applyAppTheme();
+    const auto ticket = [](const QString &amount) {
+        return std::make_unique<CompanionCouponTicket>(
+            CompanionCouponTicket::Content{.title = QStringLiteral("券"),
+                                           .amount = amount,
+                                           .condition = QStringLiteral("满¥0.00可用"),
+                                           .validity = QStringLiteral("有效至 待确认"),
+                                           .status = QStringLiteral("可使用"),
+                                           .statusColor = QColor(0x1E, 0x5E, 0x44)},
+            nullptr, [] {});
+    };
+    auto shortAmount = ticket(QStringLiteral("¥20.00"));
+    auto longAmount = ticket(QStringLiteral("¥1234567890.00"));
+    for (auto *t : {shortAmount.get(), longAmount.get()}) {
+        t->resize(360, t->heightForWidth(360));
+        ASSERT_FALSE(t->isStacked());
+    }
+    EXPECT_LT(longAmount->amountPixelSize(), shortAmount->amountPixelSize());
+    auto *status = shortAmount->findChild<QLabel *>(QStringLiteral("companion_coupon_status"));
+    ASSERT_NE(status, nullptr);
+    const QImage image = test::renderWidget(*shortAmount, 1);
+    bool green = false;
+    const QRect area = status->geometry().translated(status->parentWidget()->pos());
+    for (int y = area.top(); y <= area.bottom() && !green; ++y)
+        for (int x = area.left(); x <= area.right() && !green; ++x)
+            green = image.pixelColor(x, y).green() > image.pixelColor(x, y).red() + 40;
+    EXPECT_TRUE(green);
+}
+
 TEST(CompanionMallViewTest, ThePointsViewListsTheLedger)
 {
     MallScreen screen(QStringLiteral("points"), [](MallScreen &s) {
