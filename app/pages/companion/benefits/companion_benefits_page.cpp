@@ -28,6 +28,7 @@
 #include "app/utils/action_guard.h"
 #include "companion_benefit_sections.h"
 #include "companion_benefit_widgets.h"
+#include "companion_income_view.h"
 #include "framework/async/spawn.h"
 
 #include <QApplication>
@@ -234,7 +235,15 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
     m_refresh->setObjectName(QStringLiteral("companion_benefits_refresh"));
 
     m_sections = new CompanionBenefitSections(container, this);
-    if (m_view == QLatin1String("invite"))
+    if (m_view == QLatin1String("income")) {
+        m_income = new CompanionIncomeView(container, *m_sections, this,
+                                           [this](QString type, QString id) {
+                                               spawn(appeal(this, type, id), kTag);
+                                           });
+        m_blocks = m_income->blocks();
+        connect(m_income, &CompanionIncomeView::changed, this,
+                &CompanionBenefitsPage::scheduleRows);
+    } else if (m_view == QLatin1String("invite"))
         m_blocks = {Gift, Headline, Campaign, Steps, Balance, Share, Note, Bind};
     else if (m_view == QLatin1String("records"))
         m_blocks = {RecordsTitle};
@@ -365,6 +374,8 @@ void CompanionBenefitsPage::scheduleRows()
 
 QString CompanionBenefitsPage::blockFingerprint(int block) const
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->fingerprint(block);
     const auto stateText = [](const auto &value) {
         if (value.isLoading())
             return QStringLiteral("loading");
@@ -426,8 +437,11 @@ void CompanionBenefitsPage::rebuildRows()
     };
     addBlocks(m_blocks);
     const size_t firstRecord = rows.size();
-    for (int section = 0; section < m_sections->count(); ++section)
+    for (int section = 0; section < m_sections->count(); ++section) {
+        if (const int head = m_income ? m_income->headOf(section) : -1; head >= 0)
+            addBlocks({head});
         m_sections->appendRows(section, rows);
+    }
     // Record rows carry buttons that a running command disables.
     const QString busy = commandRunning() ? QStringLiteral("|busy") : QString();
     for (size_t i = firstRecord; i < rows.size(); ++i) {
@@ -466,6 +480,8 @@ QWidget *CompanionBenefitsPage::buildRow(const CompanionBenefitRow &row)
 
 QWidget *CompanionBenefitsPage::buildBlock(int block)
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->buildBlock(block);
     QPointer<CompanionBenefitsPage> self(this);
     switch (block) {
     case Gift:
@@ -634,6 +650,8 @@ QWidget *CompanionBenefitsPage::buildFigureBlock()
 
 QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
 {
+    if (m_income && m_income->ownsItems(row.section))
+        return m_income->buildItem(row);
     const CompanionBenefitItem &item = row.item;
     if (m_sections->path(row.section) == kCoupons)
         return buildCoupon(item);
