@@ -29,6 +29,7 @@
 #include "companion_benefit_sections.h"
 #include "companion_benefit_widgets.h"
 #include "companion_income_view.h"
+#include "companion_ledger_row.h"
 #include "framework/async/spawn.h"
 
 #include <QApplication>
@@ -84,6 +85,11 @@ QString rowText(const CompanionBenefitRow &row)
 {
     switch (row.kind) {
     case CompanionBenefitRow::Kind::Item:
+        if (!row.item.asset.isEmpty())
+            return CompanionLedgerRow::spokenText(row.item);
+        if (row.item.title.isEmpty() && row.item.amountMinor != 0)
+            return companionMoney(row.item.amountMinor) + QLatin1Char(' ') +
+                   companionBenefitStatus(row.item.status);
         return row.item.title.isEmpty() ? companionBenefitStatus(row.item.status) : row.item.title;
     case CompanionBenefitRow::Kind::Loading:
         return QStringLiteral("正在加载");

@@ -129,10 +129,12 @@ bool CompanionIncomeView::commandRunning() const
 QString CompanionIncomeView::fingerprint(int block) const
 {
     const auto &account = m_container.read(companionAccountProvider);
+    // The part before the first "|" is what the list reads out for the row.
     QString text = stateText(account);
     const CompanionAccount *value = account.valueOrNull();
     switch (block) {
     case Balance:
+        text = QStringLiteral("可提现余额|") + text;
         if (value)
             text += QStringLiteral("|%1|%2|%3|%4")
                         .arg(value->availableCashMinor)
@@ -141,6 +143,7 @@ QString CompanionIncomeView::fingerprint(int block) const
                         .arg(value->pointsDebt);
         return text;
     case Withdraw:
+        text = QStringLiteral("申请提现|") + text;
         if (value)
             text += QStringLiteral("|%1|%2|%3|%4|%5")
                         .arg(value->availableCashMinor)
@@ -149,6 +152,12 @@ QString CompanionIncomeView::fingerprint(int block) const
                         .arg(int(value->withdrawalRestricted))
                         .arg(int(value->withdrawalUsedToday));
         return text + (commandRunning() ? QStringLiteral("|busy") : QString());
+    case Recipients:
+        return QStringLiteral("收款账户");
+    case WithdrawalsTitle:
+        return QStringLiteral("提现记录");
+    case LedgerTitle:
+        return QStringLiteral("收入流水");
     default:
         return {};
     }

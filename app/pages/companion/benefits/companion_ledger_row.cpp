@@ -61,9 +61,18 @@ CompanionLedgerRow::CompanionLedgerRow(const CompanionBenefitItem &row, QWidget 
     bind(row);
 }
 
+namespace {
+
+QString reasonOf(const CompanionBenefitItem &row)
+{
+    return row.reason.isEmpty() ? QStringLiteral("账户变动") : row.reason;
+}
+
+} // namespace
+
 void CompanionLedgerRow::bind(const CompanionBenefitItem &row)
 {
-    const QString reason = row.reason.isEmpty() ? QStringLiteral("账户变动") : row.reason;
+    const QString reason = reasonOf(row);
     const QString amount = amountText(row);
     const QString time = companionTime(row.createdAt);
     m_reason->setText(reason);
@@ -73,7 +82,7 @@ void CompanionLedgerRow::bind(const CompanionBenefitItem &row)
     setColor(m_amount, amountColor(row));
     m_time->setText(time);
     m_time->setAccessibleName(time);
-    setAccessibleName(reason + QLatin1Char(' ') + amount);
+    setAccessibleName(spokenText(row));
     setAccessibleDescription(time);
 }
 
@@ -83,6 +92,11 @@ QString CompanionLedgerRow::amountText(const CompanionBenefitItem &row)
     if (row.asset == QLatin1String("cash"))
         return sign + companionMoney(row.delta);
     return sign + QString::number(row.delta) + QStringLiteral("积分");
+}
+
+QString CompanionLedgerRow::spokenText(const CompanionBenefitItem &row)
+{
+    return reasonOf(row) + QLatin1Char(' ') + amountText(row);
 }
 
 QColor CompanionLedgerRow::amountColor(const CompanionBenefitItem &row)

@@ -22,6 +22,8 @@ public:
     // "+¥12.00", "-300积分": the sign only for a gain, a loss carries its own.
     static QString amountText(const CompanionBenefitItem &row);
     static QColor amountColor(const CompanionBenefitItem &row);
+    // What assistive technology reads for the row: the reason and the amount.
+    static QString spokenText(const CompanionBenefitItem &row);
 
     QLabel *reasonLabel() const { return m_reason; }
     QLabel *amountLabel() const { return m_amount; }

@@ -4,6 +4,7 @@
 // checks, the application through the runner and the snack bar after it.
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -15,6 +16,7 @@
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +261,14 @@ TEST(CompanionIncomePageTest, TheViewListsBalanceRulesRecordsAndLedgerInOrder)
     EXPECT_FALSE(screen.shows(QStringLiteral("存在待抵扣款项，暂不可提现。")));
     EXPECT_TRUE(screen.buttonText(QStringLiteral("申请提现"))->isEnabled());
     EXPECT_NE(screen.buttonText(QStringLiteral("申诉提现记录")), nullptr);
+    // The list reads each row out by what it shows.
+    QStringList spoken;
+    QAbstractItemModel *model = screen.page<CompanionBenefitsPage>()->list()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        spoken << model->data(model->index(row, 0), Qt::AccessibleTextRole).toString();
+    for (const char *text : {"可提现余额", "申请提现", "收款账户", "提现记录", "¥200.00 申请中",
+                             "收入流水", "服务收入 · 外滩城市漫步 +¥180.00", "账户变动 ¥-10.00"})
+        EXPECT_TRUE(spoken.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(screen.server.requestsTo("GET", kLedger)
                   .first()
                   .query.queryItemValue(QStringLiteral("asset")),
