@@ -105,10 +105,13 @@ class BenefitRowWidget : public QWidget
 {
 public:
     using Builder = std::function<QWidget *(const CompanionBenefitRow &)>;
+    // Shows `row` in the widgets built before, when it can.
+    using Rebinder = std::function<bool(QWidget *shown, const CompanionBenefitRow &row)>;
 
-    BenefitRowWidget(Builder builder, QWidget *parent)
+    BenefitRowWidget(Builder builder, Rebinder rebinder, QWidget *parent)
         : QWidget(parent)
         , m_builder(std::move(builder))
+        , m_rebinder(std::move(rebinder))
         , m_column(new QVBoxLayout(this))
     {
         m_column->setContentsMargins(0, 4, 0, 4);
@@ -118,6 +121,10 @@ public:
     {
         if (m_content && m_row == row)
             return;
+        if (m_content && m_rebinder && m_rebinder(m_content, row)) {
+            m_row = row;
+            return;
+        }
         m_row = row;
         delete m_content;
         m_content = m_builder(row);
@@ -126,6 +133,7 @@ public:
 
 private:
     Builder m_builder;
+    Rebinder m_rebinder;
     QVBoxLayout *m_column;
     CompanionBenefitRow m_row;
     QPointer<QWidget> m_content;
@@ -276,6 +284,9 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
                 return new BenefitRowWidget(
                     [self](const CompanionBenefitRow &row) -> QWidget * {
                         return self ? self->buildRow(row) : new QWidget;
+                    },
+                    [self](QWidget *shown, const CompanionBenefitRow &row) {
+                        return self && self->m_income && self->m_income->rebind(shown, row);
                     },
                     rowParent);
             },

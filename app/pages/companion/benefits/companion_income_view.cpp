@@ -304,6 +304,17 @@ QWidget *CompanionIncomeView::buildItem(const CompanionBenefitRow &row)
     return buildWithdrawal(row);
 }
 
+bool CompanionIncomeView::rebind(QWidget *shown, const CompanionBenefitRow &row) const
+{
+    if (row.kind != CompanionBenefitRow::Kind::Item || row.section != m_ledger)
+        return false;
+    auto *ledgerRow = shown->findChild<CompanionLedgerRow *>();
+    if (!ledgerRow)
+        return false;
+    ledgerRow->bind(row.item);
+    return true;
+}
+
 QWidget *CompanionIncomeView::buildWithdrawal(const CompanionBenefitRow &row)
 {
     const CompanionBenefitItem &item = row.item;

@@ -57,6 +57,9 @@ public:
     QString fingerprint(int block) const;
     QWidget *buildBlock(int block);
     QWidget *buildItem(const CompanionBenefitRow &row);
+    // Shows a ledger row in the ledger row built before (scrolling reuses
+    // them); false for anything else.
+    bool rebind(QWidget *shown, const CompanionBenefitRow &row) const;
 
     // "申请提现": opens the withdrawal page; the snack bar once it applied.
     void withdraw();
