@@ -15,6 +15,7 @@
 #include "app/utils/action_guard.h"
 #include "companion_benefit_widgets.h"
 #include "companion_benefits_page.h"
+#include "companion_ledger_row.h"
 #include "companion_mall_view.h"
 #include "framework/async/spawn.h"
 
@@ -287,26 +288,7 @@ QWidget *CompanionBenefitsPage::buildPointsBlock(int block)
 
 QWidget *CompanionBenefitsPage::buildLedgerRow(const CompanionBenefitItem &item)
 {
-    auto *panel = new CompanionPanel;
-    panel->setObjectName(QStringLiteral("companion_ledger_row"));
-    auto *head = new QWidget;
-    auto *line = new QHBoxLayout(head);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(mallText(item.reason.isEmpty() ? QStringLiteral("账户变动") : item.reason,
-                             OrvatTextStyles::bodyLarge),
-                    1);
-    const QString amount = (item.delta > 0 ? QStringLiteral("+") : QString()) +
-                           (item.asset == QLatin1String("cash")
-                                ? companionMoney(item.delta)
-                                : QString::number(item.delta) + QStringLiteral("积分"));
-    QLabel *delta = mallText(amount, OrvatTextStyles::bodyLarge,
-                             item.delta > 0 ? OrvatColors::brand : OrvatColors::text);
-    delta->setWordWrap(false);
-    line->addWidget(delta);
-    panel->addFullWidthChild(head);
-    panel->addFullWidthChild(mallText(companionTime(item.createdAt), OrvatTextStyles::bodySmall,
-                                      OrvatColors::secondaryText));
-    return panel;
+    return new CompanionLedgerRow(item);
 }
 
 } // namespace orvat

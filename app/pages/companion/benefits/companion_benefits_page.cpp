@@ -28,6 +28,8 @@
 #include "app/utils/action_guard.h"
 #include "companion_benefit_sections.h"
 #include "companion_benefit_widgets.h"
+#include "companion_income_view.h"
+#include "companion_ledger_row.h"
 #include "companion_mall_view.h"
 #include "framework/async/spawn.h"
 
@@ -85,6 +87,11 @@ QString rowText(const CompanionBenefitRow &row)
 {
     switch (row.kind) {
     case CompanionBenefitRow::Kind::Item:
+        if (!row.item.asset.isEmpty())
+            return CompanionLedgerRow::spokenText(row.item);
+        if (row.item.title.isEmpty() && row.item.amountMinor != 0)
+            return companionMoney(row.item.amountMinor) + QLatin1Char(' ') +
+                   companionBenefitStatus(row.item.status);
         return row.item.title.isEmpty() ? companionBenefitStatus(row.item.status) : row.item.title;
     case CompanionBenefitRow::Kind::Loading:
         return QStringLiteral("正在加载");
@@ -100,10 +107,13 @@ class BenefitRowWidget : public QWidget
 {
 public:
     using Builder = std::function<QWidget *(const CompanionBenefitRow &)>;
+    // Shows `row` in the widgets built before, when it can.
+    using Rebinder = std::function<bool(QWidget *shown, const CompanionBenefitRow &row)>;
 
-    BenefitRowWidget(Builder builder, QWidget *parent)
+    BenefitRowWidget(Builder builder, Rebinder rebinder, QWidget *parent)
         : QWidget(parent)
         , m_builder(std::move(builder))
+        , m_rebinder(std::move(rebinder))
         , m_column(new QVBoxLayout(this))
     {
         m_column->setContentsMargins(0, 4, 0, 4);
@@ -113,6 +123,10 @@ public:
     {
         if (m_content && m_row == row)
             return;
+        if (m_content && m_rebinder && m_rebinder(m_content, row)) {
+            m_row = row;
+            return;
+        }
         m_row = row;
         delete m_content;
         m_content = m_builder(row);
@@ -121,6 +135,7 @@ public:
 
 private:
     Builder m_builder;
+    Rebinder m_rebinder;
     QVBoxLayout *m_column;
     CompanionBenefitRow m_row;
     QPointer<QWidget> m_content;
@@ -236,7 +251,15 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
     m_refresh->setObjectName(QStringLiteral("companion_benefits_refresh"));
 
     m_sections = new CompanionBenefitSections(container, this);
-    if (m_view == QLatin1String("invite"))
+    if (m_view == QLatin1String("income")) {
+        m_income =
+            new CompanionIncomeView(container, *m_sections, this, [this](QString type, QString id) {
+                spawn(appeal(this, type, id), kTag);
+            });
+        m_blocks = m_income->blocks();
+        connect(m_income, &CompanionIncomeView::changed, this,
+                &CompanionBenefitsPage::scheduleRows);
+    } else if (m_view == QLatin1String("invite"))
         m_blocks = {Gift, Headline, Campaign, Steps, Balance, Share, Note, Bind};
     else if (m_view == QLatin1String("records"))
         m_blocks = {RecordsTitle};
@@ -273,6 +296,9 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
                     return new BenefitRowWidget(
                         [self](const CompanionBenefitRow &row) -> QWidget * {
                             return self ? self->buildRow(row) : new QWidget;
+                        },
+                        [self](QWidget *shown, const CompanionBenefitRow &row) {
+                            return self && self->m_income && self->m_income->rebind(shown, row);
                         },
                         rowParent);
                 },
@@ -381,6 +407,8 @@ void CompanionBenefitsPage::scheduleRows()
 
 QString CompanionBenefitsPage::blockFingerprint(int block) const
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->fingerprint(block);
     const auto stateText = [](const auto &value) {
         if (value.isLoading())
             return QStringLiteral("loading");
@@ -448,8 +476,11 @@ void CompanionBenefitsPage::rebuildRows()
     };
     addBlocks(m_blocks);
     const size_t firstRecord = rows.size();
-    for (int section = 0; section < m_sections->count(); ++section)
+    for (int section = 0; section < m_sections->count(); ++section) {
+        if (const int head = m_income ? m_income->headOf(section) : -1; head >= 0)
+            addBlocks({head});
         m_sections->appendRows(section, rows);
+    }
     // Record rows carry buttons that a running command disables.
     const QString busy = commandRunning() ? QStringLiteral("|busy") : QString();
     for (size_t i = firstRecord; i < rows.size(); ++i) {
@@ -488,6 +519,8 @@ QWidget *CompanionBenefitsPage::buildRow(const CompanionBenefitRow &row)
 
 QWidget *CompanionBenefitsPage::buildBlock(int block)
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->buildBlock(block);
     QPointer<CompanionBenefitsPage> self(this);
     switch (block) {
     case Gift:
@@ -660,6 +693,8 @@ QWidget *CompanionBenefitsPage::buildFigureBlock()
 
 QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
 {
+    if (m_income && m_income->ownsItems(row.section))
+        return m_income->buildItem(row);
     const CompanionBenefitItem &item = row.item;
     if (m_sections->path(row.section) == kCoupons)
         return buildCoupon(item, CouponMode::Coupons);

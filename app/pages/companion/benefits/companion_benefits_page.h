@@ -19,6 +19,7 @@ namespace orvat {
 
 class ActionGuard;
 class CompanionBenefitSections;
+class CompanionIncomeView;
 class CompanionMallView;
 class CompanionScaffold;
 class OrvatIconButton;
@@ -138,6 +139,8 @@ private:
     OrvatIconButton *m_refresh = nullptr;
     QPushButton *m_coupons = nullptr;
     CompanionBenefitSections *m_sections = nullptr;
+    // The income view's blocks and rows; null in the other views.
+    CompanionIncomeView *m_income = nullptr;
     RowListSource<CompanionBenefitRow> *m_source = nullptr;
     OrvatPagedList<CompanionBenefitRow> *m_list = nullptr;
     std::vector<int> m_blocks;
