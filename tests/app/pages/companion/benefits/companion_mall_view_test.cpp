@@ -369,6 +369,8 @@ TEST(CompanionMallViewTest, RedemptionRecordsShowThePointsSpentAndNoUseButton)
         QWidget *row = screen.row(title, "companion_coupon_row");
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(screen.ticket(title)->statusText(), QString::fromUtf8(c.status));
+        // Without a threshold a coupon still names it.
+        EXPECT_EQ(ticketLines(screen.ticket(title)).value(1), QStringLiteral("满¥0.00可用"));
         auto *spent = row->findChild<QLabel *>(QStringLiteral("companion_coupon_spent"));
         ASSERT_NE(spent, nullptr);
         EXPECT_EQ(spent->text(), QString::fromUtf8(c.spent));
