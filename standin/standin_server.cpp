@@ -7,6 +7,7 @@
 #include "control/companion_change_control.h"
 #include "control/companion_control.h"
 #include "control/companion_history_control.h"
+#include "control/companion_income_control.h"
 #include "control/companion_message_control.h"
 #include "control/companion_replacement_control.h"
 #include "control/content_control.h"
@@ -129,6 +130,7 @@ struct StandinServer::Private
             addCompanionChangeControlRoutes(router, context);
             addCompanionHistoryControlRoutes(router, context);
             addCompanionReplacementControlRoutes(router, context);
+            addCompanionIncomeControlRoutes(router, context);
         }
         // Failing reads on purpose is for tests only.
         if (config.control && config.testMode) {

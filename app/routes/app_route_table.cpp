@@ -108,6 +108,8 @@ std::vector<RouteEntry> appRouteTable(AppRouteContext c)
         route(c, "/companion/provider", "", companionProvider),
         route(c, "/companion/provider/calendar", "", companionCalendar),
         route(c, "/companion/benefits", "", companionBenefits),
+        route(c, "/companion/benefits/recipients", "", companionRecipients),
+        route(c, "/companion/benefits/withdrawal", "", companionWithdrawal),
         route(c, "/companion/delegates", "", companionDelegates),
         route(c, "/s/:share_token", "share-deep-link", shareDeepLink),
         route(c, "/intro", "intro-guide", introGuide),

@@ -30,6 +30,8 @@
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
 #include "app/pages/companion/benefits/companion_benefits_page.h"
+#include "app/pages/companion/benefits/companion_recipients_page.h"
+#include "app/pages/companion/benefits/companion_withdrawal_page.h"
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
 #include "app/pages/companion/calendar/companion_calendar_page.h"
@@ -524,6 +526,17 @@ QWidget *companionBenefits(const RoutePageContext &context, const RouteState &st
     return new CompanionBenefitsPage(
         *context.container,
         state.queryParameter(QStringLiteral("tab")).value_or(QStringLiteral("mall")));
+}
+
+QWidget *companionRecipients(const RoutePageContext &, const RouteState &state)
+{
+    return new CompanionRecipientsPage(state.queryParameter(QStringLiteral("pick")) ==
+                                       QStringLiteral("1"));
+}
+
+QWidget *companionWithdrawal(const RoutePageContext &, const RouteState &)
+{
+    return new CompanionWithdrawalPage;
 }
 
 QWidget *companionDelegates(const RoutePageContext &, const RouteState &)

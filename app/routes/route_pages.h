@@ -96,6 +96,8 @@ QWidget *companionClaimProgress(const RoutePageContext &context, const RouteStat
 QWidget *companionProvider(const RoutePageContext &context, const RouteState &state);
 QWidget *companionCalendar(const RoutePageContext &context, const RouteState &state);
 QWidget *companionBenefits(const RoutePageContext &context, const RouteState &state);
+QWidget *companionRecipients(const RoutePageContext &context, const RouteState &state);
+QWidget *companionWithdrawal(const RoutePageContext &context, const RouteState &state);
 QWidget *companionDelegates(const RoutePageContext &context, const RouteState &state);
 
 // Content, people, groups and messages.

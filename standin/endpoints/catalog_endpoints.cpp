@@ -4,10 +4,12 @@
 #include "companion_catalog_endpoints.h"
 #include "companion_change_endpoints.h"
 #include "companion_history_endpoints.h"
+#include "companion_income_endpoints.h"
+#include "companion_mall_endpoints.h"
 #include "companion_message_endpoints.h"
 #include "companion_provider_endpoints.h"
-#include "companion_wallet_endpoints.h"
 #include "companion_replacement_endpoints.h"
+#include "companion_wallet_endpoints.h"
 #include "endpoint_context.h"
 
 namespace orvat::standin {
@@ -59,6 +61,8 @@ void addCatalogRoutes(Router &router, EndpointContext &context)
     addCompanionCalendarRoutes(router, context);
     addCompanionHistoryRoutes(router, context);
     addCompanionWalletRoutes(router, context);
+    addCompanionIncomeRoutes(router, context);
+    addCompanionMallRoutes(router, context);
 }
 
 } // namespace orvat::standin

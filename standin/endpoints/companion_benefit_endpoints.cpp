@@ -3,6 +3,7 @@
 #include "endpoint_context.h"
 #include "query_values.h"
 #include "store/companion_benefits.h"
+#include "store/companion_mall.h"
 #include "store/database.h"
 
 namespace orvat::standin {
@@ -24,10 +25,14 @@ Reply coupons(const EndpointContext &m, const RouteContext &route)
     const qint64 start = after ? after->value(0) : 0;
 
     const QList<CompanionCouponRecord> all = CompanionBenefits(m.world.db()).coupons(user.id);
+    const CompanionMall mall(m.world.db());
     OrderedJson items = OrderedJson::array();
     qint64 index = start;
-    for (; index < all.size() && items.size() < size_t(limit); ++index)
-        items.push_back(CompanionBenefits::couponJson(all[int(index)]));
+    for (; index < all.size() && items.size() < size_t(limit); ++index) {
+        OrderedJson coupon = CompanionBenefits::couponJson(all[int(index)]);
+        coupon["points_cost"] = mall.pointsCost(user.id, all[int(index)].id);
+        items.push_back(std::move(coupon));
+    }
     OrderedJson data = OrderedJson::object();
     data["items"] = items;
     data["next_cursor"] =

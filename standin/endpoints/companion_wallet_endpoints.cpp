@@ -6,6 +6,7 @@
 #include "social/idempotent_request.h"
 #include "store/companion_benefits.h"
 #include "store/companion_machine.h"
+#include "store/companion_mall.h"
 #include "store/companion_wallet.h"
 #include "store/database.h"
 
@@ -109,6 +110,8 @@ OrderedJson cancelRedemption(const EndpointContext &m, qint64 userId, const QStr
         (coupon->expiresAt && *coupon->expiresAt <= m.now()))
         throw ApiError(409, 40924, QStringLiteral("仅未使用且未过期的服务券可以撤销"));
     benefits.setCouponStatus(userId, couponId, QStringLiteral("cancelled"));
+    // A coupon bought in the mall gives its points back.
+    CompanionMall(m.world.db()).refund(userId, couponId, m.now());
     return done();
 }
 

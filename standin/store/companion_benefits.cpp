@@ -1,7 +1,8 @@
 #include "companion_benefits.h"
 
+#include "companion_ledger.h"
 #include "companion_wallet.h"
-
+#include "companion_withdrawals.h"
 #include "database.h"
 #include "model/user_json.h"
 #include "world.h"
@@ -161,17 +162,19 @@ OrderedJson CompanionBenefits::couponJson(const CompanionCouponRecord &c)
 
 OrderedJson CompanionBenefits::accountJson(qint64 userId, qint64 now) const
 {
+    const CompanionLedger ledger(m_db);
+    const CompanionLedgerAccount figures = ledger.account(userId);
     OrderedJson json = OrderedJson::object();
-    json["version"] = 1;
-    json["available_points"] = 0;
-    json["frozen_points"] = 0;
-    json["points_debt"] = 0;
-    json["available_cash_minor"] = 0;
-    json["frozen_cash_minor"] = 0;
-    json["cash_debt_minor"] = 0;
-    json["cash_channel_enabled"] = false;
-    json["withdrawal_restricted"] = false;
-    json["withdrawal_used_today"] = false;
+    json["version"] = figures.version;
+    json["available_points"] = ledger.balance(userId, QString::fromLatin1(kLedgerPoints));
+    json["frozen_points"] = figures.frozenPoints;
+    json["points_debt"] = figures.pointsDebt;
+    json["available_cash_minor"] = ledger.balance(userId, QString::fromLatin1(kLedgerCash));
+    json["frozen_cash_minor"] = figures.frozenCashMinor;
+    json["cash_debt_minor"] = figures.cashDebtMinor;
+    json["cash_channel_enabled"] = figures.cashChannelEnabled;
+    json["withdrawal_restricted"] = figures.withdrawalRestricted;
+    json["withdrawal_used_today"] = CompanionWithdrawals(m_db).usedToday(userId, now);
     json["pending_invitation_reward_minor"] = CompanionWallet(m_db).pendingReward(userId);
     json["available_coupon_count"] = usableCouponCount(userId, now);
     return json;

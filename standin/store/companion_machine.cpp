@@ -3,6 +3,7 @@
 #include "companion_calendar.h"
 #include "companion_changes.h"
 #include "companion_messages.h"
+#include "companion_withdrawals.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
 #include "social/social_errors.h"
@@ -1021,6 +1022,7 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
         booking["status"] = toStdString(kCompleted);
         booking["completed_at"] = m_now;
         save(booking, "completed", userId);
+        creditCompanionSettlement(m_world.db(), booking, m_now);
         return view(booking, CompanionRole::Buyer);
     }
     // Only the latest code of its purpose, within its life, and only once.

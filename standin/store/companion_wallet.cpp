@@ -1,5 +1,6 @@
 #include "companion_wallet.h"
 
+#include "companion_withdrawals.h"
 #include "database.h"
 #include "http/api_error.h"
 #include "world.h"
@@ -232,12 +233,17 @@ QList<OrderedJson> CompanionWallet::appeals(qint64 userId) const
 void CompanionWallet::appeal(qint64 userId, const QString &resourceType, const QString &resourceId,
                              const QString &reason, qint64 now)
 {
-    if (resourceType != QLatin1String("invitation"))
-        throw ApiError::notFound(QStringLiteral("没有可申诉的记录"));
-    auto own =
-        m_db.prepare("SELECT 1 FROM companion_invitations WHERE id = ?1 AND inviter_id = ?2");
-    own.bindAll(resourceId, userId);
-    if (!own.next())
+    bool owned = false;
+    if (resourceType == QLatin1String("invitation")) {
+        auto own =
+            m_db.prepare("SELECT 1 FROM companion_invitations WHERE id = ?1 AND inviter_id = ?2");
+        own.bindAll(resourceId, userId);
+        owned = own.next();
+    } else if (resourceType == QLatin1String("withdrawal")) {
+        const auto withdrawal = CompanionWithdrawals(m_db).withdrawal(resourceId);
+        owned = withdrawal && withdrawal->userId == userId;
+    }
+    if (!owned)
         throw ApiError::notFound(QStringLiteral("没有可申诉的记录"));
     auto open = m_db.prepare("SELECT 1 FROM companion_benefit_appeals WHERE user_id = ?1 AND "
                              "resource_type = ?2 AND resource_id = ?3 AND "

@@ -4,8 +4,11 @@
 #include "companion_benefits.h"
 #include "companion_calendar.h"
 #include "companion_history.h"
+#include "companion_ledger.h"
+#include "companion_mall.h"
 #include "companion_messages.h"
 #include "companion_wallet.h"
+#include "companion_withdrawals.h"
 #include "content/activity_seed.h"
 #include "content/bookmark_group_seed.h"
 #include "content/community_moderation_seed.h"
@@ -106,6 +109,9 @@ World::World(const StandinConfig &config, Clock &clock)
     seedCompanionCalendar(*this, clock.epochMillis());
     seedCompanionHistory(*this, clock.epochMillis());
     seedCompanionWallet(*this, clock.epochMillis());
+    seedCompanionLedger(*this, clock.epochMillis());
+    seedCompanionWithdrawals(*this);
+    seedCompanionMall(*this, clock.epochMillis());
     if (config.seedLarge) {
         seedLargeAccount(*this, clock.epochMillis());
         seedLargeContent(*this, clock.epochMillis());

@@ -7,6 +7,7 @@
 #include "app/constants/orvat_text_styles.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,10 @@ QPushButton *textButton(const QString &text, std::function<void()> action)
     });
     return button;
 }
+
+constexpr int kAmountBlockWidth = 96;
+constexpr int kAmountPixelSize = 20;
+constexpr int kSmallestAmount = 10;
 
 int scaled(const QWidget *widget, int breakpoint)
 {
@@ -295,7 +300,6 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
                        "y2:1, stop:0 %1, stop:1 %2); border-top-left-radius: 12px; "
                        "border-bottom-left-radius: 12px; }")
             .arg(OrvatColors::brand.name(), OrvatColors::brand.lighter(130).name()));
-    m_amountBlock->setMinimumWidth(84);
     auto *amountColumn = new QVBoxLayout(m_amountBlock);
     amountColumn->setContentsMargins(8, 12, 8, 12);
     QLabel *amount = styledLabel(content.amount, OrvatTextStyles::titleLarge, OrvatColors::surface,
@@ -305,6 +309,7 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
     amount->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(OrvatColors::surface.name()));
     amountColumn->addWidget(amount);
+    m_amount = amount;
     m_layout->addWidget(m_amountBlock);
 
     auto *texts = new QWidget;
@@ -322,6 +327,9 @@ CompanionCouponTicket::CompanionCouponTicket(const Content &content, QWidget *ac
     column->addWidget(
         styledLabel(content.validity, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
     m_status = styledLabel(content.status, OrvatTextStyles::labelMedium, content.statusColor);
+    // The app's style sheet would otherwise win over the palette.
+    if (content.statusColor.isValid())
+        m_status->setStyleSheet(QStringLiteral("color: %1;").arg(content.statusColor.name()));
     m_status->setObjectName(QStringLiteral("companion_coupon_status"));
     column->addWidget(m_status);
     // Taps on the texts reach the ticket. The short lines stay whole: a
@@ -349,6 +357,11 @@ QString CompanionCouponTicket::statusText() const
     return m_status->text();
 }
 
+int CompanionCouponTicket::amountPixelSize() const
+{
+    return m_amount->font().pixelSize();
+}
+
 QSize CompanionCouponTicket::sizeHint() const
 {
     return m_layout->sizeHint();
@@ -365,7 +378,7 @@ int CompanionCouponTicket::heightForWidth(int width) const
         return m_layout->totalHeightForWidth(width);
     // Side by side: the texts wrap in what the amount block and the action leave.
     const QMargins margins = m_layout->contentsMargins();
-    int textsWidth = width - margins.left() - margins.right() - m_amountBlock->minimumWidth() -
+    int textsWidth = width - margins.left() - margins.right() - scaled(this, kAmountBlockWidth) -
                      m_layout->spacing();
     if (m_action)
         textsWidth -= m_action->sizeHint().width() + m_layout->spacing();
@@ -407,6 +420,26 @@ void CompanionCouponTicket::arrange(int width)
     const auto direction = m_stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (m_layout->direction() != direction)
         m_layout->setDirection(direction);
+    // Side by side the amount has a block of its own width; stacked, the
+    // whole width. A long amount is drawn smaller rather than cut.
+    const int block = scaled(this, kAmountBlockWidth);
+    if (m_stacked) {
+        m_amountBlock->setMinimumWidth(0);
+        m_amountBlock->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_amountBlock->setFixedWidth(block);
+    }
+    const int room = std::max(1, (m_stacked ? width : block) - 16);
+    int size = int(kAmountPixelSize * homeTextScale(this));
+    QFont font = m_amount->font();
+    for (;; --size) {
+        font.setPixelSize(size);
+        if (size <= kSmallestAmount ||
+            QFontMetrics(font).horizontalAdvance(m_amount->text()) <= room)
+            break;
+    }
+    if (m_amount->font().pixelSize() != size)
+        m_amount->setFont(font);
 }
 
 QWidget *companionBenefitLink(const QString &title, std::function<void()> action)

@@ -122,6 +122,8 @@ public:
 
     bool isStacked() const { return m_stacked; }
     QString statusText() const;
+    // The amount's text size: smaller for a long amount, so it fits its block.
+    int amountPixelSize() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -137,6 +139,7 @@ private:
 
     QBoxLayout *m_layout;
     QWidget *m_amountBlock;
+    QLabel *m_amount = nullptr;
     QWidget *m_texts = nullptr;
     QWidget *m_action = nullptr;
     QLabel *m_status;

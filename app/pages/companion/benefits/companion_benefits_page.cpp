@@ -28,6 +28,9 @@
 #include "app/utils/action_guard.h"
 #include "companion_benefit_sections.h"
 #include "companion_benefit_widgets.h"
+#include "companion_income_view.h"
+#include "companion_ledger_row.h"
+#include "companion_mall_view.h"
 #include "framework/async/spawn.h"
 
 #include <QApplication>
@@ -50,6 +53,7 @@ const QString kCampaigns = QStringLiteral("/invitation-campaigns");
 const QString kInvitations = QStringLiteral("/invitations");
 const QString kAppeals = QStringLiteral("/benefits/appeals");
 const QString kCoupons = QStringLiteral("/coupons");
+const QString kPointsLedger = QStringLiteral("/benefits/ledger?asset=points");
 const QString kSubmitted = QStringLiteral("已提交，请以记录中的处理状态为准");
 constexpr int kMaxWidth = 720;
 constexpr int kLoadMoreDistance = 280;
@@ -83,6 +87,11 @@ QString rowText(const CompanionBenefitRow &row)
 {
     switch (row.kind) {
     case CompanionBenefitRow::Kind::Item:
+        if (!row.item.asset.isEmpty())
+            return CompanionLedgerRow::spokenText(row.item);
+        if (row.item.title.isEmpty() && row.item.amountMinor != 0)
+            return companionMoney(row.item.amountMinor) + QLatin1Char(' ') +
+                   companionBenefitStatus(row.item.status);
         return row.item.title.isEmpty() ? companionBenefitStatus(row.item.status) : row.item.title;
     case CompanionBenefitRow::Kind::Loading:
         return QStringLiteral("正在加载");
@@ -98,10 +107,13 @@ class BenefitRowWidget : public QWidget
 {
 public:
     using Builder = std::function<QWidget *(const CompanionBenefitRow &)>;
+    // Shows `row` in the widgets built before, when it can.
+    using Rebinder = std::function<bool(QWidget *shown, const CompanionBenefitRow &row)>;
 
-    BenefitRowWidget(Builder builder, QWidget *parent)
+    BenefitRowWidget(Builder builder, Rebinder rebinder, QWidget *parent)
         : QWidget(parent)
         , m_builder(std::move(builder))
+        , m_rebinder(std::move(rebinder))
         , m_column(new QVBoxLayout(this))
     {
         m_column->setContentsMargins(0, 4, 0, 4);
@@ -111,6 +123,10 @@ public:
     {
         if (m_content && m_row == row)
             return;
+        if (m_content && m_rebinder && m_rebinder(m_content, row)) {
+            m_row = row;
+            return;
+        }
         m_row = row;
         delete m_content;
         m_content = m_builder(row);
@@ -119,6 +135,7 @@ public:
 
 private:
     Builder m_builder;
+    Rebinder m_rebinder;
     QVBoxLayout *m_column;
     CompanionBenefitRow m_row;
     QPointer<QWidget> m_content;
@@ -234,52 +251,76 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
     m_refresh->setObjectName(QStringLiteral("companion_benefits_refresh"));
 
     m_sections = new CompanionBenefitSections(container, this);
-    if (m_view == QLatin1String("invite"))
+    if (m_view == QLatin1String("income")) {
+        m_income =
+            new CompanionIncomeView(container, *m_sections, this, [this](QString type, QString id) {
+                spawn(appeal(this, type, id), kTag);
+            });
+        m_blocks = m_income->blocks();
+        connect(m_income, &CompanionIncomeView::changed, this,
+                &CompanionBenefitsPage::scheduleRows);
+    } else if (m_view == QLatin1String("invite"))
         m_blocks = {Gift, Headline, Campaign, Steps, Balance, Share, Note, Bind};
     else if (m_view == QLatin1String("records"))
         m_blocks = {RecordsTitle};
     else if (m_view == QLatin1String("coupons"))
         m_tailBlocks = {MallLink};
-    else
+    else if (m_view == QLatin1String("points")) {
+        m_blocks = {PointsBalance, PointsTitle};
+        m_tailBlocks = {PointsNote};
+    } else if (m_view != QLatin1String("mall"))
         m_blocks = {Figure, Later};
     if (m_view == QLatin1String("records")) {
         m_sections->add(kInvitations, QStringLiteral("暂无邀请记录"));
         m_sections->add(kAppeals, {});
     } else if (m_view == QLatin1String("coupons")) {
         m_sections->add(kCoupons, QStringLiteral("还没有服务券，可以前往积分商城兑换"));
+    } else if (m_view == QLatin1String("points")) {
+        m_sections->add(kPointsLedger, QStringLiteral("暂无积分变动记录"));
     }
 
-    auto source = std::make_unique<RowListSource<CompanionBenefitRow>>();
-    m_source = source.get();
-    if (m_tab != QLatin1String("mall"))
-        m_source->setOnReload([this] { startRefresh(); });
-    auto state = std::make_shared<OrvatPagedListState>(std::move(source));
     QPointer<CompanionBenefitsPage> self(this);
-    OrvatWidgetRows<CompanionBenefitRow, BenefitRowWidget> rows{
-        .create =
-            [self](QWidget *rowParent) {
-                return new BenefitRowWidget(
-                    [self](const CompanionBenefitRow &row) -> QWidget * {
-                        return self ? self->buildRow(row) : new QWidget;
-                    },
-                    rowParent);
-            },
-        .bind = [](BenefitRowWidget &widget, const CompanionBenefitRow &row) { widget.bind(row); },
-        .text = rowText,
-    };
-    m_list = new OrvatPagedList<CompanionBenefitRow>(std::move(state), std::move(rows));
-    m_list->setObjectName(QStringLiteral("companion_benefits_list"));
-    m_list->setAccessibleName(titleOf(m_tab));
-    m_list->setEndOfListShown(false);
-    m_list->setClock(container.read(clockProvider).get());
-    m_list->setLoadMoreDistance(kLoadMoreDistance);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_sections->count() > 0 &&
-            m_list->verticalScrollBar()->maximum() - value < kLoadMoreDistance)
-            m_sections->loadMore(m_sections->count() - 1);
-    });
+    QWidget *body = nullptr;
+    // The mall is two lists under a header of its own; every other view is one list.
+    if (m_view == QLatin1String("mall")) {
+        body = buildMall();
+    } else {
+        auto source = std::make_unique<RowListSource<CompanionBenefitRow>>();
+        m_source = source.get();
+        if (m_tab != QLatin1String("mall"))
+            m_source->setOnReload([this] { startRefresh(); });
+        auto state = std::make_shared<OrvatPagedListState>(std::move(source));
+        OrvatWidgetRows<CompanionBenefitRow, BenefitRowWidget> rows{
+            .create =
+                [self](QWidget *rowParent) {
+                    return new BenefitRowWidget(
+                        [self](const CompanionBenefitRow &row) -> QWidget * {
+                            return self ? self->buildRow(row) : new QWidget;
+                        },
+                        [self](QWidget *shown, const CompanionBenefitRow &row) {
+                            return self && self->m_income && self->m_income->rebind(shown, row);
+                        },
+                        rowParent);
+                },
+            .bind = [](BenefitRowWidget &widget,
+                       const CompanionBenefitRow &row) { widget.bind(row); },
+            .text = rowText,
+        };
+        m_list = new OrvatPagedList<CompanionBenefitRow>(std::move(state), std::move(rows));
+        m_list->setObjectName(QStringLiteral("companion_benefits_list"));
+        m_list->setAccessibleName(titleOf(m_tab));
+        m_list->setEndOfListShown(false);
+        m_list->setClock(container.read(clockProvider).get());
+        m_list->setLoadMoreDistance(kLoadMoreDistance);
+        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (m_sections->count() > 0 &&
+                m_list->verticalScrollBar()->maximum() - value < kLoadMoreDistance)
+                m_sections->loadMore(m_sections->count() - 1);
+        });
+        body = m_list;
+    }
 
-    m_scaffold = new CompanionScaffold(titleOf(m_tab), m_list, actions, nullptr,
+    m_scaffold = new CompanionScaffold(titleOf(m_tab), body, actions, nullptr,
                                        CompanionErrorBanner::Shown, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +341,8 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
         m_subscriptions.push_back(
             container.listen(companionBenefitItemsProvider(kFirstCampaigns), changed, failed));
     if (std::find(m_blocks.begin(), m_blocks.end(), Balance) != m_blocks.end() ||
-        std::find(m_blocks.begin(), m_blocks.end(), Figure) != m_blocks.end())
+        std::find(m_blocks.begin(), m_blocks.end(), Figure) != m_blocks.end() ||
+        std::find(m_blocks.begin(), m_blocks.end(), PointsBalance) != m_blocks.end())
         m_subscriptions.push_back(container.listen(companionAccountProvider, changed, failed));
     rebuildRows();
 }
@@ -365,6 +407,8 @@ void CompanionBenefitsPage::scheduleRows()
 
 QString CompanionBenefitsPage::blockFingerprint(int block) const
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->fingerprint(block);
     const auto stateText = [](const auto &value) {
         if (value.isLoading())
             return QStringLiteral("loading");
@@ -399,6 +443,8 @@ QString CompanionBenefitsPage::blockFingerprint(int block) const
                         .arg(value->availableCouponCount.value_or(-1));
         return text;
     }
+    case PointsBalance:
+        return pointsFingerprint();
     case Share:
         return busy + QLatin1Char('|') + campaignText;
     case Bind:
@@ -410,6 +456,10 @@ QString CompanionBenefitsPage::blockFingerprint(int block) const
 
 void CompanionBenefitsPage::rebuildRows()
 {
+    if (m_mall) {
+        m_mall->rebuildRows();
+        return;
+    }
     std::vector<CompanionBenefitRow> rows;
     const bool hasCampaign = currentCampaign().has_value();
     const auto addBlocks = [&](const std::vector<int> &blocks) {
@@ -426,8 +476,11 @@ void CompanionBenefitsPage::rebuildRows()
     };
     addBlocks(m_blocks);
     const size_t firstRecord = rows.size();
-    for (int section = 0; section < m_sections->count(); ++section)
+    for (int section = 0; section < m_sections->count(); ++section) {
+        if (const int head = m_income ? m_income->headOf(section) : -1; head >= 0)
+            addBlocks({head});
         m_sections->appendRows(section, rows);
+    }
     // Record rows carry buttons that a running command disables.
     const QString busy = commandRunning() ? QStringLiteral("|busy") : QString();
     for (size_t i = firstRecord; i < rows.size(); ++i) {
@@ -466,6 +519,8 @@ QWidget *CompanionBenefitsPage::buildRow(const CompanionBenefitRow &row)
 
 QWidget *CompanionBenefitsPage::buildBlock(int block)
 {
+    if (m_income && m_income->ownsBlock(block))
+        return m_income->buildBlock(block);
     QPointer<CompanionBenefitsPage> self(this);
     switch (block) {
     case Gift:
@@ -512,6 +567,10 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
     }
     case Figure:
         return buildFigureBlock();
+    case PointsBalance:
+    case PointsTitle:
+    case PointsNote:
+        return buildPointsBlock(block);
     case MallLink:
         return companionBenefitLink(QStringLiteral("前往积分商城"), [self] {
             if (self)
@@ -634,9 +693,13 @@ QWidget *CompanionBenefitsPage::buildFigureBlock()
 
 QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
 {
+    if (m_income && m_income->ownsItems(row.section))
+        return m_income->buildItem(row);
     const CompanionBenefitItem &item = row.item;
     if (m_sections->path(row.section) == kCoupons)
-        return buildCoupon(item);
+        return buildCoupon(item, CouponMode::Coupons);
+    if (m_sections->path(row.section) == kPointsLedger)
+        return buildLedgerRow(item);
     auto *panel = new CompanionPanel;
     if (m_sections->path(row.section) == kAppeals) {
         panel->setObjectName(QStringLiteral("companion_appeal_row"));
@@ -760,13 +823,9 @@ QCoro::Task<> CompanionBenefitsPage::runRefresh(QPointer<CompanionBenefitsPage> 
 
 QCoro::Task<> CompanionBenefitsPage::refreshMall(QPointer<CompanionBenefitsPage> self)
 {
-    // The mall's own list is not offered yet; what it shows is the account.
-    if (!self)
+    if (!self || !self->m_mall)
         co_return;
-    ProviderContainer &container = self->m_container;
-    if (!container.read(companionAccountProvider).isLoading())
-        container.invalidate(companionAccountProvider);
-    co_await awaitLoad(container.read(companionAccountProvider.future()));
+    co_await self->m_mall->refreshCurrent();
 }
 
 QCoro::Task<bool> CompanionBenefitsPage::command(QPointer<CompanionBenefitsPage> self,
@@ -980,61 +1039,6 @@ ActionGuard &CompanionBenefitsPage::actionGuard(const QString &key)
     if (!guard)
         guard = std::make_unique<ActionGuard>(*m_container.read(clockProvider));
     return *guard;
-}
-
-QWidget *CompanionBenefitsPage::buildCoupon(const CompanionBenefitItem &coupon)
-{
-    const qint64 nowMs = m_container.read(clockProvider)->epochMicros() / 1000;
-    const bool available = coupon.status == QLatin1String("available");
-    // Without a known expiry a coupon never counts as expired here.
-    const bool expired =
-        available && coupon.expiresAt && coupon.expiresAt->toMSecsSinceEpoch() <= nowMs;
-    QPointer<CompanionBenefitsPage> self(this);
-    const QString title = coupon.title;
-    const QString rules = coupon.rules;
-    const auto showCouponRules = [self, title, rules] {
-        if (self)
-            self->showRules(title, rules);
-    };
-    auto *rulesButton = button(QStringLiteral("使用规则"), CompanionButtonLook::Text,
-                               QStringLiteral("companion_coupon_rules"));
-    connect(rulesButton, &QPushButton::clicked, this, showCouponRules);
-    CompanionCouponTicket::Content content{
-        .title = coupon.title,
-        .amount = companionMoney(coupon.discountMinor),
-        .condition =
-            QStringLiteral("满") + companionMoney(coupon.minOrderMinor) + QStringLiteral("可用"),
-        .validity = QStringLiteral("有效至 ") + companionTime(coupon.expiresAt),
-        .status = expired ? QStringLiteral("已过期") : companionBenefitStatus(coupon.status),
-        .statusColor = OrvatColors::brand,
-    };
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("companion_coupon_row"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 8);
-    column->setSpacing(6);
-    column->addWidget(new CompanionCouponTicket(content, rulesButton, showCouponRules));
-    if (!coupon.rules.isEmpty())
-        column->addWidget(
-            textLine(coupon.rules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto *use = button(QStringLiteral("去使用"), CompanionButtonLook::Text,
-                       QStringLiteral("companion_coupon_use"));
-    use->setEnabled(available && !expired);
-    connect(use, &QPushButton::clicked, this,
-            [this] { spawn(pushLocation(this, AppRoutes::companion), kTag); });
-    actions->addWidget(use);
-    if (available) {
-        auto *cancel = button(QStringLiteral("撤销未使用兑换"), CompanionButtonLook::Text,
-                              QStringLiteral("companion_coupon_cancel"));
-        cancel->setEnabled(!commandRunning());
-        connect(cancel, &QPushButton::clicked, this,
-                [this, coupon] { spawn(cancelRedemption(this, coupon), kTag); });
-        actions->addWidget(cancel);
-    }
-    column->addLayout(actions);
-    return box;
 }
 
 QCoro::Task<> CompanionBenefitsPage::cancelRedemption(QPointer<CompanionBenefitsPage> self,

@@ -19,6 +19,8 @@ namespace orvat {
 
 class ActionGuard;
 class CompanionBenefitSections;
+class CompanionIncomeView;
+class CompanionMallView;
 class CompanionScaffold;
 class OrvatIconButton;
 struct CompanionBenefitRow;
@@ -51,6 +53,8 @@ public:
     OrvatIconButton *refreshButton() const { return m_refresh; }
     // "我的券": the mall only.
     QPushButton *couponsButton() const { return m_coupons; }
+    // The mall view's tabs and lists (the mall only).
+    CompanionMallView *mall() const { return m_mall; }
     // The selected campaign, else the first of the loaded first page.
     std::optional<CompanionBenefitItem> currentCampaign() const;
 
@@ -71,6 +75,9 @@ public:
         Figure,
         Later,
         MallLink,
+        PointsBalance,
+        PointsTitle,
+        PointsNote,
     };
 
 private:
@@ -82,7 +89,6 @@ private:
     QWidget *buildFigureBlock();
     QWidget *buildItem(const CompanionBenefitRow &row);
     QWidget *buildStatus(const CompanionBenefitRow &row);
-    QWidget *buildCoupon(const CompanionBenefitItem &coupon);
     ActionGuard &actionGuard(const QString &key);
     QString blockFingerprint(int block) const;
     bool commandRunning() const;
@@ -111,6 +117,19 @@ private:
                                 QString resourceId);
     void copy(const QString &text, const QString &notice);
 
+    // The points, coupons and mall views (companion_benefits_mall.cpp).
+    enum class CouponMode { Coupons, Redemption };
+    QWidget *buildMall();
+    QWidget *buildMallFooter();
+    QWidget *buildMallItem(const CompanionBenefitItem &item);
+    QWidget *buildCoupon(const CompanionBenefitItem &coupon, CouponMode mode);
+    QWidget *buildPointsBlock(int block);
+    QWidget *buildLedgerRow(const CompanionBenefitItem &item);
+    QString pointsFingerprint() const;
+    static QCoro::Task<> redeem(QPointer<CompanionBenefitsPage> self, CompanionBenefitItem item);
+    static QCoro::Task<> confirmRedeem(QPointer<CompanionBenefitsPage> self,
+                                       CompanionBenefitItem item);
+
     ProviderContainer &m_container;
     QString m_tab;
     QString m_view;
@@ -120,6 +139,8 @@ private:
     OrvatIconButton *m_refresh = nullptr;
     QPushButton *m_coupons = nullptr;
     CompanionBenefitSections *m_sections = nullptr;
+    // The income view's blocks and rows; null in the other views.
+    CompanionIncomeView *m_income = nullptr;
     RowListSource<CompanionBenefitRow> *m_source = nullptr;
     OrvatPagedList<CompanionBenefitRow> *m_list = nullptr;
     std::vector<int> m_blocks;
@@ -128,6 +149,7 @@ private:
     std::map<QString, std::unique_ptr<ActionGuard>> m_actionGuards;
     std::vector<ProviderSubscription> m_subscriptions;
     bool m_rowsScheduled = false;
+    CompanionMallView *m_mall = nullptr;
 };
 
 } // namespace orvat

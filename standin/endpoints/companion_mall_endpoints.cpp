@@ -1,0 +1,73 @@
+#include "companion_mall_endpoints.h"
+
+#include "endpoint_context.h"
+#include "http/json_body.h"
+#include "query_values.h"
+#include "social/idempotent_request.h"
+#include "store/companion_mall.h"
+#include "store/database.h"
+
+namespace orvat::standin {
+
+namespace {
+
+// Small, so the demo's items already fill two pages.
+constexpr int kItemPage = 3;
+constexpr int kMaxPage = 50;
+
+Reply items(const EndpointContext &m, const RouteContext &route)
+{
+    const Request &request = route.request;
+    const int limit =
+        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kItemPage;
+    const QString scope = QStringLiteral("companion:mall:%1").arg(route.auth().userId);
+    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
+    const QList<CompanionMallItem> all = CompanionMall(m.world.db()).items();
+    OrderedJson page = OrderedJson::array();
+    qint64 index = after ? after->value(0) : 0;
+    for (; index < all.size() && page.size() < size_t(limit); ++index)
+        page.push_back(CompanionMall::itemJson(all[int(index)]));
+    OrderedJson data = OrderedJson::object();
+    data["items"] = page;
+    data["next_cursor"] =
+        index < all.size()
+            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
+            : OrderedJson(nullptr);
+    return Reply::data(data);
+}
+
+// One redemption per key: a retry gets the first answer and buys nothing more.
+Reply redeem(EndpointContext &m, const RouteContext &route)
+{
+    IdempotentRequest idempotent(m.world, route);
+    if (auto replay = idempotent.replay())
+        return *replay;
+    const UserRecord user = m.currentUser(route);
+    const Json body = jsonObjectBody(route.request);
+    const auto version = body.find("expected_version");
+    if (version == body.end() || !version->is_number_integer())
+        throw Fields(body).invalid("expected_version");
+    Database::Transaction transaction(m.world.db());
+    OrderedJson coupon =
+        CompanionMall(m.world.db())
+            .redeem(user.id, route.params.value(0), version->get<qint64>(), m.now());
+    Reply reply = idempotent.answer(coupon, m.now());
+    transaction.commit();
+    return reply;
+}
+
+} // namespace
+
+void addCompanionMallRoutes(Router &router, EndpointContext &context)
+{
+    EndpointContext *m = &context;
+    for (const QString &base :
+         {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
+        router.add("GET", base + QStringLiteral("/mall/items"), Access::SignedIn,
+                   [m](const RouteContext &r) { return items(*m, r); });
+        router.add("POST", base + QStringLiteral("/mall/items/{id}/redemptions"), Access::SignedIn,
+                   [m](const RouteContext &r) { return redeem(*m, r); });
+    }
+}
+
+} // namespace orvat::standin
