@@ -11,7 +11,6 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion_order/companion_booking_actions.h"
@@ -148,8 +147,7 @@ CompanionChangeDetailPage::CompanionChangeDetailPage(ProviderContainer &containe
     area->setObjectName(QStringLiteral("companion-change-scroll"));
     centreColumnIn(area, column);
 
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新变更"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新变更"));
     m_refresh->setObjectName(QStringLiteral("companion-change-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 

@@ -1,7 +1,6 @@
 #include "companion_history_look.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/constants/orvat_colors.h"
 
 #include <QLabel>
@@ -30,9 +29,7 @@ protected:
 
 OrvatIconButton *companionHistoryRefreshButton(const QString &tooltip)
 {
-    auto *button = new OrvatIconButton(OrvatGlyph::Back, tooltip);
-    button->setCustomIcon(companionRefreshIcon(OrvatColors::text));
-    return button;
+    return new OrvatIconButton(OrvatGlyph::Refresh, tooltip);
 }
 
 CompanionHistoryTint::CompanionHistoryTint(const QColor &tint, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_button_look.h"
@@ -79,14 +80,10 @@ protected:
             painter.drawRoundedRect(QRectF(box.right() - 3, box.center().y(), 4, 7), 1.5, 1.5);
             break;
         }
-        case MessageGlyph::Refresh: {
-            painter.drawArc(box, 60 * 16, 300 * 16);
-            const QPointF head(box.center().x() + box.width() / 2 * 0.5,
-                               box.center().y() - box.height() / 2 * 0.866);
-            painter.drawLine(head, head + QPointF(-5, -1));
-            painter.drawLine(head, head + QPointF(-1, 5));
+        case MessageGlyph::Refresh:
+            paintOrvatGlyph(painter, OrvatGlyph::Refresh, QRectF(rect()).adjusted(8, 8, -8, -8),
+                            ink);
             break;
-        }
         case MessageGlyph::Send: {
             // A paper plane pointing right.
             QPainterPath plane;

@@ -1,6 +1,7 @@
 #include "companion_record_detail_page.h"
 
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
@@ -228,7 +229,7 @@ QString refundNote(const QString &status)
         "退款按支付渠道及平台处理结果更新，裁定退款或提交退款申请均不等于已到账。");
 }
 
-// The app bar's "刷新记录": a round button with a circular arrow.
+// The app bar's "刷新记录": a round button with the kit's refresh glyph.
 class RefreshButton : public QPushButton
 {
 public:
@@ -248,16 +249,7 @@ protected:
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.12 : 0.06));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         const QColor ink = isEnabled() ? OrvatColors::text : OrvatColors::secondaryText;
-        QPen pen(ink, 2, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF arc = QRectF(rect()).adjusted(12, 12, -12, -12);
-        // From one o'clock round to eleven, the arrow's head at the start.
-        painter.drawArc(arc, 60 * 16, 300 * 16);
-        const QPointF head(arc.center().x() + arc.width() / 2 * 0.5,
-                           arc.center().y() - arc.height() / 2 * 0.866);
-        painter.drawLine(head, head + QPointF(-5, -1));
-        painter.drawLine(head, head + QPointF(-1, 5));
+        paintOrvatGlyph(painter, OrvatGlyph::Refresh, QRectF(rect()).adjusted(8, 8, -8, -8), ink);
         if (hasFocus()) {
             painter.setPen(QPen(OrvatColors::brand, 1.5));
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
