@@ -126,6 +126,12 @@ QPushButton[companionLook="text"] {
     background: transparent; color: @brand; border: none; padding: 4px 6px; font-weight: 600;
 }
 QPushButton[companionLook="text"]:disabled { color: @secondaryText; }
+QPushButton[companionLook="filled"][companionTone="warning"] { background: @destructive; }
+QPushButton[companionLook="filled"][companionTone="warning"]:disabled { background: @outline; }
+QPushButton[companionLook="outlined"][companionTone="warning"] { color: @destructive; border-color: @destructive; }
+QPushButton[companionLook="outlined"][companionTone="warning"]:disabled { color: @secondaryText; border-color: @secondaryText; }
+QPushButton[companionLook="text"][companionTone="warning"] { color: @destructive; }
+QPushButton[companionLook="text"][companionTone="warning"]:disabled { color: @secondaryText; }
 
 QLineEdit {
     background-color: transparent; color: @text; border: none;
@@ -162,6 +168,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         {"@scrollHandleHover", withOpacity(text, 0.36)},
         {"@scrollHandle", withOpacity(text, 0.2)},
         {"@secondaryText", secondaryText},
+        {"@destructive", destructive},
         {"@surface", surface},
         {"@outline", outline},
         {"@brand", brand},

@@ -1,5 +1,6 @@
 #include "appearance_control.h"
 
+#include "control_request.h"
 #include "endpoints/appearance_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
@@ -16,10 +17,7 @@ void addControl(Router &router, EndpointContext &context, AppearanceWorld &world
 {
     router.add("PUT", QStringLiteral("/control/membership-appearance/") + QLatin1String(path),
                Access::Public, [&context, &world, change](const RouteContext &route) {
-                   // Only tools on this machine, never a web page it shows.
-                   if (route.request.header("origin"))
-                       throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-                   const Json body = jsonObjectBody(route.request);
+                   const Json body = controlBody(route.request);
                    const QString phone = Fields(body).text("phone", 32);
                    const auto user = context.world.users.byPhone(phone);
                    if (!user)

@@ -1,5 +1,6 @@
 #include "bookmark_group_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -16,10 +17,7 @@ void addSwitch(Router &router, EndpointContext &context, const QString &path, co
                Switch turn)
 {
     router.add("PUT", path, Access::Public, [&context, key, turn](const RouteContext &route) {
-        // Only tools on this machine, never a web page it shows.
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-        const Json body = jsonObjectBody(route.request);
+        const Json body = controlBody(route.request);
         const Fields fields(body);
         const QString phone = fields.text("phone", 32);
         const bool on = fields.flag(key);

@@ -1,5 +1,6 @@
 #include "chat_group_invitation_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "model/chat_group_json.h"
@@ -8,15 +9,6 @@
 namespace orvat::standin {
 
 namespace {
-
-UserRecord account(const EndpointContext &m, const Json &body, const char *key)
-{
-    const QString phone = Fields(body).text(key, 32);
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
 
 qint64 positiveId(const Json &body, const char *key)
 {
@@ -28,12 +20,9 @@ qint64 positiveId(const Json &body, const char *key)
 
 Reply invite(EndpointContext &m, const RouteContext &route)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    const Json body = jsonObjectBody(route.request);
-    const UserRecord inviter = account(m, body, "from_phone");
-    const UserRecord invitee = account(m, body, "to_phone");
+    const Json body = controlBody(route.request);
+    const UserRecord inviter = controlAccount(m, body, "from_phone");
+    const UserRecord invitee = controlAccount(m, body, "to_phone");
     const auto group = m.world.social.groups.find(positiveId(body, "chat_group_id"));
     if (!group || !group->isActive())
         throw ApiError::notFound(QStringLiteral("群聊不存在或已解散"));

@@ -1,5 +1,6 @@
 #include "content_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -10,10 +11,7 @@ void addContentControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("PUT", QStringLiteral("/control/content/like-projection"), Access::Public,
                [&context](const RouteContext &route) {
-                   // Only tools on this machine, never a web page it shows.
-                   if (route.request.header("origin"))
-                       throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-                   const Json body = jsonObjectBody(route.request);
+                   const Json body = controlBody(route.request);
                    const bool pending = Fields(body).flag("pending");
                    context.world.content.likeProjectionPending = pending;
                    OrderedJson data = OrderedJson::object();

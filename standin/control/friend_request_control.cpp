@@ -1,5 +1,6 @@
 #include "friend_request_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "model/friend_json.h"
@@ -10,23 +11,11 @@ namespace orvat::standin {
 
 namespace {
 
-UserRecord account(const EndpointContext &m, const Json &body, const char *key)
-{
-    const QString phone = Fields(body).text(key, 32);
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
-
 Reply decide(EndpointContext &m, const RouteContext &route)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    const Json body = jsonObjectBody(route.request);
-    const UserRecord receiver = account(m, body, "phone");
-    const UserRecord requester = account(m, body, "from_phone");
+    const Json body = controlBody(route.request);
+    const UserRecord receiver = controlAccount(m, body, "phone");
+    const UserRecord requester = controlAccount(m, body, "from_phone");
     const QString decision = Fields(body).text("decision", 16);
     if (decision != QLatin1String("accept") && decision != QLatin1String("reject"))
         throw Fields(body).invalid("decision");

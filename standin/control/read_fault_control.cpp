@@ -1,5 +1,6 @@
 #include "read_fault_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -72,10 +73,7 @@ void addReadFaultControlRoutes(Router &router, EndpointContext &, ReadFaults &fa
 {
     router.add("PUT", QStringLiteral("/control/read-faults"), Access::Public,
                [&faults](const RouteContext &route) {
-                   // Only tools on this machine, never a web page it shows.
-                   if (route.request.header("origin"))
-                       throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-                   const Json body = jsonObjectBody(route.request);
+                   const Json body = controlBody(route.request);
                    const Fields fields(body);
                    const QString path = fields.text("path", 512);
                    if (!path.startsWith(QLatin1String("/api/")))

@@ -1,5 +1,6 @@
 #include "report_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/query_values.h"
 #include "http/json_body.h"
@@ -14,26 +15,11 @@ namespace {
 
 constexpr int kListAll = 1000;
 
-// Only tools on this machine, never a web page it shows.
-void refuseWebPages(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
-UserRecord accountOf(EndpointContext &m, const QString &phone)
-{
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
-
 Reply list(EndpointContext &m, const RouteContext &route)
 {
     refuseWebPages(route.request);
     const QString phone = route.request.queryValue(QStringLiteral("phone")).value_or(QString());
-    const UserRecord user = accountOf(m, phone);
+    const UserRecord user = controlAccount(m, phone);
     const auto page = ReportOutcomes(m.world.db()).ofReporter(user.id, std::nullopt, kListAll);
     OrderedJson items = OrderedJson::array();
     for (const ReportStatusRecord &record : page.items) {
@@ -79,7 +65,7 @@ Reply refuseList(EndpointContext &m, const RouteContext &route)
 {
     refuseWebPages(route.request);
     const Json body = jsonObjectBody(route.request);
-    const UserRecord user = accountOf(m, Fields(body).text("phone", 32));
+    const UserRecord user = controlAccount(m, Fields(body).text("phone", 32));
     std::optional<int> status;
     if (const auto value = body.find("status"); value != body.end() && !value->is_null()) {
         if (!value->is_number_integer() ||

@@ -1,5 +1,6 @@
 #include "share_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "social/social_errors.h"
 
@@ -9,9 +10,7 @@ void addShareControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("GET", QStringLiteral("/control/share/links"), Access::Public,
                [&context](const RouteContext &route) {
-                   // Only tools on this machine, never a web page it shows.
-                   if (route.request.header("origin"))
-                       throw forbidden(QStringLiteral("控制接口不接受网页请求"));
+                   refuseWebPages(route.request);
                    const Shares &shares = context.world.shares;
                    OrderedJson links = OrderedJson::array();
                    for (const CreatedShareLink &link : shares.allCreated()) {

@@ -1,5 +1,6 @@
 #include "social_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "endpoints/query_values.h"
 #include "http/json_body.h"
@@ -17,23 +18,6 @@ namespace {
 constexpr qint64 kMinute = 60LL * 1000;
 constexpr qint64 kFriendRequestLifetime = 7 * 24 * 60 * kMinute;
 
-// Only tools on this machine, never a web page it shows.
-Json controlBody(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    return jsonObjectBody(request);
-}
-
-UserRecord account(const EndpointContext &m, const Json &body, const char *key)
-{
-    const QString phone = Fields(body).text(key, 32);
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
-
 ChatGroupRecord group(const EndpointContext &m, const RouteContext &route)
 {
     const auto group = m.world.social.groups.find(pathId(route.params.value(0)));
@@ -45,8 +29,8 @@ ChatGroupRecord group(const EndpointContext &m, const RouteContext &route)
 Reply sendFriendRequest(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
-    const UserRecord from = account(m, body, "from_phone");
-    const UserRecord to = account(m, body, "to_phone");
+    const UserRecord from = controlAccount(m, body, "from_phone");
+    const UserRecord to = controlAccount(m, body, "to_phone");
     const QString message = Fields(body).optionalText("message", 240).value_or(QString());
     if (from.id == to.id || m.world.friendships.areFriends(from.id, to.id))
         throw stateConflict(QStringLiteral("两个账号已经是好友，或是同一个账号"));
@@ -63,8 +47,8 @@ Reply sendFriendRequest(EndpointContext &m, const RouteContext &route)
 Reply endFriendshipRoute(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
-    const UserRecord one = account(m, body, "phone");
-    const UserRecord other = account(m, body, "other_phone");
+    const UserRecord one = controlAccount(m, body, "phone");
+    const UserRecord other = controlAccount(m, body, "other_phone");
     if (!endFriendship(m.world, one.id, other.id, m.now()))
         throw ApiError::notFound(QStringLiteral("两个账号不是好友"));
     return Reply::data(OrderedJson{{"ended", true}});
@@ -143,7 +127,7 @@ Reply applyToJoin(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
     const ChatGroupRecord target = group(m, route);
-    const UserRecord applicant = account(m, body, "phone");
+    const UserRecord applicant = controlAccount(m, body, "phone");
     const auto member = m.world.social.groups.member(target.id, applicant.id);
     if ((member && member->isActive()) ||
         m.world.social.joinApplications.pendingOf(target.id, applicant.id))
@@ -164,7 +148,7 @@ Reply endMemberRoute(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
     const ChatGroupRecord target = group(m, route);
-    const UserRecord user = account(m, body, "phone");
+    const UserRecord user = controlAccount(m, body, "phone");
     const QString how = Fields(body).optionalText("how", 16).value_or(QStringLiteral("removed"));
     if (how != QLatin1String("removed") && how != QLatin1String("left"))
         throw Fields(body).invalid("how");
@@ -221,7 +205,7 @@ Reply sendMessage(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
     const Fields fields(body);
-    const UserRecord from = account(m, body, "from_phone");
+    const UserRecord from = controlAccount(m, body, "from_phone");
     const QString text = fields.text("text", 2000);
     SimOutgoingMessage message;
     message.sender = from.imUserId;
@@ -257,7 +241,7 @@ Reply sendMessage(EndpointContext &m, const RouteContext &route)
             }
         }
     } else {
-        const UserRecord to = account(m, body, "to_phone");
+        const UserRecord to = controlAccount(m, body, "to_phone");
         if (to.id == from.id)
             throw fields.invalid("to_phone");
         message.receiver = to.imUserId;
@@ -272,7 +256,7 @@ Reply addNotice(EndpointContext &m, const RouteContext &route)
 {
     const Json body = controlBody(route.request);
     SystemNotice notice;
-    notice.userId = account(m, body, "phone").id;
+    notice.userId = controlAccount(m, body, "phone").id;
     notice.type = QStringLiteral("system");
     notice.title = Fields(body).text("title", 64);
     notice.summary = Fields(body).text("summary", 500);

@@ -1,5 +1,6 @@
 #include "voice_control.h"
 
+#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "imsdk/sim/im_sim_service.h"
@@ -10,24 +11,12 @@ namespace orvat::standin {
 
 namespace {
 
-UserRecord account(const EndpointContext &m, const Json &body, const char *key)
-{
-    const QString phone = Fields(body).text(key, 32);
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
-
 Reply sendVoice(EndpointContext &m, const RouteContext &route)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    const Json body = jsonObjectBody(route.request);
+    const Json body = controlBody(route.request);
     const Fields fields(body);
-    const UserRecord from = account(m, body, "from_phone");
-    const UserRecord to = account(m, body, "to_phone");
+    const UserRecord from = controlAccount(m, body, "from_phone");
+    const UserRecord to = controlAccount(m, body, "to_phone");
     if (from.id == to.id)
         throw fields.invalid("to_phone");
     SeededVoiceFormat format = SeededVoiceFormat::aac;

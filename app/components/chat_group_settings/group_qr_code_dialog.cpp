@@ -2,10 +2,10 @@
 
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/share_poster/widget_png.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/components/share_poster/widget_png.h"
 #include "app/services/media/qr_image_saver.h"
 #include "app/viewmodels/chat_group_settings/chat_group_settings_actions.h"
 #include "framework/async/clock.h"
@@ -193,21 +193,11 @@ QCoro::Task<> GroupQrCodeDialog::runSave(QPointer<GroupQrCodeDialog> self)
     const QString name = QStringLiteral("orvat_group_%1_%2")
                              .arg(self->m_detail.id)
                              .arg(container.read(clockProvider)->epochMillis());
-    std::optional<QString> message;
-    if (bytes.isEmpty()) {
-        message = QStringLiteral("二维码图片生成失败");
-    } else {
-        try {
-            auto saving =
-                saveQrImage(FilePicker(container.read(engineMessengerProvider)), bytes, name);
-            const QrImageSaveResult result = co_await std::move(saving);
-            if (result == QrImageSaveResult::saved)
-                message = QStringLiteral("已保存图片文件");
-        } catch (const QrImageSaveException &e) {
-            message = e.message();
-        } catch (...) {
-            message = QStringLiteral("保存失败，请稍后重试");
-        }
+    std::optional<QString> message = QStringLiteral("二维码图片生成失败");
+    if (!bytes.isEmpty()) {
+        auto saving =
+            saveQrImageWithNotice(FilePicker(container.read(engineMessengerProvider)), bytes, name);
+        message = co_await std::move(saving);
     }
     if (!self)
         co_return;

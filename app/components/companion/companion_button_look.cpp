@@ -12,12 +12,22 @@ namespace {
 
 const char *const kLookProperty = "companionLook";
 constexpr const char *kLookNames[] = {"filled", "outlined", "text"};
+const char *const kToneProperty = "companionTone";
+
+CompanionButtonTone toneOf(const QPushButton *button)
+{
+    return button->property(kToneProperty).toString() == QLatin1String("warning")
+               ? CompanionButtonTone::Warning
+               : CompanionButtonTone::Accent;
+}
 
 // The same rules as the application's sheet, for a button that needs a sheet
 // of its own.
-QString ownSheet(CompanionButtonLook look)
+QString ownSheet(CompanionButtonLook look, CompanionButtonTone tone)
 {
-    const QString accent = OrvatColors::brand.name();
+    const QString accent =
+        (tone == CompanionButtonTone::Warning ? OrvatColors::destructive : OrvatColors::brand)
+            .name();
     const QString grey = OrvatColors::secondaryText.name();
     switch (look) {
     case CompanionButtonLook::Filled:
@@ -58,7 +68,7 @@ public:
                 const QString look = button->property(kLookProperty).toString();
                 for (int i = 0; i < 3; ++i)
                     if (look == QLatin1String(kLookNames[i]))
-                        button->setStyleSheet(ownSheet(CompanionButtonLook(i)));
+                        button->setStyleSheet(ownSheet(CompanionButtonLook(i), toneOf(button)));
                 break;
             }
         }
@@ -74,12 +84,15 @@ AncestorSheetGuard &ancestorSheetGuard()
 
 } // namespace
 
-void styleCompanionButton(QPushButton *button, CompanionButtonLook look)
+void styleCompanionButton(QPushButton *button, CompanionButtonLook look, CompanionButtonTone tone)
 {
     // The looks are rules of the application's sheet, matched by this
     // property: a sheet of the button's own is parsed again for every button,
     // which a list of cards pays on every new row.
     button->setProperty(kLookProperty, QLatin1String(kLookNames[int(look)]));
+    button->setProperty(kToneProperty, tone == CompanionButtonTone::Warning
+                                           ? QLatin1String("warning")
+                                           : QLatin1String("accent"));
     switch (look) {
     case CompanionButtonLook::Filled:
         button->setMinimumHeight(40);
@@ -95,7 +108,7 @@ void styleCompanionButton(QPushButton *button, CompanionButtonLook look)
     // Property selectors are matched at polish time.
     if (button->testAttribute(Qt::WA_WState_Polished)) {
         if (!button->styleSheet().isEmpty())
-            button->setStyleSheet(ownSheet(look));
+            button->setStyleSheet(ownSheet(look, tone));
         button->style()->unpolish(button);
         button->style()->polish(button);
     }

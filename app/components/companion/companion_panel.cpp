@@ -1,6 +1,7 @@
 #include "companion_panel.h"
 
 #include "app/constants/orvat_colors.h"
+#include "companion_section_title.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -60,6 +61,16 @@ CompanionPanel *companionPanelOf(const QList<QWidget *> &children)
         else
             panel->addFullWidthChild(child);
     }
+    return panel;
+}
+
+CompanionPanel *companionSectionPanel(const QString &title, const QList<QWidget *> &rows)
+{
+    auto *panel = new CompanionPanel;
+    if (!title.isEmpty())
+        panel->addFullWidthChild(new CompanionSectionTitle(title));
+    for (QWidget *row : rows)
+        panel->addFullWidthChild(row);
     return panel;
 }
 

@@ -40,4 +40,8 @@ private:
 // (so texts wrap at its edge) and buttons keep theirs.
 CompanionPanel *companionPanelOf(const QList<QWidget *> &children);
 
+// A section of a detail page: `title` (none when empty) over `rows`, every
+// row the panel's width.
+CompanionPanel *companionSectionPanel(const QString &title, const QList<QWidget *> &rows);
+
 } // namespace orvat

@@ -5,8 +5,7 @@
 
 namespace orvat {
 
-// The companion pages' app-bar refresh mark: an open ring with its arrow
-// head, drawn at the sizes an icon button asks for.
+// The companion pages' app-bar refresh mark: the kit's refresh glyph.
 QIcon companionRefreshIcon(const QColor &color);
 
 } // namespace orvat

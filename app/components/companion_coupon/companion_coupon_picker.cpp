@@ -49,13 +49,6 @@ QIcon blankIcon()
     return paintedIcon([](QPainter &, const QRectF &, const QColor &) {}, OrvatColors::brand);
 }
 
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 CompanionCouponPicker::CompanionCouponPicker(QString productId, qint64 orderMinor,
@@ -82,8 +75,9 @@ CompanionCouponPicker::CompanionCouponPicker(QString productId, qint64 orderMino
     header->addWidget(orvatTextLabel(QStringLiteral("选择优惠券"), OrvatTextStyles::titleLarge), 1);
     header->addWidget(m_close);
 
-    auto *note = wrapped(QStringLiteral("根据当前套餐选择，实际抵扣金额以重新核算的费用为准。"),
-                         OrvatTextStyles::bodySmall);
+    auto *note =
+        orvatTextLabel(QStringLiteral("根据当前套餐选择，实际抵扣金额以重新核算的费用为准。"),
+                       OrvatTextStyles::bodySmall);
 
     // Checkable so assistive technology hears whether "no coupon" is the choice.
     const bool noneChosen = !m_currentCouponId;
@@ -182,7 +176,8 @@ QWidget *CompanionCouponPicker::buildPage(const CompanionPage<CompanionSelectabl
         markDecorative(icon);
         CompanionPanel *empty = companionPanelOf(
             {icon, orvatTextLabel(QStringLiteral("暂无优惠券"), OrvatTextStyles::titleMedium),
-             wrapped(QStringLiteral("可以不使用优惠券，继续预约。"), OrvatTextStyles::bodySmall)});
+             orvatTextLabel(QStringLiteral("可以不使用优惠券，继续预约。"),
+                            OrvatTextStyles::bodySmall)});
         empty->setObjectName(QStringLiteral("companion-coupon-empty"));
         column->addWidget(empty);
     }
@@ -236,25 +231,26 @@ QWidget *CompanionCouponPicker::couponPanel(const CompanionSelectableCoupon &cou
     auto *row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     const QString title = item.title.isEmpty() ? QStringLiteral("服务优惠券") : item.title;
-    row->addWidget(wrapped(title, OrvatTextStyles::titleMedium), 1);
+    row->addWidget(orvatTextLabel(title, OrvatTextStyles::titleMedium), 1);
     row->addWidget(orvatTextLabel(companionMoney(item.discountMinor),
                                   OrvatTextStyles::titleMedium.withColor(
                                       reason ? OrvatColors::secondaryText : OrvatColors::brand)));
 
     QList<QWidget *> children{top};
-    children.append(wrapped(item.minOrderMinor > 0
-                                ? QStringLiteral("满") + companionMoney(item.minOrderMinor) +
-                                      QStringLiteral("可用")
-                                : QStringLiteral("无最低订单金额限制"),
-                            OrvatTextStyles::bodySmall));
-    children.append(wrapped(item.expiresAt
-                                ? QStringLiteral("有效至 ") + companionTime(item.expiresAt)
-                                : QStringLiteral("有效期待核验"),
-                            OrvatTextStyles::bodySmall));
+    children.append(orvatTextLabel(item.minOrderMinor > 0
+                                       ? QStringLiteral("满") + companionMoney(item.minOrderMinor) +
+                                             QStringLiteral("可用")
+                                       : QStringLiteral("无最低订单金额限制"),
+                                   OrvatTextStyles::bodySmall));
+    children.append(orvatTextLabel(item.expiresAt
+                                       ? QStringLiteral("有效至 ") + companionTime(item.expiresAt)
+                                       : QStringLiteral("有效期待核验"),
+                                   OrvatTextStyles::bodySmall));
     if (!item.rules.isEmpty())
-        children.append(wrapped(item.rules, OrvatTextStyles::bodySmall));
+        children.append(orvatTextLabel(item.rules, OrvatTextStyles::bodySmall));
     if (reason)
-        children.append(wrapped(*reason, OrvatTextStyles::bodySmall.withColor(OrvatColors::error)));
+        children.append(
+            orvatTextLabel(*reason, OrvatTextStyles::bodySmall.withColor(OrvatColors::error)));
 
     const bool chosen = m_currentCouponId && *m_currentCouponId == item.id;
     auto *button = new QPushButton(reason   ? QStringLiteral("不可使用")

@@ -5,13 +5,13 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_pick_time.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_text_dialog.h"
 #include "app/components/companion_delegate/companion_delegate_picker.h"
 #include "app/components/navigation/guarded_navigation.h"
-#include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/models/companion/companion_display.h"
@@ -464,19 +464,13 @@ void CompanionBookingActions::rebuild()
         button->setObjectName(QStringLiteral("companion-action-") +
                               companionBookingActionName(action));
         button->setAccessibleName(button->text());
-        button->setMinimumHeight(40);
         const bool warning =
             action == CompanionBookingAction::Cancel || action == CompanionBookingAction::Reject;
-        const QColor accent = warning ? OrvatColors::destructive : OrvatColors::brand;
-        button->setStyleSheet(
-            filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                    " border-radius: 20px; padding: 0 18px; font-weight: 600; }"
-                                    "QPushButton:disabled { background: %2; }")
-                         .arg(accent.name(), OrvatColors::outline.name())
-                   : QStringLiteral("QPushButton { background: transparent; color: %1;"
-                                    " border: 1px solid %1; border-radius: 20px; padding: 0 16px; }"
-                                    "QPushButton:disabled { color: %2; border-color: %2; }")
-                         .arg(accent.name(), OrvatColors::secondaryText.name()));
+        styleCompanionButton(button,
+                             filled ? CompanionButtonLook::Filled : CompanionButtonLook::Outlined,
+                             warning ? CompanionButtonTone::Warning : CompanionButtonTone::Accent);
+        // A row of actions keeps one height, outlined or not.
+        button->setMinimumHeight(40);
         connect(button, &QPushButton::clicked, this, [this, action] { trigger(action); });
         m_buttons.insert(action, button);
         return button;

@@ -29,13 +29,6 @@ namespace orvat {
 
 namespace {
 
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A round tinted mark with a glyph for the order's state.
 class StateMark : public QWidget
 {
@@ -88,9 +81,9 @@ CompanionBookingStatusSection::CompanionBookingStatusSection(const CompanionBook
                          booking.status == QLatin1String("CANDIDATE_HELD");
     const QColor color = waiting || !companionOrderIsTerminal(booking) ? OrvatColors::brand
                                                                        : OrvatColors::secondaryText;
-    m_title = wrapped(state.title, OrvatTextStyles::titleLarge);
+    m_title = orvatTextLabel(state.title, OrvatTextStyles::titleLarge);
     m_title->setObjectName(QStringLiteral("companion-booking-status-title"));
-    m_description = wrapped(state.description, OrvatTextStyles::bodyMedium);
+    m_description = orvatTextLabel(state.description, OrvatTextStyles::bodyMedium);
     m_description->setObjectName(QStringLiteral("companion-booking-status-description"));
 
     auto *texts = new QVBoxLayout;
@@ -130,11 +123,11 @@ CompanionBookingSummarySection::CompanionBookingSummarySection(const CompanionBo
     auto *panel = new CompanionPanel;
     panel->addFullWidthChild(
         new CompanionCover(booking.serviceType, booking.coverImageUrl, 160, std::nullopt, false));
-    auto *title = wrapped(booking.productTitle, OrvatTextStyles::titleLarge);
+    auto *title = orvatTextLabel(booking.productTitle, OrvatTextStyles::titleLarge);
     title->setObjectName(QStringLiteral("companion-booking-summary-title"));
     panel->addFullWidthChild(title);
     if (!booking.locationName.isEmpty())
-        panel->addFullWidthChild(wrapped(booking.locationName, OrvatTextStyles::bodySmall));
+        panel->addFullWidthChild(orvatTextLabel(booking.locationName, OrvatTextStyles::bodySmall));
 
     const auto addRow = [panel](const QString &label, const QString &value) {
         auto *rowWidget = new QWidget;
@@ -145,7 +138,7 @@ CompanionBookingSummarySection::CompanionBookingSummarySection(const CompanionBo
         row->setSpacing(12);
         QLabel *name = orvatTextLabel(label, OrvatTextStyles::bodySmall);
         name->setFixedWidth(48);
-        QLabel *shown = wrapped(value, OrvatTextStyles::bodyMedium);
+        QLabel *shown = orvatTextLabel(value, OrvatTextStyles::bodyMedium);
         shown->setObjectName(QStringLiteral("companion-summary-value"));
         shown->setAccessibleDescription(label);
         name->setBuddy(shown);
@@ -193,7 +186,7 @@ CompanionReviewContent::CompanionReviewContent(const CompanionReview &review, QW
     column->addWidget(orvatTextLabel(QStringLiteral("%1 / 5 分").arg(review.rating),
                                      OrvatTextStyles::bodyMedium.withWeight(600)));
     if (!review.content.isEmpty())
-        column->addWidget(wrapped(review.content, OrvatTextStyles::bodyMedium));
+        column->addWidget(orvatTextLabel(review.content, OrvatTextStyles::bodyMedium));
     column->addWidget(orvatTextLabel(companionTime(review.createdAt), OrvatTextStyles::bodySmall));
 }
 
@@ -246,7 +239,7 @@ CompanionProviderSection::CompanionProviderSection(const CompanionProviderSummar
     if (!profile.languages.isEmpty())
         panel->addChild(new CompanionBadge(profile.languages, OrvatColors::secondary));
     if (!profile.introduction.isEmpty())
-        panel->addFullWidthChild(wrapped(profile.introduction, OrvatTextStyles::bodyMedium));
+        panel->addFullWidthChild(orvatTextLabel(profile.introduction, OrvatTextStyles::bodyMedium));
     QString qualification;
     if (profile.permanentQualification())
         qualification = QStringLiteral("接单资格长期有效");
@@ -371,9 +364,9 @@ CompanionDisputesSection::CompanionDisputesSection(const QList<CompanionDispute>
                                   0, Qt::AlignLeft);
                 continue;
             }
-            column->addWidget(wrapped(lines.at(i), i == 0
-                                                       ? OrvatTextStyles::bodyMedium.withWeight(600)
-                                                       : OrvatTextStyles::bodyMedium));
+            column->addWidget(
+                orvatTextLabel(lines.at(i), i == 0 ? OrvatTextStyles::bodyMedium.withWeight(600)
+                                                   : OrvatTextStyles::bodyMedium));
         }
         auto *open = new QPushButton(QStringLiteral("查看售后详情"));
         open->setObjectName(QStringLiteral("companion-dispute-open"));

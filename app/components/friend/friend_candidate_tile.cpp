@@ -1,5 +1,6 @@
 #include "friend_candidate_tile.h"
 
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -14,22 +15,6 @@
 
 namespace orvat {
 
-namespace {
-
-QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 FriendCandidateTile::FriendCandidateTile(FriendCandidate candidate, FriendCandidateActions *actions,
                                          QString subtitle, QWidget *parent)
     : QWidget(parent)
@@ -37,8 +22,8 @@ FriendCandidateTile::FriendCandidateTile(FriendCandidate candidate, FriendCandid
     , m_actions(actions)
     , m_subtitle(std::move(subtitle))
     , m_avatar(new FriendAvatar(44, this))
-    , m_name(textLabel(OrvatTextStyles::bodyLarge.withWeight(700), this))
-    , m_line(textLabel(OrvatTextStyles::bodySmall, this))
+    , m_name(orvatTextLabel(QString(), OrvatTextStyles::bodyLarge.withWeight(700), this))
+    , m_line(orvatTextLabel(QString(), OrvatTextStyles::bodySmall, this))
     , m_button(new QPushButton(this))
 {
     setObjectName(QStringLiteral("add_friend_") + QString::number(m_candidate.id));

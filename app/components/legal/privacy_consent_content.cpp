@@ -1,5 +1,6 @@
 #include "privacy_consent_content.h"
 
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -18,14 +19,8 @@ namespace {
 QLabel *paragraph(const QString &text, const OrvatTextStyle &style, QWidget *parent,
                   const QString &name = QString())
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = orvatTextLabel(text, style, parent);
     label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    label->setTextFormat(Qt::PlainText);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.color);
-    label->setPalette(p);
     return label;
 }
 

@@ -2,18 +2,18 @@
 
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/share_poster/widget_png.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/components/share_poster/widget_png.h"
 #include "app/services/media/qr_image_saver.h"
 #include "app/utils/personal_qr_payload.h"
-#include "sorv_id_actions.h"
 #include "framework/async/clock.h"
 #include "framework/async/spawn.h"
 #include "framework/plugins/file_picker.h"
 #include "framework/routing/overlay_layer.h"
 #include "framework/state/provider_container.h"
+#include "sorv_id_actions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,8 +125,8 @@ SorvQrDialog::SorvQrDialog(ProviderContainer &container, QString sorvId, QString
     name->setAccessibleName(nickname);
     name->setToolTip(nickname);
     capture->addWidget(name);
-    auto *number = centredLabel(QStringLiteral("Sorv_ID: ") + m_sorvId, OrvatTextStyles::bodySmall,
-                                m_capture);
+    auto *number =
+        centredLabel(QStringLiteral("Sorv_ID: ") + m_sorvId, OrvatTextStyles::bodySmall, m_capture);
     number->setObjectName(QStringLiteral("mine-qr-number"));
     capture->addWidget(number);
     column->addWidget(m_capture, 0, Qt::AlignHCenter);
@@ -148,8 +148,8 @@ SorvQrDialog::SorvQrDialog(ProviderContainer &container, QString sorvId, QString
 
 SorvQrDialog::~SorvQrDialog() = default;
 
-QCoro::Task<> SorvQrDialog::present(QWidget *context, ProviderContainer *container,
-                                    QString sorvId, QString nickname)
+QCoro::Task<> SorvQrDialog::present(QWidget *context, ProviderContainer *container, QString sorvId,
+                                    QString nickname)
 {
     if (!sorvQrAvailable(sorvId))
         co_return;
@@ -188,18 +188,12 @@ QCoro::Task<> SorvQrDialog::runSave(QPointer<SorvQrDialog> self)
     ProviderContainer &container = self->m_container;
     const QString name = QStringLiteral("sorvane_personal_") + self->m_sorvId + QLatin1Char('_') +
                          QString::number(container.read(clockProvider)->epochMillis());
-    std::optional<QString> message;
-    try {
-        if (bytes.isEmpty())
-            throw QrImageSaveException(std::string("personal QR capture is empty"));
-        auto saving = saveQrImage(FilePicker(container.read(engineMessengerProvider)), bytes, name);
-        const QrImageSaveResult result = co_await std::move(saving);
-        if (result == QrImageSaveResult::saved)
-            message = QStringLiteral("已保存图片文件");
-    } catch (const QrImageSaveException &e) {
-        message = e.message();
-    } catch (...) {
-        message = QStringLiteral("保存失败，请稍后重试");
+    // An empty capture fails as a write does.
+    std::optional<QString> message = QString::fromUtf8(kQrImageSaveFailedText);
+    if (!bytes.isEmpty()) {
+        auto saving =
+            saveQrImageWithNotice(FilePicker(container.read(engineMessengerProvider)), bytes, name);
+        message = co_await std::move(saving);
     }
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -33,18 +34,6 @@ constexpr int noteMaxLines = 4;
 constexpr int fieldPadding = 12;
 const OrvatTextStyle headingStyle{15, 700, OrvatColors::text};
 const OrvatTextStyle reasonStyle{15, 400, OrvatColors::text};
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 // The whole row is the click target, not only the label.
 class ReasonRow final : public QRadioButton
@@ -87,11 +76,11 @@ public:
                 : (options.hide
                        ? QStringLiteral("内容将暂时停止公开展示，由平台审核后决定是否恢复。")
                        : QStringLiteral("内容保持当前状态，由平台作出最终处理。"));
-        QLabel *heading = textLabel(title, OrvatTextStyles::titleMedium, this);
+        QLabel *heading = orvatTextLabel(title, OrvatTextStyles::titleMedium, this);
         heading->setObjectName(QStringLiteral("community-moderation-reason-title"));
         heading->setAccessibleName(title);
         column->addWidget(heading);
-        QLabel *about = textLabel(description, OrvatTextStyles::bodySmall, this);
+        QLabel *about = orvatTextLabel(description, OrvatTextStyles::bodySmall, this);
         about->setObjectName(QStringLiteral("community-moderation-reason-description"));
         column->addWidget(about);
         column->addSpacing(4);
@@ -115,7 +104,7 @@ public:
         }
 
         column->addSpacing(4);
-        m_noteLabel = textLabel(noteLabelFor(std::nullopt), headingStyle, this);
+        m_noteLabel = orvatTextLabel(noteLabelFor(std::nullopt), headingStyle, this);
         m_noteLabel->setObjectName(QStringLiteral("community-moderation-reason-note-label"));
         column->addWidget(m_noteLabel);
         m_note = new QPlainTextEdit(this);
@@ -127,7 +116,7 @@ public:
         m_controller->attach(m_note);
         connect(m_note, &QPlainTextEdit::textChanged, this, [this] { noteEdited(); });
         column->addWidget(m_noteBox);
-        m_counter = textLabel(QString(), OrvatTextStyles::bodySmall, this);
+        m_counter = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, this);
         m_counter->setObjectName(QStringLiteral("community-moderation-reason-counter"));
         m_counter->setAlignment(Qt::AlignRight);
         column->addWidget(m_counter);

@@ -1,5 +1,6 @@
 #include "community_report_task_card.h"
 
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/post/post_card_text.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -24,18 +25,6 @@ const OrvatTextStyle headlineStyle{16, 600, OrvatColors::text};
 const OrvatTextStyle previewStyle{14, 400, OrvatColors::secondaryText};
 const OrvatTextStyle reasonStyle{13, 400, OrvatColors::text};
 
-QLabel *plainLabel(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 CommunityReportTaskCard::CommunityReportTaskCard(QWidget *parent)
@@ -47,7 +36,7 @@ CommunityReportTaskCard::CommunityReportTaskCard(QWidget *parent)
     column->setContentsMargins(kPadding, 14, kPadding, 12);
     column->setSpacing(6);
 
-    m_status = plainLabel(statusStyle, this);
+    m_status = orvatTextLabel(QString(), statusStyle, this);
     m_status->setObjectName(QStringLiteral("community-report-task-status"));
     column->addWidget(m_status);
     m_headline = new PostCardText(headlineStyle, 2, this);
@@ -60,7 +49,7 @@ CommunityReportTaskCard::CommunityReportTaskCard(QWidget *parent)
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 2, 0, 0);
     bottom->setSpacing(12);
-    m_reason = plainLabel(reasonStyle, this);
+    m_reason = orvatTextLabel(QString(), reasonStyle, this);
     m_reason->setObjectName(QStringLiteral("community-report-task-reason"));
     bottom->addWidget(m_reason, 1);
     m_details = new QPushButton(QStringLiteral("查看详情"), this);
@@ -83,9 +72,8 @@ QString CommunityReportTaskCard::headline(const ModerationCase &moderationCase)
 
 QString CommunityReportTaskCard::reasonLine(const ModerationCase &moderationCase)
 {
-    return QStringLiteral("举报原因：") +
-           communityModerationReasonLabel(moderationCase.reasonCode)
-               .value_or(QStringLiteral("待平台判断"));
+    return QStringLiteral("举报原因：") + communityModerationReasonLabel(moderationCase.reasonCode)
+                                              .value_or(QStringLiteral("待平台判断"));
 }
 
 void CommunityReportTaskCard::setCase(const ModerationCase &moderationCase)

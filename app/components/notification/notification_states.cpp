@@ -1,6 +1,6 @@
 #include "notification_states.h"
 
-#include "app/components/common/detail/painted_icon.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_theme.h"
@@ -8,7 +8,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,28 +38,6 @@ protected:
         painter.drawEllipse(QRectF(rect()));
     }
 };
-
-void paintRefresh(QPainter &painter, const QRectF &box, const QColor &color)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(box.width(), box.height());
-    painter.setPen(
-        QPen(color, std::max(1.5, side * 0.1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const QRectF ring(box.center() - QPointF(side * 0.32, side * 0.32),
-                      QSizeF(side * 0.64, side * 0.64));
-    painter.drawArc(ring, 60 * 16, 290 * 16);
-    // The arrow head at the ring's open end.
-    const QPointF tip(ring.center().x() + ring.width() / 2 * 0.5,
-                      ring.center().y() - ring.height() / 2 * 0.866);
-    QPainterPath head;
-    head.moveTo(tip + QPointF(-side * 0.2, -side * 0.04));
-    head.lineTo(tip);
-    head.lineTo(tip + QPointF(-side * 0.02, side * 0.2));
-    painter.drawPath(head);
-    painter.restore();
-}
 
 } // namespace
 
@@ -113,7 +90,7 @@ NotificationErrorState::NotificationErrorState(const QString &message, std::func
     m_message->setAlignment(Qt::AlignHCenter);
     m_retry = new QPushButton(QStringLiteral("重新加载"), this);
     m_retry->setObjectName(QStringLiteral("notification_error_retry"));
-    m_retry->setIcon(paintedIcon(paintRefresh, OrvatColors::surface));
+    m_retry->setIcon(orvatGlyphIcon(OrvatGlyph::Refresh, OrvatColors::surface));
     m_retry->setIconSize(QSize(18, 18));
     OrvatTheme::applyButtonVariant(m_retry, OrvatButtonVariant::Filled);
     m_retry->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "post_image_tile.h"
 
 #include "app/components/common/buttons/thumbnail_remove_button.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -24,23 +25,6 @@ QPainterPath roundedTile(const QRectF &rect)
     QPainterPath path;
     path.addRoundedRect(rect, cornerRadius, cornerRadius);
     return path;
-}
-
-void paintRefreshGlyph(QPainter &painter, const QRectF &box, const QColor &color)
-{
-    painter.save();
-    QPen pen(color, std::max<qreal>(2, box.width() / 10), Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    const QRectF arc = box.adjusted(box.width() * 0.15, box.height() * 0.15, -box.width() * 0.15,
-                                    -box.height() * 0.15);
-    painter.drawArc(arc, 60 * 16, 290 * 16);
-    // The arrow head at the arc's open end.
-    const QPointF end(arc.center().x() + arc.width() / 2 * std::cos(M_PI / 3),
-                      arc.center().y() - arc.height() / 2 * std::sin(M_PI / 3));
-    const qreal head = box.width() * 0.22;
-    painter.drawLine(end, end + QPointF(head, 0));
-    painter.drawLine(end, end + QPointF(0, -head));
-    painter.restore();
 }
 
 } // namespace
@@ -261,8 +245,9 @@ void PostImageTile::paintEvent(QPaintEvent *)
     }
     case ComposerImageState::failed: {
         const qreal glyph = std::min<qreal>(24, box.width() / 4);
-        paintRefreshGlyph(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph, glyph, glyph),
-                          Qt::white);
+        paintOrvatGlyph(painter, OrvatGlyph::Refresh,
+                        QRectF(centre.x() - glyph / 2, centre.y() - glyph, glyph, glyph),
+                        Qt::white);
         painter.setPen(Qt::white);
         painter.drawText(QRectF(0, centre.y() + 4, box.width(), 20), Qt::AlignHCenter,
                          QStringLiteral("点击重试"));

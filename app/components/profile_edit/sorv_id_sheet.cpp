@@ -7,6 +7,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -28,14 +29,8 @@ namespace {
 
 QLabel *textLabel(const QString &key, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = orvatTextLabel(QString(), style, parent);
     label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -53,7 +48,8 @@ public:
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(12);
 
-        m_title = textLabel(QStringLiteral("sorv-id-sheet-title"), OrvatTextStyles::titleMedium, this);
+        m_title =
+            textLabel(QStringLiteral("sorv-id-sheet-title"), OrvatTextStyles::titleMedium, this);
         column->addWidget(m_title);
 
         m_spinner = new OrvatImageSpinner(OrvatColors::brand, 24, this);
@@ -176,7 +172,8 @@ QCoro::Task<bool> confirmSorvIdChange(const QWidget *context, QString sorvId, qi
         QStringLiteral("确认修改 Sorv 号？"),
         QStringLiteral("新的 Sorv 号为 ") + sorvId + QStringLiteral("。\n修改成功后，") +
             QString::number(cooldownDays) +
-            QStringLiteral(" 天内不能再次修改。\n好友和聊天记录不受影响，之前保存的二维码仍可使用。"));
+            QStringLiteral(
+                " 天内不能再次修改。\n好友和聊天记录不受影响，之前保存的二维码仍可使用。"));
     dialog->setObjectName(QStringLiteral("sorv-id-confirm-dialog"));
     dialog->addAction(QStringLiteral("再想想"), false)
         ->setObjectName(QStringLiteral("sorv-id-confirm-cancel"));
@@ -185,7 +182,7 @@ QCoro::Task<bool> confirmSorvIdChange(const QWidget *context, QString sorvId, qi
     auto showing = showOrvatDialog(context, dialog);
     const std::any answer = co_await std::move(showing);
     const bool *confirmed = std::any_cast<bool>(&answer);
-    co_return confirmed != nullptr && *confirmed;
+    co_return confirmed != nullptr &&*confirmed;
 }
 
 QCoro::Task<std::optional<SorvIdSettings>>

@@ -4,6 +4,7 @@
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -37,18 +38,6 @@ const OrvatTextStyle headingStyle{15, 700, OrvatColors::text};
 const OrvatTextStyle evidenceHeadingStyle{15, 600, OrvatColors::text};
 const OrvatTextStyle hintStyle{13, 400, OrvatColors::secondaryText};
 const OrvatTextStyle reasonStyle{15, 400, OrvatColors::text};
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 // A reason's row: the whole row is the click target, not only the label.
 class ReasonRow final : public QRadioButton
@@ -171,7 +160,7 @@ QWidget *ReportForm::buildContent()
     rows->setContentsMargins(16, 16, 16, 24);
     rows->setSpacing(8);
 
-    rows->addWidget(textLabel(QStringLiteral("选择举报原因"), headingStyle));
+    rows->addWidget(orvatTextLabel(QStringLiteral("选择举报原因"), headingStyle));
     for (int i = 0; i < m_reasonList.size(); ++i) {
         auto *radio = new ReasonRow(m_reasonList[i].label);
         radio->setObjectName(QStringLiteral("report-reason-") + m_reasonList[i].code);
@@ -187,7 +176,7 @@ QWidget *ReportForm::buildContent()
     }
 
     rows->addSpacing(12);
-    rows->addWidget(textLabel(m_texts.noteLabel, headingStyle));
+    rows->addWidget(orvatTextLabel(m_texts.noteLabel, headingStyle));
     m_note = new QPlainTextEdit;
     m_note->setObjectName(QStringLiteral("report-note"));
     m_note->setTabChangesFocus(true);
@@ -198,7 +187,7 @@ QWidget *ReportForm::buildContent()
     m_note->setAccessibleName(m_texts.noteLabel);
     connect(m_note, &QPlainTextEdit::textChanged, this, &ReportForm::noteEdited);
     rows->addWidget(m_noteBox);
-    m_counter = textLabel(QString(), hintStyle);
+    m_counter = orvatTextLabel(QString(), hintStyle);
     m_counter->setObjectName(QStringLiteral("report-note-counter"));
     m_counter->setAlignment(Qt::AlignRight);
     rows->addWidget(m_counter);
@@ -206,12 +195,12 @@ QWidget *ReportForm::buildContent()
     rows->addSpacing(8);
     auto *evidenceHeader = new QHBoxLayout;
     evidenceHeader->setContentsMargins(0, 0, 0, 0);
-    evidenceHeader->addWidget(textLabel(QStringLiteral("证据截图"), evidenceHeadingStyle), 1);
+    evidenceHeader->addWidget(orvatTextLabel(QStringLiteral("证据截图"), evidenceHeadingStyle), 1);
     m_add = new AddEvidenceButton;
     connect(m_add, &QAbstractButton::clicked, this, &ReportForm::pickEvidenceRequested);
     evidenceHeader->addWidget(m_add);
     rows->addLayout(evidenceHeader);
-    QLabel *hint = textLabel(m_texts.evidenceHint, hintStyle);
+    QLabel *hint = orvatTextLabel(m_texts.evidenceHint, hintStyle);
     hint->setObjectName(QStringLiteral("report-evidence-hint"));
     rows->addWidget(hint);
 

@@ -22,7 +22,8 @@ SearchHeaderBar::SearchHeaderBar(Kind kind, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("search-header"));
-    auto *input = new OrvatInputField(orvatInputDecoration(kHint, {}, OrvatInputKind::Search), this);
+    auto *input =
+        new OrvatInputField(orvatInputDecoration(kHint, {}, OrvatInputKind::Search), this);
     m_field = input->lineEdit();
     m_field->setObjectName(QStringLiteral("search-field"));
     m_field->setAccessibleName(kHint);
@@ -48,14 +49,12 @@ SearchHeaderBar::SearchHeaderBar(Kind kind, QWidget *parent)
     }
     layout->addWidget(m_cancel, 0, Qt::AlignVCenter);
     if (kind == Kind::results) {
-        m_refresh = new OrvatIconButton(OrvatGlyph::Search, QStringLiteral("刷新结果"), this);
-        m_refresh->setCustomIcon(searchIcon(SearchIcon::refresh, OrvatColors::text));
+        m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新结果"), this);
         m_refresh->setObjectName(QStringLiteral("search-refresh"));
         layout->addWidget(m_refresh, 0, Qt::AlignVCenter);
         connect(m_refresh, &QAbstractButton::clicked, this, &SearchHeaderBar::refreshRequested);
     }
-    connect(m_field, &QLineEdit::returnPressed, this,
-            [this] { emit submitted(m_field->text()); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { emit submitted(m_field->text()); });
     connect(m_cancel, &QPushButton::clicked, this, &SearchHeaderBar::cancelled);
 }
 

@@ -29,15 +29,6 @@ void paint(QPainter &p, SearchIcon icon, const QColor &color)
         p.drawLine(QPointF(7, 7), QPointF(17, 17));
         p.drawLine(QPointF(17, 7), QPointF(7, 17));
         break;
-    case SearchIcon::refresh: {
-        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 290 * 16);
-        QPainterPath head;
-        head.moveTo(15.5, 3.5);
-        head.lineTo(19.5, 6.8);
-        head.lineTo(14.6, 8.6);
-        p.drawPath(head);
-        break;
-    }
     case SearchIcon::clearAll: {
         p.drawLine(QPointF(5, 7), QPointF(19, 7));
         p.drawLine(QPointF(10, 4.5), QPointF(14, 4.5));

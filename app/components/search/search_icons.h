@@ -6,7 +6,7 @@
 namespace orvat {
 
 // The small line icons of the search pages the kit's glyphs lack.
-enum class SearchIcon { clear, refresh, remove, clearAll, hot, history };
+enum class SearchIcon { clear, remove, clearAll, hot, history };
 
 // Drawn for device pixel ratios 1 and 2.
 QIcon searchIcon(SearchIcon icon, const QColor &color);

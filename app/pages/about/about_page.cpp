@@ -3,6 +3,7 @@
 #include "app/components/common/image/sorvane_logo.h"
 #include "app/components/common/image/sorvane_wordmark.h"
 #include "app/components/common/layout/centred_column_scroll.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/diagnostics/environment_diagnostic_trigger.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
@@ -60,18 +61,6 @@ QCoro::Task<> showLicences(QPointer<QWidget> context, QString version)
     co_await GuardedNavigation::runGuardedNavigation(context, std::move(action));
 }
 
-QLabel *styledLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
 // The logo with its corners rounded off.
 class RoundedLogo : public QWidget
 {
@@ -117,8 +106,8 @@ QWidget *feature(const QString &title, const QString &description)
     layout->addLayout(dotBox);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(title, OrvatTextStyle{14, 600, OrvatColors::text}));
-    texts->addWidget(styledLabel(description, OrvatTextStyles::bodySmall));
+    texts->addWidget(orvatTextLabel(title, OrvatTextStyle{14, 600, OrvatColors::text}));
+    texts->addWidget(orvatTextLabel(description, OrvatTextStyles::bodySmall));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -126,8 +115,8 @@ QWidget *feature(const QString &title, const QString &description)
 QWidget *featuresCard()
 {
     auto *heading =
-        styledLabel(QStringLiteral("认识 Sorvane"), OrvatTextStyle{16, 700, OrvatColors::text});
-    auto *intro = styledLabel(
+        orvatTextLabel(QStringLiteral("认识 Sorvane"), OrvatTextStyle{16, 700, OrvatColors::text});
+    auto *intro = orvatTextLabel(
         QStringLiteral("发现创作者，分享生活，在兴趣社区交流，与志同道合的人保持联系。"),
         OrvatTextStyles::bodyMedium);
     auto *card =
@@ -161,7 +150,7 @@ AboutPage::AboutPage(QWidget *parent)
     column->addWidget(new SorvaneWordmark(kWordmarkWidth), 0, Qt::AlignHCenter);
     column->addSpacing(10);
     auto *slogan =
-        styledLabel(QStringLiteral("发现有趣的人，连接共同的热爱"), OrvatTextStyles::bodySmall);
+        orvatTextLabel(QStringLiteral("发现有趣的人，连接共同的热爱"), OrvatTextStyles::bodySmall);
     slogan->setAlignment(Qt::AlignHCenter);
     column->addWidget(slogan);
     column->addSpacing(20);
@@ -196,7 +185,7 @@ AboutPage::AboutPage(QWidget *parent)
     column->addStretch(1);
     column->addSpacing(24);
     auto *footer =
-        styledLabel(QStringLiteral("Sorvane · 让热爱被看见"), OrvatTextStyles::labelSmall);
+        orvatTextLabel(QStringLiteral("Sorvane · 让热爱被看见"), OrvatTextStyles::labelSmall);
     footer->setObjectName(QStringLiteral("about-footer"));
     footer->setAlignment(Qt::AlignHCenter);
     footer->setWordWrap(false);

@@ -1,5 +1,6 @@
 #include "open_source_licences_page.h"
 
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
@@ -19,24 +20,12 @@ namespace {
 constexpr int kContentMaxWidth = 640;
 constexpr int kPadding = 16;
 
-QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget *componentCard(const ShippedComponent &component)
 {
-    auto *name = styledLabel(component.name, OrvatTextStyle{15, 600, OrvatColors::text});
-    auto *licence = styledLabel(component.licence, OrvatTextStyles::bodySmall);
-    auto *text = styledLabel(licenceText(component),
-                             OrvatTextStyle{12, 400, OrvatColors::secondaryText, 1.4});
+    auto *name = orvatTextLabel(component.name, OrvatTextStyle{15, 600, OrvatColors::text});
+    auto *licence = orvatTextLabel(component.licence, OrvatTextStyles::bodySmall);
+    auto *text = orvatTextLabel(licenceText(component),
+                                OrvatTextStyle{12, 400, OrvatColors::secondaryText, 1.4});
     text->setObjectName(QStringLiteral("open-source-licence-text"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *card = new MineSectionCard({name, licence, text});
@@ -50,9 +39,11 @@ QWidget *componentCard(const ShippedComponent &component)
 const QList<ShippedComponent> &shippedComponents()
 {
     static const QList<ShippedComponent> components{
-        {QStringLiteral("Qt 6"), QStringLiteral("GNU LGPL v3"), QStringLiteral(":/licences/lgpl-3.0.txt")},
+        {QStringLiteral("Qt 6"), QStringLiteral("GNU LGPL v3"),
+         QStringLiteral(":/licences/lgpl-3.0.txt")},
         {QStringLiteral("QCoro"), QStringLiteral("MIT"), QStringLiteral(":/licences/mit.txt")},
-        {QStringLiteral("nlohmann/json"), QStringLiteral("MIT"), QStringLiteral(":/licences/mit.txt")},
+        {QStringLiteral("nlohmann/json"), QStringLiteral("MIT"),
+         QStringLiteral(":/licences/mit.txt")},
         {QStringLiteral("OpenSSL 3"), QStringLiteral("Apache License 2.0"),
          QStringLiteral(":/licences/apache-2.0.txt")},
         {QStringLiteral("SQLite"), QStringLiteral("Public Domain"),
@@ -80,7 +71,7 @@ OpenSourceLicencesPage::OpenSourceLicencesPage(const QString &appName, const QSt
     : QWidget(parent)
     , m_appName(appName)
     , m_version(version)
-    , m_versionLabel(styledLabel(version, OrvatTextStyles::bodySmall))
+    , m_versionLabel(orvatTextLabel(version, OrvatTextStyles::bodySmall))
 {
     setObjectName(QStringLiteral("open-source-licences-page"));
     auto *content = new QWidget;
@@ -88,7 +79,7 @@ OpenSourceLicencesPage::OpenSourceLicencesPage(const QString &appName, const QSt
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding * 2);
     column->setSpacing(12);
-    auto *name = styledLabel(appName, OrvatTextStyles::titleLarge);
+    auto *name = orvatTextLabel(appName, OrvatTextStyles::titleLarge);
     name->setObjectName(QStringLiteral("open-source-app-name"));
     name->setAlignment(Qt::AlignHCenter);
     m_versionLabel->setObjectName(QStringLiteral("open-source-app-version"));

@@ -9,6 +9,7 @@
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
@@ -51,18 +52,6 @@ namespace {
 
 const QString kTag = QStringLiteral("mine.security");
 constexpr int kContentMaxWidth = 640;
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 MineSettingRow *settingRow(const QString &title, const QString &key, std::function<void()> onTap)
 {
@@ -320,8 +309,8 @@ AccountSecurityPage::AccountSecurityPage(QWidget *parent)
     m_errorView->setObjectName(QStringLiteral("account-security-error"));
     auto *errorLayout = new QVBoxLayout(m_errorView);
     errorLayout->addStretch(1);
-    QLabel *failed = textLabel(QStringLiteral("数据加载失败"),
-                               OrvatTextStyle{15, 500, OrvatColors::secondaryText});
+    QLabel *failed = orvatTextLabel(QStringLiteral("数据加载失败"),
+                                    OrvatTextStyle{15, 500, OrvatColors::secondaryText});
     failed->setAlignment(Qt::AlignHCenter);
     errorLayout->addWidget(failed);
     errorLayout->addSpacing(12);
@@ -360,7 +349,7 @@ QWidget *AccountSecurityPage::buildContent()
     phoneLayout->setContentsMargins(0, 0, 0, 0);
     phoneLayout->setSpacing(8);
     m_phoneText =
-        textLabel(QStringLiteral("--"), OrvatTextStyle{15, 500, OrvatColors::secondaryText});
+        orvatTextLabel(QStringLiteral("--"), OrvatTextStyle{15, 500, OrvatColors::secondaryText});
     m_phoneText->setWordWrap(false);
     m_phoneText->setObjectName(QStringLiteral("account-security-phone"));
     phoneLayout->addWidget(m_phoneText);
@@ -401,7 +390,7 @@ QWidget *AccountSecurityPage::buildContent()
 
     // Privacy card.
     QLabel *privacyHeading =
-        textLabel(QStringLiteral("隐私设置"), OrvatTextStyle{15, 700, OrvatColors::text});
+        orvatTextLabel(QStringLiteral("隐私设置"), OrvatTextStyle{15, 700, OrvatColors::text});
     privacyHeading->setObjectName(QStringLiteral("account-security-privacy-heading"));
     privacyHeading->setContentsMargins(16, 14, 16, 6);
     m_discovery = new ContactDiscoverySetting;

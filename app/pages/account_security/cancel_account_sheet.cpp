@@ -7,6 +7,7 @@
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/errors/api_exception.h"
@@ -32,18 +33,6 @@ namespace {
 const QString kWarning = QStringLiteral(
     "注销成功后，您发布的帖子将不再向其他用户展示；已发布评论正文仍会保留，评论作者及被回复作者"
     "的昵称和头像将显示为“已注销用户”。账号和登录会话立即失效。");
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 // A red triangle with an exclamation mark.
 class WarningMark final : public QWidget
@@ -93,11 +82,11 @@ CancelAccountForm::CancelAccountForm(ProviderContainer &container,
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new WarningMark);
-    QLabel *title = textLabel(QStringLiteral("注销账号"), OrvatTextStyles::titleMedium);
+    QLabel *title = orvatTextLabel(QStringLiteral("注销账号"), OrvatTextStyles::titleMedium);
     title->setObjectName(QStringLiteral("cancel-account-title"));
     heading->addWidget(title, 1);
     column->addLayout(heading);
-    QLabel *warning = textLabel(kWarning, OrvatTextStyles::bodyMedium);
+    QLabel *warning = orvatTextLabel(kWarning, OrvatTextStyles::bodyMedium);
     warning->setObjectName(QStringLiteral("cancel-account-warning"));
     column->addWidget(warning);
 
@@ -146,7 +135,7 @@ CancelAccountForm::CancelAccountForm(ProviderContainer &container,
     agreementRow->addStretch(1);
     column->addLayout(agreementRow);
 
-    m_error = textLabel(QString(), OrvatTextStyle{13, 500, OrvatColors::error});
+    m_error = orvatTextLabel(QString(), OrvatTextStyle{13, 500, OrvatColors::error});
     m_error->setObjectName(QStringLiteral("cancel-account-error"));
     m_error->hide();
     column->addWidget(m_error);

@@ -4,6 +4,7 @@
 #include "app/components/account_security/account_busy_button.h"
 #include "app/components/auth/auth_line_field.h"
 #include "app/components/auth/password_visibility_button.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/navigation/pushed_page_route.h"
@@ -20,22 +21,6 @@
 #include <QVBoxLayout>
 
 namespace orvat {
-
-namespace {
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style)
-{
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
@@ -56,17 +41,17 @@ ChangePasswordPage::ChangePasswordPage(ProviderContainer &container, QWidget *pa
         {QStringLiteral("确认密码"), m_confirm},
     };
     for (const auto &[title, field] : fields) {
-        QLabel *label = textLabel(title, OrvatTextStyle{14, 600, OrvatColors::text});
+        QLabel *label = orvatTextLabel(title, OrvatTextStyle{14, 600, OrvatColors::text});
         label->setBuddy(field->editor());
         field->editor()->setAccessibleName(title);
         card->addChild(label);
         card->addChild(field);
     }
 
-    QLabel *hint = textLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"),
-                             OrvatTextStyles::bodySmall);
+    QLabel *hint = orvatTextLabel(QStringLiteral("密码长度为8到64位，需包含字母和数字"),
+                                  OrvatTextStyles::bodySmall);
     hint->setObjectName(QStringLiteral("change-password-hint"));
-    m_error = textLabel(QString(), OrvatTextStyle{13, 500, OrvatColors::error});
+    m_error = orvatTextLabel(QString(), OrvatTextStyle{13, 500, OrvatColors::error});
     m_error->setObjectName(QStringLiteral("change-password-error"));
     m_error->setAccessibleName(QString());
     m_error->hide();

@@ -8,6 +8,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_theme.h"
 #include "app/constants/routes/app_routes.h"
@@ -52,18 +53,6 @@ QCoro::Task<> pushPage(QPointer<QWidget> page, QString location)
     }
 }
 
-QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget *filled(QWidget *widget, const QColor &color)
 {
     widget->setAutoFillBackground(true);
@@ -75,7 +64,7 @@ QWidget *filled(QWidget *widget, const QColor &color)
 
 QLabel *topicPill(const ActivityTopic &topic, QWidget *parent)
 {
-    auto *pill = plainLabel(QStringLiteral("#") + topic.name, {12, 700, kGreen}, parent);
+    auto *pill = orvatTextLabel(QStringLiteral("#") + topic.name, {12, 700, kGreen}, parent);
     pill->setObjectName(QStringLiteral("activity_topic_pill"));
     pill->setWordWrap(false);
     pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; "
@@ -91,12 +80,13 @@ QWidget *ruleRow(int number, const QString &rule, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 10);
     layout->setSpacing(10);
-    auto *badge = plainLabel(QString::number(number), {11, 700, kGreen}, row);
+    auto *badge = orvatTextLabel(QString::number(number), {11, 700, kGreen}, row);
     badge->setWordWrap(false);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(22, 22);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; }")
-                             .arg(kTint.name(), kGreen.name()));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px; }")
+            .arg(kTint.name(), kGreen.name()));
     layout->addWidget(badge, 0, Qt::AlignTop);
     layout->addWidget(new SpacedTextLabel(rule, {14, 400, kGrey, 1.45}, row), 1);
     return row;
@@ -264,9 +254,9 @@ void ActivityDetailPage::showDetail(const ActivityDetail &detail)
     datesRow->setSpacing(4);
     datesRow->addWidget(new ActivityIconWidget(ActivityIcon::calendar, kGrey, 15, {}, dates), 0,
                         Qt::AlignVCenter);
-    auto *time = plainLabel(QStringLiteral("活动时间：") + activityDateLabel(detail.startsAt) +
-                                QStringLiteral(" - ") + activityDateLabel(detail.endsAt),
-                            {13, 600, kGrey}, dates);
+    auto *time = orvatTextLabel(QStringLiteral("活动时间：") + activityDateLabel(detail.startsAt) +
+                                    QStringLiteral(" - ") + activityDateLabel(detail.endsAt),
+                                {13, 600, kGrey}, dates);
     time->setObjectName(QStringLiteral("activity_time"));
     datesRow->addWidget(time, 1);
     infoColumn->addWidget(dates);
@@ -276,8 +266,7 @@ void ActivityDetailPage::showDetail(const ActivityDetail &detail)
         summary->setObjectName(QStringLiteral("activity_summary"));
         infoColumn->addWidget(summary);
     }
-    auto *body =
-        new SpacedTextLabel(detail.content, {14, 400, OrvatColors::text, 1.55}, info);
+    auto *body = new SpacedTextLabel(detail.content, {14, 400, OrvatColors::text, 1.55}, info);
     body->setObjectName(QStringLiteral("activity_content"));
     infoColumn->addWidget(body);
     column->addWidget(info);
@@ -287,19 +276,20 @@ void ActivityDetailPage::showDetail(const ActivityDetail &detail)
     auto *rulesColumn = new QVBoxLayout(rules);
     rulesColumn->setContentsMargins(16, 16, 16, 16);
     rulesColumn->setSpacing(0);
-    auto *heading = plainLabel(QStringLiteral("活动规则"), {17, 700, OrvatColors::text}, rules);
+    auto *heading = orvatTextLabel(QStringLiteral("活动规则"), {17, 700, OrvatColors::text}, rules);
     rulesColumn->addWidget(heading);
     rulesColumn->addSpacing(12);
     if (detail.rules.isEmpty()) {
-        rulesColumn->addWidget(plainLabel(QStringLiteral("暂无补充规则"), {14, 400, kGrey}, rules));
+        rulesColumn->addWidget(
+            orvatTextLabel(QStringLiteral("暂无补充规则"), {14, 400, kGrey}, rules));
     } else {
         int number = 1;
         for (const QString &rule : detail.rules)
             rulesColumn->addWidget(ruleRow(number++, rule, rules));
     }
     rulesColumn->addSpacing(12);
-    auto *topic = plainLabel(QStringLiteral("参与主话题  #") + detail.participationTopic.name,
-                             {15, 700, kGreen}, rules);
+    auto *topic = orvatTextLabel(QStringLiteral("参与主话题  #") + detail.participationTopic.name,
+                                 {15, 700, kGreen}, rules);
     topic->setObjectName(QStringLiteral("activity_participation_topic"));
     rulesColumn->addWidget(topic);
     column->addWidget(rules);
@@ -308,10 +298,9 @@ void ActivityDetailPage::showDetail(const ActivityDetail &detail)
 
     const Participation participation = participationOf(detail);
     m_participate->setText(participationLabel(detail));
-    m_participate->setIcon(activityIcon(participation == Participation::viewEntry
-                                            ? ActivityIcon::viewEntry
-                                            : ActivityIcon::compose,
-                                        Qt::white));
+    m_participate->setIcon(activityIcon(
+        participation == Participation::viewEntry ? ActivityIcon::viewEntry : ActivityIcon::compose,
+        Qt::white));
     m_participate->setEnabled(participation != Participation::blocked);
     m_scroll->verticalScrollBar()->setValue(0);
     m_header->setScrollOffset(0);

@@ -5,6 +5,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/notification/local_notification_type_icon.h"
 #include "app/components/notification/notification_states.h"
 #include "app/constants/orvat_colors.h"
@@ -47,18 +48,6 @@ QCoro::Task<> settle(QCoro::Task<> work)
     } catch (...) {
         // A silent reload: the counters already shown stay.
     }
-}
-
-QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
 }
 
 // The kind's pictogram on a disc of its background colour.
@@ -145,9 +134,8 @@ QWidget *headerCard(const AnnouncementDetail &detail, bool unread, QWidget **mar
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(new KindBadge(LocalNotificationVisual::fromType(detail.announcementType), card));
-    auto *kind =
-        plainLabel(AnnouncementDetailPage::kindLabel(detail.announcementType), {16, 700, kAmber},
-                   card);
+    auto *kind = orvatTextLabel(AnnouncementDetailPage::kindLabel(detail.announcementType),
+                                {16, 700, kAmber}, card);
     kind->setObjectName(QStringLiteral("announcement_kind"));
     row->addWidget(kind, 1);
     if (unread) {
@@ -164,9 +152,9 @@ QWidget *headerCard(const AnnouncementDetail &detail, bool unread, QWidget **mar
         summary->setObjectName(QStringLiteral("announcement_summary"));
         column->addWidget(summary);
     }
-    auto *date = plainLabel(QStringLiteral("发布时间：") +
-                                AnnouncementDetailPage::dateLabel(detail.publishedAt),
-                            {12, 400, kBrown}, card);
+    auto *date = orvatTextLabel(QStringLiteral("发布时间：") +
+                                    AnnouncementDetailPage::dateLabel(detail.publishedAt),
+                                {12, 400, kBrown}, card);
     date->setObjectName(QStringLiteral("announcement_time"));
     column->addWidget(date);
     return card;
@@ -180,8 +168,8 @@ QCoro::Task<AnnouncementDetail> loadAnnouncementDetail(Ref ref, qint64 announcem
     co_return co_await repository->fetchAnnouncement(announcementId);
 }
 
-AnnouncementDetailPage::AnnouncementDetailPage(ProviderContainer &container,
-                                               qint64 announcementId, QWidget *parent)
+AnnouncementDetailPage::AnnouncementDetailPage(ProviderContainer &container, qint64 announcementId,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_watcher(this, [this] { update(); })
     , m_announcementId(announcementId)
@@ -316,8 +304,7 @@ void AnnouncementDetailPage::showAnnouncement(const AnnouncementDetail &detail)
         column->addWidget(new CoverFrame(detail.coverUrl, m_body));
         column->addSpacing(16);
     }
-    auto *content =
-        new SpacedTextLabel(detail.content, {15, 400, OrvatColors::text, 1.75}, m_body);
+    auto *content = new SpacedTextLabel(detail.content, {15, 400, OrvatColors::text, 1.75}, m_body);
     content->setObjectName(QStringLiteral("announcement_content"));
     column->addWidget(content);
     column->addStretch(1);
@@ -338,11 +325,11 @@ void AnnouncementDetailPage::showTerminal(const AnnouncementDetail &detail)
         LocalNotificationVisual::fromType(detail.announcementType), 42, m_body);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     const auto [headline, explanation] = terminalTexts(detail.lifecycleState);
-    auto *title = plainLabel(headline, {18, 600, OrvatColors::text}, m_body);
+    auto *title = orvatTextLabel(headline, {18, 600, OrvatColors::text}, m_body);
     title->setObjectName(QStringLiteral("announcement_terminal_title"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto *text = plainLabel(explanation, {14, 400, OrvatColors::secondaryText}, m_body);
+    auto *text = orvatTextLabel(explanation, {14, 400, OrvatColors::secondaryText}, m_body);
     text->setObjectName(QStringLiteral("announcement_terminal_text"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
@@ -364,8 +351,8 @@ void AnnouncementDetailPage::markReadOnce(bool isRead)
 }
 
 QCoro::Task<> AnnouncementDetailPage::markRead(QPointer<AnnouncementDetailPage> page,
-                                               ProviderContainer *container,
-                                               qint64 announcementId, MessageCenterSessionKey key)
+                                               ProviderContainer *container, qint64 announcementId,
+                                               MessageCenterSessionKey key)
 {
     try {
         const auto repository = container->read(notificationRepositoryProvider);

@@ -1,5 +1,6 @@
 #include "chat_group_invitation_cards.h"
 
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -12,8 +13,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -112,34 +111,6 @@ template <typename Card> void followNames(Card *card, bool &followed, void (Card
 }
 
 } // namespace
-
-QIcon chatGroupInvitationRefreshIcon(const QColor &color)
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = std::max(1.6, size * 0.085);
-        painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF ring =
-            QRectF(0, 0, size, size).adjusted(size * 0.2, size * 0.2, -size * 0.2, -size * 0.2);
-        // Three quarters of a turn, its open end at the top right, and the
-        // arrow head there.
-        painter.drawArc(ring, 60 * 16, 290 * 16);
-        QPainterPath head;
-        const QPointF tip(ring.center().x() + ring.width() / 2 * 0.5,
-                          ring.top() + ring.height() * 0.067);
-        head.moveTo(tip + QPointF(-size * 0.16, -size * 0.06));
-        head.lineTo(tip);
-        head.lineTo(tip + QPointF(-size * 0.04, size * 0.17));
-        painter.drawPath(head);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 IncomingInvitationCard::IncomingInvitationCard(QWidget *parent)
     : QWidget(parent)
@@ -317,7 +288,7 @@ InvitationJoinProgressCard::InvitationJoinProgressCard(QWidget *parent)
     m_text->setWordWrap(true);
     m_enter->setObjectName(QStringLiteral("chat_group_invitation_enter_chat"));
     m_manualRefresh->setObjectName(QStringLiteral("chat_group_invitation_manual_refresh"));
-    m_manualRefresh->setIcon(chatGroupInvitationRefreshIcon(OrvatColors::brand));
+    m_manualRefresh->setIcon(orvatGlyphIcon(OrvatGlyph::Refresh, OrvatColors::brand));
     m_spinner->setFixedSize(18, 18);
 
     auto *layout = new QVBoxLayout(this);

@@ -13,9 +13,6 @@ namespace orvat {
 class FriendAvatar;
 class OrvatImageSpinner;
 
-// A circular arrow, for the page's refresh actions.
-QIcon chatGroupInvitationRefreshIcon(const QColor &color);
-
 // A received invitation: the inviter's avatar, the group, who invites, the
 // note, and "拒绝" / "接受" (or "处理中" while the answer is on its way).
 class IncomingInvitationCard : public QWidget

@@ -99,8 +99,7 @@ ChatGroupInvitationsPage::ChatGroupInvitationsPage(ProviderContainer &container,
 
     m_appBar->backButton()->setToolTip(QStringLiteral("返回"));
     m_appBar->backButton()->setAccessibleName(QStringLiteral("返回"));
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新申请"));
-    m_refresh->setCustomIcon(chatGroupInvitationRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新申请"));
     m_refresh->setObjectName(QStringLiteral("chat_group_invitations_refresh"));
     m_appBar->addTrailingWidget(m_refresh);
 

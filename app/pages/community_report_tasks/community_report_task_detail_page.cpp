@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/moderation/community_moderation_reason_sheet.h"
 #include "app/components/moderation/community_report_task_card.h"
 #include "app/components/moderation/moderation_timeline.h"
@@ -50,18 +51,6 @@ QCoro::Task<> awaitWork(QCoro::Task<> work)
     co_await std::move(work);
 }
 
-QLabel *styledLabel(const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &container,
@@ -99,22 +88,22 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(8);
 
-    m_statusLabel = styledLabel(statusStyle, m_content);
+    m_statusLabel = orvatTextLabel(QString(), statusStyle, m_content);
     m_statusLabel->setObjectName(QStringLiteral("community-report-task-status"));
     column->addWidget(m_statusLabel);
-    m_title = styledLabel(titleStyle, m_content);
+    m_title = orvatTextLabel(QString(), titleStyle, m_content);
     m_title->setObjectName(QStringLiteral("community-report-task-title"));
     column->addWidget(m_title);
-    m_preview = styledLabel(bodyStyle, m_content);
+    m_preview = orvatTextLabel(QString(), bodyStyle, m_content);
     m_preview->setObjectName(QStringLiteral("community-report-task-preview"));
     column->addWidget(m_preview);
-    m_reason = styledLabel(bodyStyle, m_content);
+    m_reason = orvatTextLabel(QString(), bodyStyle, m_content);
     m_reason->setObjectName(QStringLiteral("community-report-task-reason"));
     column->addWidget(m_reason);
-    m_reasonNote = styledLabel(metaStyle, m_content);
+    m_reasonNote = orvatTextLabel(QString(), metaStyle, m_content);
     m_reasonNote->setObjectName(QStringLiteral("community-report-task-reason-note"));
     column->addWidget(m_reasonNote);
-    m_caseNumber = styledLabel(metaStyle, m_content);
+    m_caseNumber = orvatTextLabel(QString(), metaStyle, m_content);
     m_caseNumber->setObjectName(QStringLiteral("community-report-task-number"));
     column->addWidget(m_caseNumber);
     column->addSpacing(8);
@@ -132,8 +121,7 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     m_refer = new QPushButton(QStringLiteral("交由平台判断"), m_actions);
     m_refer->setObjectName(QStringLiteral("community-report-task-refer"));
     OrvatTheme::applyButtonVariant(m_refer, OrvatButtonVariant::Outlined);
-    QLabel *note =
-        styledLabel(metaStyle, m_actions);
+    QLabel *note = orvatTextLabel(QString(), metaStyle, m_actions);
     note->setText(QStringLiteral("临时隐藏不代表平台认定违规，账号不会因此自动受罚。"));
     note->setObjectName(QStringLiteral("community-report-task-note"));
     actions->addWidget(m_hide);

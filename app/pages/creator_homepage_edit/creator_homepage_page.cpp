@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/creator_homepage_edit/featured_works_editor.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_inline_notice.h"
@@ -46,18 +47,6 @@ namespace {
 const QString kTag = QStringLiteral("mine.creator_homepage");
 constexpr qint64 kVersionConflict = 40904;
 
-QLabel *label(const QString &text, const OrvatTextStyle &style)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(style.font());
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    l->setPalette(palette);
-    return l;
-}
-
 // A section: its title with a tag ("不可编辑" / "可编辑") and an optional
 // header button, then the body.
 MineSectionCard *section(const QString &title, const QString &tag, QWidget *body,
@@ -68,7 +57,7 @@ MineSectionCard *section(const QString &title, const QString &tag, QWidget *body
     auto *row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 4);
     row->setSpacing(8);
-    row->addWidget(label(title, OrvatTextStyle{15, 600, OrvatColors::text}));
+    row->addWidget(orvatTextLabel(title, OrvatTextStyle{15, 600, OrvatColors::text}));
     if (!tag.isEmpty()) {
         auto *badge = new MineStatusBadge(
             tag, tag == QLatin1String("可编辑") ? OrvatColors::brand : OrvatColors::secondaryText);
@@ -88,7 +77,7 @@ QWidget *infoLine(const QString &name, QWidget *value)
     auto *line = new QWidget;
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 2, 0, 2);
-    QLabel *caption = label(name, OrvatTextStyles::bodySmall);
+    QLabel *caption = orvatTextLabel(name, OrvatTextStyles::bodySmall);
     caption->setFixedWidth(72);
     row->addWidget(caption);
     row->addWidget(value, 1);
@@ -194,7 +183,8 @@ CreatorHomepagePage::CreatorHomepagePage(QWidget *parent)
 
     auto *error = new QVBoxLayout(m_errorView);
     error->addStretch(1);
-    QLabel *failed = label(QStringLiteral("创作者主页加载失败"), OrvatTextStyles::bodyLarge);
+    QLabel *failed =
+        orvatTextLabel(QStringLiteral("创作者主页加载失败"), OrvatTextStyles::bodyLarge);
     failed->setAlignment(Qt::AlignHCenter);
     error->addWidget(failed);
     auto *retry = new QPushButton(QStringLiteral("重新加载"));
@@ -231,10 +221,10 @@ CreatorHomepagePage::CreatorHomepagePage(QWidget *parent)
     badgeRow->addWidget(certified);
     badgeRow->addStretch(1);
     certColumn->addWidget(infoLine(QStringLiteral("认证类型"), badgeHolder));
-    m_certName = label(QString(), OrvatTextStyles::bodyMedium);
+    m_certName = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium);
     m_certName->setObjectName(QStringLiteral("creator-homepage-cert-name"));
     certColumn->addWidget(infoLine(QStringLiteral("认证名称"), m_certName));
-    m_certTime = label(QString(), OrvatTextStyles::bodyMedium);
+    m_certTime = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium);
     m_certTime->setObjectName(QStringLiteral("creator-homepage-cert-time"));
     certColumn->addWidget(infoLine(QStringLiteral("认证时间"), m_certTime));
     column->addWidget(
@@ -255,7 +245,7 @@ CreatorHomepagePage::CreatorHomepagePage(QWidget *parent)
     m_intro->setTabChangesFocus(true);
     m_intro->setMaximumHeight(m_intro->fontMetrics().lineSpacing() * 5 + 16);
     introColumn->addWidget(m_intro);
-    m_counter = label(QString(), OrvatTextStyles::bodySmall);
+    m_counter = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
     m_counter->setAlignment(Qt::AlignRight);
     introColumn->addWidget(m_counter);
     connect(m_intro, &QPlainTextEdit::textChanged, this, [this] {
@@ -431,9 +421,9 @@ void CreatorHomepagePage::rebuild()
             delete item;
         }
         if (document->industryTags.isEmpty())
-            tags->addWidget(label(QStringLiteral("暂未填写"), OrvatTextStyles::bodySmall));
+            tags->addWidget(orvatTextLabel(QStringLiteral("暂未填写"), OrvatTextStyles::bodySmall));
         for (const QString &tag : document->industryTags) {
-            QLabel *chip = label(tag, OrvatTextStyle{13, 500, OrvatColors::brand});
+            QLabel *chip = orvatTextLabel(tag, OrvatTextStyle{13, 500, OrvatColors::brand});
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px;"
                                                " padding: 4px 10px; }")
                                     .arg(OrvatColors::brandTint.name()));

@@ -11,6 +11,7 @@
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
@@ -55,22 +56,10 @@ constexpr int kCoverPickQuality = 95;
 const QSize kPreviewBound(1600, 1600);
 constexpr int kThumb = 40;
 
-QLabel *label(const QString &text, const OrvatTextStyle &style)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(style.font());
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    l->setPalette(palette);
-    return l;
-}
-
 MineSectionCard *section(const QString &title, const QList<QWidget *> &rows)
 {
     auto *card = new MineSectionCard({}, MineSectionCardStyle{QMargins(0, 12, 0, 4)});
-    QLabel *heading = label(title, OrvatTextStyle{15, 600, OrvatColors::text});
+    QLabel *heading = orvatTextLabel(title, OrvatTextStyle{15, 600, OrvatColors::text});
     heading->setContentsMargins(16, 0, 16, 4);
     card->addChild(heading);
     for (int i = 0; i < rows.size(); ++i) {
@@ -194,8 +183,8 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
     // The live preview.
     auto *preview = new MineSectionCard;
     preview->setObjectName(QStringLiteral("creator-settings-preview"));
-    preview->addChild(
-        label(QStringLiteral("主页实时效果预览"), OrvatTextStyle{15, 600, OrvatColors::text}));
+    preview->addChild(orvatTextLabel(QStringLiteral("主页实时效果预览"),
+                                     OrvatTextStyle{15, 600, OrvatColors::text}));
     auto *coverBox = new QStackedWidget;
     coverBox->setFixedHeight(120);
     m_previewCover = new QLabel;
@@ -217,9 +206,9 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
     m_previewAvatar->setAccessibleName(QStringLiteral("头像"));
     whoRow->addWidget(m_previewAvatar);
     auto *whoText = new QVBoxLayout;
-    m_previewName = label(QString(), OrvatTextStyle{15, 600, OrvatColors::text});
+    m_previewName = orvatTextLabel(QString(), OrvatTextStyle{15, 600, OrvatColors::text});
     m_previewName->setObjectName(QStringLiteral("creator-settings-preview-name"));
-    m_previewStats = label(QString(), OrvatTextStyles::bodySmall);
+    m_previewStats = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
     m_previewStats->setObjectName(QStringLiteral("creator-settings-preview-stats"));
     whoText->addWidget(m_previewName);
     whoText->addWidget(m_previewStats);
@@ -233,7 +222,7 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
             container().invalidate(creatorPublicDetailProvider(m_document->creatorId));
     });
     preview->addChild(who);
-    m_previewPinned = label(QString(), OrvatTextStyles::bodySmall);
+    m_previewPinned = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
     m_previewPinned->setObjectName(QStringLiteral("creator-settings-preview-pinned"));
     preview->addChild(m_previewPinned);
     m_previewButton = new QPushButton(QStringLiteral("预览主页"));

@@ -3,6 +3,7 @@
 #include "app/api/post/feed_repository.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr int kThumb = 48;
 constexpr int kFooterRole = Qt::UserRole + 1;
 
-QLabel *label(const QString &text, const OrvatTextStyle &style)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(style.font());
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    l->setPalette(palette);
-    return l;
-}
-
 QIcon placeholderIcon()
 {
     QPixmap pixmap(kThumb * 2, kThumb * 2);
@@ -55,7 +44,8 @@ CreatorWorkPickerSheet::CreatorWorkPickerSheet(std::shared_ptr<FeedRepository> r
     , m_stack(new QStackedWidget)
     , m_spinnerView(new QWidget)
     , m_errorView(new QWidget)
-    , m_emptyView(label(QStringLiteral("暂无可添加的已发布作品"), OrvatTextStyles::bodySmall))
+    , m_emptyView(
+          orvatTextLabel(QStringLiteral("暂无可添加的已发布作品"), OrvatTextStyles::bodySmall))
     , m_list(new QListView)
     , m_model(new QStandardItemModel(this))
 {
@@ -63,9 +53,9 @@ CreatorWorkPickerSheet::CreatorWorkPickerSheet(std::shared_ptr<FeedRepository> r
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(6);
-    column->addWidget(label(QStringLiteral("选择代表作"), OrvatTextStyles::titleLarge));
+    column->addWidget(orvatTextLabel(QStringLiteral("选择代表作"), OrvatTextStyles::titleLarge));
     column->addWidget(
-        label(QStringLiteral("仅展示本人已发布的创作者作品"), OrvatTextStyles::bodySmall));
+        orvatTextLabel(QStringLiteral("仅展示本人已发布的创作者作品"), OrvatTextStyles::bodySmall));
 
     auto *spinnerColumn = new QVBoxLayout(m_spinnerView);
     auto *spinner = new OrvatImageSpinner(OrvatColors::brand, 24);
@@ -74,7 +64,8 @@ CreatorWorkPickerSheet::CreatorWorkPickerSheet(std::shared_ptr<FeedRepository> r
 
     auto *errorColumn = new QVBoxLayout(m_errorView);
     errorColumn->addStretch(1);
-    QLabel *failed = label(QStringLiteral("作品加载失败，请稍后重试"), OrvatTextStyles::bodyMedium);
+    QLabel *failed =
+        orvatTextLabel(QStringLiteral("作品加载失败，请稍后重试"), OrvatTextStyles::bodyMedium);
     failed->setAlignment(Qt::AlignHCenter);
     errorColumn->addWidget(failed);
     auto *retry = new QPushButton(QStringLiteral("重新加载"));

@@ -4,6 +4,7 @@
 #include "app/components/common/bars/orvat_divider.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/creator_homepage_edit/featured_works_editor.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -25,18 +26,6 @@ namespace orvat {
 namespace {
 
 constexpr int kFooterRole = Qt::UserRole + 1;
-
-QLabel *label(const QString &text, const OrvatTextStyle &style)
-{
-    auto *l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(style.font());
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    l->setPalette(palette);
-    return l;
-}
 
 QString plainStats(const FeedPost &post)
 {
@@ -63,7 +52,8 @@ PinnedWorksSheet::PinnedWorksSheet(std::shared_ptr<FeedRepository> repository,
     column->setContentsMargins(16, 16, 16, 12);
     column->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("置顶作品（最多3篇）"), OrvatTextStyles::titleLarge), 1);
+    head->addWidget(
+        orvatTextLabel(QStringLiteral("置顶作品（最多3篇）"), OrvatTextStyles::titleLarge), 1);
     auto *finish = new QPushButton(QStringLiteral("完成"));
     finish->setObjectName(QStringLiteral("pinned-works-done"));
     OrvatTheme::applyButtonVariant(finish, OrvatButtonVariant::Text);
@@ -247,15 +237,15 @@ QCoro::Task<std::optional<SocialLinkTexts>> editSocialLinks(QPointer<QWidget> co
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
-    head->addWidget(label(QStringLiteral("社交链接"), OrvatTextStyles::titleLarge), 1);
+    head->addWidget(orvatTextLabel(QStringLiteral("社交链接"), OrvatTextStyles::titleLarge), 1);
     auto *close = new QPushButton(QStringLiteral("关闭"));
     close->setObjectName(QStringLiteral("social-links-close"));
     OrvatTheme::applyButtonVariant(close, OrvatButtonVariant::Text);
     head->addWidget(close);
     column->addLayout(head);
     column->addWidget(
-        label(QStringLiteral("填写个人主页链接，留空则不展示。完成后需在编辑页保存。"),
-              OrvatTextStyles::bodySmall));
+        orvatTextLabel(QStringLiteral("填写个人主页链接，留空则不展示。完成后需在编辑页保存。"),
+                       OrvatTextStyles::bodySmall));
     struct Field
     {
         const char *name;
@@ -276,7 +266,8 @@ QCoro::Task<std::optional<SocialLinkTexts>> editSocialLinks(QPointer<QWidget> co
         edit->setPlaceholderText(QString::fromUtf8(field.hint));
         edit->setAccessibleName(QString::fromUtf8(field.name));
         edit->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-        form->addRow(label(QString::fromUtf8(field.name), OrvatTextStyles::bodyMedium), edit);
+        form->addRow(orvatTextLabel(QString::fromUtf8(field.name), OrvatTextStyles::bodyMedium),
+                     edit);
         edits.append(edit);
     }
     column->addLayout(form);

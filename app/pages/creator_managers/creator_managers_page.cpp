@@ -6,6 +6,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -27,18 +28,6 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("creator_managers.page");
-
-QLabel *textLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
-}
 
 QCoro::Task<> pushAndForget(QPointer<QWidget> page, QString location)
 {
@@ -155,15 +144,15 @@ QWidget *CreatorManagersPage::section(const QString &title, const QString &subti
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(textLabel(title, OrvatTextStyles::titleMedium, box));
+    titles->addWidget(orvatTextLabel(title, OrvatTextStyles::titleMedium, box));
     if (!subtitle.isEmpty())
-        titles->addWidget(textLabel(subtitle, OrvatTextStyles::bodySmall, box));
+        titles->addWidget(orvatTextLabel(subtitle, OrvatTextStyles::bodySmall, box));
     head->addLayout(titles, 1);
     if (action)
         head->addWidget(action, 0, Qt::AlignVCenter);
     column->addLayout(head);
     if (items.isEmpty()) {
-        QLabel *empty = textLabel(emptyText, OrvatTextStyles::bodySmall, box);
+        QLabel *empty = orvatTextLabel(emptyText, OrvatTextStyles::bodySmall, box);
         empty->setAlignment(Qt::AlignCenter);
         empty->setContentsMargins(0, 16, 0, 16);
         column->addWidget(empty);
@@ -184,9 +173,10 @@ QWidget *CreatorManagersPage::ownerContent()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 16);
     column->setSpacing(4);
-    QLabel *notice = textLabel(QStringLiteral("管理员可协助管理社区的帖子和评论。\n不会获得账号安全"
-                                              "、认证、收益、创作者设置或社群管理员权限。"),
-                               OrvatTextStyles::bodySmall, content);
+    QLabel *notice =
+        orvatTextLabel(QStringLiteral("管理员可协助管理社区的帖子和评论。\n不会获得账号安全"
+                                      "、认证、收益、创作者设置或社群管理员权限。"),
+                       OrvatTextStyles::bodySmall, content);
     notice->setObjectName(QStringLiteral("creator-managers-notice"));
     notice->setContentsMargins(16, 4, 16, 4);
     column->addWidget(notice);
@@ -194,9 +184,9 @@ QWidget *CreatorManagersPage::ownerContent()
     m_add = nullptr;
     if (const std::optional<CreatorManagerDashboard> &owned = m_state->owned()) {
         if (m_state->quotaFull()) {
-            m_quotaNote =
-                textLabel(QStringLiteral("管理员名额已满，待接受邀请也占用名额"),
-                          OrvatTextStyles::bodySmall.withColor(OrvatColors::destructive), content);
+            m_quotaNote = orvatTextLabel(
+                QStringLiteral("管理员名额已满，待接受邀请也占用名额"),
+                OrvatTextStyles::bodySmall.withColor(OrvatColors::destructive), content);
             m_quotaNote->setObjectName(QStringLiteral("creator-managers-quota-full"));
             m_quotaNote->setContentsMargins(16, 4, 16, 4);
             column->addWidget(m_quotaNote);
@@ -225,9 +215,10 @@ QWidget *CreatorManagersPage::managedContent(int tab)
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 8, 0, 16);
-    QLabel *notice = textLabel(QStringLiteral("管理员可协助管理社区的帖子和评论。\n不会获得账号安全"
-                                              "、认证、收益、创作者设置或社群管理员权限。"),
-                               OrvatTextStyles::bodySmall, content);
+    QLabel *notice =
+        orvatTextLabel(QStringLiteral("管理员可协助管理社区的帖子和评论。\n不会获得账号安全"
+                                      "、认证、收益、创作者设置或社群管理员权限。"),
+                       OrvatTextStyles::bodySmall, content);
     notice->setContentsMargins(16, 4, 16, 4);
     column->addWidget(notice);
     QList<CreatorManagerDelegation> items;

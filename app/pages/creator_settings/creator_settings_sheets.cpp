@@ -2,6 +2,7 @@
 
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_compact_switch.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -18,18 +19,6 @@
 namespace orvat {
 
 namespace {
-
-QLabel *label(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    made->setWordWrap(true);
-    made->setFont(style.font());
-    QPalette palette = made->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    made->setPalette(palette);
-    return made;
-}
 
 // A choice row: label, subtitle and a check on the chosen one; a check box
 // for assistive technology whose state follows the choice.
@@ -82,7 +71,7 @@ QCoro::Task<std::optional<QString>> showCreatorChoiceSheet(QWidget *context, QSt
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    column->addWidget(label(title, OrvatTextStyles::titleMedium, content));
+    column->addWidget(orvatTextLabel(title, OrvatTextStyles::titleMedium, content));
     auto chosen = std::make_shared<QString>(current);
     for (const CreatorChoiceOption &option : options) {
         QPushButton *row = choiceRow(option, content);
@@ -119,16 +108,17 @@ QCoro::Task<std::optional<AutoReplyChoice>> showAutoReplySheet(QWidget *context,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(label(QStringLiteral("自动回复设置"), OrvatTextStyles::titleMedium, body));
+    column->addWidget(
+        orvatTextLabel(QStringLiteral("自动回复设置"), OrvatTextStyles::titleMedium, body));
     auto *switchRow = new QHBoxLayout;
-    switchRow->addWidget(label(QStringLiteral("开启自动回复"), OrvatTextStyles::bodyMedium, body),
-                         1);
+    switchRow->addWidget(
+        orvatTextLabel(QStringLiteral("开启自动回复"), OrvatTextStyles::bodyMedium, body), 1);
     auto *toggle = new MineCompactSwitch(enabled, true, {}, body);
     toggle->setObjectName(QStringLiteral("creator-auto-reply-switch"));
     toggle->setAccessibleName(QStringLiteral("开启自动回复"));
     switchRow->addWidget(toggle);
     column->addLayout(switchRow);
-    column->addWidget(label(QStringLiteral("回复内容"), OrvatTextStyles::bodySmall, body));
+    column->addWidget(orvatTextLabel(QStringLiteral("回复内容"), OrvatTextStyles::bodySmall, body));
     auto *field = new QPlainTextEdit(content, body);
     field->setObjectName(QStringLiteral("creator-auto-reply-content"));
     field->setPlaceholderText(QStringLiteral("输入自动回复内容"));
@@ -137,8 +127,8 @@ QCoro::Task<std::optional<AutoReplyChoice>> showAutoReplySheet(QWidget *context,
     field->setFixedHeight(field->fontMetrics().lineSpacing() * 4 + 16);
     field->setReadOnly(!enabled);
     column->addWidget(field);
-    QLabel *error =
-        label(QString(), OrvatTextStyles::bodySmall.withColor(OrvatColors::destructive), body);
+    QLabel *error = orvatTextLabel(
+        QString(), OrvatTextStyles::bodySmall.withColor(OrvatColors::destructive), body);
     error->setObjectName(QStringLiteral("creator-auto-reply-error"));
     error->hide();
     column->addWidget(error);
@@ -191,9 +181,11 @@ QCoro::Task<> showPendingInterestsSheet(QWidget *context, QList<PendingInterestC
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    column->addWidget(label(QStringLiteral("变更中的标签"), OrvatTextStyles::titleMedium, body));
-    column->addWidget(label(QStringLiteral("以下标签正在审核，审核通过后将替换当前主营行业标签"),
-                            OrvatTextStyles::bodySmall, body));
+    column->addWidget(
+        orvatTextLabel(QStringLiteral("变更中的标签"), OrvatTextStyles::titleMedium, body));
+    column->addWidget(
+        orvatTextLabel(QStringLiteral("以下标签正在审核，审核通过后将替换当前主营行业标签"),
+                       OrvatTextStyles::bodySmall, body));
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("creator-pending-interests-scroll"));
     scroll->setWidgetResizable(true);

@@ -1,7 +1,7 @@
 #include "home_page_parts.h"
 
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
-#include "app/components/common/image/image_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -93,22 +93,6 @@ void installPartAccessibility()
 
 } // namespace
 
-QIcon homeRefreshIcon(const QColor &color, int side)
-{
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(int(std::lround(side * ratio)), int(std::lround(side * ratio)));
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintImageGlyph(painter, ImageGlyph::Refresh, QRectF(0, 0, side, side), color, 2.0);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 void styleHomeFilledButton(QPushButton *button)
 {
     button->setCursor(Qt::PointingHandCursor);
@@ -160,7 +144,7 @@ HomeRefreshNotice::HomeRefreshNotice(QWidget *parent)
     setTextColor(m_text, OrvatColors::secondaryText);
     m_retry->setObjectName(QStringLiteral("home-refresh-notice-retry"));
     m_retry->setAccessibleName(QStringLiteral("重试"));
-    m_retry->setIcon(homeRefreshIcon(OrvatColors::brand, 18));
+    m_retry->setIcon(orvatGlyphIcon(OrvatGlyph::Refresh, OrvatColors::brand));
     m_retry->setIconSize(QSize(18, 18));
     styleHomeTextButton(m_retry, OrvatColors::brand);
     connect(m_retry, &QPushButton::clicked, this, &HomeRefreshNotice::retry);
@@ -209,8 +193,7 @@ void HomeRefreshNotice::resizeEvent(QResizeEvent *)
     m_retry->setGeometry(width() - noticeRight - button.width(),
                          noticeTop + (inner - button.height()) / 2, button.width(),
                          button.height());
-    m_text->setGeometry(noticeLeft, noticeTop,
-                        std::max(0, m_retry->x() - 6 - noticeLeft), inner);
+    m_text->setGeometry(noticeLeft, noticeTop, std::max(0, m_retry->x() - 6 - noticeLeft), inner);
 }
 
 // ---- HomeStateCard ----
@@ -255,7 +238,8 @@ void HomeStateCard::showFailure(const QString &title, bool refreshing)
     m_primary->setAccessibleName(label);
     m_primary->setEnabled(!refreshing);
     // Room on the left for the spinner, where the icon would be.
-    m_primary->setIcon(homeRefreshIcon(refreshing ? Qt::transparent : QColor(Qt::white), 18));
+    m_primary->setIcon(
+        orvatGlyphIcon(OrvatGlyph::Refresh, refreshing ? Qt::transparent : QColor(Qt::white)));
     m_spinner->setVisible(refreshing);
     m_secondary->hide();
     setAccessibleName(title);
@@ -272,7 +256,7 @@ void HomeStateCard::showEmpty()
     m_primary->setText(QStringLiteral("刷新内容"));
     m_primary->setAccessibleName(m_primary->text());
     m_primary->setEnabled(true);
-    m_primary->setIcon(homeRefreshIcon(Qt::white, 18));
+    m_primary->setIcon(orvatGlyphIcon(OrvatGlyph::Refresh, Qt::white));
     m_spinner->hide();
     m_secondary->show();
     setAccessibleName(m_title->text());
@@ -305,8 +289,7 @@ int HomeStateCard::heightForWidth(int width) const
     int h = cardTop + markSide + markGap + m_title->heightForWidth(inner) + titleGap +
             m_message->heightForWidth(inner) + buttonsGap;
     const int row = m_primary->sizeHint().width() +
-                    (m_secondary->isHidden() ? 0
-                                             : buttonSpacing + m_secondary->sizeHint().width());
+                    (m_secondary->isHidden() ? 0 : buttonSpacing + m_secondary->sizeHint().width());
     // The buttons wrap onto two lines when the card is too narrow for both.
     if (row > inner && !m_secondary->isHidden())
         h += m_primary->sizeHint().height() + buttonSpacing + m_secondary->sizeHint().height();
@@ -329,8 +312,8 @@ void HomeStateCard::paintEvent(QPaintEvent *)
     for (int i = 0; i < 6; ++i) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 3));
-        painter.drawRoundedRect(card.adjusted(2 + i, 6 + i, -2 - i, 6 - 1.0 * i / 2),
-                                cardRadius, cardRadius);
+        painter.drawRoundedRect(card.adjusted(2 + i, 6 + i, -2 - i, 6 - 1.0 * i / 2), cardRadius,
+                                cardRadius);
     }
     paintBorderedCard(painter, card);
     const QRectF circle((width() - markSide) / 2.0, cardTop, markSide, markSide);
@@ -339,10 +322,9 @@ void HomeStateCard::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle);
     const QRectF glyph(circle.center().x() - markGlyph / 2.0, circle.center().y() - markGlyph / 2.0,
                        markGlyph, markGlyph);
-    paintOrvatStatusGlyph(painter,
-                          m_mark == Mark::failed ? OrvatStatusGlyph::Exclamation
-                                                 : OrvatStatusGlyph::Info,
-                          glyph, OrvatColors::brand);
+    paintOrvatStatusGlyph(
+        painter, m_mark == Mark::failed ? OrvatStatusGlyph::Exclamation : OrvatStatusGlyph::Info,
+        glyph, OrvatColors::brand);
 }
 
 void HomeStateCard::resizeEvent(QResizeEvent *)

@@ -175,11 +175,9 @@ private:
     bool m_running = false;
 };
 
-// The filled and outlined buttons of the home's cards, and the refresh mark
-// drawn on a button at its size.
+// The filled and outlined buttons of the home's cards.
 void styleHomeFilledButton(QPushButton *button);
 void styleHomeOutlinedButton(QPushButton *button);
 void styleHomeTextButton(QPushButton *button, const QColor &color);
-QIcon homeRefreshIcon(const QColor &color, int side);
 
 } // namespace orvat

@@ -3,6 +3,7 @@
 #include "app/api/feedback/feedback_mailbox.h"
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/diagnostics/diagnostics_report_text.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_section_card.h"
@@ -10,7 +11,6 @@
 #include "app/constants/orvat_theme.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "help_feedback_glyphs.h"
-#include "support_text_label.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -138,18 +138,17 @@ FeedbackDiagnosticsPanel::FeedbackDiagnosticsPanel(QWidget *parent)
     , m_save(textButton(QStringLiteral("保存文字草稿"), "help-feedback-save-draft"))
     , m_restore(textButton(QStringLiteral("恢复草稿"), "help-feedback-restore-draft"))
     , m_copy(textButton(QStringLiteral("复制反馈内容"), "help-feedback-copy"))
-    , m_note(supportTextLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") +
-                                  feedbackMailbox() +
-                                  QStringLiteral("；截图请自行添加为邮件附件。"),
-                              hintStyle))
+    , m_note(orvatTextLabel(QStringLiteral("未登录可保存草稿或复制内容，发送至 ") +
+                                feedbackMailbox() + QStringLiteral("；截图请自行添加为邮件附件。"),
+                            hintStyle))
 {
     setObjectName(QStringLiteral("help-feedback-diagnostics"));
 
     auto *block = new QVBoxLayout(m_diagnosticsBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(6);
-    block->addWidget(supportTextLabel(QStringLiteral("诊断信息"), headingStyle));
-    block->addWidget(supportTextLabel(QStringLiteral("仅勾选后附带提交或复制"), hintStyle));
+    block->addWidget(orvatTextLabel(QStringLiteral("诊断信息"), headingStyle));
+    block->addWidget(orvatTextLabel(QStringLiteral("仅勾选后附带提交或复制"), hintStyle));
     m_report->setMaximumHeight(reportMaxHeight);
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A report taller than its box starts at its first line, whatever the

@@ -9,6 +9,7 @@
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/diagnostics/diagnostics_report_text.h"
 #include "app/components/diagnostics/environment_diagnostics_dialog.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -37,7 +38,6 @@
 #include "help_feedback_glyphs.h"
 #include "prefixed_line_edit.h"
 #include "support_section_label.h"
-#include "support_text_label.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -467,7 +467,7 @@ QWidget *HelpFeedbackPage::buildFaqSection()
     }
     layout->addWidget(m_faqCard);
 
-    m_noMatch = supportTextLabel(QStringLiteral("没有找到相关问题"), noteStyle);
+    m_noMatch = orvatTextLabel(QStringLiteral("没有找到相关问题"), noteStyle);
     m_noMatch->setObjectName(QStringLiteral("help-faq-empty"));
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setContentsMargins(0, 16, 0, 16);
@@ -496,7 +496,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
 
     // The prepared text goes with the feedback; the user sees what is sent.
     if (!m_request.initialContent.trimmed().isEmpty()) {
-        rows->addWidget(supportTextLabel(QStringLiteral("附带内容"), captionStyle));
+        rows->addWidget(orvatTextLabel(QStringLiteral("附带内容"), captionStyle));
         auto *prepared = new DiagnosticsReportText;
         prepared->setObjectName(QStringLiteral("help-feedback-prepared"));
         prepared->setAccessibleName(QStringLiteral("附带内容"));
@@ -528,7 +528,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
     rows->addWidget(m_descriptionBox);
     fitDescriptionHeight();
 
-    rows->addWidget(supportTextLabel(QStringLiteral("截图上传（最多3张）"), captionStyle));
+    rows->addWidget(orvatTextLabel(QStringLiteral("截图上传（最多3张）"), captionStyle));
     m_strip = new FeedbackEvidenceStrip;
     connect(m_strip, &FeedbackEvidenceStrip::addRequested, this, &HelpFeedbackPage::pickEvidence);
     connect(m_strip, &FeedbackEvidenceStrip::removeRequested, this,
@@ -563,7 +563,7 @@ QWidget *HelpFeedbackPage::buildFeedbackSection()
     connect(m_submit, &QPushButton::clicked, this, &HelpFeedbackPage::submit);
     rows->addWidget(m_submit);
 
-    auto *note = supportTextLabel(QStringLiteral("反馈将由运营人员查看和处理"), noteStyle);
+    auto *note = orvatTextLabel(QStringLiteral("反馈将由运营人员查看和处理"), noteStyle);
     note->setAlignment(Qt::AlignCenter);
     rows->addWidget(note);
 

@@ -4,36 +4,14 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/mine/mine_detail_scaffold.h"
-#include "app/constants/orvat_colors.h"
 #include "app/pages/bookmark_group/bookmark_groups_page.h"
 #include "mine_collection_bodies.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orvat {
 
 namespace {
-
-// Two arcs with arrow heads: reload.
-QIcon refreshIcon()
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(OrvatColors::text, 3.5);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    const QRectF ring(10, 10, 28, 28);
-    painter.drawArc(ring, 30 * 16, 150 * 16);
-    painter.drawArc(ring, 210 * 16, 150 * 16);
-    painter.drawLine(QPointF(36.1, 17), QPointF(36.1, 9));
-    painter.drawLine(QPointF(36.1, 17), QPointF(28.5, 15));
-    painter.drawLine(QPointF(11.9, 31), QPointF(11.9, 39));
-    painter.drawLine(QPointF(11.9, 31), QPointF(19.5, 33));
-    return QIcon(pixmap);
-}
 
 MineCollectionConfig config(const char *path, MineCollectionKind kind, const char *title,
                             const char *glyph, const char *emptyText)
@@ -105,9 +83,8 @@ MineCollectionPage::MineCollectionPage(ProviderContainer &container, MineCollect
     }
     m_scaffold = new MineDetailScaffold(m_config.title, m_body, nullptr, {}, this);
     if (posts) {
-        auto *refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新"));
+        auto *refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新"));
         refresh->setObjectName(QStringLiteral("mine-posts-refresh"));
-        refresh->setCustomIcon(refreshIcon());
         connect(refresh, &QAbstractButton::clicked, posts, &MinePostsBody::refresh);
         m_scaffold->appBar()->addTrailingWidget(refresh);
     }

@@ -6,6 +6,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -39,18 +40,6 @@ QCoro::Task<> prepareQuietly(QPointer<PostPublicationFlow> flow)
 {
     if (flow)
         co_await flow->prepareImages();
-}
-
-QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    return label;
 }
 
 std::optional<QString> trimmedUserId(const SessionIdentity &identity)
@@ -174,7 +163,7 @@ void PublishPostPage::buildLayout()
     auto *field =
         new OrvatInputField(m_text, orvatInputDecoration(QStringLiteral("分享你的想法…")), m_form);
     form->addWidget(field);
-    m_counter = styledLabel(QString(), OrvatTextStyles::bodySmall, m_form);
+    m_counter = orvatTextLabel(QString(), OrvatTextStyles::bodySmall, m_form);
     m_counter->setObjectName(QStringLiteral("publish-post-counter"));
     m_counter->setAlignment(Qt::AlignRight);
     form->addWidget(m_counter);
@@ -206,8 +195,8 @@ void PublishPostPage::buildLayout()
     connect(m_retryPrepare, &QPushButton::clicked, this, [this] { askPreview(); });
     form->addWidget(m_retryPrepare, 0, Qt::AlignLeft);
     m_previewNote =
-        styledLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"),
-                    OrvatTextStyles::bodySmall, m_form);
+        orvatTextLabel(QStringLiteral("上方为实际发布图片预览，已发布内容不受设置变化影响。"),
+                       OrvatTextStyles::bodySmall, m_form);
     m_previewNote->setObjectName(QStringLiteral("publish-preview-note"));
     form->addWidget(m_previewNote);
 

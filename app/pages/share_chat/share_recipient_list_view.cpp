@@ -1,5 +1,6 @@
 #include "share_recipient_list_view.h"
 
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/messages/messages_avatar_painter.h"
 #include "app/components/messages/messages_list_painting.h"
@@ -31,20 +32,11 @@ void paintRefreshGlyph(QPainter &painter, const QRectF &box, bool hovered)
         painter.setBrush(OrvatColors::brandTint);
         painter.drawEllipse(box);
     }
-    const QRectF ring = box.adjusted(9, 9, -9, -9);
-    QPen pen(OrvatColors::brand, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawArc(ring, 60 * 16, 280 * 16);
-    // The arrow head at the arc's start.
-    const QPointF tip(ring.center().x() + ring.width() / 2 * 0.5,
-                      ring.center().y() - ring.height() / 2 * 0.866);
-    QPainterPath head;
-    head.moveTo(tip + QPointF(-4, -3));
-    head.lineTo(tip);
-    head.lineTo(tip + QPointF(-1, 4.5));
-    painter.drawPath(head);
+    // The kit's glyph, its ring as wide as the box less 9 each side.
+    const qreal side = (box.width() - 18) / 0.6;
+    paintOrvatGlyph(painter, OrvatGlyph::Refresh,
+                    QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                    OrvatColors::brand);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "treasure_creators_page.h"
 
 #include "app/components/common/buttons/focus_ring.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/detail/painted_icon.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
@@ -101,39 +102,14 @@ QCoro::Task<> toggleFollow(QPointer<QWidget> page, ProviderContainer *container,
 {
     bool failed = false;
     try {
-        auto switching =
-            container->read(treasureCreatorsViewModelProvider.notifier()).toggleFollowing(creatorId);
+        auto switching = container->read(treasureCreatorsViewModelProvider.notifier())
+                             .toggleFollowing(creatorId);
         co_await std::move(switching);
     } catch (...) {
         failed = true;
     }
     if (failed && page && container->read(sessionIdentityProvider) == identity)
         OrvatToast::show(page, kFollowFailed);
-}
-
-void paintRefreshGlyph(QPainter &painter, const QRectF &box, const QColor &colour)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = std::min(box.width(), box.height());
-    const QRectF ring = QRectF(0, 0, side * 0.62, side * 0.62);
-    const QRectF arc(box.center() - ring.center(), ring.size());
-    QPen pen(colour, side * 0.1, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(pen);
-    painter.drawArc(arc, 60 * 16, 290 * 16);
-    // The arrow head at the arc's open end.
-    const qreal r = arc.width() / 2;
-    const QPointF tip(arc.center().x() + r * std::cos(qDegreesToRadians(60.0)),
-                      arc.center().y() - r * std::sin(qDegreesToRadians(60.0)));
-    QPainterPath head;
-    head.moveTo(tip + QPointF(side * 0.2, -side * 0.02));
-    head.lineTo(tip + QPointF(-side * 0.04, -side * 0.18));
-    head.lineTo(tip + QPointF(-side * 0.02, side * 0.12));
-    head.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawPath(head);
-    painter.restore();
 }
 
 // A four-pointed sparkle with a small companion, the section's mark.
@@ -378,8 +354,8 @@ public:
         : CreatorCardButton(parent)
     {
         setObjectName(QStringLiteral("creator-tile-%1").arg(creator.id));
-        const QString name = userName(this, creator.displayName,
-                                      UserNameQuery{.creatorId = creator.id});
+        const QString name =
+            userName(this, creator.displayName, UserNameQuery{.creatorId = creator.id});
         setAccessibleName(name);
         setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
 
@@ -505,8 +481,8 @@ public:
         : CreatorCardButton(parent)
     {
         setObjectName(QStringLiteral("treasure_weekly_star"));
-        const QString name = userName(this, creator.displayName,
-                                      UserNameQuery{.creatorId = creator.id});
+        const QString name =
+            userName(this, creator.displayName, UserNameQuery{.creatorId = creator.id});
         setAccessibleName(QStringLiteral("本周新星 ") + name);
         setFixedHeight(TreasureCreatorsPage::weeklyStarHeight(scale));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -533,8 +509,7 @@ public:
 
         auto *bottom = new QHBoxLayout;
         bottom->setSpacing(0);
-        bottom->addWidget(new CreatorAvatar(creator.avatarUrl, 31, m_content), 0,
-                          Qt::AlignBottom);
+        bottom->addWidget(new CreatorAvatar(creator.avatarUrl, 31, m_content), 0, Qt::AlignBottom);
         bottom->addSpacing(12);
         auto *texts = new QVBoxLayout;
         texts->setContentsMargins(0, 0, 0, 1);
@@ -582,7 +557,6 @@ protected:
     }
 
 private:
-
     OrvatThumbnailImage *m_cover;
     StarGradient *m_gradient;
     QWidget *m_content;
@@ -608,8 +582,8 @@ public:
                             .pixmap(QSize(22, 22), devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addSpacing(6);
-        auto *title = plainLabel(QStringLiteral("新锐创作者"),
-                                 scaled({18, 800, kHeadingText}, scale), this);
+        auto *title =
+            plainLabel(QStringLiteral("新锐创作者"), scaled({18, 800, kHeadingText}, scale), this);
         title->setObjectName(QStringLiteral("treasure_section_title"));
         row->addWidget(title, 0, Qt::AlignVCenter);
         row->addSpacing(14);
@@ -696,14 +670,15 @@ QWidget *loadErrorView(std::function<void()> retry, QWidget *parent)
     auto *layout = new QVBoxLayout(view);
     auto *button = new QPushButton(QStringLiteral("重新加载"), view);
     button->setObjectName(QStringLiteral("treasure_reload"));
-    button->setIcon(paintedIcon(paintRefreshGlyph, Qt::white));
+    button->setIcon(orvatGlyphIcon(OrvatGlyph::Refresh, Qt::white));
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(orvatFont(14, 600));
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; color: white; border: none; border-radius: 20px; "
-        "padding: 10px 22px; } QPushButton:pressed { background: #174A35; }")
-                              .arg(OrvatColors::brand.name()));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 20px; "
+            "padding: 10px 22px; } QPushButton:pressed { background: #174A35; }")
+            .arg(OrvatColors::brand.name()));
     QObject::connect(button, &QPushButton::clicked, view, std::move(retry));
     layout->addWidget(button, 0, Qt::AlignCenter);
     return view;
@@ -895,9 +870,9 @@ void TreasureCreatorsPage::Private::showValue(const TreasureCreatorsState &state
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new CreatorDiscoveryHeader(QStringLiteral("寻找宝藏 ✨"),
-                                              QStringLiteral("发现下一个创作之星"), QIcon(),
-                                              nullptr, content);
+    auto *header =
+        new CreatorDiscoveryHeader(QStringLiteral("寻找宝藏 ✨"),
+                                   QStringLiteral("发现下一个创作之星"), QIcon(), nullptr, content);
     QObject::connect(header, &CreatorDiscoveryHeader::backRequested, q,
                      [this] { spawn(popPage(q), kTag); });
     column->addWidget(header);

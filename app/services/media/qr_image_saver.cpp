@@ -53,4 +53,20 @@ QCoro::Task<QrImageSaveResult> saveQrImage(FilePicker picker, QByteArray pngByte
     return saveDesktopQrImage(std::move(picker), std::move(pngBytes), std::move(fileName));
 }
 
+QCoro::Task<std::optional<QString>> saveQrImageWithNotice(FilePicker picker, QByteArray pngBytes,
+                                                          QString fileName)
+{
+    try {
+        auto saving = saveQrImage(std::move(picker), std::move(pngBytes), std::move(fileName));
+        const QrImageSaveResult result = co_await std::move(saving);
+        if (result == QrImageSaveResult::saved)
+            co_return QStringLiteral("已保存图片文件");
+    } catch (const QrImageSaveException &e) {
+        co_return e.message();
+    } catch (...) {
+        co_return QStringLiteral("保存失败，请稍后重试");
+    }
+    co_return std::nullopt;
+}
+
 } // namespace orvat

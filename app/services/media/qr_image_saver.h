@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace orvat {
@@ -39,5 +40,11 @@ QCoro::Task<QrImageSaveResult> saveDesktopQrImage(FilePicker picker, QByteArray 
 // How QR images are saved on this platform: saveDesktopQrImage.
 QCoro::Task<QrImageSaveResult> saveQrImage(FilePicker picker, QByteArray pngBytes,
                                            QString fileName);
+
+// saveQrImage for a QR dialog, as the notice it shows afterwards: "已保存图片文件",
+// the failure's message ("保存失败，请稍后重试" for an unexpected one), or
+// nothing when the user cancelled. Never throws.
+QCoro::Task<std::optional<QString>> saveQrImageWithNotice(FilePicker picker, QByteArray pngBytes,
+                                                          QString fileName);
 
 } // namespace orvat

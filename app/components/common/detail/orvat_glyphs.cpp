@@ -10,8 +10,16 @@ namespace orvat {
 
 namespace {
 
+// The eye's curves are finer than the arrows.
+qreal strokeWidthOf(OrvatGlyph glyph)
+{
+    return glyph == OrvatGlyph::Eye || glyph == OrvatGlyph::EyeOff ? 1.8 : 2.0;
+}
+
+} // namespace
+
 // Paths on a 24-unit grid, stroked about 2 units wide with round ends.
-QPainterPath glyphPath(OrvatGlyph glyph)
+QPainterPath orvatGlyphPath(OrvatGlyph glyph)
 {
     QPainterPath path;
     switch (glyph) {
@@ -38,22 +46,25 @@ QPainterPath glyphPath(OrvatGlyph glyph)
             path.lineTo(20, 20);
         }
         break;
+    case OrvatGlyph::Refresh: {
+        // Three quarters of a turn from one o'clock, the head at its start.
+        const QRectF ring(4.8, 4.8, 14.4, 14.4);
+        path.arcMoveTo(ring, 60);
+        path.arcTo(ring, 60, 290);
+        const QPointF tip(15.6, 12 - 7.2 * 0.866);
+        path.moveTo(tip + QPointF(-3.84, -1.44));
+        path.lineTo(tip);
+        path.lineTo(tip + QPointF(-0.96, 4.08));
+        break;
+    }
     }
     return path;
 }
 
-// The eye's curves are finer than the arrows.
-qreal strokeWidthOf(OrvatGlyph glyph)
-{
-    return glyph == OrvatGlyph::Eye || glyph == OrvatGlyph::EyeOff ? 1.8 : 2.0;
-}
-
-} // namespace
-
 void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, const QColor &color)
 {
     const GlyphGrid grid(painter, box, color, strokeWidthOf(glyph));
-    painter.drawPath(glyphPath(glyph));
+    painter.drawPath(orvatGlyphPath(glyph));
 }
 
 QIcon orvatGlyphIcon(OrvatGlyph glyph, const QColor &color)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QRectF>
 
 class QPainter;
@@ -13,9 +14,13 @@ namespace orvat {
 enum class OrvatGlyph {
     Back,
     Search,
-    Eye,    // a password is shown
-    EyeOff, // a password is hidden
+    Eye,     // a password is shown
+    EyeOff,  // a password is hidden
+    Refresh, // an open ring with its arrow head: load again
 };
+
+// The glyph's path on its 24 by 24 grid, for painters that stroke it their way.
+QPainterPath orvatGlyphPath(OrvatGlyph glyph);
 
 // Draws `glyph` fitted into `box` (a square works best) in `color`.
 void paintOrvatGlyph(QPainter &painter, OrvatGlyph glyph, const QRectF &box, const QColor &color);

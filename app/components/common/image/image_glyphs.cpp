@@ -1,10 +1,10 @@
 #include "image_glyphs.h"
 
 #include "app/components/common/detail/glyph_grid.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QtMath>
 
 namespace orvat {
 
@@ -46,28 +46,14 @@ QPainterPath brokenImagePath()
     return path;
 }
 
-QPainterPath refreshPath()
-{
-    QPainterPath path;
-    const QRectF circle(5, 5, 14, 14);
-    const qreal start = 45;
-    path.arcMoveTo(circle, start);
-    path.arcTo(circle, start, 285);
-    const QPointF tip(12 + 7 * qCos(qDegreesToRadians(start)),
-                      12 - 7 * qSin(qDegreesToRadians(start)));
-    path.moveTo(tip.x() - 4.2, tip.y() + 0.3);
-    path.lineTo(tip);
-    path.lineTo(tip.x() + 0.3, tip.y() - 4.2);
-    return path;
-}
-
 } // namespace
 
 void paintImageGlyph(QPainter &painter, ImageGlyph glyph, const QRectF &box, const QColor &color,
                      qreal strokeWidth)
 {
     const GlyphGrid grid(painter, box, color, strokeWidth);
-    painter.drawPath(glyph == ImageGlyph::BrokenImage ? brokenImagePath() : refreshPath());
+    painter.drawPath(glyph == ImageGlyph::BrokenImage ? brokenImagePath()
+                                                      : orvatGlyphPath(OrvatGlyph::Refresh));
 }
 
 } // namespace orvat

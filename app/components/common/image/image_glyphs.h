@@ -11,7 +11,7 @@ namespace orvat {
 // stay sharp at any size and device pixel ratio.
 enum class ImageGlyph {
     BrokenImage, // a cracked picture: an image that is not there
-    Refresh,     // a circular arrow: load again
+    Refresh,     // the kit's refresh glyph (OrvatGlyph::Refresh): load again
 };
 
 // Draws `glyph` fitted into `box` in `color`; `strokeWidth` is in grid units.

@@ -6,7 +6,7 @@
 
 namespace orvat {
 
-QScrollArea *centredColumnScroll(QWidget *column, const QString &objectName)
+void centreColumnIn(QScrollArea *scroll, QWidget *column)
 {
     auto *centred = new QWidget;
     auto *centring = new QHBoxLayout(centred);
@@ -14,13 +14,18 @@ QScrollArea *centredColumnScroll(QWidget *column, const QString &objectName)
     centring->addStretch(1);
     centring->addWidget(column, 1000);
     centring->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(objectName);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(centred);
+}
+
+QScrollArea *centredColumnScroll(QWidget *column, const QString &objectName)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->viewport()->setAutoFillBackground(false);
+    centreColumnIn(scroll, column);
     return scroll;
 }
 

@@ -16,4 +16,12 @@ QLabel *orvatTextLabel(const QString &text, const OrvatTextStyle &style, QWidget
     return label;
 }
 
+QLabel *orvatSelectableText(const QString &text, const OrvatTextStyle &style, QWidget *parent)
+{
+    QLabel *label = orvatTextLabel(text, style, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(text);
+    return label;
+}
+
 } // namespace orvat

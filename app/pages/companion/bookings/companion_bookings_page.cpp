@@ -6,7 +6,6 @@
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/tabs/orvat_page_controller.h"
 #include "app/components/common/tabs/orvat_secondary_tab_view.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -64,8 +63,7 @@ CompanionBookingsPage::CompanionBookingsPage(ProviderContainer &container, const
     , m_guard(std::make_unique<ActionGuard>(*container.read(clockProvider)))
 {
     setObjectName(QStringLiteral("companion_bookings_page"));
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新预约"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新预约"));
     m_refresh->setObjectName(QStringLiteral("companion_bookings_refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, &CompanionBookingsPage::refreshVisible);
 

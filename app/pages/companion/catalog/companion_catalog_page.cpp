@@ -2,6 +2,7 @@
 
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
@@ -160,18 +161,9 @@ CompanionCatalogPage::CompanionCatalogPage(ProviderContainer &container,
     columnLayout->addWidget(m_productsView);
     columnLayout->addStretch(1);
 
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     m_area = new OrvatPullRefreshArea(container.read(clockProvider));
     m_area->setObjectName(QStringLiteral("companion-catalog-scroll"));
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setWidgetResizable(true);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidget(centred);
+    centreColumnIn(m_area, column);
     QPointer<CompanionCatalogPage> self(this);
     m_area->onRefresh = [self] {
         if (self)

@@ -5,12 +5,12 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion_order/companion_booking_actions.h"
@@ -38,15 +38,6 @@ namespace {
 
 const QString kTag = QStringLiteral("companion.change.page");
 constexpr int kMaxWidth = 720;
-
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(text);
-    return label;
-}
 
 // The status panel's round mark: its glyph and colour follow the status.
 class StatusMark : public QWidget
@@ -152,21 +143,11 @@ CompanionChangeDetailPage::CompanionChangeDetailPage(ProviderContainer &containe
     columnLayout->setContentsMargins(16, 16, 16, 16);
     columnLayout->addWidget(m_changeView);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new QScrollArea;
     area->setObjectName(QStringLiteral("companion-change-scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
 
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新变更"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新变更"));
     m_refresh->setObjectName(QStringLiteral("companion-change-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 
@@ -244,7 +225,7 @@ QWidget *CompanionChangeDetailPage::buildBody(const CompanionChange &change,
     column->setSpacing(16);
 
     if (const auto refusal = companionChangeRefusal(change, booking, m_bookingId, m_changeId)) {
-        QLabel *text = wrapped(*refusal, OrvatTextStyles::bodyMedium);
+        QLabel *text = orvatSelectableText(*refusal, OrvatTextStyles::bodyMedium);
         text->setObjectName(QStringLiteral("companion-change-refusal"));
         column->addWidget(companionPanelOf({text}));
         return body;
@@ -260,14 +241,16 @@ QWidget *CompanionChangeDetailPage::buildBody(const CompanionChange &change,
     statusLayout->addWidget(new StatusMark(change.status), 0, Qt::AlignTop);
     auto *statusTexts = new QVBoxLayout;
     statusTexts->setSpacing(4);
-    QLabel *status = wrapped(companionChangeStatus(change.status), OrvatTextStyles::titleMedium);
+    QLabel *status =
+        orvatSelectableText(companionChangeStatus(change.status), OrvatTextStyles::titleMedium);
     status->setObjectName(QStringLiteral("companion-change-status"));
     statusTexts->addWidget(status);
-    statusTexts->addWidget(wrapped(companionChangeExplanation(change), OrvatTextStyles::bodySmall));
+    statusTexts->addWidget(
+        orvatSelectableText(companionChangeExplanation(change), OrvatTextStyles::bodySmall));
     if (!scheduled) {
-        QLabel *note =
-            wrapped(QStringLiteral("当前版本暂不支持此类订单的变更操作，仅可查看已有记录。"),
-                    OrvatTextStyles::bodySmall);
+        QLabel *note = orvatSelectableText(
+            QStringLiteral("当前版本暂不支持此类订单的变更操作，仅可查看已有记录。"),
+            OrvatTextStyles::bodySmall);
         note->setObjectName(QStringLiteral("companion-change-workflow-note"));
         statusTexts->addWidget(note);
     }
@@ -275,51 +258,56 @@ QWidget *CompanionChangeDetailPage::buildBody(const CompanionChange &change,
     column->addWidget(companionPanelOf({statusRow}));
 
     // The new arrangement.
-    QList<QWidget *> plan{new CompanionSectionTitle(QStringLiteral("本次变更安排")),
-                          wrapped(booking.productTitle, OrvatTextStyles::bodyLarge),
-                          wrapped(QStringLiteral("开始时间 ") + companionTime(change.startAt),
-                                  OrvatTextStyles::bodyMedium),
-                          wrapped(QStringLiteral("结束时间 ") + companionTime(change.endAt),
-                                  OrvatTextStyles::bodyMedium),
-                          wrapped(QStringLiteral("服务时长 %1分钟").arg(change.durationMinutes),
-                                  OrvatTextStyles::bodyMedium)};
+    QList<QWidget *> plan{
+        new CompanionSectionTitle(QStringLiteral("本次变更安排")),
+        orvatSelectableText(booking.productTitle, OrvatTextStyles::bodyLarge),
+        orvatSelectableText(QStringLiteral("开始时间 ") + companionTime(change.startAt),
+                            OrvatTextStyles::bodyMedium),
+        orvatSelectableText(QStringLiteral("结束时间 ") + companionTime(change.endAt),
+                            OrvatTextStyles::bodyMedium),
+        orvatSelectableText(QStringLiteral("服务时长 %1分钟").arg(change.durationMinutes),
+                            OrvatTextStyles::bodyMedium)};
     if (!change.reason.isEmpty())
-        plan.append(
-            wrapped(QStringLiteral("变更原因：") + change.reason, OrvatTextStyles::bodyMedium));
+        plan.append(orvatSelectableText(QStringLiteral("变更原因：") + change.reason,
+                                        OrvatTextStyles::bodyMedium));
     if (change.expiresAt)
-        plan.append(wrapped(QStringLiteral("有效至 ") + companionTime(change.expiresAt),
-                            OrvatTextStyles::bodySmall));
+        plan.append(orvatSelectableText(QStringLiteral("有效至 ") + companionTime(change.expiresAt),
+                                        OrvatTextStyles::bodySmall));
     column->addWidget(companionPanelOf(plan));
 
     // The money.
     QList<QWidget *> cost{new CompanionSectionTitle(QStringLiteral("费用变化"))};
     if (buyer) {
-        QLabel *line =
-            wrapped(companionChangeCostLabel(change, booking), OrvatTextStyles::titleMedium);
+        QLabel *line = orvatSelectableText(companionChangeCostLabel(change, booking),
+                                           OrvatTextStyles::titleMedium);
         line->setObjectName(QStringLiteral("companion-change-cost"));
         cost.append(line);
         if (change.differenceMinor < 0 &&
             (change.status == QLatin1String("pending") || change.status == QLatin1String("ready")))
-            cost.append(wrapped(QStringLiteral("双方同意并确认生效后才安排原路退差，到账结果以退"
-                                               "款记录为准。"),
-                                OrvatTextStyles::bodySmall));
+            cost.append(orvatSelectableText(
+                QStringLiteral("双方同意并确认生效后才安排原路退差，到账结果以退"
+                               "款记录为准。"),
+                OrvatTextStyles::bodySmall));
     } else if (const auto delta = companionChangeProviderDelta(change)) {
-        QLabel *line = wrapped(*delta, OrvatTextStyles::titleMedium);
+        QLabel *line = orvatSelectableText(*delta, OrvatTextStyles::titleMedium);
         line->setObjectName(QStringLiteral("companion-change-provider-delta"));
         cost.append(line);
     }
     column->addWidget(companionPanelOf(cost));
 
     // Who agreed.
-    QList<QWidget *> parties{new CompanionSectionTitle(QStringLiteral("双方确认")),
-                             wrapped(QStringLiteral("购买人：") + agreed(change.buyerAccepted),
-                                     OrvatTextStyles::bodyMedium),
-                             wrapped(QStringLiteral("服务人员：") + agreed(change.providerAccepted),
-                                     OrvatTextStyles::bodyMedium)};
+    QList<QWidget *> parties{
+        new CompanionSectionTitle(QStringLiteral("双方确认")),
+        orvatSelectableText(QStringLiteral("购买人：") + agreed(change.buyerAccepted),
+                            OrvatTextStyles::bodyMedium),
+        orvatSelectableText(QStringLiteral("服务人员：") + agreed(change.providerAccepted),
+                            OrvatTextStyles::bodyMedium)};
     if (change.createdAt)
-        parties.append(wrapped(QStringLiteral("申请时间 ") + companionTime(change.createdAt),
-                               OrvatTextStyles::bodySmall));
-    parties.append(wrapped(QStringLiteral("变更编号 ") + change.id, OrvatTextStyles::bodySmall));
+        parties.append(
+            orvatSelectableText(QStringLiteral("申请时间 ") + companionTime(change.createdAt),
+                                OrvatTextStyles::bodySmall));
+    parties.append(
+        orvatSelectableText(QStringLiteral("变更编号 ") + change.id, OrvatTextStyles::bodySmall));
     column->addWidget(companionPanelOf(parties));
 
     // The decisions.

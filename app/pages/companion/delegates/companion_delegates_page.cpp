@@ -32,13 +32,6 @@ QCoro::Task<> pushLocation(QPointer<QWidget> context, QString location)
     co_await GuardedNavigation::pushGuarded(context, location);
 }
 
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 CompanionDelegatesPage::CompanionDelegatesPage(QWidget *parent)
@@ -53,7 +46,7 @@ CompanionDelegatesPage::CompanionDelegatesPage(QWidget *parent)
     stack->setContentsMargins(16, 16, 16, 24);
     stack->setSpacing(12);
     auto *intro = new CompanionPanel;
-    intro->addFullWidthChild(wrapped(
+    intro->addFullWidthChild(orvatTextLabel(
         QStringLiteral("接受后可按预约授权确认到场及履约；不能替购买人付款、取消整单或读取资金账户"
                        "。未成年不能接受现场联系人授权。"),
         OrvatTextStyles::bodyMedium));
@@ -108,8 +101,8 @@ QWidget *CompanionDelegatesPage::buildGrants(const QList<CompanionDelegateGrant>
     for (const CompanionDelegateGrant &grant : grants) {
         auto *panel = new CompanionPanel;
         panel->setObjectName(QStringLiteral("companion-delegate-grant-") + grant.id);
-        panel->addFullWidthChild(wrapped(grant.buyerName + QStringLiteral("邀请你作为现场联系人"),
-                                         OrvatTextStyles::bodyLarge));
+        panel->addFullWidthChild(orvatTextLabel(
+            grant.buyerName + QStringLiteral("邀请你作为现场联系人"), OrvatTextStyles::bodyLarge));
         panel->addChild(orvatTextLabel(QStringLiteral("有效至 ") + companionTime(grant.expiresAt),
                                        OrvatTextStyles::bodySmall));
         if (grant.isPending()) {

@@ -5,6 +5,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/api/companion/companion_repository.h"
 #include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/pickers/orvat_date_picker.h"
@@ -384,18 +385,9 @@ QWidget *CompanionDirectDemandPage::buildForm()
           static_cast<QWidget *>(panelRules)})
         columnLayout->addWidget(panel);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new QScrollArea;
     area->setObjectName(QStringLiteral("companion-demand-form"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
 
     setFieldText(F::Adults, QStringLiteral("1"));
     setFieldText(F::Children, QStringLiteral("0"));

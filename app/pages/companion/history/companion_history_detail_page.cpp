@@ -4,13 +4,14 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_scaffold.h"
-#include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_text_dialog.h"
 #include "app/components/companion_sections/companion_record_async.h"
 #include "app/components/companion_sections/companion_record_field.h"
@@ -66,20 +67,9 @@ QString agreedTime(const CompanionServiceHistory &row)
     return companionTime(row.startAt) + QStringLiteral("\n至 ") + companionTime(row.endAt);
 }
 
-// A titled panel whose rows take its whole width.
-CompanionPanel *panel(const QString &title, const QList<QWidget *> &rows)
-{
-    auto *result = new CompanionPanel;
-    if (!title.isEmpty())
-        result->addFullWidthChild(new CompanionSectionTitle(title));
-    for (QWidget *row : rows)
-        result->addFullWidthChild(row);
-    return result;
-}
-
 QLabel *note(const QString &text, const QString &key = {})
 {
-    QLabel *label = companionHistoryText(text, OrvatTextStyles::bodySmall);
+    QLabel *label = orvatSelectableText(text, OrvatTextStyles::bodySmall);
     if (!key.isEmpty())
         label->setObjectName(key);
     return label;
@@ -115,18 +105,9 @@ CompanionHistoryDetailPage::CompanionHistoryDetailPage(ProviderContainer &contai
     columnLayout->setContentsMargins(16, 12, 16, 24);
     columnLayout->addWidget(m_view);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     m_area = new OrvatPullRefreshArea(container.read(clockProvider));
     m_area->setObjectName(QStringLiteral("companion-history-detail-scroll"));
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setWidgetResizable(true);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidget(centred);
+    centreColumnIn(m_area, column);
     QPointer<CompanionHistoryDetailPage> self(this);
     m_area->onRefresh = [self] {
         if (!self)
@@ -186,7 +167,7 @@ QWidget *CompanionHistoryDetailPage::build(const CompanionHistoryDetail &detail)
     auto *headerTexts = new QVBoxLayout;
     headerTexts->setSpacing(2);
     QLabel *status =
-        companionHistoryText(companionHistoryStatus(row.status), OrvatTextStyles::titleMedium);
+        orvatSelectableText(companionHistoryStatus(row.status), OrvatTextStyles::titleMedium);
     status->setObjectName(QStringLiteral("companion-history-detail-status"));
     headerTexts->addWidget(status);
     headerTexts->addWidget(note(QStringLiteral("仅展示你本人承接的原服务记录")));
@@ -201,7 +182,7 @@ QWidget *CompanionHistoryDetailPage::build(const CompanionHistoryDetail &detail)
     facts.append(new CompanionRecordField(QStringLiteral("本段约定时间"), agreedTime(row)));
     facts.append(
         note(QStringLiteral("这份记录不会提供用户后续的新行程、联系人或新服务人员资料。")));
-    column->addWidget(panel(QString(), facts));
+    column->addWidget(companionSectionPanel(QString(), facts));
 
     QList<QWidget *> served{
         new CompanionRecordField(QStringLiteral("实际开始"),
@@ -213,10 +194,10 @@ QWidget *CompanionHistoryDetailPage::build(const CompanionHistoryDetail &detail)
     if (!detail.serviceStartedAt)
         served.append(note(QStringLiteral("存在预约或占位记录，不代表已开始提供服务。"),
                            QStringLiteral("companion-history-not-started")));
-    column->addWidget(panel(QStringLiteral("实际履约记录"), served));
+    column->addWidget(companionSectionPanel(QStringLiteral("实际履约记录"), served));
 
-    QLabel *pay = companionHistoryText(companionMoney(row.providerIncomeMinor),
-                                       OrvatTextStyles::titleLarge.withColor(OrvatColors::brand));
+    QLabel *pay = orvatSelectableText(companionMoney(row.providerIncomeMinor),
+                                      OrvatTextStyles::titleLarge.withColor(OrvatColors::brand));
     pay->setObjectName(QStringLiteral("companion-history-detail-pay"));
     auto *income = new QPushButton(QStringLiteral("查看我的收入明细"));
     income->setObjectName(QStringLiteral("companion-history-income"));
@@ -224,7 +205,7 @@ QWidget *CompanionHistoryDetailPage::build(const CompanionHistoryDetail &detail)
     styleCompanionButton(income, CompanionButtonLook::Outlined);
     connect(income, &QPushButton::clicked, this,
             [this] { push(AppRoutes::companionBenefits + QStringLiteral("?tab=income")); });
-    CompanionPanel *payPanel = panel(
+    CompanionPanel *payPanel = companionSectionPanel(
         QStringLiteral("本段约定报酬"),
         {pay, note(QStringLiteral("此金额不代表已经到账。实际结算、冻结或调整请查看收入明细。"))});
     payPanel->addChild(income);
@@ -238,7 +219,7 @@ QWidget *CompanionHistoryDetailPage::build(const CompanionHistoryDetail &detail)
     if (detail.hasOpenAppeal())
         appeals.append(note(QStringLiteral("本段已有待处理申诉，可刷新查看处理结果。"),
                             QStringLiteral("companion-history-open-appeal")));
-    auto *appealPanel = panel(QStringLiteral("本段申诉与处理"), appeals);
+    auto *appealPanel = companionSectionPanel(QStringLiteral("本段申诉与处理"), appeals);
     appealPanel->setObjectName(QStringLiteral("companion-history-appeals"));
     column->addWidget(appealPanel);
 
@@ -263,17 +244,17 @@ QWidget *CompanionHistoryDetailPage::appealCard(const CompanionServiceAppeal &ap
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
     top->addWidget(
-        companionHistoryText(QStringLiteral("申诉 ") + appeal.id, OrvatTextStyles::bodyLarge), 1);
+        orvatSelectableText(QStringLiteral("申诉 ") + appeal.id, OrvatTextStyles::bodyLarge), 1);
     auto *badge = new CompanionBadge(
         companionHistoryAppealStatus(appeal.status),
         companionHistoryAppealIsOpen(appeal.status) ? OrvatColors::brand : OrvatColors::text);
     badge->setObjectName(QStringLiteral("companion-history-appeal-status"));
     top->addWidget(badge, 0, Qt::AlignTop);
     card->column()->addLayout(top);
-    card->column()->addWidget(companionHistoryText(appeal.reason, OrvatTextStyles::bodyMedium));
+    card->column()->addWidget(orvatSelectableText(appeal.reason, OrvatTextStyles::bodyMedium));
     if (!appeal.resolution.isEmpty()) {
         card->column()->addWidget(companionHistoryDivider());
-        QLabel *resolution = companionHistoryText(appeal.resolution, OrvatTextStyles::bodyMedium);
+        QLabel *resolution = orvatSelectableText(appeal.resolution, OrvatTextStyles::bodyMedium);
         resolution->setObjectName(QStringLiteral("companion-history-appeal-resolution"));
         card->column()->addWidget(resolution);
     }

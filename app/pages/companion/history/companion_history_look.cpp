@@ -1,8 +1,6 @@
 #include "companion_history_look.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
-#include "app/components/common/text/orvat_text_label.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/constants/orvat_colors.h"
 
 #include <QLabel>
@@ -31,18 +29,7 @@ protected:
 
 OrvatIconButton *companionHistoryRefreshButton(const QString &tooltip)
 {
-    auto *button = new OrvatIconButton(OrvatGlyph::Back, tooltip);
-    button->setCustomIcon(companionRefreshIcon(OrvatColors::text));
-    return button;
-}
-
-QLabel *companionHistoryText(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(text);
-    return label;
+    return new OrvatIconButton(OrvatGlyph::Refresh, tooltip);
 }
 
 CompanionHistoryTint::CompanionHistoryTint(const QColor &tint, QWidget *parent)

@@ -16,9 +16,6 @@ class OrvatIconButton;
 // The app bar's refresh button of the history pages, named by `tooltip`.
 OrvatIconButton *companionHistoryRefreshButton(const QString &tooltip);
 
-// A wrapped, selectable text that screen readers hear as it reads.
-QLabel *companionHistoryText(const QString &text, const OrvatTextStyle &style);
-
 // A block on a light tint, rounded, its children one under the other: the
 // detail page's header and its appeal cards.
 class CompanionHistoryTint : public QWidget

@@ -2,6 +2,7 @@
 
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -56,11 +57,11 @@ QString rowText(const CompanionServiceHistory &row)
 CompanionHistoryRow::CompanionHistoryRow(std::function<void(const QString &)> open, QWidget *parent)
     : QWidget(parent)
     , m_openSegment(std::move(open))
-    , m_title(companionHistoryText(QString(), OrvatTextStyles::bodyLarge))
+    , m_title(orvatSelectableText(QString(), OrvatTextStyles::bodyLarge))
     , m_badge(new CompanionBadge(QString()))
-    , m_time(companionHistoryText(QString(), OrvatTextStyles::bodyMedium))
-    , m_pay(companionHistoryText(QString(), OrvatTextStyles::bodyMedium))
-    , m_appeal(companionHistoryText(QString(), OrvatTextStyles::bodySmall))
+    , m_time(orvatSelectableText(QString(), OrvatTextStyles::bodyMedium))
+    , m_pay(orvatSelectableText(QString(), OrvatTextStyles::bodyMedium))
+    , m_appeal(orvatSelectableText(QString(), OrvatTextStyles::bodySmall))
     , m_open(new QPushButton(QStringLiteral("查看服务记录")))
 {
     setObjectName(QStringLiteral("companion-history-row"));

@@ -9,7 +9,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -28,7 +27,7 @@ bool isEnter(const QKeyEvent *event)
 } // namespace
 
 CompanionMessageInput::CompanionMessageInput(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : OrvatLimitedTextEdit(maxLength, parent)
 {
     setObjectName(QStringLiteral("companion-message-input"));
     setFont(OrvatTextStyles::bodyMedium.font());
@@ -44,8 +43,6 @@ CompanionMessageInput::CompanionMessageInput(QWidget *parent)
                                  "QPlainTextEdit:disabled { background: %4; }")
                       .arg(OrvatColors::outline.name(), OrvatColors::surface.name(),
                            OrvatColors::brand.name(), OrvatColors::pageBackground.name()));
-    connect(document(), &QTextDocument::contentsChange, this,
-            &CompanionMessageInput::contentsChanged);
     connect(this, &QPlainTextEdit::textChanged, this, &CompanionMessageInput::updateHeight);
     updateHeight();
 }
@@ -81,14 +78,6 @@ void CompanionMessageInput::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void CompanionMessageInput::inputMethodEvent(QInputMethodEvent *event)
-{
-    m_preedit = event->preeditString();
-    QPlainTextEdit::inputMethodEvent(event);
-    if (!composing() && m_pendingFrom >= 0)
-        enforceLimit();
-}
-
 void CompanionMessageInput::commitPreedit()
 {
     // The platform's input method commits its own text; without one (or when
@@ -97,63 +86,8 @@ void CompanionMessageInput::commitPreedit()
     if (!composing())
         return;
     QInputMethodEvent commit;
-    commit.setCommitString(m_preedit);
+    commit.setCommitString(preedit());
     inputMethodEvent(&commit);
-}
-
-void CompanionMessageInput::contentsChanged(int position, int removed, int added)
-{
-    if (m_limiting)
-        return;
-    if (m_pendingFrom < 0) {
-        m_pendingFrom = position;
-        m_pendingTo = position + added;
-    } else {
-        if (position <= m_pendingTo)
-            m_pendingTo = std::max(position, m_pendingTo - removed) + added;
-        m_pendingFrom = std::min(m_pendingFrom, position);
-        m_pendingTo = std::max(m_pendingTo, position + added);
-    }
-    if (!composing())
-        enforceLimit();
-}
-
-void CompanionMessageInput::enforceLimit()
-{
-    const int from = m_pendingFrom;
-    const int to = m_pendingTo;
-    m_pendingFrom = m_pendingTo = -1;
-    const QString text = toPlainText();
-    const int excess = int(text.size()) - maxLength;
-    if (excess <= 0)
-        return;
-    const int start = std::clamp(from, 0, int(text.size()));
-    const int end = std::clamp(to, start, int(text.size()));
-    // Back to a character boundary inside the new span; when the span cannot
-    // give back enough, the text's end gives the rest.
-    int keepUntil = std::max(start, end - excess);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(keepUntil);
-    if (!finder.isAtBoundary())
-        keepUntil = std::max<int>(start, int(finder.toPreviousBoundary()));
-    m_limiting = true;
-    QTextCursor cursor(document());
-    cursor.setPosition(keepUntil);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    const QString after = toPlainText();
-    if (after.size() > maxLength) {
-        int keep = maxLength;
-        if (after.at(keep - 1).isHighSurrogate())
-            --keep;
-        cursor.setPosition(keep);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    m_limiting = false;
-    QTextCursor caret = textCursor();
-    caret.setPosition(std::min<int>(keepUntil, int(toPlainText().size())));
-    setTextCursor(caret);
 }
 
 void CompanionMessageInput::resizeEvent(QResizeEvent *event)

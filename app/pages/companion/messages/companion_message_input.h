@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "app/components/common/text/orvat_limited_text_edit.h"
 
 namespace orvat {
 
 // The message line: plain text of one to four lines (then it scrolls), at
 // most `maxLength` UTF-16 units. Enter sends and Shift+Enter breaks the line,
 // as in the chat composer; Enter while an input method composes only commits
-// the composition. What does not fit is cut from the text just entered,
-// never while the input method composes and never inside a character.
-class CompanionMessageInput : public QPlainTextEdit
+// the composition.
+class CompanionMessageInput : public OrvatLimitedTextEdit
 {
     Q_OBJECT
 public:
@@ -17,8 +16,6 @@ public:
     static constexpr int maxLines = 4;
 
     explicit CompanionMessageInput(QWidget *parent = nullptr);
-
-    bool composing() const { return !m_preedit.isEmpty(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,20 +26,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void contentsChanged(int position, int removed, int added);
-    void enforceLimit();
     void commitPreedit();
     void updateHeight();
-
-    QString m_preedit;
-    // Where the text entered since the last check lies, to cut from there.
-    int m_pendingFrom = -1;
-    int m_pendingTo = -1;
-    bool m_limiting = false;
 };
 
 } // namespace orvat

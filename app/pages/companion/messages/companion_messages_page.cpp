@@ -2,6 +2,7 @@
 
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_button_look.h"
@@ -79,14 +80,10 @@ protected:
             painter.drawRoundedRect(QRectF(box.right() - 3, box.center().y(), 4, 7), 1.5, 1.5);
             break;
         }
-        case MessageGlyph::Refresh: {
-            painter.drawArc(box, 60 * 16, 300 * 16);
-            const QPointF head(box.center().x() + box.width() / 2 * 0.5,
-                               box.center().y() - box.height() / 2 * 0.866);
-            painter.drawLine(head, head + QPointF(-5, -1));
-            painter.drawLine(head, head + QPointF(-1, 5));
+        case MessageGlyph::Refresh:
+            paintOrvatGlyph(painter, OrvatGlyph::Refresh, QRectF(rect()).adjusted(8, 8, -8, -8),
+                            ink);
             break;
-        }
         case MessageGlyph::Send: {
             // A paper plane pointing right.
             QPainterPath plane;
@@ -111,13 +108,6 @@ protected:
 private:
     MessageGlyph m_glyph;
 };
-
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    return label;
-}
 
 // `child` in a column of at most 720 px, centred.
 QWidget *centred(QWidget *child)
@@ -154,9 +144,9 @@ CompanionMessagesPage::CompanionMessagesPage(QString bookingId, QWidget *parent)
     summaryMargins->setContentsMargins(16, 0, 16, 0);
     summaryMargins->addWidget(buildSummary());
     stack->addWidget(summaryHolder);
-    QLabel *note =
-        wrapped(QStringLiteral("改期、加时和退款请在预约中提交确认；聊天内容不会直接修改订单。"),
-                OrvatTextStyles::bodySmall);
+    QLabel *note = orvatTextLabel(
+        QStringLiteral("改期、加时和退款请在预约中提交确认；聊天内容不会直接修改订单。"),
+        OrvatTextStyles::bodySmall);
     note->setObjectName(QStringLiteral("companion-messages-note"));
     note->setContentsMargins(16, 0, 16, 0);
     stack->addWidget(note);
@@ -169,7 +159,7 @@ CompanionMessagesPage::CompanionMessagesPage(QString bookingId, QWidget *parent)
     auto *spinner = new OrvatImageSpinner(OrvatColors::brand, 28);
     spinner->setAccessibleName(QStringLiteral("正在加载"));
     spinnerColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_errorText = wrapped(QString(), OrvatTextStyles::bodyMedium);
+    m_errorText = orvatTextLabel(QString(), OrvatTextStyles::bodyMedium);
     m_errorText->setObjectName(QStringLiteral("companion-messages-error-text"));
     auto *retry = new QPushButton(QStringLiteral("重新加载"));
     retry->setObjectName(QStringLiteral("companion-messages-retry"));
@@ -210,7 +200,7 @@ CompanionMessagesPage::CompanionMessagesPage(QString bookingId, QWidget *parent)
     auto *bottomColumn = new QVBoxLayout(bottom);
     bottomColumn->setContentsMargins(16, 8, 16, 8);
     bottomColumn->setSpacing(6);
-    m_notice = wrapped(QString(), OrvatTextStyles::bodySmall);
+    m_notice = orvatTextLabel(QString(), OrvatTextStyles::bodySmall);
     m_notice->setObjectName(QStringLiteral("companion-messages-send-notice"));
     m_notice->hide();
     bottomColumn->addWidget(m_notice);

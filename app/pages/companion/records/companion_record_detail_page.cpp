@@ -1,7 +1,9 @@
 #include "companion_record_detail_page.h"
 
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/text/orvat_text_label.h"
@@ -9,7 +11,6 @@
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_scaffold.h"
-#include "app/components/companion/companion_section_title.h"
 #include "app/components/companion_sections/companion_record_async.h"
 #include "app/components/companion_sections/companion_record_field.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -76,15 +77,6 @@ QString failureText(std::exception_ptr error)
     return text.missing ? text.title : text.message;
 }
 
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style)
-{
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(text);
-    return label;
-}
-
 // The record page's frame around the record: the unavailable marker gets its
 // own words, everything else the record pages' rule.
 class RecordView : public CompanionAsyncView
@@ -92,8 +84,8 @@ class RecordView : public CompanionAsyncView
 public:
     RecordView()
         : CompanionAsyncView(QStringLiteral("companion-record-page"), nullptr)
-        , m_title(wrapped(QString(), OrvatTextStyles::titleMedium))
-        , m_message(wrapped(QString(), OrvatTextStyles::bodyMedium))
+        , m_title(orvatSelectableText(QString(), OrvatTextStyles::titleMedium))
+        , m_message(orvatSelectableText(QString(), OrvatTextStyles::bodyMedium))
     {
         m_title->setObjectName(QStringLiteral("companion-record-error-title"));
         m_title->setAlignment(Qt::AlignCenter);
@@ -177,28 +169,18 @@ QWidget *hero(Tone tone, const QString &status, const QString &amount)
     layout->addWidget(new RecordView::Mark(tone, glyph));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *label = wrapped(status, OrvatTextStyles::titleMedium.withColor(toneColor(tone)));
+    QLabel *label =
+        orvatSelectableText(status, OrvatTextStyles::titleMedium.withColor(toneColor(tone)));
     label->setObjectName(QStringLiteral("companion-record-status"));
     texts->addWidget(label);
     if (!amount.isEmpty()) {
-        QLabel *money = wrapped(amount, OrvatTextStyles::titleLarge);
+        QLabel *money = orvatSelectableText(amount, OrvatTextStyles::titleLarge);
         money->setObjectName(QStringLiteral("companion-record-amount"));
         texts->addWidget(money);
     }
     layout->addLayout(texts, 1);
     row->setAccessibleName(amount.isEmpty() ? status : status + QLatin1Char(' ') + amount);
     return row;
-}
-
-// A titled panel; rows take its whole width.
-CompanionPanel *panel(const QString &title, const QList<QWidget *> &rows)
-{
-    auto *result = new CompanionPanel;
-    if (!title.isEmpty())
-        result->addFullWidthChild(new CompanionSectionTitle(title));
-    for (QWidget *row : rows)
-        result->addFullWidthChild(row);
-    return result;
 }
 
 void addTime(QList<QWidget *> &rows, const QString &label, const std::optional<QDateTime> &at)
@@ -247,7 +229,7 @@ QString refundNote(const QString &status)
         "退款按支付渠道及平台处理结果更新，裁定退款或提交退款申请均不等于已到账。");
 }
 
-// The app bar's "刷新记录": a round button with a circular arrow.
+// The app bar's "刷新记录": a round button with the kit's refresh glyph.
 class RefreshButton : public QPushButton
 {
 public:
@@ -267,16 +249,7 @@ protected:
         painter.setBrush(OrvatColors::withOpacity(OrvatColors::text, isDown() ? 0.12 : 0.06));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         const QColor ink = isEnabled() ? OrvatColors::text : OrvatColors::secondaryText;
-        QPen pen(ink, 2, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF arc = QRectF(rect()).adjusted(12, 12, -12, -12);
-        // From one o'clock round to eleven, the arrow's head at the start.
-        painter.drawArc(arc, 60 * 16, 300 * 16);
-        const QPointF head(arc.center().x() + arc.width() / 2 * 0.5,
-                           arc.center().y() - arc.height() / 2 * 0.866);
-        painter.drawLine(head, head + QPointF(-5, -1));
-        painter.drawLine(head, head + QPointF(-1, 5));
+        paintOrvatGlyph(painter, OrvatGlyph::Refresh, QRectF(rect()).adjusted(8, 8, -8, -8), ink);
         if (hasFocus()) {
             painter.setPen(QPen(OrvatColors::brand, 1.5));
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -339,18 +312,9 @@ CompanionRecordDetailPage::CompanionRecordDetailPage(ProviderContainer &containe
     columnLayout->setContentsMargins(16, 12, 16, 24);
     columnLayout->addWidget(m_view);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     m_area = new OrvatPullRefreshArea(container.read(clockProvider));
     m_area->setObjectName(QStringLiteral("companion-record-scroll"));
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setWidgetResizable(true);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->setWidget(centred);
+    centreColumnIn(m_area, column);
     QPointer<CompanionRecordDetailPage> self(this);
     m_area->onRefresh = [self] {
         if (!self)
@@ -446,7 +410,7 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
             : (status == QLatin1String("UNKNOWN") || status == QLatin1String("PENDING"))
                 ? Tone::Warning
                 : Tone::Neutral;
-        column->addWidget(panel(
+        column->addWidget(companionSectionPanel(
             QString(), {hero(tone, companionPaymentStatus(payment.status),
                              companionMoney(payment.amountMinor)),
                         new CompanionRecordField(QStringLiteral("付款编号"), payment.id),
@@ -463,10 +427,10 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
         addTime(facts, QStringLiteral("更新时间"), payment.updatedAt);
         addTime(facts, QStringLiteral("付款有效期"), payment.expiresAt);
         if (!facts.isEmpty())
-            column->addWidget(panel(QStringLiteral("付款信息"), facts));
+            column->addWidget(companionSectionPanel(QStringLiteral("付款信息"), facts));
         const bool scheduled = booking.workflow == kCompanionScheduledWorkflow;
         QList<QWidget *> result{
-            wrapped(paymentResult(status, scheduled), OrvatTextStyles::bodyMedium)};
+            orvatSelectableText(paymentResult(status, scheduled), OrvatTextStyles::bodyMedium)};
         if (scheduled) {
             m_check = new QPushButton;
             m_check->setObjectName(QStringLiteral("companion-record-check"));
@@ -475,13 +439,13 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
             result.append(m_check);
             setChecking(m_checking);
         } else {
-            QLabel *note = wrapped(
+            QLabel *note = orvatSelectableText(
                 QStringLiteral("当前版本仅支持查看此类订单的付款记录，暂不支持主动核对付款结果。"),
                 OrvatTextStyles::bodySmall);
             note->setObjectName(QStringLiteral("companion-record-check-note"));
             result.append(note);
         }
-        column->addWidget(panel(QStringLiteral("结果说明"), result));
+        column->addWidget(companionSectionPanel(QStringLiteral("结果说明"), result));
     } else if (detail.refund) {
         const CompanionRefund &refund = *detail.refund;
         const QString status = upper(refund.status);
@@ -491,8 +455,9 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
             : (status == QLatin1String("UNKNOWN") || status == QLatin1String("FAILED"))
                 ? Tone::Warning
                 : Tone::Neutral;
-        column->addWidget(panel(QString(), {hero(tone, companionRefundStatus(refund.status),
-                                                 companionMoney(refund.amountMinor))}));
+        column->addWidget(
+            companionSectionPanel(QString(), {hero(tone, companionRefundStatus(refund.status),
+                                                   companionMoney(refund.amountMinor))}));
         const QString paymentId = refund.paymentId.value_or(QString());
         const QString channel = refund.channel.value_or(QString());
         QList<QWidget *> facts{new CompanionRecordField(QStringLiteral("退款编号"), refund.id)};
@@ -505,7 +470,7 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
         addTime(facts, QStringLiteral("更新时间"), refund.updatedAt);
         if (!refund.reason.isEmpty())
             facts.append(new CompanionRecordField(QStringLiteral("退款说明"), refund.reason));
-        CompanionPanel *info = panel(QStringLiteral("退款信息"), facts);
+        CompanionPanel *info = companionSectionPanel(QStringLiteral("退款信息"), facts);
         if (!paymentId.isEmpty()) {
             auto *open = new QPushButton(QStringLiteral("查看原付款记录"));
             open->setObjectName(QStringLiteral("companion-record-open-payment"));
@@ -516,14 +481,16 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
             info->addChild(open);
         }
         column->addWidget(info);
-        column->addWidget(panel(QStringLiteral("处理说明"),
-                                {wrapped(refundNote(status), OrvatTextStyles::bodyMedium)}));
+        column->addWidget(companionSectionPanel(
+            QStringLiteral("处理说明"),
+            {orvatSelectableText(refundNote(status), OrvatTextStyles::bodyMedium)}));
     } else if (detail.dispute) {
         const CompanionDispute &dispute = *detail.dispute;
         const Tone tone = dispute.status == QLatin1String("resolved") ? Tone::Success
                           : dispute.isOpen()                          ? Tone::Warning
                                                                       : Tone::Neutral;
-        column->addWidget(panel(QString(), {hero(tone, dispute.statusLabel(), QString())}));
+        column->addWidget(
+            companionSectionPanel(QString(), {hero(tone, dispute.statusLabel(), QString())}));
         QList<QWidget *> facts{new CompanionRecordField(QStringLiteral("售后编号"), dispute.id)};
         addTime(facts, QStringLiteral("申请时间"), dispute.createdAt);
         addTime(facts, QStringLiteral("更新时间"), dispute.updatedAt);
@@ -531,18 +498,19 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
                                               dispute.reason.isEmpty()
                                                   ? QStringLiteral("当前记录未提供申请说明。")
                                                   : dispute.reason));
-        column->addWidget(panel(QStringLiteral("申请信息"), facts));
+        column->addWidget(companionSectionPanel(QStringLiteral("申请信息"), facts));
         QList<QWidget *> progress;
         if (!dispute.resolutionText.isEmpty())
-            progress.append(wrapped(dispute.resolutionText, OrvatTextStyles::bodyMedium));
+            progress.append(
+                orvatSelectableText(dispute.resolutionText, OrvatTextStyles::bodyMedium));
         if (dispute.isOpen())
-            progress.append(wrapped(
+            progress.append(orvatSelectableText(
                 QStringLiteral("平台正在核实，请保留服务沟通和履约材料。处理结果会在此更新。"),
                 OrvatTextStyles::bodySmall));
         else if (dispute.resolutionText.isEmpty())
-            progress.append(
-                wrapped(QStringLiteral("当前记录暂未提供处理说明，请刷新查看最新结果。"),
-                        OrvatTextStyles::bodySmall));
+            progress.append(orvatSelectableText(
+                QStringLiteral("当前记录暂未提供处理说明，请刷新查看最新结果。"),
+                OrvatTextStyles::bodySmall));
         if (detail.viewerIsBuyer() && dispute.status == QLatin1String("resolved") &&
             dispute.refundMinor) {
             auto *ruling = new QWidget;
@@ -551,23 +519,24 @@ QWidget *CompanionRecordDetailPage::build(const CompanionRecordDetail &detail)
             rulingColumn->setContentsMargins(0, 0, 0, 0);
             rulingColumn->addWidget(new CompanionRecordField(QStringLiteral("裁定退款金额"),
                                                              companionMoney(*dispute.refundMinor)));
-            rulingColumn->addWidget(wrapped(
+            rulingColumn->addWidget(orvatSelectableText(
                 *dispute.refundMinor > 0
                     ? QStringLiteral("裁定不代表退款已到账；到账结果请查看订单中的退款记录。")
                     : QStringLiteral("本次处理未安排退款。"),
                 OrvatTextStyles::bodySmall));
             progress.append(ruling);
         }
-        column->addWidget(panel(QStringLiteral("处理进度"), progress));
+        column->addWidget(companionSectionPanel(QStringLiteral("处理进度"), progress));
     }
 
     if (detail.kind != CompanionRecordKind::Dispute) {
-        QList<QWidget *> order{wrapped(booking.productTitle.isEmpty() ? QStringLiteral("服务订单")
-                                                                      : booking.productTitle,
-                                       OrvatTextStyles::bodyLarge),
+        QList<QWidget *> order{orvatSelectableText(booking.productTitle.isEmpty()
+                                                       ? QStringLiteral("服务订单")
+                                                       : booking.productTitle,
+                                                   OrvatTextStyles::bodyLarge),
                                new CompanionRecordField(QStringLiteral("订单编号"), booking.id)};
         addTime(order, QStringLiteral("服务时间"), booking.startAt);
-        auto *owner = panel(QStringLiteral("所属订单"), order);
+        auto *owner = companionSectionPanel(QStringLiteral("所属订单"), order);
         owner->setObjectName(QStringLiteral("companion-record-booking"));
         column->addWidget(owner);
     }

@@ -4,6 +4,7 @@
 #include "app/api/companion/companion_commands.h"
 #include "app/api/companion/companion_path.h"
 #include "app/api/companion/companion_providers.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
@@ -759,18 +760,9 @@ void CompanionReservePage::buildForm()
     sections->addWidget(rulesPanel);
     sections->addStretch(1);
 
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new QScrollArea;
     area->setObjectName(QStringLiteral("companion-reserve-scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
     m_form = area;
 }
 

@@ -189,6 +189,45 @@ TEST(CompanionButtonLook, TakesItsLookFromTheAppSheetAndKeepsItUnderASheetedPare
     }
 }
 
+// The warning tone swaps the accent for the destructive colour in every look,
+// and greys out like the accent one, under a sheeted parent too.
+TEST(CompanionButtonLook, TheWarningToneTakesTheDestructiveColour)
+{
+    test::applyAppTheme();
+    const auto pixel = [](QPushButton &button, QPoint at) {
+        return test::renderWidget(button, 1.0).pixelColor(at);
+    };
+    QPushButton filled(QStringLiteral("取消预约"));
+    styleCompanionButton(&filled, CompanionButtonLook::Filled, CompanionButtonTone::Warning);
+    filled.resize(160, 40);
+    EXPECT_TRUE(filled.styleSheet().isEmpty());
+    EXPECT_EQ(pixel(filled, {8, 20}), OrvatColors::destructive);
+    filled.setEnabled(false);
+    EXPECT_EQ(pixel(filled, {8, 20}), OrvatColors::outline);
+
+    QPushButton outlined(QStringLiteral("换一位"));
+    styleCompanionButton(&outlined, CompanionButtonLook::Outlined, CompanionButtonTone::Warning);
+    outlined.resize(160, 40);
+    EXPECT_EQ(pixel(outlined, {80, 0}), OrvatColors::destructive);
+    outlined.setEnabled(false);
+    EXPECT_EQ(pixel(outlined, {80, 0}), OrvatColors::secondaryText);
+
+    QPushButton accent(QStringLiteral("确认"));
+    styleCompanionButton(&accent, CompanionButtonLook::Outlined, CompanionButtonTone::Warning);
+    styleCompanionButton(&accent, CompanionButtonLook::Outlined);
+    accent.resize(160, 40);
+    EXPECT_EQ(pixel(accent, {80, 0}), OrvatColors::brand) << "styled again, the tone goes";
+
+    QWidget row;
+    row.setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid"
+                                     " #808080; border-radius: 12px; padding: 0; }"));
+    auto *inner = new QPushButton(QStringLiteral("取消预约"));
+    styleCompanionButton(inner, CompanionButtonLook::Filled, CompanionButtonTone::Warning);
+    inner->setParent(&row);
+    inner->resize(160, 40);
+    EXPECT_EQ(pixel(*inner, {8, 20}), OrvatColors::destructive);
+}
+
 TEST(CompanionStepStrip, ChecksEarlierStepsAndTellsEachState)
 {
     const QStringList steps{QStringLiteral("需求发布"), QStringLiteral("确认人员"),

@@ -85,3 +85,21 @@ TEST_F(QrImageSaverTest, FailuresOfTheDialogOrTheWriteShowOneMessage)
                   QStringLiteral("无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试"));
     }
 }
+
+// What the QR dialogs show after a save, one notice per outcome.
+TEST_F(QrImageSaverTest, TheNoticeTellsEachOutcome)
+{
+    const auto notice = [this] {
+        return test::runTask(
+            saveQrImageWithNotice(FilePicker(engine.messenger()), kQrPng, QStringLiteral("qr")));
+    };
+    EXPECT_FALSE(notice().has_value()) << "cancelled";
+
+    engine.filePicker().choosePath(QStringLiteral("saveFile"),
+                                   folder.filePath(QStringLiteral("qr.png")));
+    EXPECT_EQ(notice().value_or(QString()), QStringLiteral("已保存图片文件"));
+
+    engine.filePicker().failNext(QStringLiteral("saveFile"));
+    EXPECT_EQ(notice().value_or(QString()),
+              QStringLiteral("无法写入所选位置，请重新选择保存位置或检查文件夹权限后重试"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "http/json_body.h"
+#include "store/user_store.h"
+
+namespace orvat::standin {
+
+struct EndpointContext;
+
+// Refuses a control request a web page sent: the control serves tools on
+// this machine, never a page it shows.
+void refuseWebPages(const Request &request);
+
+// The JSON object body of a control request, once refuseWebPages let it by.
+Json controlBody(const Request &request);
+
+// The account a control request names by its phone number; 404 "没有手机号为
+// … 的账号" when there is none.
+UserRecord controlAccount(const EndpointContext &m, const QString &phone);
+// The same for the phone number in the body's field `key`.
+UserRecord controlAccount(const EndpointContext &m, const Json &body, const char *key);
+
+} // namespace orvat::standin
