@@ -435,6 +435,9 @@ TEST(CompanionIncomePageTest, AnApplicationClosesThePageAndTheViewSaysSo)
     ASSERT_TRUE(screen.waitShows(QStringLiteral("本次最多可提 ¥300.00")));
     screen.pick("rcp-1");
     const int accountReads = screen.server.count("GET", kAccount);
+    json used = account(5000);
+    used["withdrawal_used_today"] = true;
+    screen.server.on("GET", kAccount, FakeReply::envelope(used));
     screen.withdrawalPage()->amountField()->setText(QStringLiteral(" 300 "));
     screen.withdrawalPage()->submitButton()->click();
     ASSERT_TRUE(screen.waitFor([&] { return screen.snack() == kApplied; }));
@@ -446,6 +449,9 @@ TEST(CompanionIncomePageTest, AnApplicationClosesThePageAndTheViewSaysSo)
     EXPECT_TRUE(posts[0].header("idempotency-key").has_value());
     EXPECT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kAccount) > accountReads; }))
         << "the summary is read again";
+    EXPECT_TRUE(screen.waitShows(QStringLiteral("今日已申请提现，请明日再试。")));
+    ASSERT_NE(screen.buttonText(QStringLiteral("申请提现")), nullptr);
+    EXPECT_FALSE(screen.buttonText(QStringLiteral("申请提现"))->isEnabled());
 }
 
 TEST(CompanionIncomePageTest, AFailedApplicationKeepsTheInputAndResendsTheSameKey)
