@@ -6,6 +6,7 @@
 
 #include <QUuid>
 #include <initializer_list>
+#include <optional>
 
 namespace orvat::standin {
 
@@ -183,29 +184,33 @@ void seedCompanionLedger(World &world, qint64 now)
         const char *event;
         qint64 ago;
     };
-    const auto seed = [&](const char *phone, std::initializer_list<Seed> rows) {
+    // The account's id when its rows were made now.
+    const auto seed = [&](const char *phone,
+                          std::initializer_list<Seed> rows) -> std::optional<qint64> {
         const auto user = world.users.byPhone(QString::fromLatin1(phone));
         if (!user || ledger.hasRows(user->id))
-            return;
+            return std::nullopt;
         for (const Seed &s : rows)
             ledger.add(user->id, QString::fromLatin1(s.asset), s.delta, QString::fromUtf8(s.reason),
                        now - s.ago, QString::fromLatin1(s.event));
+        return user->id;
     };
     // ¥450.00 of income after a fee correction, and some points.
-    seed("13800000004",
-         {
-             {kLedgerCash, 18000, "服务收入 · 外滩城市漫步", "settlement_credited", 9 * kDay},
-             {kLedgerCash, 26000, "服务收入 · 博物馆讲解陪同", "settlement_credited", 5 * kDay},
-             {kLedgerCash, 2000, "邀请奖励", "invitation_credited", 3 * kDay},
-             {kLedgerCash, -1000, "平台服务费调整", "adjustment", 2 * kDay},
-             {kLedgerPoints, 600, "完成服务奖励", "", 5 * kDay},
-             {kLedgerPoints, 200, "好评奖励", "", 4 * kDay},
-         });
-    if (const auto provider = world.users.byPhone(QStringLiteral("13800000004"));
-        provider && !ledger.account(provider->id).cashChannelEnabled) {
-        CompanionLedgerAccount account = ledger.account(provider->id);
+    const auto provider =
+        seed("13800000004",
+             {
+                 {kLedgerCash, 18000, "服务收入 · 外滩城市漫步", "settlement_credited", 9 * kDay},
+                 {kLedgerCash, 26000, "服务收入 · 博物馆讲解陪同", "settlement_credited", 5 * kDay},
+                 {kLedgerCash, 2000, "邀请奖励", "invitation_credited", 3 * kDay},
+                 {kLedgerCash, -1000, "平台服务费调整", "adjustment", 2 * kDay},
+                 {kLedgerPoints, 600, "完成服务奖励", "", 5 * kDay},
+                 {kLedgerPoints, 200, "好评奖励", "", 4 * kDay},
+             });
+    // Only once: what the control sets later stays.
+    if (provider) {
+        CompanionLedgerAccount account = ledger.account(*provider);
         account.cashChannelEnabled = true;
-        ledger.saveAccount(provider->id, account);
+        ledger.saveAccount(*provider, account);
     }
     // The credited invitation reward and points enough for the mall.
     seed("13800000001",

@@ -290,6 +290,20 @@ TEST_F(StandinCompanionIncome, AWithdrawalCanBeAppealedOnceByItsOwner)
     EXPECT_EQ(appeals[0]["resource_type"], "withdrawal");
 }
 
+TEST_F(StandinCompanionIncome, TheControlsSettingsAndTheLedgerSurviveARestart)
+{
+    ASSERT_EQ(control(QStringLiteral("/cash-accounts/") + kProviderPhone,
+                      {{"cash_channel_enabled", false}, {"add_cash_minor", 500}})
+                  .status,
+              200);
+    const json before = account(kProviderPhone);
+    EXPECT_FALSE(before["cash_channel_enabled"].get<bool>());
+    EXPECT_EQ(before["available_cash_minor"], 45500);
+    restart();
+    const json after = account(kProviderPhone);
+    EXPECT_EQ(after, before) << "the seed neither reopens the channel nor adds its rows again";
+}
+
 TEST_F(StandinCompanionIncome, CompletingAnOrderCreditsTheServicePersonsPay)
 {
     const QString booking = QStringLiteral("1012");

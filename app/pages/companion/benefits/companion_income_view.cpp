@@ -219,8 +219,11 @@ QWidget *CompanionIncomeView::buildBalance()
                 QStringLiteral("余额、冻结金额与实际到账记录分别展示，以提现处理结果为准。"),
                 OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
             auto *divider = new QFrame;
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
+            divider->setFixedHeight(1);
+            divider->setAutoFillBackground(true);
+            QPalette rule = divider->palette();
+            rule.setColor(QPalette::Window, OrvatColors::outline);
+            divider->setPalette(rule);
             panel->addFullWidthChild(divider);
             if (account.pointsDebt > 0)
                 panel->addFullWidthChild(textLine(

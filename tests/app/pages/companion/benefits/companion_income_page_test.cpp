@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvat {
@@ -153,6 +154,21 @@ public:
                 out << label->text();
         return out;
     }
+    // The shown texts as they read from the top of the window down.
+    QStringList labelsTopDown()
+    {
+        QList<std::pair<QPoint, QString>> placed;
+        for (QLabel *label : window().findChildren<QLabel *>())
+            if (label->isVisibleTo(&window()))
+                placed.append({label->mapTo(&window(), QPoint()), label->text()});
+        std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) {
+            return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+        });
+        QStringList out;
+        for (const auto &[at, text] : placed)
+            out << text;
+        return out;
+    }
     bool shows(const QString &text) { return visibleLabels().contains(text); }
     bool waitShows(const QString &text)
     {
@@ -236,7 +252,9 @@ TEST(CompanionIncomePageTest, TheViewListsBalanceRulesRecordsAndLedgerInOrder)
 {
     IncomeScreen screen(QStringLiteral("/companion/benefits?tab=income"), account(35000));
     ASSERT_TRUE(screen.waitShows(QStringLiteral("+¥180.00")));
-    const QStringList shown = screen.visibleLabels();
+    ASSERT_TRUE(screen.waitShows(QStringLiteral("¥350.00")));
+    screen.settle();
+    const QStringList shown = screen.labelsTopDown();
     const QStringList expected = {
         QStringLiteral("可提现余额"),
         QStringLiteral("¥350.00"),
@@ -435,6 +453,9 @@ TEST(CompanionIncomePageTest, AnApplicationClosesThePageAndTheViewSaysSo)
     ASSERT_TRUE(screen.waitShows(QStringLiteral("本次最多可提 ¥300.00")));
     screen.pick("rcp-1");
     const int accountReads = screen.server.count("GET", kAccount);
+    json used = account(5000);
+    used["withdrawal_used_today"] = true;
+    screen.server.on("GET", kAccount, FakeReply::envelope(used));
     screen.withdrawalPage()->amountField()->setText(QStringLiteral(" 300 "));
     screen.withdrawalPage()->submitButton()->click();
     ASSERT_TRUE(screen.waitFor([&] { return screen.snack() == kApplied; }));
@@ -446,6 +467,9 @@ TEST(CompanionIncomePageTest, AnApplicationClosesThePageAndTheViewSaysSo)
     EXPECT_TRUE(posts[0].header("idempotency-key").has_value());
     EXPECT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kAccount) > accountReads; }))
         << "the summary is read again";
+    EXPECT_TRUE(screen.waitShows(QStringLiteral("今日已申请提现，请明日再试。")));
+    ASSERT_NE(screen.buttonText(QStringLiteral("申请提现")), nullptr);
+    EXPECT_FALSE(screen.buttonText(QStringLiteral("申请提现"))->isEnabled());
 }
 
 TEST(CompanionIncomePageTest, AFailedApplicationKeepsTheInputAndResendsTheSameKey)
@@ -482,14 +506,18 @@ TEST(CompanionIncomePageTest, Snapshots)
     {
         const char *location;
         const char *name;
+        const char *loaded; // a text shown once the page has its data; null: a recipient row
     } pages[] = {
-        {"/companion/benefits?tab=income", "companion_income_view"},
-        {"/companion/benefits/withdrawal", "companion_withdrawal_page"},
-        {"/companion/benefits/recipients?pick=1", "companion_recipients_pick"},
+        {"/companion/benefits?tab=income", "companion_income_view", "+¥180.00"},
+        {"/companion/benefits/withdrawal", "companion_withdrawal_page", "本次最多可提 ¥300.00"},
+        {"/companion/benefits/recipients?pick=1", "companion_recipients_pick", nullptr},
     };
     for (const auto &p : pages) {
+        SCOPED_TRACE(p.name);
         IncomeScreen screen(QString::fromUtf8(p.location), account(35000, 100), {},
                             QSize(420, 900));
+        ASSERT_TRUE(p.loaded ? screen.waitShows(QString::fromUtf8(p.loaded))
+                             : screen.waitFor([&] { return screen.recipientRow("rcp-1"); }));
         screen.settle();
         test::saveSnapshots(screen.window(), QString::fromUtf8(p.name));
     }
