@@ -15,9 +15,26 @@ namespace orvat::bench {
 // One frame on a screen of scale `ratio`: `viewport` paints into an image.
 void paintFrame(QWidget &viewport, qreal ratio);
 
-// Top to bottom and back in steps of a sixth of the viewport (at least 60 px),
-// each step one frame: the bar moves, layouts run and the viewport paints.
-// `afterFrame` runs after each frame, untimed. The frames' milliseconds.
+// The milliseconds of each frame of a scripted scroll, and of its parts.
+struct ScrollFrames
+{
+    std::vector<double> frames;
+    // The bar's move: the scroll itself, with what it does at once.
+    std::vector<double> moves;
+    // The events the move posted (layouts, polish, queued calls), all of them.
+    std::vector<double> posted;
+    std::vector<double> paints;
+    // The window's own repaint, served after each frame and not counted: the
+    // frame's paint stands for it (at scale 1 it paints the same rows again).
+    std::vector<double> windowRepaints;
+};
+
+// Top to bottom and back in steps of a sixth of the viewport (at least 60 px).
+// A frame: the bar moves, every event posted since is processed, and the
+// viewport paints. `afterFrame` runs after each frame, untimed.
+ScrollFrames scriptedScroll(QScrollBar &bar, QWidget &viewport, qreal ratio,
+                            const std::function<void()> &afterFrame = {});
+// The frames' milliseconds alone.
 std::vector<double> scrollTopBottomTop(QScrollBar &bar, QWidget &viewport, qreal ratio,
                                        const std::function<void()> &afterFrame = {});
 

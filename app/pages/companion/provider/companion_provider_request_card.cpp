@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <array>
 
 namespace orvat {
 
@@ -115,32 +116,42 @@ CompanionProviderTripSummary::CompanionProviderTripSummary(const CompanionBookin
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *cover = new CompanionCover(booking.serviceType, booking.coverImageUrl, coverHeight,
-                                     coverHeight, true);
-    row->addWidget(cover, 0, Qt::AlignTop);
+    m_cover = new CompanionCover(booking.serviceType, booking.coverImageUrl, coverHeight,
+                                 coverHeight, true);
+    row->addWidget(m_cover, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    const QString title =
-        booking.productTitle.isEmpty() ? QStringLiteral("服务订单") : booking.productTitle;
-    column->addWidget(line(title, OrvatTextStyles::bodyLarge.withWeight(700),
-                           "companion-provider-trip-title", true));
-    m_lines << title;
-    const QString date = companionServiceDate(booking.startAt);
-    column->addWidget(line(date, OrvatTextStyles::bodyMedium, "companion-provider-trip-date"));
-    m_lines << date;
-    const QString time = timeLine(booking);
-    column->addWidget(line(time, OrvatTextStyles::bodySmall, "companion-provider-trip-time"));
-    m_lines << time;
-    const QString people = companionServicePeople(booking);
-    column->addWidget(line(people, OrvatTextStyles::bodySmall, "companion-provider-trip-people"));
-    m_lines << people;
-    if (!booking.locationName.isEmpty()) {
-        column->addWidget(line(booking.locationName, OrvatTextStyles::bodySmall,
-                               "companion-provider-trip-location"));
-        m_lines << booking.locationName;
-    }
+    m_title = line(QString(), OrvatTextStyles::bodyLarge.withWeight(700),
+                   "companion-provider-trip-title", true);
+    m_date = line(QString(), OrvatTextStyles::bodyMedium, "companion-provider-trip-date");
+    m_time = line(QString(), OrvatTextStyles::bodySmall, "companion-provider-trip-time");
+    m_people = line(QString(), OrvatTextStyles::bodySmall, "companion-provider-trip-people");
+    m_location = line(QString(), OrvatTextStyles::bodySmall, "companion-provider-trip-location");
+    for (QLabel *label : {m_title, m_date, m_time, m_people, m_location})
+        column->addWidget(label);
     column->addStretch(1);
     row->addLayout(column, 1);
+    setBooking(booking);
+}
+
+void CompanionProviderTripSummary::setBooking(const CompanionBooking &booking)
+{
+    m_cover->setSource(booking.serviceType, booking.coverImageUrl);
+    const QString title =
+        booking.productTitle.isEmpty() ? QStringLiteral("服务订单") : booking.productTitle;
+    m_lines = {title, companionServiceDate(booking.startAt), timeLine(booking),
+               companionServicePeople(booking)};
+    if (!booking.locationName.isEmpty())
+        m_lines << booking.locationName;
+    const std::array<QLabel *, 5> labels{m_title, m_date, m_time, m_people, m_location};
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const QString text = m_lines.value(int(i));
+        if (labels[i]->text() != text) {
+            labels[i]->setText(text);
+            labels[i]->setAccessibleName(text);
+        }
+    }
+    m_location->setHidden(booking.locationName.isEmpty());
     setAccessibleName(m_lines.join(QStringLiteral("，")));
 }
 
@@ -167,6 +178,60 @@ CompanionProviderRequestCard::CompanionProviderRequestCard(bool available, Tap t
     setObjectName(QStringLiteral("companion-provider-request-card"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+
+    // Built once: a list's pool moves the card between orders many times a
+    // second while it scrolls.
+    m_summary = new CompanionProviderTripSummary(m_booking);
+    auto *panel = new CompanionPanel;
+    panel->addFullWidthChild(m_summary);
+
+    m_badgeRow = new QWidget;
+    m_badgeRow->setObjectName(QStringLiteral("companion-provider-card-badges"));
+    auto *badges = new QHBoxLayout(m_badgeRow);
+    badges->setContentsMargins(0, 0, 0, 0);
+    badges->setSpacing(6);
+    m_serviceBadge = new CompanionBadge(QString(), OrvatColors::secondaryText);
+    m_guardianBadge =
+        new CompanionBadge(QStringLiteral("儿童需监护人同行"), OrvatColors::secondaryText);
+    badges->addWidget(m_serviceBadge);
+    badges->addWidget(m_guardianBadge);
+    badges->addStretch(1);
+    panel->addFullWidthChild(m_badgeRow);
+
+    m_status = new CompanionBadge(QString(), OrvatColors::brand);
+    m_status->setObjectName(QStringLiteral("companion-provider-card-status"));
+    auto *statusRow = new QWidget;
+    auto *statusLayout = new QHBoxLayout(statusRow);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addStretch(1);
+    statusLayout->addWidget(m_status);
+    panel->addFullWidthChild(statusRow);
+
+    auto *moneyBox = new QWidget;
+    auto *money = new QVBoxLayout(moneyBox);
+    money->setContentsMargins(0, 0, 0, 0);
+    money->setSpacing(2);
+    const QString caption =
+        m_available ? QStringLiteral("预计服务收入") : QStringLiteral("本段服务报酬");
+    m_moneyCaption =
+        line(caption, OrvatTextStyles::bodySmall, "companion-provider-card-money-label");
+    money->addWidget(m_moneyCaption);
+    m_money = line(QString(), OrvatTextStyles::titleMedium.withColor(OrvatColors::brand),
+                   "companion-provider-card-money");
+    money->addWidget(m_money);
+
+    m_open = new QPushButton(m_available ? QStringLiteral("查看需求") : QStringLiteral("查看订单"));
+    m_open->setObjectName(QStringLiteral("companion-provider-card-open"));
+    m_open->setAccessibleName(m_open->text());
+    styleCompanionButton(m_open, CompanionButtonLook::Filled);
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (m_tap)
+            m_tap(m_booking);
+    });
+
+    m_moneyLine = new MoneyLine(moneyBox, m_open, &m_textScale);
+    panel->addFullWidthChild(m_moneyLine);
+    outer->addWidget(panel);
 }
 
 CompanionProviderRequestCard::CompanionProviderRequestCard(const CompanionBooking &booking,
@@ -178,10 +243,11 @@ CompanionProviderRequestCard::CompanionProviderRequestCard(const CompanionBookin
 
 void CompanionProviderRequestCard::setBooking(const CompanionBooking &booking)
 {
-    if (m_content && booking == m_booking)
+    if (m_bound && booking == m_booking)
         return;
     m_booking = booking;
-    rebuild();
+    m_bound = true;
+    bind(m_booking);
 }
 
 bool CompanionProviderRequestCard::stacksAt(int width, qreal textScale)
@@ -200,73 +266,37 @@ QStringList CompanionProviderRequestCard::badgeTexts() const
     return m_badges;
 }
 
-void CompanionProviderRequestCard::rebuild()
+void CompanionProviderRequestCard::bind(const CompanionBooking &booking)
 {
-    delete m_content;
+    m_summary->setBooking(booking);
     m_badges.clear();
-    const CompanionBooking &booking = m_booking;
-    m_summary = new CompanionProviderTripSummary(booking);
-
-    auto *panel = new CompanionPanel;
-    panel->addFullWidthChild(m_summary);
-    if (!booking.serviceLabel.isEmpty() || booking.children > 0) {
-        auto *badges = new QWidget;
-        badges->setObjectName(QStringLiteral("companion-provider-card-badges"));
-        auto *row = new QHBoxLayout(badges);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        if (!booking.serviceLabel.isEmpty()) {
-            row->addWidget(new CompanionBadge(booking.serviceLabel, OrvatColors::secondaryText));
-            m_badges << booking.serviceLabel;
-        }
-        if (booking.children > 0) {
-            const QString guardian = QStringLiteral("儿童需监护人同行");
-            row->addWidget(new CompanionBadge(guardian, OrvatColors::secondaryText));
-            m_badges << guardian;
-        }
-        row->addStretch(1);
-        panel->addFullWidthChild(badges);
+    const bool labelled = !booking.serviceLabel.isEmpty();
+    const bool guardian = booking.children > 0;
+    if (labelled) {
+        m_serviceBadge->setLabel(booking.serviceLabel);
+        m_badges << booking.serviceLabel;
     }
-    m_status = new CompanionBadge(booking.statusLabel(), OrvatColors::brand);
-    m_status->setObjectName(QStringLiteral("companion-provider-card-status"));
-    auto *statusRow = new QWidget;
-    auto *statusLayout = new QHBoxLayout(statusRow);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->addStretch(1);
-    statusLayout->addWidget(m_status);
-    panel->addFullWidthChild(statusRow);
+    if (guardian)
+        m_badges << m_guardianBadge->label();
+    m_serviceBadge->setHidden(!labelled);
+    m_guardianBadge->setHidden(!guardian);
+    m_badgeRow->setHidden(!labelled && !guardian);
+    m_status->setLabel(booking.statusLabel());
 
-    auto *moneyBox = new QWidget;
-    auto *money = new QVBoxLayout(moneyBox);
-    money->setContentsMargins(0, 0, 0, 0);
-    money->setSpacing(2);
-    const QString label =
-        m_available ? QStringLiteral("预计服务收入") : QStringLiteral("本段服务报酬");
-    money->addWidget(
-        line(label, OrvatTextStyles::bodySmall, "companion-provider-card-money-label"));
-    m_money = line(companionMoney(booking.providerIncomeMinor),
-                   OrvatTextStyles::titleMedium.withColor(OrvatColors::brand),
-                   "companion-provider-card-money");
-    m_money->setAccessibleName(label + QLatin1Char(' ') + m_money->text());
-    money->addWidget(m_money);
+    const QString amount = companionMoney(booking.providerIncomeMinor);
+    if (m_money->text() != amount)
+        m_money->setText(amount);
+    m_money->setAccessibleName(m_moneyCaption->text() + QLatin1Char(' ') + amount);
 
-    m_open = new QPushButton(m_available ? QStringLiteral("查看需求") : QStringLiteral("查看订单"));
-    m_open->setObjectName(QStringLiteral("companion-provider-card-open"));
-    m_open->setAccessibleName(m_open->text());
-    styleCompanionButton(m_open, CompanionButtonLook::Filled);
-    connect(m_open, &QPushButton::clicked, this, [this] {
-        if (m_tap)
-            m_tap(m_booking);
-    });
-
-    m_moneyLine = new MoneyLine(moneyBox, m_open, &m_textScale);
-    panel->addFullWidthChild(m_moneyLine);
-
-    m_content = panel;
-    layout()->addWidget(panel);
     const QString title =
         booking.productTitle.isEmpty() ? QStringLiteral("服务订单") : booking.productTitle;
     setAccessibleName(title + QStringLiteral("，") + booking.statusLabel());
+    // A hidden card (the one a list measures rows with) is not told that its
+    // texts changed size: its widgets and layouts forget their measures here.
+    for (QWidget *child : findChildren<QWidget *>())
+        child->updateGeometry();
+    for (QLayout *layout : findChildren<QLayout *>())
+        layout->invalidate();
     relayout();
 }
 

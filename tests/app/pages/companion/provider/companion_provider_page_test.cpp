@@ -453,6 +453,55 @@ TEST(CompanionProviderRequestCardTest, TheCardReadsAsTheServicePersonsCardAndSta
     EXPECT_TRUE(plain.isStacked());
 }
 
+// A list's pool moves one card between orders, and measures rows with a card
+// it never shows: a moved card reads and measures as a new card of its order.
+TEST(CompanionProviderRequestCardTest, AMovedCardReadsAndMeasuresAsANewCardOfItsOrder)
+{
+    const CompanionBooking full = test::companionBooking(
+        {{"id", "full"},
+         {"product_title",
+          "博物馆讲解陪同，含上海博物馆东馆与历史博物馆两馆联票讲解，全程约八小时"},
+         {"service_label", "博物馆"},
+         {"location_name", "人民广场"},
+         {"children", 1},
+         {"provider_income_minor", 12345}});
+    const CompanionBooking bare = test::companionBooking({{"id", "bare"},
+                                                          {"product_title", "外滩漫步"},
+                                                          {"service_label", ""},
+                                                          {"location_name", ""},
+                                                          {"children", 0}});
+    QWidget holder; // never shown, as the pool's measuring card
+    for (const auto &[from, to] : {std::pair{&full, &bare}, std::pair{&bare, &full}}) {
+        SCOPED_TRACE(to->id.toStdString());
+        auto *moved = new CompanionProviderRequestCard(*from, true, {}, &holder);
+        for (const int width : {420, 280})
+            moved->heightForWidth(width); // measured for the first order
+        moved->setBooking(*to);
+        auto *fresh = new CompanionProviderRequestCard(*to, true, {}, &holder);
+        for (const int width : {420, 280})
+            EXPECT_EQ(moved->heightForWidth(width), fresh->heightForWidth(width)) << width;
+        EXPECT_EQ(moved->summary()->lines(), fresh->summary()->lines());
+        EXPECT_EQ(moved->badgeTexts(), fresh->badgeTexts());
+        EXPECT_EQ(moved->moneyLabel()->text(), fresh->moneyLabel()->text());
+        EXPECT_EQ(moved->moneyLabel()->accessibleName(), fresh->moneyLabel()->accessibleName());
+        EXPECT_EQ(moved->accessibleName(), fresh->accessibleName());
+        EXPECT_EQ(moved->booking().id, to->id);
+    }
+    // Shown, the moved card's button opens the order it shows now.
+    QStringList opened;
+    CompanionProviderRequestCard shown(
+        full, true, [&](const CompanionBooking &booking) { opened << booking.id; });
+    shown.show();
+    shown.setBooking(bare);
+    shown.openButton()->click();
+    EXPECT_EQ(opened, QStringList{"bare"});
+    EXPECT_TRUE(shown.badgeTexts().isEmpty());
+    const auto location =
+        shown.findChild<QLabel *>(QStringLiteral("companion-provider-trip-location"));
+    ASSERT_NE(location, nullptr);
+    EXPECT_FALSE(location->isVisible());
+}
+
 TEST(CompanionProviderPageTest, Snapshots)
 {
     {
