@@ -268,8 +268,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
     else if (m_view == QLatin1String("points")) {
         m_blocks = {PointsBalance, PointsTitle};
         m_tailBlocks = {PointsNote};
-    } else if (m_view != QLatin1String("mall"))
-        m_blocks = {Figure, Later};
+    }
     if (m_view == QLatin1String("records")) {
         m_sections->add(kInvitations, QStringLiteral("暂无邀请记录"));
         m_sections->add(kAppeals, {});
@@ -341,7 +340,6 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
         m_subscriptions.push_back(
             container.listen(companionBenefitItemsProvider(kFirstCampaigns), changed, failed));
     if (std::find(m_blocks.begin(), m_blocks.end(), Balance) != m_blocks.end() ||
-        std::find(m_blocks.begin(), m_blocks.end(), Figure) != m_blocks.end() ||
         std::find(m_blocks.begin(), m_blocks.end(), PointsBalance) != m_blocks.end())
         m_subscriptions.push_back(container.listen(companionAccountProvider, changed, failed));
     rebuildRows();
@@ -431,8 +429,7 @@ QString CompanionBenefitsPage::blockFingerprint(int block) const
                 QStringLiteral("|%1|%2").arg(page->items.size()).arg(page->nextCursor.has_value());
         return text;
     }
-    case Balance:
-    case Figure: {
+    case Balance: {
         const auto &account = m_container.read(companionAccountProvider);
         QString text = stateText(account) + QLatin1Char('|') + campaignText;
         if (const auto *value = account.valueOrNull())
@@ -565,8 +562,6 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
         title->setContentsMargins(0, 4, 0, 12);
         return title;
     }
-    case Figure:
-        return buildFigureBlock();
     case PointsBalance:
     case PointsTitle:
     case PointsNote:
@@ -576,18 +571,6 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
             if (self)
                 self->open(QStringLiteral("mall"));
         });
-    case Later: {
-        QString text;
-        if (m_view == QLatin1String("income"))
-            text = QStringLiteral("收入明细、提现记录与收款账户暂未开放，请以平台通知为准。");
-        else if (m_view == QLatin1String("points"))
-            text = QStringLiteral("积分明细暂未开放，请以平台通知为准。");
-        else if (m_view == QLatin1String("coupons"))
-            text = QStringLiteral("优惠券列表暂未开放，预约时可在选券中查看可用的券。");
-        else
-            text = QStringLiteral("积分商城商品暂未开放，请以平台通知为准。");
-        return new CompanionBenefitNote(text);
-    }
     default:
         return new QWidget;
     }
@@ -651,42 +634,6 @@ QWidget *CompanionBenefitsPage::buildBalanceBlock()
                            pending, companionMoney(account.availableCashMinor),
                            [this] { open(QStringLiteral("records")); },
                            [this] { open(QStringLiteral("income")); }, std::move(rules));
-                   });
-    return view;
-}
-
-QWidget *CompanionBenefitsPage::buildFigureBlock()
-{
-    auto *view = new CompanionAsync;
-    view->setObjectName(QStringLiteral("companion_benefits_figure"));
-    ProviderContainer *container = &m_container;
-    view->setRetry([container] { container->invalidate(companionAccountProvider); });
-    const QString viewName = m_view;
-    view->setValue(m_container.read(companionAccountProvider),
-                   [viewName](const CompanionAccount &account) -> QWidget * {
-                       QString caption;
-                       QString figure;
-                       if (viewName == QLatin1String("income")) {
-                           caption = QStringLiteral("可提现");
-                           figure = companionMoney(account.availableCashMinor);
-                       } else if (viewName == QLatin1String("coupons")) {
-                           caption = QStringLiteral("可用优惠券");
-                           figure = account.availableCouponCount
-                                        ? QStringLiteral("%1张").arg(*account.availableCouponCount)
-                                        : QStringLiteral("—");
-                       } else {
-                           caption = QStringLiteral("可用积分");
-                           figure = QString::number(account.availablePoints);
-                       }
-                       auto *panel = new CompanionPanel;
-                       panel->addFullWidthChild(textLine(caption, OrvatTextStyles::bodySmall,
-                                                         OrvatColors::secondaryText));
-                       QLabel *amount =
-                           textLine(figure, OrvatTextStyles::headlineMedium, OrvatColors::brand);
-                       amount->setObjectName(QStringLiteral("companion_benefits_amount"));
-                       amount->setAccessibleName(caption + QStringLiteral(" ") + figure);
-                       panel->addFullWidthChild(amount);
-                       return panel;
                    });
     return view;
 }

@@ -72,8 +72,6 @@ public:
         Note,
         Bind,
         RecordsTitle,
-        Figure,
-        Later,
         MallLink,
         PointsBalance,
         PointsTitle,
@@ -86,7 +84,6 @@ private:
     QWidget *buildBlock(int block);
     QWidget *buildCampaignBlock();
     QWidget *buildBalanceBlock();
-    QWidget *buildFigureBlock();
     QWidget *buildItem(const CompanionBenefitRow &row);
     QWidget *buildStatus(const CompanionBenefitRow &row);
     ActionGuard &actionGuard(const QString &key);
