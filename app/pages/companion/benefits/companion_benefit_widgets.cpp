@@ -1,5 +1,6 @@
 #include "companion_benefit_widgets.h"
 
+#include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/home/home_text_scale.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -440,6 +441,15 @@ void CompanionCouponTicket::arrange(int width)
     }
     if (m_amount->font().pixelSize() != size)
         m_amount->setFont(font);
+}
+
+QLabel *companionBenefitText(const QString &text, const OrvatTextStyle &style, const QColor &color,
+                             Qt::Alignment alignment)
+{
+    QLabel *label = orvatTextLabel(text, style.withColor(color));
+    label->setAlignment(alignment);
+    label->setAccessibleName(text);
+    return label;
 }
 
 QWidget *companionBenefitLink(const QString &title, std::function<void()> action)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_text_styles.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 #include <functional>
@@ -145,6 +148,12 @@ private:
     QLabel *m_status;
     bool m_stacked = false;
 };
+
+// A wrapping label of the benefit pages in `style` and `color`, read out as
+// its text.
+QLabel *companionBenefitText(const QString &text, const OrvatTextStyle &style,
+                             const QColor &color = OrvatColors::text,
+                             Qt::Alignment alignment = Qt::AlignLeft);
 
 // A rounded settings row with a chevron that runs `action`.
 QWidget *companionBenefitLink(const QString &title, std::function<void()> action);

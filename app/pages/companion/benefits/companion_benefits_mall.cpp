@@ -29,19 +29,6 @@ namespace {
 
 const QString kTag = QStringLiteral("companion.benefits_mall");
 
-QLabel *mallText(const QString &text, const OrvatTextStyle &style,
-                 const QColor &color = OrvatColors::text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
-
 QPushButton *mallButton(const QString &text, CompanionButtonLook look, const QString &objectName)
 {
     auto *b = new QPushButton(text);
@@ -176,12 +163,13 @@ QWidget *CompanionBenefitsPage::buildCoupon(const CompanionBenefitItem &coupon, 
     column->setSpacing(6);
     column->addWidget(new CompanionCouponTicket(content, rulesButton, showCouponRules));
     if (!coupon.rules.isEmpty())
-        column->addWidget(
-            mallText(coupon.rules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+        column->addWidget(companionBenefitText(coupon.rules, OrvatTextStyles::bodySmall,
+                                               OrvatColors::secondaryText));
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     if (mode == CouponMode::Redemption) {
-        QLabel *spent = mallText(QStringLiteral("兑换消耗 %1 积分").arg(coupon.pointsCost),
+        QLabel *spent =
+            companionBenefitText(QStringLiteral("兑换消耗 %1 积分").arg(coupon.pointsCost),
                                  OrvatTextStyles::bodySmall, OrvatColors::secondaryText);
         spent->setObjectName(QStringLiteral("companion_coupon_spent"));
         spent->setWordWrap(false);
@@ -276,7 +264,8 @@ QWidget *CompanionBenefitsPage::buildPointsBlock(int block)
         return view;
     }
     case PointsTitle: {
-        QLabel *title = mallText(QStringLiteral("积分明细"), OrvatTextStyles::titleMedium);
+        QLabel *title =
+            companionBenefitText(QStringLiteral("积分明细"), OrvatTextStyles::titleMedium);
         title->setContentsMargins(0, 12, 0, 8);
         return title;
     }

@@ -60,20 +60,6 @@ constexpr int kLoadMoreDistance = 280;
 
 const CompanionBenefitQuery kFirstCampaigns{kCampaigns, std::nullopt};
 
-QLabel *textLine(const QString &text, const OrvatTextStyle &style,
-                 const QColor &color = OrvatColors::text, Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    label->setAlignment(alignment);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
-
 QPushButton *button(const QString &text, CompanionButtonLook look, const QString &objectName = {})
 {
     auto *b = new QPushButton(text);
@@ -147,8 +133,8 @@ class CampaignRow : public CompanionPanel
 public:
     explicit CampaignRow(QWidget *parent)
         : CompanionPanel({}, defaultPadding, parent)
-        , m_title(textLine({}, OrvatTextStyles::bodyLarge))
-        , m_reward(textLine({}, OrvatTextStyles::bodySmall, OrvatColors::secondaryText))
+        , m_title(companionBenefitText({}, OrvatTextStyles::bodyLarge))
+        , m_reward(companionBenefitText({}, OrvatTextStyles::bodySmall, OrvatColors::secondaryText))
         , m_choose(button(QStringLiteral("选择此活动"), CompanionButtonLook::Filled,
                           QStringLiteral("companion_campaign_choose")))
     {
@@ -523,8 +509,9 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
     case Gift:
         return new CompanionGiftIllustration;
     case Headline:
-        return textLine(QStringLiteral("邀请新用户下载，领取奖励"), OrvatTextStyles::titleLarge,
-                        OrvatColors::text, Qt::AlignCenter);
+        return companionBenefitText(QStringLiteral("邀请新用户下载，领取奖励"),
+                                    OrvatTextStyles::titleLarge, OrvatColors::text,
+                                    Qt::AlignCenter);
     case Campaign:
         return buildCampaignBlock();
     case Steps:
@@ -558,7 +545,8 @@ QWidget *CompanionBenefitsPage::buildBlock(int block)
         return box;
     }
     case RecordsTitle: {
-        auto *title = textLine(QStringLiteral("我的邀请与奖励"), OrvatTextStyles::titleMedium);
+        auto *title =
+            companionBenefitText(QStringLiteral("我的邀请与奖励"), OrvatTextStyles::titleMedium);
         title->setContentsMargins(0, 4, 0, 12);
         return title;
     }
@@ -587,16 +575,16 @@ QWidget *CompanionBenefitsPage::buildCampaignBlock()
     view->setValue(first, [this](const CompanionPage<CompanionBenefitItem> &page) -> QWidget * {
         const auto campaign = currentCampaign();
         if (!campaign)
-            return textLine(QStringLiteral("暂无进行中的邀请活动，已有奖励记录仍可查询"),
-                            OrvatTextStyles::bodySmall, OrvatColors::secondaryText,
-                            Qt::AlignCenter);
+            return companionBenefitText(
+                QStringLiteral("暂无进行中的邀请活动，已有奖励记录仍可查询"),
+                OrvatTextStyles::bodySmall, OrvatColors::secondaryText, Qt::AlignCenter);
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        QLabel *reward =
-            textLine(QStringLiteral("每位有效新用户奖励 ") + companionMoney(campaign->rewardMinor),
-                     OrvatTextStyles::bodyLarge, OrvatColors::brand, Qt::AlignCenter);
+        QLabel *reward = companionBenefitText(
+            QStringLiteral("每位有效新用户奖励 ") + companionMoney(campaign->rewardMinor),
+            OrvatTextStyles::bodyLarge, OrvatColors::brand, Qt::AlignCenter);
         reward->setObjectName(QStringLiteral("companion_invite_reward"));
         column->addWidget(reward);
         if (page.items.size() > 1 || page.nextCursor || m_selectedCampaign) {
@@ -651,21 +639,23 @@ QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
     if (m_sections->path(row.section) == kAppeals) {
         panel->setObjectName(QStringLiteral("companion_appeal_row"));
         panel->addFullWidthChild(
-            textLine(QStringLiteral("申诉处理进度"), OrvatTextStyles::bodyLarge));
-        panel->addFullWidthChild(textLine(companionBenefitStatus(item.status),
-                                          OrvatTextStyles::labelMedium, OrvatColors::brand));
-        panel->addFullWidthChild(textLine(item.reason, OrvatTextStyles::bodyMedium));
+            companionBenefitText(QStringLiteral("申诉处理进度"), OrvatTextStyles::bodyLarge));
+        panel->addFullWidthChild(companionBenefitText(
+            companionBenefitStatus(item.status), OrvatTextStyles::labelMedium, OrvatColors::brand));
+        panel->addFullWidthChild(companionBenefitText(item.reason, OrvatTextStyles::bodyMedium));
         if (!item.resolution.isEmpty())
-            panel->addFullWidthChild(
-                textLine(item.resolution, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+            panel->addFullWidthChild(companionBenefitText(
+                item.resolution, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
         return panel;
     }
     panel->setObjectName(QStringLiteral("companion_invitation_row"));
     auto *head = new QWidget;
     auto *line = new QHBoxLayout(head);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(textLine(companionBenefitStatus(item.status), OrvatTextStyles::bodyLarge), 1);
-    QLabel *money = textLine(companionMoney(item.rewardMinor), OrvatTextStyles::bodyLarge);
+    line->addWidget(
+        companionBenefitText(companionBenefitStatus(item.status), OrvatTextStyles::bodyLarge), 1);
+    QLabel *money =
+        companionBenefitText(companionMoney(item.rewardMinor), OrvatTextStyles::bodyLarge);
     QFont bold = money->font();
     bold.setBold(true);
     money->setFont(bold);
@@ -673,10 +663,10 @@ QWidget *CompanionBenefitsPage::buildItem(const CompanionBenefitRow &row)
     line->addWidget(money);
     panel->addFullWidthChild(head);
     if (!item.reason.isEmpty())
-        panel->addFullWidthChild(
-            textLine(item.reason, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
-    panel->addFullWidthChild(textLine(companionTime(item.createdAt), OrvatTextStyles::bodySmall,
-                                      OrvatColors::secondaryText));
+        panel->addFullWidthChild(companionBenefitText(item.reason, OrvatTextStyles::bodySmall,
+                                                      OrvatColors::secondaryText));
+    panel->addFullWidthChild(companionBenefitText(
+        companionTime(item.createdAt), OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
     auto *appealButton = button(QStringLiteral("申请核验与申诉"), CompanionButtonLook::Text,
                                 QStringLiteral("companion_invitation_appeal"));
     const QString id = item.id;
@@ -691,11 +681,11 @@ QWidget *CompanionBenefitsPage::buildStatus(const CompanionBenefitRow &row)
     const int section = row.section;
     switch (row.kind) {
     case CompanionBenefitRow::Kind::Loading:
-        return textLine(QStringLiteral("正在加载…"), OrvatTextStyles::bodySmall,
-                        OrvatColors::secondaryText, Qt::AlignCenter);
+        return companionBenefitText(QStringLiteral("正在加载…"), OrvatTextStyles::bodySmall,
+                                    OrvatColors::secondaryText, Qt::AlignCenter);
     case CompanionBenefitRow::Kind::Failed: {
         auto *panel = new CompanionPanel;
-        panel->addFullWidthChild(textLine(row.text, OrvatTextStyles::bodyMedium));
+        panel->addFullWidthChild(companionBenefitText(row.text, OrvatTextStyles::bodyMedium));
         auto *retry = button(QStringLiteral("重新加载"), CompanionButtonLook::Text,
                              QStringLiteral("companion_benefits_retry"));
         connect(retry, &QPushButton::clicked, this,
@@ -704,8 +694,8 @@ QWidget *CompanionBenefitsPage::buildStatus(const CompanionBenefitRow &row)
         return panel;
     }
     case CompanionBenefitRow::Kind::Empty:
-        return textLine(row.text, OrvatTextStyles::bodySmall, OrvatColors::secondaryText,
-                        Qt::AlignCenter);
+        return companionBenefitText(row.text, OrvatTextStyles::bodySmall,
+                                    OrvatColors::secondaryText, Qt::AlignCenter);
     default: {
         auto *more = button(QStringLiteral("加载更多"), CompanionButtonLook::Text,
                             QStringLiteral("companion_benefits_more"));
@@ -807,8 +797,8 @@ QCoro::Task<> CompanionBenefitsPage::pickCampaign(QPointer<CompanionBenefitsPage
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(16, 12, 16, 12);
         auto *header = new QHBoxLayout;
-        header->addWidget(textLine(QStringLiteral("选择邀请活动"), OrvatTextStyles::titleMedium),
-                          1);
+        header->addWidget(
+            companionBenefitText(QStringLiteral("选择邀请活动"), OrvatTextStyles::titleMedium), 1);
         auto *close = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("关闭活动选择"));
         close->setObjectName(QStringLiteral("companion_campaign_close"));
         QObject::connect(close, &OrvatIconButton::clicked, content,
@@ -878,7 +868,7 @@ QCoro::Task<> CompanionBenefitsPage::showCode(QPointer<CompanionBenefitsPage> se
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const auto selectable = [](const QString &text, const OrvatTextStyle &style) {
-        QLabel *label = textLine(text, style);
+        QLabel *label = companionBenefitText(text, style);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;
     };
@@ -891,10 +881,11 @@ QCoro::Task<> CompanionBenefitsPage::showCode(QPointer<CompanionBenefitsPage> se
         column->addWidget(linkLabel);
     }
     if (!code.rules.isEmpty())
-        column->addWidget(
-            textLine(code.rules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
-    column->addWidget(textLine(QStringLiteral("有效至 ") + companionTime(code.expiresAt),
-                               OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+        column->addWidget(companionBenefitText(code.rules, OrvatTextStyles::bodySmall,
+                                               OrvatColors::secondaryText));
+    column->addWidget(
+        companionBenefitText(QStringLiteral("有效至 ") + companionTime(code.expiresAt),
+                             OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
     dialog->setContentWidget(content);
 
     // Copying leaves the dialog open; only "关闭" closes it. WeChat is not

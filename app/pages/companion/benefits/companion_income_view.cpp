@@ -15,6 +15,7 @@
 #include "app/models/companion_income/companion_withdrawal.h"
 #include "app/utils/action_guard.h"
 #include "companion_benefit_sections.h"
+#include "companion_benefit_widgets.h"
 #include "companion_income_routes.h"
 #include "companion_ledger_row.h"
 #include "framework/async/spawn.h"
@@ -33,22 +34,9 @@ namespace {
 const QString kTag = QStringLiteral("companion.income_view");
 const QString kApplied = QStringLiteral("提现申请已提交，请在记录中查看处理进度");
 
-QLabel *textLine(const QString &text, const OrvatTextStyle &style,
-                 const QColor &color = OrvatColors::text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
-
 QWidget *sectionTitle(const QString &text)
 {
-    QLabel *title = textLine(text, OrvatTextStyles::titleMedium);
+    QLabel *title = companionBenefitText(text, OrvatTextStyles::titleMedium);
     title->setContentsMargins(0, 12, 0, 4);
     return title;
 }
@@ -191,11 +179,12 @@ QWidget *CompanionIncomeView::buildBalance()
         m_container.read(companionAccountProvider),
         [](const CompanionAccount &account) -> QWidget * {
             auto *panel = new CompanionPanel;
-            panel->addFullWidthChild(textLine(QStringLiteral("可提现余额"),
-                                              OrvatTextStyles::bodySmall,
-                                              OrvatColors::secondaryText));
+            panel->addFullWidthChild(companionBenefitText(QStringLiteral("可提现余额"),
+                                                          OrvatTextStyles::bodySmall,
+                                                          OrvatColors::secondaryText));
             const QString cash = companionMoney(account.availableCashMinor);
-            QLabel *amount = textLine(cash, OrvatTextStyles::headlineMedium, OrvatColors::brand);
+            QLabel *amount =
+                companionBenefitText(cash, OrvatTextStyles::headlineMedium, OrvatColors::brand);
             amount->setObjectName(QStringLiteral("companion_income_cash"));
             amount->setAccessibleName(QStringLiteral("可提现余额 ") + cash);
             panel->addFullWidthChild(amount);
@@ -203,19 +192,19 @@ QWidget *CompanionIncomeView::buildBalance()
             auto *line = new QHBoxLayout(figures);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(16);
-            line->addWidget(
-                textLine(QStringLiteral("冻结金额 ") + companionMoney(account.frozenCashMinor),
-                         OrvatTextStyles::bodyMedium));
+            line->addWidget(companionBenefitText(QStringLiteral("冻结金额 ") +
+                                                     companionMoney(account.frozenCashMinor),
+                                                 OrvatTextStyles::bodyMedium));
             if (account.cashDebtMinor > 0) {
-                QLabel *debt =
-                    textLine(QStringLiteral("待抵扣金额 ") + companionMoney(account.cashDebtMinor),
-                             OrvatTextStyles::bodyMedium);
+                QLabel *debt = companionBenefitText(QStringLiteral("待抵扣金额 ") +
+                                                        companionMoney(account.cashDebtMinor),
+                                                    OrvatTextStyles::bodyMedium);
                 debt->setObjectName(QStringLiteral("companion_income_debt"));
                 line->addWidget(debt);
             }
             line->addStretch(1);
             panel->addFullWidthChild(figures);
-            panel->addFullWidthChild(textLine(
+            panel->addFullWidthChild(companionBenefitText(
                 QStringLiteral("余额、冻结金额与实际到账记录分别展示，以提现处理结果为准。"),
                 OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
             auto *divider = new QFrame;
@@ -226,7 +215,7 @@ QWidget *CompanionIncomeView::buildBalance()
             divider->setPalette(rule);
             panel->addFullWidthChild(divider);
             if (account.pointsDebt > 0)
-                panel->addFullWidthChild(textLine(
+                panel->addFullWidthChild(companionBenefitText(
                     QStringLiteral("待抵扣积分 %1，可在我的积分查看详情。").arg(account.pointsDebt),
                     OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
             return panel;
@@ -248,7 +237,7 @@ QWidget *CompanionIncomeView::buildWithdraw()
                        const auto line = [panel](const QString &text,
                                                  const QColor &color = OrvatColors::text) {
                            panel->addFullWidthChild(
-                               textLine(text, OrvatTextStyles::bodyMedium, color));
+                               companionBenefitText(text, OrvatTextStyles::bodyMedium, color));
                        };
                        if (!account.cashChannelEnabled)
                            line(QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"));
@@ -326,21 +315,23 @@ QWidget *CompanionIncomeView::buildWithdrawal(const CompanionBenefitRow &row)
     auto *head = new QWidget;
     auto *line = new QHBoxLayout(head);
     line->setContentsMargins(0, 0, 0, 0);
-    QLabel *amount = textLine(companionMoney(item.amountMinor), OrvatTextStyles::bodyLarge);
+    QLabel *amount =
+        companionBenefitText(companionMoney(item.amountMinor), OrvatTextStyles::bodyLarge);
     QFont bold = amount->font();
     bold.setBold(true);
     amount->setFont(bold);
     line->addWidget(amount, 1);
-    QLabel *status = textLine(companionBenefitStatus(item.status), OrvatTextStyles::labelMedium,
-                              OrvatColors::brand);
+    QLabel *status = companionBenefitText(companionBenefitStatus(item.status),
+                                          OrvatTextStyles::labelMedium, OrvatColors::brand);
     status->setWordWrap(false);
     line->addWidget(status);
     panel->addFullWidthChild(head);
     if (!item.recipientLabel.isEmpty())
-        panel->addFullWidthChild(textLine(item.recipientLabel, OrvatTextStyles::bodyMedium));
-    if (!item.reason.isEmpty())
         panel->addFullWidthChild(
-            textLine(item.reason, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+            companionBenefitText(item.recipientLabel, OrvatTextStyles::bodyMedium));
+    if (!item.reason.isEmpty())
+        panel->addFullWidthChild(companionBenefitText(item.reason, OrvatTextStyles::bodySmall,
+                                                      OrvatColors::secondaryText));
     auto *appeal = new QPushButton(QStringLiteral("申诉提现记录"));
     appeal->setObjectName(QStringLiteral("companion_withdrawal_appeal"));
     appeal->setAccessibleName(appeal->text());

@@ -10,6 +10,7 @@
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "companion_benefit_widgets.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
 
@@ -26,19 +27,6 @@ namespace {
 const QString kTag = QStringLiteral("companion.recipients_page");
 const QString kPath = QStringLiteral("/withdrawal-recipients");
 constexpr int kMaxColumnWidth = 720;
-
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style,
-                const QColor &color = OrvatColors::text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
 
 QPushButton *textButton(const QString &text, const QString &objectName)
 {
@@ -75,10 +63,10 @@ CompanionRecipientsPage::CompanionRecipientsPage(bool pick, QWidget *parent)
     stack->setContentsMargins(16, 16, 16, 24);
     stack->setSpacing(12);
     auto *intro = new CompanionPanel;
-    intro->addFullWidthChild(
-        wrapped(QStringLiteral("仅可使用本人已核验的收款账户。在线绑定暂未开放，可联系平台了解核验"
-                               "进度。"),
-                OrvatTextStyles::bodyMedium));
+    intro->addFullWidthChild(companionBenefitText(
+        QStringLiteral("仅可使用本人已核验的收款账户。在线绑定暂未开放，可联系平台了解核验"
+                       "进度。"),
+        OrvatTextStyles::bodyMedium));
     stack->addWidget(intro);
     m_view->setObjectName(QStringLiteral("companion_recipients_view"));
     stack->addWidget(m_view);
@@ -117,8 +105,8 @@ QWidget *CompanionRecipientsPage::buildPage(const QList<CompanionBenefitItem> &i
     column->setSpacing(8);
     if (items.isEmpty()) {
         auto *empty = new CompanionPanel;
-        empty->addFullWidthChild(wrapped(QStringLiteral("暂无收款账户，请先完成收款账户核验"),
-                                         OrvatTextStyles::bodyMedium));
+        empty->addFullWidthChild(companionBenefitText(
+            QStringLiteral("暂无收款账户，请先完成收款账户核验"), OrvatTextStyles::bodyMedium));
         column->addWidget(empty);
     }
     for (const CompanionBenefitItem &recipient : items) {

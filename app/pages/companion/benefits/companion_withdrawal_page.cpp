@@ -17,6 +17,7 @@
 #include "app/models/companion/companion_display.h"
 #include "app/models/companion_income/companion_withdrawal.h"
 #include "app/utils/action_guard.h"
+#include "companion_benefit_widgets.h"
 #include "companion_income_routes.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
@@ -38,19 +39,6 @@ const QString kRules = QStringLiteral("100元起提，每次须为100元整数�
 constexpr QColor kErrorRed{0xEF, 0x44, 0x44};
 constexpr int kMaxColumnWidth = 720;
 
-QLabel *wrapped(const QString &text, const OrvatTextStyle &style,
-                const QColor &color = OrvatColors::text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAccessibleName(text);
-    return label;
-}
-
 QCoro::Task<bool> applyRun(std::shared_ptr<CompanionRepository> repository, OrderedJson body,
                            QString key)
 {
@@ -61,15 +49,16 @@ QCoro::Task<bool> applyRun(std::shared_ptr<CompanionRepository> repository, Orde
 QWidget *summaryPanel(const CompanionAccount &account)
 {
     auto *panel = new CompanionPanel;
-    panel->addFullWidthChild(wrapped(QStringLiteral("可提现余额"), OrvatTextStyles::bodySmall,
-                                     OrvatColors::secondaryText));
+    panel->addFullWidthChild(companionBenefitText(
+        QStringLiteral("可提现余额"), OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
     const QString cash = companionMoney(account.availableCashMinor);
-    QLabel *amount = wrapped(cash, OrvatTextStyles::headlineMedium, OrvatColors::brand);
+    QLabel *amount =
+        companionBenefitText(cash, OrvatTextStyles::headlineMedium, OrvatColors::brand);
     amount->setObjectName(QStringLiteral("companion_withdrawal_cash"));
     amount->setAccessibleName(QStringLiteral("可提现余额 ") + cash);
     panel->addFullWidthChild(amount);
     const auto line = [panel](const QString &text) {
-        panel->addFullWidthChild(wrapped(text, OrvatTextStyles::bodyMedium));
+        panel->addFullWidthChild(companionBenefitText(text, OrvatTextStyles::bodyMedium));
     };
     if (!account.cashChannelEnabled)
         line(QStringLiteral("提现渠道尚未开放，已有余额和明细可查询。"));
@@ -79,9 +68,9 @@ QWidget *summaryPanel(const CompanionAccount &account)
         line(QStringLiteral("今日已申请提现，请明日再试。"));
     if (account.cashDebtMinor > 0)
         line(QStringLiteral("存在待抵扣款项，暂不可申请提现。"));
-    QLabel *maximum = wrapped(QStringLiteral("本次最多可提 ") +
-                                  companionMoney(companionWithdrawalMaximumMinor(account)),
-                              OrvatTextStyles::bodyMedium);
+    QLabel *maximum = companionBenefitText(
+        QStringLiteral("本次最多可提 ") + companionMoney(companionWithdrawalMaximumMinor(account)),
+        OrvatTextStyles::bodyMedium);
     maximum->setObjectName(QStringLiteral("companion_withdrawal_maximum"));
     panel->addFullWidthChild(maximum);
     return panel;
@@ -116,14 +105,14 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(QWidget *parent)
     m_recipientRow->setObjectName(QStringLiteral("withdrawal-recipient"));
     form->addFullWidthChild(m_recipientRow);
 
-    QLabel *amountLabel = wrapped(QStringLiteral("提现金额（元）"), OrvatTextStyles::bodySmall,
-                                  OrvatColors::secondaryText);
+    QLabel *amountLabel = companionBenefitText(
+        QStringLiteral("提现金额（元）"), OrvatTextStyles::bodySmall, OrvatColors::secondaryText);
     form->addFullWidthChild(amountLabel);
     auto *field = new QWidget;
     auto *fieldLine = new QHBoxLayout(field);
     fieldLine->setContentsMargins(0, 0, 0, 0);
     fieldLine->setSpacing(4);
-    QLabel *prefix = wrapped(QStringLiteral("¥ "), OrvatTextStyles::bodyLarge);
+    QLabel *prefix = companionBenefitText(QStringLiteral("¥ "), OrvatTextStyles::bodyLarge);
     prefix->setWordWrap(false);
     fieldLine->addWidget(prefix);
     m_amount = new QLineEdit;
@@ -149,12 +138,12 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(QWidget *parent)
     fillRow->addWidget(m_fill);
     form->addFullWidthChild(fillLine);
 
-    m_errorLabel = wrapped({}, OrvatTextStyles::bodySmall, kErrorRed);
+    m_errorLabel = companionBenefitText({}, OrvatTextStyles::bodySmall, kErrorRed);
     m_errorLabel->setObjectName(QStringLiteral("companion_withdrawal_error"));
     m_errorLabel->hide();
     form->addFullWidthChild(m_errorLabel);
     form->addFullWidthChild(
-        wrapped(kRules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
+        companionBenefitText(kRules, OrvatTextStyles::bodySmall, OrvatColors::secondaryText));
     stack->addWidget(form);
 
     m_submit = new QPushButton(QStringLiteral("提交提现申请"));
