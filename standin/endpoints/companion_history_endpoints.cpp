@@ -1,5 +1,6 @@
 #include "companion_history_endpoints.h"
 
+#include "companion_page.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "query_values.h"
@@ -13,30 +14,12 @@ namespace orvat::standin {
 namespace {
 
 constexpr int kPage = 20;
-constexpr int kMaxPage = 50;
 
 Reply list(const EndpointContext &m, const RouteContext &route)
 {
-    const Request &request = route.request;
-    const int limit =
-        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
     const UserRecord user = m.currentUser(route);
-    const QString scope = QStringLiteral("companion:history:%1").arg(user.id);
-    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
-    const qint64 start = after ? after->value(0) : 0;
-
-    const QList<OrderedJson> all = CompanionHistory(m.world.db()).segments(user.id);
-    OrderedJson items = OrderedJson::array();
-    qint64 index = start;
-    for (; index < all.size() && items.size() < size_t(limit); ++index)
-        items.push_back(all[int(index)]);
-    OrderedJson data = OrderedJson::object();
-    data["items"] = items;
-    data["next_cursor"] =
-        index < all.size()
-            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
-            : OrderedJson(nullptr);
-    return Reply::data(data);
+    return companionPage(m, route, QStringLiteral("history"), kPage,
+                         CompanionHistory(m.world.db()).segments(user.id));
 }
 
 Reply one(const EndpointContext &m, const RouteContext &route)

@@ -1,5 +1,6 @@
 #include "companion_income_endpoints.h"
 
+#include "companion_page.h"
 #include "companion_write.h"
 #include "endpoint_context.h"
 #include "http/api_error.h"
@@ -14,28 +15,6 @@ namespace orvat::standin {
 namespace {
 
 constexpr int kPage = 20;
-constexpr int kMaxPage = 50;
-
-Reply pageOf(const EndpointContext &m, const RouteContext &route, const QString &list,
-             const QList<OrderedJson> &all)
-{
-    const Request &request = route.request;
-    const int limit =
-        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
-    const QString scope = QStringLiteral("companion:%1:%2").arg(list).arg(route.auth().userId);
-    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
-    qint64 index = after ? after->value(0) : 0;
-    OrderedJson items = OrderedJson::array();
-    for (; index < all.size() && items.size() < size_t(limit); ++index)
-        items.push_back(all[int(index)]);
-    OrderedJson data = OrderedJson::object();
-    data["items"] = items;
-    data["next_cursor"] =
-        index < all.size()
-            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
-            : OrderedJson(nullptr);
-    return Reply::data(data);
-}
 
 Reply ledger(const EndpointContext &m, const RouteContext &route)
 {
@@ -46,7 +25,7 @@ Reply ledger(const EndpointContext &m, const RouteContext &route)
     QList<OrderedJson> all;
     for (const CompanionLedgerRow &row : CompanionLedger(m.world.db()).rows(user.id, asset))
         all.append(CompanionLedger::rowJson(row));
-    return pageOf(m, route, QStringLiteral("ledger-") + asset, all);
+    return companionPage(m, route, QStringLiteral("ledger-") + asset, kPage, all);
 }
 
 Reply withdrawals(const EndpointContext &m, const RouteContext &route)
@@ -56,7 +35,7 @@ Reply withdrawals(const EndpointContext &m, const RouteContext &route)
     for (const CompanionWithdrawalRecord &w :
          CompanionWithdrawals(m.world.db()).withdrawals(user.id))
         all.append(CompanionWithdrawals::withdrawalJson(w));
-    return pageOf(m, route, QStringLiteral("withdrawals"), all);
+    return companionPage(m, route, QStringLiteral("withdrawals"), kPage, all);
 }
 
 Reply recipients(const EndpointContext &m, const RouteContext &route)
@@ -65,7 +44,7 @@ Reply recipients(const EndpointContext &m, const RouteContext &route)
     QList<OrderedJson> all;
     for (const CompanionRecipientRecord &r : CompanionWithdrawals(m.world.db()).recipients(user.id))
         all.append(CompanionWithdrawals::recipientJson(r));
-    return pageOf(m, route, QStringLiteral("recipients"), all);
+    return companionPage(m, route, QStringLiteral("recipients"), kPage, all);
 }
 
 qint64 integerField(const Json &body, const char *key)

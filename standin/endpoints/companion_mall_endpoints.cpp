@@ -1,5 +1,6 @@
 #include "companion_mall_endpoints.h"
 
+#include "companion_page.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "query_values.h"
@@ -13,27 +14,12 @@ namespace {
 
 // Small, so the demo's items already fill two pages.
 constexpr int kItemPage = 3;
-constexpr int kMaxPage = 50;
 
 Reply items(const EndpointContext &m, const RouteContext &route)
 {
-    const Request &request = route.request;
-    const int limit =
-        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kItemPage;
-    const QString scope = QStringLiteral("companion:mall:%1").arg(route.auth().userId);
-    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
     const QList<CompanionMallItem> all = CompanionMall(m.world.db()).items();
-    OrderedJson page = OrderedJson::array();
-    qint64 index = after ? after->value(0) : 0;
-    for (; index < all.size() && page.size() < size_t(limit); ++index)
-        page.push_back(CompanionMall::itemJson(all[int(index)]));
-    OrderedJson data = OrderedJson::object();
-    data["items"] = page;
-    data["next_cursor"] =
-        index < all.size()
-            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
-            : OrderedJson(nullptr);
-    return Reply::data(data);
+    return companionPage(m, route, QStringLiteral("mall"), kItemPage, all.size(),
+                         [&all](qsizetype index) { return CompanionMall::itemJson(all[index]); });
 }
 
 // One redemption per key: a retry gets the first answer and buys nothing more.

@@ -1,5 +1,6 @@
 #include "companion_wallet_endpoints.h"
 
+#include "companion_page.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "query_values.h"
@@ -19,30 +20,8 @@ namespace orvat::standin {
 namespace {
 
 constexpr int kPage = 20;
-constexpr int kMaxPage = 50;
 
 using Write = std::function<OrderedJson(CompanionWallet &, qint64 userId, const Json &body)>;
-
-Reply pageOf(const EndpointContext &m, const RouteContext &route, const QString &list,
-             const QList<OrderedJson> &all)
-{
-    const Request &request = route.request;
-    const int limit =
-        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : kPage;
-    const QString scope = QStringLiteral("companion:%1:%2").arg(list).arg(route.auth().userId);
-    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
-    qint64 index = after ? after->value(0) : 0;
-    OrderedJson items = OrderedJson::array();
-    for (; index < all.size() && items.size() < size_t(limit); ++index)
-        items.push_back(all[int(index)]);
-    OrderedJson data = OrderedJson::object();
-    data["items"] = items;
-    data["next_cursor"] =
-        index < all.size()
-            ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
-            : OrderedJson(nullptr);
-    return Reply::data(data);
-}
 
 // A write: its key is required and remembered with the answer.
 Reply write(EndpointContext &m, const RouteContext &route, const Write &act)
@@ -142,19 +121,20 @@ void addCompanionWalletRoutes(Router &router, EndpointContext &context)
          {QStringLiteral("/api/v1/companion"), QStringLiteral("/api/v2/companion")}) {
         router.add("GET", base + QStringLiteral("/invitation-campaigns"), Access::SignedIn,
                    [m](const RouteContext &r) {
-                       return pageOf(*m, r, QStringLiteral("campaigns"),
-                                     CompanionWallet(m->world.db()).campaigns(m->now()));
+                       return companionPage(*m, r, QStringLiteral("campaigns"), kPage,
+                                            CompanionWallet(m->world.db()).campaigns(m->now()));
                    });
         router.add("GET", base + QStringLiteral("/invitations"), Access::SignedIn,
                    [m](const RouteContext &r) {
-                       return pageOf(
-                           *m, r, QStringLiteral("invitations"),
+                       return companionPage(
+                           *m, r, QStringLiteral("invitations"), kPage,
                            CompanionWallet(m->world.db()).invitations(m->currentUser(r).id));
                    });
         router.add("GET", base + QStringLiteral("/benefits/appeals"), Access::SignedIn,
                    [m](const RouteContext &r) {
-                       return pageOf(*m, r, QStringLiteral("appeals"),
-                                     CompanionWallet(m->world.db()).appeals(m->currentUser(r).id));
+                       return companionPage(
+                           *m, r, QStringLiteral("appeals"), kPage,
+                           CompanionWallet(m->world.db()).appeals(m->currentUser(r).id));
                    });
         router.add("POST", base + QStringLiteral("/invitation-codes"), Access::SignedIn,
                    [m](const RouteContext &r) {
