@@ -5,6 +5,7 @@
 #include "app/api/companion/companion_provider_state.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/companion/companion_async.h"
@@ -146,17 +147,8 @@ CompanionClaimProgressPage::CompanionClaimProgressPage(ProviderContainer &contai
     columnLayout->setContentsMargins(16, 12, 16, 24);
     columnLayout->addWidget(m_view);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
 
     m_scaffold = new CompanionScaffold(QStringLiteral("预约进度"), area, {m_refresh});
     auto *layout = new QVBoxLayout(this);

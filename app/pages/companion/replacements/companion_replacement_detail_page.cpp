@@ -8,6 +8,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
@@ -215,19 +216,10 @@ CompanionReplacementDetailPage::CompanionReplacementDetailPage(ProviderContainer
     columnLayout->setContentsMargins(16, 16, 16, 16);
     columnLayout->addWidget(m_detailView);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new OrvatPullRefreshArea(container.read(clockProvider));
     m_area = area;
     area->setObjectName(QStringLiteral("companion-replacement-scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
     // A pull reads again and lets go once the new answer is in.
     area->onRefresh = [this] {
         m_pulling = true;

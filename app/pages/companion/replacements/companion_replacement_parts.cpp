@@ -11,11 +11,7 @@ namespace orvat {
 
 QLabel *companionReplacementText(const QString &text, const OrvatTextStyle &style)
 {
-    QLabel *label = orvatTextLabel(text, style);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(text);
-    return label;
+    return orvatSelectableText(text, style);
 }
 
 } // namespace orvat

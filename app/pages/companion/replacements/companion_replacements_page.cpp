@@ -1,6 +1,7 @@
 #include "companion_replacements_page.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
@@ -76,19 +77,10 @@ CompanionReplacementsPage::CompanionReplacementsPage(ProviderContainer &containe
     columnLayout->addWidget(companionPanelOf({intro}));
     columnLayout->addWidget(m_listView);
     columnLayout->addStretch(1);
-    auto *centred = new QWidget;
-    auto *centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(column, 1000);
-    centring->addStretch(1);
     auto *area = new OrvatPullRefreshArea(container.read(clockProvider));
     m_area = area;
     area->setObjectName(QStringLiteral("companion-replacements-scroll"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(centred);
+    centreColumnIn(area, column);
     // A pull reads again and lets go once the new answer is in.
     area->onRefresh = [this] {
         m_pulling = true;
