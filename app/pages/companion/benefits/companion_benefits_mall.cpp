@@ -205,36 +205,14 @@ QCoro::Task<> CompanionBenefitsPage::redeem(QPointer<CompanionBenefitsPage> self
 QCoro::Task<> CompanionBenefitsPage::confirmRedeem(QPointer<CompanionBenefitsPage> self,
                                                    CompanionBenefitItem item)
 {
-    if (!self)
-        co_return;
     auto *dialog = new OrvatAlertDialog(
         QStringLiteral("确认兑换？"),
         QStringLiteral("将扣除%1积分。\n%2").arg(item.pointsCost).arg(item.rules));
     dialog->setObjectName(QStringLiteral("companion_redeem_dialog"));
     dialog->addAction(QStringLiteral("返回"), false);
     dialog->addAction(QStringLiteral("确认兑换"), true);
-    QPointer<QWidget> context(self.data());
-    GuardedNavigation::Action show = [context, dialog]() -> QCoro::Task<std::any> {
-        return showOrvatDialog(context.data(), dialog);
-    };
-    const auto answer = co_await GuardedNavigation::runGuardedModal(context, std::move(show));
-    if (!answer) {
-        delete dialog;
-        co_return;
-    }
-    const bool *confirmed = std::any_cast<bool>(&*answer);
-    if (!self || !confirmed || !*confirmed)
-        co_return;
-    OrderedJson body = OrderedJson::object();
-    body["expected_version"] = item.version;
-    // The id is one encoded segment: a server-supplied "/" or ".." cannot
-    // send this write elsewhere.
-    CompanionPath path(CompanionMallView::itemsPath);
-    path.id(item.id).then(QStringLiteral("/redemptions"));
-    co_await command(self,
-                     CompanionMallView::itemsPath + QLatin1Char('/') + item.id +
-                         QStringLiteral("/redemptions"),
-                     path, body);
+    co_await confirmThenPost(self, dialog, CompanionMallView::itemsPath, item.id,
+                             QStringLiteral("/redemptions"), item.version);
 }
 
 QString CompanionBenefitsPage::pointsFingerprint() const

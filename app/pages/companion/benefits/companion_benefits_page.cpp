@@ -14,7 +14,6 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_text_dialog.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -220,7 +219,7 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
     setObjectName(QStringLiteral("companion_benefits_page"));
     QList<QWidget *> actions;
     if (m_tab == QLatin1String("mall")) {
-        m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新商城"));
+        m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新商城"));
         connect(m_refresh, &OrvatIconButton::clicked, this,
                 [this] { spawn(refreshMall(this), kTag); });
         m_coupons = button(QStringLiteral("我的券"), CompanionButtonLook::Text,
@@ -229,11 +228,10 @@ CompanionBenefitsPage::CompanionBenefitsPage(ProviderContainer &container, const
                 [this] { open(QStringLiteral("coupons")); });
         actions << m_refresh << m_coupons;
     } else {
-        m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新记录"));
+        m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新记录"));
         connect(m_refresh, &OrvatIconButton::clicked, this, &CompanionBenefitsPage::startRefresh);
         actions << m_refresh;
     }
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
     m_refresh->setObjectName(QStringLiteral("companion_benefits_refresh"));
 
     m_sections = new CompanionBenefitSections(container, this);
@@ -993,14 +991,24 @@ QCoro::Task<> CompanionBenefitsPage::cancelRedemption(QPointer<CompanionBenefits
 QCoro::Task<> CompanionBenefitsPage::confirmCancellation(QPointer<CompanionBenefitsPage> self,
                                                          CompanionBenefitItem coupon)
 {
-    if (!self)
-        co_return;
     auto *dialog = new OrvatAlertDialog(
         QStringLiteral("撤销本次兑换？"),
         QStringLiteral("仅未使用且符合规则的服务券可撤销。处理成功后，%1积分按规则退回。")
             .arg(coupon.pointsCost));
     dialog->addAction(QStringLiteral("保留服务券"), false);
     dialog->addAction(QStringLiteral("确认撤销"), true);
+    co_await confirmThenPost(self, dialog, kCoupons, coupon.id,
+                             QStringLiteral("/redemption-cancellations"), coupon.version);
+}
+
+QCoro::Task<> CompanionBenefitsPage::confirmThenPost(QPointer<CompanionBenefitsPage> self,
+                                                     OrvatAlertDialog *dialog, QString collection,
+                                                     QString id, QString action, qint64 version)
+{
+    if (!self) {
+        delete dialog;
+        co_return;
+    }
     QPointer<QWidget> context(self.data());
     GuardedNavigation::Action show = [context, dialog]() -> QCoro::Task<std::any> {
         return showOrvatDialog(context.data(), dialog);
@@ -1014,14 +1022,12 @@ QCoro::Task<> CompanionBenefitsPage::confirmCancellation(QPointer<CompanionBenef
     if (!self || !confirmed || !*confirmed)
         co_return;
     OrderedJson body = OrderedJson::object();
-    body["expected_version"] = coupon.version;
+    body["expected_version"] = version;
     // The id is one encoded segment: a server-supplied "/" or ".." cannot
     // send this write elsewhere.
-    CompanionPath path(kCoupons);
-    path.id(coupon.id).then(QStringLiteral("/redemption-cancellations"));
-    co_await command(
-        self, kCoupons + QLatin1Char('/') + coupon.id + QStringLiteral("/redemption-cancellations"),
-        path, body);
+    CompanionPath path(collection);
+    path.id(id).then(action);
+    co_await command(self, collection + QLatin1Char('/') + id + action, path, body);
 }
 
 } // namespace orvat

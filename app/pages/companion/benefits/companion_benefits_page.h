@@ -18,6 +18,7 @@ class QPushButton;
 namespace orvat {
 
 class ActionGuard;
+class OrvatAlertDialog;
 class CompanionBenefitSections;
 class CompanionIncomeView;
 class CompanionMallView;
@@ -102,6 +103,11 @@ private:
                                      CompanionPath path, OrderedJson body);
     static QCoro::Task<> cancelRedemption(QPointer<CompanionBenefitsPage> self,
                                           CompanionBenefitItem coupon);
+    // Asks `dialog` (taken) under the guarded modal; on true, the page command
+    // posts `expected_version` to `collection`, `id` and `action`.
+    static QCoro::Task<> confirmThenPost(QPointer<CompanionBenefitsPage> self,
+                                         OrvatAlertDialog *dialog, QString collection, QString id,
+                                         QString action, qint64 version);
     static QCoro::Task<> confirmCancellation(QPointer<CompanionBenefitsPage> self,
                                              CompanionBenefitItem coupon);
     static QCoro::Task<> pickCampaign(QPointer<CompanionBenefitsPage> self);

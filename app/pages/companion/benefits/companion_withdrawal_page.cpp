@@ -8,7 +8,6 @@
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
@@ -83,8 +82,7 @@ CompanionWithdrawalPage::CompanionWithdrawalPage(QWidget *parent)
     , m_summary(new CompanionAsync)
 {
     setObjectName(QStringLiteral("companion_withdrawal_page"));
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新余额"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新余额"));
     m_refresh->setObjectName(QStringLiteral("companion_withdrawal_refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this,
             [this] { container().invalidate(companionAccountProvider); });

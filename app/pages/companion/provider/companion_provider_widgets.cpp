@@ -2,7 +2,6 @@
 
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/text/orvat_text_label.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -20,8 +19,7 @@ namespace {} // namespace
 
 OrvatIconButton *companionProviderRefreshButton(const QString &tooltip, const QString &objectName)
 {
-    auto *button = new OrvatIconButton(OrvatGlyph::Back, tooltip);
-    button->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    auto *button = new OrvatIconButton(OrvatGlyph::Refresh, tooltip);
     button->setObjectName(objectName);
     button->setAccessibleName(tooltip);
     return button;

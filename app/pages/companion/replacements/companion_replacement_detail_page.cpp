@@ -14,7 +14,6 @@
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_text_dialog.h"
@@ -227,8 +226,7 @@ CompanionReplacementDetailPage::CompanionReplacementDetailPage(ProviderContainer
         reload();
     };
 
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新替换详情"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新替换详情"));
     m_refresh->setObjectName(QStringLiteral("companion-replacement-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 

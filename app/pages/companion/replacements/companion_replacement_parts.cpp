@@ -1,7 +1,6 @@
 #include "companion_replacement_parts.h"
 
 #include "app/components/common/text/orvat_text_label.h"
-#include "app/components/companion/companion_refresh_icon.h"
 
 #include <QLabel>
 #include <QPainter>

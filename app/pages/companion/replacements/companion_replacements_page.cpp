@@ -1,5 +1,6 @@
 #include "companion_replacements_page.h"
 
+#include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
@@ -7,7 +8,6 @@
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
-#include "app/components/companion/companion_refresh_icon.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -88,8 +88,7 @@ CompanionReplacementsPage::CompanionReplacementsPage(ProviderContainer &containe
         reload();
     };
 
-    m_refresh = new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("刷新替换状态"));
-    m_refresh->setCustomIcon(companionRefreshIcon(OrvatColors::text));
+    m_refresh = new OrvatIconButton(OrvatGlyph::Refresh, QStringLiteral("刷新替换状态"));
     m_refresh->setObjectName(QStringLiteral("companion-replacements-refresh"));
     connect(m_refresh, &OrvatIconButton::clicked, this, [this] { reload(); });
 
@@ -124,7 +123,7 @@ QWidget *CompanionReplacementsPage::buildList(const CompanionPage<CompanionRepla
     column->setSpacing(12);
     if (page.items.isEmpty()) {
         auto *icon = new QLabel;
-        icon->setPixmap(companionRefreshIcon(OrvatColors::secondaryText).pixmap(32));
+        icon->setPixmap(orvatGlyphIcon(OrvatGlyph::Refresh, OrvatColors::secondaryText).pixmap(32));
         icon->setAlignment(Qt::AlignCenter);
         icon->setAccessibleName(QStringLiteral("暂无记录图标"));
         QLabel *empty = companionReplacementText(QStringLiteral("暂无人员替换记录"),
