@@ -73,7 +73,8 @@ enum BasicFlag : std::uint8_t {
 
 constexpr char32_t basicPlaneSize = 0x10000;
 
-std::vector<BasicInfo> gatherBasicPlane()
+// Kept out of line so the look-up below stays small enough to inline.
+[[gnu::noinline]] std::vector<BasicInfo> gatherBasicPlane()
 {
     std::vector<BasicInfo> info(basicPlaneSize);
     for (const CombiningClassEntry &e : combiningClassesTable()) {
@@ -181,15 +182,52 @@ bool byClass(const Marked &a, const Marked &b)
     return a.combiningClass < b.combiningClass;
 }
 
-// Sorts a run of marks stably by class: short chunks by insertion, which is
-// quickest for the few marks a letter usually has, then merged bottom up, so
-// a run of n marks costs n log n at worst.
-void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
+// Orders a run holding marks of at most four classes: the classes are found,
+// then each mark is written straight to its place, without a branch on its
+// class; false, untouched, when the run holds more.
+bool gatherByClass(std::span<Marked> run, std::vector<Marked> &scratch)
+{
+    constexpr int none = 256; // above every class
+    std::array<int, 4> classes{none, none, none, none};
+    std::size_t count = 0;
+    for (const Marked &mark : run) {
+        const int cls = mark.combiningClass;
+        if (cls == classes[0] || cls == classes[1] || cls == classes[2] || cls == classes[3])
+            continue;
+        if (count == classes.size())
+            return false;
+        classes[count++] = cls;
+    }
+    std::sort(classes.begin(), classes.begin() + std::ptrdiff_t(count));
+    // The place of each class among the ones found.
+    std::array<std::uint8_t, 256> rank;
+    for (std::size_t c = 0; c < count; ++c)
+        rank[std::size_t(classes[c])] = std::uint8_t(c);
+    std::array<std::size_t, 4> next{};
+    for (const Marked &mark : run)
+        ++next[rank[std::size_t(mark.combiningClass)]];
+    std::size_t offset = 0;
+    for (std::size_t &slot : next)
+        offset += std::exchange(slot, offset);
+    scratch.resize(run.size());
+    for (const Marked &mark : run)
+        scratch[next[rank[std::size_t(mark.combiningClass)]]++] = mark;
+    return true;
+}
+
+// Sorts a run of marks stably by class, in place or into `scratch`; returns
+// where the sorted run lies. Short runs by insertion, which is
+// quickest for the few marks a letter usually has; a long run of a few
+// classes by gathering each class in turn; any other run by a bottom-up
+// merge, so a run of n marks costs n log n at worst.
+std::span<const Marked> sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
 {
     constexpr std::size_t chunk = 16;
     const std::size_t n = run.size();
     if (n < 2 || std::is_sorted(run.begin(), run.end(), byClass))
-        return;
+        return run;
+    if (n > chunk && gatherByClass(run, scratch))
+        return {scratch.data(), n};
     for (std::size_t start = 0; start < n; start += chunk) {
         const auto first = run.begin() + std::ptrdiff_t(start);
         const auto last = run.begin() + std::ptrdiff_t(std::min(n, start + chunk));
@@ -202,7 +240,7 @@ void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
         }
     }
     if (n <= chunk)
-        return;
+        return run;
     scratch.resize(n);
     Marked *from = run.data();
     Marked *to = scratch.data();
@@ -215,8 +253,7 @@ void sortByClass(std::span<Marked> run, std::vector<Marked> &scratch)
         }
         std::swap(from, to);
     }
-    if (from != run.data())
-        std::copy(from, from + n, run.data());
+    return {from, n};
 }
 
 } // namespace
@@ -244,6 +281,14 @@ std::optional<std::u32string> toCodePoints(QStringView text)
 
 QString fromCodePoints(std::u32string_view codePoints)
 {
+    // Names seldom leave the basic plane: then each code point is one unit.
+    if (std::all_of(codePoints.begin(), codePoints.end(),
+                    [](char32_t c) { return !QChar::requiresSurrogates(c); })) {
+        QString out(qsizetype(codePoints.size()), Qt::Uninitialized);
+        std::transform(codePoints.begin(), codePoints.end(), out.data(),
+                       [](char32_t c) { return QChar(char16_t(c)); });
+        return out;
+    }
     QString out(qsizetype(codePoints.size() * 2), Qt::Uninitialized);
     QChar *units = out.data();
     qsizetype length = 0;
@@ -285,86 +330,162 @@ int combiningClass(char32_t codePoint)
     return entry ? entry->combiningClass : 0;
 }
 
+namespace {
+
+// Canonical composition over code points that arrive in canonical order.
+class Composer
+{
+public:
+    explicit Composer(std::size_t expected) { m_out.reserve(expected); }
+
+    void feed(char32_t codePoint, int cls)
+    {
+        if (m_out.empty()) {
+            m_out.push_back(codePoint);
+            m_lastClass = cls;
+            return;
+        }
+        // A blocked mark is not looked up: its composite could not be used.
+        if (m_lastClass == 0 || m_lastClass < cls) {
+            const char32_t first = m_out[m_starter];
+            if (first != m_refusedStarter || codePoint != m_refusedMark) {
+                if (const std::optional<char32_t> combined = composite(first, codePoint)) {
+                    m_out[m_starter] = *combined;
+                    return;
+                }
+                m_refusedStarter = first;
+                m_refusedMark = codePoint;
+            }
+        }
+        m_out.push_back(codePoint);
+        if (cls == 0)
+            m_starter = m_out.size() - 1;
+        m_lastClass = cls;
+    }
+
+    void feed(std::span<const Marked> marks)
+    {
+        for (const Marked &mark : marks)
+            feed(mark.codePoint, mark.combiningClass);
+    }
+
+    std::u32string result() const { return std::u32string(m_out.begin(), m_out.end()); }
+
+private:
+    std::vector<char32_t> m_out;
+    std::size_t m_starter = 0;
+    int m_lastClass = 0;
+    // The last pair found not to join: a run of one mark after a starter asks
+    // the same question again and again.
+    char32_t m_refusedStarter = 0;
+    char32_t m_refusedMark = 0;
+};
+
+// What toNfc() needs to know of a code point below the Hangul syllables
+// without a look-up of its own: it neither decomposes nor lies beyond.
+bool isPlain(const BasicInfo *plane, char32_t codePoint)
+{
+    return codePoint < hangulFirst && (plane[codePoint].flags & Decomposes) == 0;
+}
+
+} // namespace
+
 std::u32string toNfc(std::u32string_view text)
 {
     // Most names have no mark, no decomposable letter and nothing that could
     // join the letter before it: such a text is its own Form C.
-    const bool unchanged = std::all_of(text.begin(), text.end(), [](char32_t c) {
+    const BasicInfo *const plane = basicPlaneInfo();
+    const bool unchanged = std::all_of(text.begin(), text.end(), [plane](char32_t c) {
         if (c >= basicPlaneSize)
             return false;
-        const BasicInfo info = basicInfo(c);
+        const BasicInfo info = plane[c];
         return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
     });
     if (unchanged)
         return std::u32string(text);
 
-    std::vector<Marked> marked;
-    marked.reserve(text.size());
-    for (const char32_t codePoint : text) {
-        if (codePoint < hangulFirst) {
-            const BasicInfo info = basicInfo(codePoint);
-            if ((info.flags & Decomposes) == 0) {
-                marked.push_back({codePoint, info.combiningClass});
-                continue;
+    // One pass: each code point is decomposed, each run of non-starters is
+    // put in canonical order when the next starter ends it, and everything
+    // is composed as it comes. Moving marks one at a time past their
+    // neighbours would cost quadratic time on a pasted flood of marks.
+    Composer composer(text.size());
+    std::vector<Marked> run;
+    run.reserve(32);
+    std::vector<Marked> scratch;
+    const auto endRun = [&] {
+        composer.feed(sortByClass(run, scratch));
+        run.clear();
+    };
+    const auto take = [&](char32_t codePoint, int cls) {
+        if (cls != 0) {
+            run.push_back({codePoint, cls});
+            return;
+        }
+        if (!run.empty())
+            endRun();
+        composer.feed(codePoint, 0);
+    };
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char32_t codePoint = text[i];
+        if (isPlain(plane, codePoint)) {
+            const int cls = plane[codePoint].combiningClass;
+            if (cls != 0 && run.empty()) {
+                // A run of plain marks ended by a plain starter (or the end)
+                // is read where it lies; in order, as it usually is, it goes
+                // straight to composition.
+                std::size_t end = i;
+                bool ordered = true;
+                int last = 0;
+                while (end < size && isPlain(plane, text[end]) &&
+                       plane[text[end]].combiningClass != 0) {
+                    const int next = plane[text[end]].combiningClass;
+                    ordered = ordered && last <= next;
+                    last = next;
+                    ++end;
+                }
+                if (end == size || isPlain(plane, text[end])) {
+                    if (ordered) {
+                        for (std::size_t k = i; k < end; ++k)
+                            composer.feed(text[k], plane[text[k]].combiningClass);
+                    } else {
+                        for (std::size_t k = i; k < end; ++k)
+                            run.push_back({text[k], plane[text[k]].combiningClass});
+                        endRun();
+                    }
+                    i = end - 1;
+                    continue;
+                }
             }
+            take(codePoint, cls);
+            continue;
         }
         char32_t parts[4];
         const std::size_t length = decompose(codePoint, parts);
-        for (std::size_t i = 0; i < length; ++i)
-            marked.push_back({parts[i], combiningClass(parts[i])});
+        for (std::size_t k = 0; k < length; ++k)
+            take(parts[k], combiningClass(parts[k]));
     }
-
-    // Canonical order: each run of non-starters sorted stably by class. Moving
-    // marks one at a time past their neighbours would cost quadratic time on
-    // a pasted flood of marks; a stable merge sort gives the same order.
-    std::vector<Marked> scratch;
-    for (auto it = marked.begin(); it != marked.end();) {
-        if (it->combiningClass == 0) {
-            ++it;
-            continue;
-        }
-        const auto runEnd =
-            std::find_if(it, marked.end(), [](const Marked &m) { return m.combiningClass == 0; });
-        sortByClass(std::span<Marked>(it, runEnd), scratch);
-        it = runEnd;
-    }
-
-    std::u32string result;
-    if (marked.empty())
-        return result;
-    result.reserve(marked.size());
-    result.push_back(marked.front().codePoint);
-    std::size_t starter = 0;
-    int lastClass = marked.front().combiningClass;
-    for (std::size_t i = 1; i < marked.size(); ++i) {
-        const auto [codePoint, cls] = marked[i];
-        // A blocked mark is not looked up: its composite could not be used.
-        if (lastClass == 0 || lastClass < cls) {
-            if (const std::optional<char32_t> combined = composite(result[starter], codePoint)) {
-                result[starter] = *combined;
-                continue;
-            }
-        }
-        result.push_back(codePoint);
-        if (cls == 0)
-            starter = result.size() - 1;
-        lastClass = cls;
-    }
-    return result;
+    if (!run.empty())
+        endRun();
+    return composer.result();
 }
 
 std::u32string caseFold(std::u32string_view text)
 {
-    std::u32string out;
-    out.reserve(text.size());
+    // Written by index into room for the longest folding (three code points
+    // each), then cut to size.
+    const BasicInfo *const plane = basicPlaneInfo();
+    std::u32string out(text.size() * 3, U'\0');
+    char32_t *to = out.data();
     for (const char32_t codePoint : text) {
-        const CaseFoldingEntry *entry =
-            hasFlag(codePoint, Folds) ? findCaseFolding(codePoint) : nullptr;
+        const bool folds = codePoint >= basicPlaneSize || (plane[codePoint].flags & Folds) != 0;
+        const CaseFoldingEntry *entry = folds ? findCaseFolding(codePoint) : nullptr;
         if (entry)
-            out.append(entry->folding, entry->length);
+            to = std::copy_n(entry->folding, entry->length, to);
         else
-            out.push_back(codePoint);
+            *to++ = codePoint;
     }
+    out.resize(std::size_t(to - out.data()));
     return out;
 }
 
@@ -373,11 +494,11 @@ namespace {
 // A starter nothing before it can reach: it neither decomposes nor joins the
 // starter before it, and as a starter it blocks every mark after it. Text on
 // either side of it normalises on its own.
-bool isStableStarter(char32_t codePoint)
+bool isStableStarter(const BasicInfo *plane, char32_t codePoint)
 {
     if (codePoint >= basicPlaneSize)
         return false;
-    const BasicInfo info = basicInfo(codePoint);
+    const BasicInfo info = plane[codePoint];
     return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
 }
 
@@ -385,12 +506,13 @@ bool isStableStarter(char32_t codePoint)
 
 std::u32string caseFoldNfc(std::u32string_view nfcText)
 {
+    const BasicInfo *const plane = basicPlaneInfo();
     std::u32string out;
     out.reserve(nfcText.size());
     std::size_t start = 0;
     while (start < nfcText.size()) {
         std::size_t end = start + 1;
-        while (end < nfcText.size() && !isStableStarter(nfcText[end]))
+        while (end < nfcText.size() && !isStableStarter(plane, nfcText[end]))
             ++end;
         const std::u32string_view segment = nfcText.substr(start, end - start);
         const std::u32string folded = caseFold(segment);
@@ -399,7 +521,7 @@ std::u32string caseFoldNfc(std::u32string_view nfcText)
         } else {
             // A fold that begins with something the text before could reach
             // is normalised with everything: rare, and always right.
-            if (start > 0 && (folded.empty() || !isStableStarter(folded.front())))
+            if (start > 0 && (folded.empty() || !isStableStarter(plane, folded.front())))
                 return toNfc(caseFold(nfcText));
             out.append(toNfc(folded));
         }
@@ -468,19 +590,10 @@ constexpr PairRules pairRules = [] {
 
 } // namespace
 
-bool GraphemeBoundaries::startsCluster(char32_t codePoint)
+// Inlined: counting a name calls it once per code point.
+[[gnu::always_inline]] inline bool GraphemeBoundaries::advance(GraphemeBreak next,
+                                                               bool pictographic)
 {
-    GraphemeBreak next;
-    bool pictographic;
-    if (codePoint < basicPlaneSize) {
-        const BasicInfo info = basicInfo(codePoint);
-        next = info.breakClass;
-        pictographic = (info.flags & Pictographic) != 0;
-    } else {
-        next = graphemeBreak(codePoint);
-        pictographic = isExtendedPictographic(codePoint);
-    }
-
     bool starts = true;
     if (m_started) {
         switch (pairRules[std::size_t(m_previous)][std::size_t(next)]) {
@@ -510,22 +623,39 @@ bool GraphemeBoundaries::startsCluster(char32_t codePoint)
     return starts;
 }
 
+bool GraphemeBoundaries::startsCluster(char32_t codePoint)
+{
+    if (codePoint < basicPlaneSize) {
+        const BasicInfo info = basicInfo(codePoint);
+        return advance(info.breakClass, (info.flags & Pictographic) != 0);
+    }
+    return advance(graphemeBreak(codePoint), isExtendedPictographic(codePoint));
+}
+
 int countGraphemeClusters(std::u32string_view text)
 {
+    const BasicInfo *const plane = basicPlaneInfo();
     GraphemeBoundaries boundaries;
     int count = 0;
     for (const char32_t codePoint : text) {
-        if (boundaries.startsCluster(codePoint))
-            ++count;
+        bool starts;
+        if (codePoint < basicPlaneSize) {
+            const BasicInfo info = plane[codePoint];
+            starts = boundaries.advance(info.breakClass, (info.flags & Pictographic) != 0);
+        } else {
+            starts = boundaries.startsCluster(codePoint);
+        }
+        count += starts ? 1 : 0;
     }
     return count;
 }
 
 std::size_t utf8Length(std::u32string_view text)
 {
+    // Without branches, so the compiler can take the text several at a time.
     std::size_t bytes = 0;
     for (const char32_t c : text)
-        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        bytes += 1 + std::size_t(c >= 0x80) + std::size_t(c >= 0x800) + std::size_t(c >= 0x10000);
     return bytes;
 }
 

@@ -47,6 +47,11 @@ public:
     bool startsCluster(char32_t codePoint);
 
 private:
+    friend int countGraphemeClusters(std::u32string_view text);
+    // The same, from the code point's break class and whether it is
+    // Extended_Pictographic.
+    bool advance(GraphemeBreak next, bool pictographic);
+
     bool m_started = false;
     GraphemeBreak m_previous = GraphemeBreak::Other;
     int m_regionalRun = 0;                 // regional indicators ending at the previous one

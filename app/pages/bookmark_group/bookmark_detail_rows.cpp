@@ -2,28 +2,51 @@
 
 #include "app/viewmodels/bookmark_group/bookmark_group_detail_state.h"
 
+#include <algorithm>
+
 namespace orvat {
 
-std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState &state)
+namespace {
+
+using Kind = BookmarkDetailRow::Kind;
+
+QString organiseLabel()
 {
-    using Kind = BookmarkDetailRow::Kind;
-    std::vector<BookmarkDetailRow> rows;
-    rows.reserve(std::size_t(state.posts().size() + state.unavailable().size() + 4));
-    for (const std::shared_ptr<const FeedPost> &post : state.posts()) {
-        BookmarkDetailRow row;
-        row.postId = QString::number(post->id);
-        row.key = QStringLiteral("post:") + row.postId;
-        row.post = post;
-        row.organising = state.organising() == row.postId;
-        if (state.acting() == row.postId) {
-            const QString title = post->title.trimmed();
-            row.organiseText = QStringLiteral("当前操作：") +
-                               (title.isEmpty() ? QStringLiteral("这条收藏") : title);
-        } else {
-            row.organiseText = QStringLiteral("整理收藏");
-        }
-        rows.push_back(std::move(row));
+    return QStringLiteral("整理收藏");
+}
+
+BookmarkDetailRow postRow(const BookmarkGroupDetailState &state,
+                          const std::shared_ptr<const FeedPost> &post)
+{
+    BookmarkDetailRow row;
+    row.postId = QString::number(post->id);
+    row.key = QStringLiteral("post:") + row.postId;
+    row.post = post;
+    row.organising = state.organising() == row.postId;
+    if (state.acting() == row.postId) {
+        const QString title = post->title.trimmed();
+        row.organiseText =
+            QStringLiteral("当前操作：") + (title.isEmpty() ? QStringLiteral("这条收藏") : title);
+    } else {
+        row.organiseText = organiseLabel();
     }
+    return row;
+}
+
+// Whether a row already shows the post as postRow() would, told without
+// building the row: the common case of a row that stays.
+bool showsPost(const BookmarkDetailRow &row, const BookmarkGroupDetailState &state,
+               const std::shared_ptr<const FeedPost> &post)
+{
+    return row.kind == Kind::post && row.post == post &&
+           row.organising == (state.organising() == row.postId) && state.acting() != row.postId &&
+           row.organiseText == organiseLabel();
+}
+
+// The rows after the posts: paging and the bookmarks that can no longer be viewed.
+std::vector<BookmarkDetailRow> trailingRows(const BookmarkGroupDetailState &state)
+{
+    std::vector<BookmarkDetailRow> rows;
     if (state.hasMore() || state.loadMoreError()) {
         BookmarkDetailRow more;
         more.key = QStringLiteral("more");
@@ -33,8 +56,7 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
         more.enabled = !state.loadingMore() && !state.loading();
         rows.push_back(std::move(more));
     }
-    const bool unavailableShown = !state.unavailable().isEmpty();
-    if (unavailableShown) {
+    if (!state.unavailable().isEmpty()) {
         BookmarkDetailRow heading;
         heading.key = QStringLiteral("unavailable-heading");
         heading.kind = Kind::unavailableHeading;
@@ -64,6 +86,49 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
         rows.push_back(std::move(more));
     }
     return rows;
+}
+
+} // namespace
+
+std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState &state)
+{
+    std::vector<BookmarkDetailRow> rows;
+    updateBookmarkDetailRows(rows, state);
+    return rows;
+}
+
+std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
+                                                    const BookmarkGroupDetailState &state)
+{
+    std::optional<std::size_t> firstChanged;
+    const auto changedAt = [&firstChanged](std::size_t i) {
+        if (!firstChanged)
+            firstChanged = i;
+    };
+    const auto &posts = state.posts();
+    const std::size_t postCount = std::size_t(posts.size());
+    for (std::size_t i = 0; i < postCount; ++i) {
+        if (i < rows.size() && showsPost(rows[i], state, posts[qsizetype(i)]))
+            continue;
+        BookmarkDetailRow row = postRow(state, posts[qsizetype(i)]);
+        if (i == rows.size()) {
+            rows.push_back(std::move(row));
+            changedAt(i);
+        } else if (!(rows[i] == row)) {
+            rows[i] = std::move(row);
+            changedAt(i);
+        }
+    }
+    std::vector<BookmarkDetailRow> trailing = trailingRows(state);
+    const bool trailingSame =
+        rows.size() == postCount + trailing.size() &&
+        std::equal(trailing.begin(), trailing.end(), rows.begin() + std::ptrdiff_t(postCount));
+    if (!trailingSame) {
+        rows.resize(postCount);
+        std::move(trailing.begin(), trailing.end(), std::back_inserter(rows));
+        changedAt(postCount);
+    }
+    return firstChanged;
 }
 
 } // namespace orvat

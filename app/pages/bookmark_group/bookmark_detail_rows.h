@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvat {
@@ -39,5 +40,11 @@ struct BookmarkDetailRow
 
 // The rows of the state, top to bottom.
 std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState &state);
+
+// Brings `rows` to bookmarkDetailRows(state), keeping each row whose post and
+// marks did not change, so a page appended to a long list costs its own rows.
+// Returns the first row that changed; none when none did.
+std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
+                                                    const BookmarkGroupDetailState &state);
 
 } // namespace orvat

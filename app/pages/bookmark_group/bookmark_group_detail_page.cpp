@@ -256,11 +256,8 @@ void BookmarkGroupDetailPage::openPost(qint64 postId)
 
 void BookmarkGroupDetailPage::update()
 {
-    std::vector<BookmarkDetailRow> rows = bookmarkDetailRows(*m_state);
-    if (rows != m_rows) {
-        m_source->setRows(rows);
-        m_rows = std::move(rows);
-    }
+    if (const std::optional<std::size_t> from = updateBookmarkDetailRows(m_rows, *m_state))
+        m_source->setRows(m_rows, *from);
     refreshHeader();
 }
 

@@ -178,6 +178,15 @@ void OrvatPagedListState::update()
         if (!value)
             continue;
         keepAlive.push_back(value->storage);
+        // A first page whose keys are known to differ is taken whole: a row
+        // source's one page then costs no key set however long it grows.
+        if (merged.empty() && value->keysUnique) {
+            merged = value->entries;
+            continue;
+        }
+        if (seen.isEmpty())
+            for (const PagedListEntry &entry : merged)
+                seen.insert(entry.key);
         for (const PagedListEntry &entry : value->entries) {
             if (seen.contains(entry.key))
                 continue;

@@ -31,6 +31,7 @@ struct PagedListPage
     std::shared_ptr<const void> storage; // owns what the entries point to
     std::vector<PagedListEntry> entries;
     PageCursor nextCursor;
+    bool keysUnique = false; // no two entries share a key
 };
 
 // How a list reads a screen's page type: the items of a page, the cursor of

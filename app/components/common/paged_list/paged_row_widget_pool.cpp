@@ -72,22 +72,33 @@ int PagedRowWidgetPool::height(const void *item, int width)
     if (h < 0)
         h = m_measure->sizeHint().height();
     h = std::max(h, m_measure->minimumHeight());
-    m_heights.insert(item, {width, h});
+    // An item not retained may go without a retain() that forgets it.
+    if (m_retainedSet.contains(item))
+        m_heights.insert(item, {width, h});
     return h;
 }
 
-void PagedRowWidgetPool::retain(const QList<const void *> &shown)
+void PagedRowWidgetPool::retain(const QList<const void *> &items)
 {
-    const QSet<const void *> items(shown.begin(), shown.end());
-    QHash<const void *, std::pair<int, int>> kept;
-    for (const void *item : shown)
-        if (const auto it = m_heights.constFind(item); it != m_heights.constEnd())
-            kept.insert(item, *it);
-    m_heights = std::move(kept);
-    if (!items.contains(m_measured))
+    // Items that kept their place keep their measures as they are; only the
+    // ones past the first change are compared, so a page appended to a long
+    // list costs its own items.
+    qsizetype same = 0;
+    while (same < items.size() && same < m_retained.size() && items[same] == m_retained[same])
+        ++same;
+    const QSet<const void *> arrived(items.begin() + same, items.end());
+    for (qsizetype i = same; i < m_retained.size(); ++i) {
+        if (!arrived.contains(m_retained[i])) {
+            m_retainedSet.remove(m_retained[i]);
+            m_heights.remove(m_retained[i]);
+        }
+    }
+    m_retainedSet.unite(arrived);
+    m_retained = items;
+    if (!m_retainedSet.contains(m_measured))
         m_measured = nullptr;
     for (Entry &entry : m_entries)
-        if (!items.contains(entry.item))
+        if (!m_retainedSet.contains(entry.item))
             entry.item = nullptr; // rebind on next placement
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -35,9 +36,10 @@ public:
     // Shows a widget over each placement (keeping the one a key already has)
     // and hides the others. Focus inside a widget that goes returns to `focusHome`.
     void place(const std::vector<Placement> &placements, QWidget *focusHome);
-    // The height of the row of `item` at `width`, measured once per item and width.
+    // The height of the row of `item` at `width`, measured once per item and
+    // width while the item is retained.
     int height(const void *item, int width);
-    // Forgets the measures of items no longer shown.
+    // Forgets the measures of items no longer shown; `items` are all shown.
     void retain(const QList<const void *> &items);
 
     QList<QWidget *> inUse() const;
@@ -60,6 +62,8 @@ private:
     const void *m_measured = nullptr;
     std::vector<Entry> m_entries;
     QHash<const void *, std::pair<int, int>> m_heights; // item -> (width, height)
+    QList<const void *> m_retained;                     // the items of the last retain()
+    QSet<const void *> m_retainedSet;                   // the same, to look up
 };
 
 } // namespace orvat

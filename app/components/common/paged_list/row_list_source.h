@@ -3,7 +3,9 @@
 #include "paged_list_source.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -38,33 +40,69 @@ private:
 template <typename Row> class RowListSource final : public RowListSourceBase
 {
 public:
-    // Copies only the rows that changed: a page appended to a long list
-    // costs its own rows, not the list's.
-    void setRows(const std::vector<Row> &rows)
+    // Rows that kept their place are matched by place and only the others by
+    // key, so a page appended to a long list costs its own rows. Of rows that
+    // share a key the first shows. A caller that knows its first `unchanged`
+    // rows are those of the last call saves comparing them.
+    void setRows(const std::vector<Row> &rows, std::size_t unchanged = 0)
     {
+        const std::vector<std::shared_ptr<const Row>> &before = *m_held;
+        unchanged = std::min({unchanged, rows.size(), before.size()});
+        std::size_t inPlace = unchanged;
+        while (inPlace < rows.size() && inPlace < before.size() &&
+               before[inPlace]->key == rows[inPlace].key)
+            ++inPlace;
+
         auto held = std::make_shared<std::vector<std::shared_ptr<const Row>>>();
         held->reserve(rows.size());
-        QHash<QString, std::shared_ptr<const Row>> shown;
-        shown.reserve(qsizetype(rows.size()));
         PagedListPage page;
         page.entries.reserve(rows.size());
-        for (const Row &row : rows) {
-            std::shared_ptr<const Row> kept = m_shown.value(row.key);
-            if (!kept || !(*kept == row))
+        QSet<QString> placed; // keys past the rows kept in place
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row &row = rows[i];
+            std::shared_ptr<const Row> kept;
+            if (i < inPlace) {
+                kept = before[i];
+            } else {
+                const auto it = m_byKey.constFind(row.key);
+                // The keys of the rows kept in place are unique already.
+                if (placed.contains(row.key) || (it != m_byKey.constEnd() && it->at < inPlace))
+                    continue;
+                placed.insert(row.key);
+                if (it != m_byKey.constEnd())
+                    kept = it->row;
+            }
+            if (i >= unchanged && (!kept || !(*kept == row))) {
                 kept = std::make_shared<const Row>(row);
+                if (i < inPlace)
+                    m_byKey.insert(kept->key, {kept, i});
+            }
             page.entries.push_back({kept->key, kept.get()});
-            shown.insert(kept->key, kept);
             held->push_back(std::move(kept));
         }
+        for (std::size_t i = inPlace; i < before.size(); ++i)
+            m_byKey.remove(before[i]->key);
+        for (std::size_t i = inPlace; i < held->size(); ++i)
+            m_byKey.insert((*held)[i]->key, {(*held)[i], i});
+
         page.storage = held;
-        m_shown = std::move(shown);
+        page.keysUnique = true;
+        m_held = std::move(held);
         publish(std::move(page));
     }
 
     const std::type_info &itemType() const override { return typeid(Row); }
 
 private:
-    QHash<QString, std::shared_ptr<const Row>> m_shown;
+    struct Held
+    {
+        std::shared_ptr<const Row> row;
+        std::size_t at = 0; // its place in m_held
+    };
+
+    std::shared_ptr<const std::vector<std::shared_ptr<const Row>>> m_held =
+        std::make_shared<const std::vector<std::shared_ptr<const Row>>>();
+    QHash<QString, Held> m_byKey; // the rows of m_held
 };
 
 } // namespace orvat

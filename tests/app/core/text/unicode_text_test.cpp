@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace orvat::unicode;
@@ -250,6 +251,46 @@ TEST(UnicodeTextTest, AFloodOfMarksIsOrderedInLinearithmicTime)
     // Generous for a debug build on a busy machine; quadratic ordering takes
     // seconds here.
     EXPECT_LT(elapsedMs, 1000);
+}
+
+TEST(UnicodeTextTest, LongRunsOfMarksAreOrderedStablyWhateverOrdersThem)
+{
+    // Marks that join no letter here, so Form C is the starter and its marks
+    // sorted stably by class: 0334 (1), 0327 (202), 031B (216), 0316 (220),
+    // 0317 (220), 0305 (230), 0340 (230, becomes 0300), 0345 (240).
+    const auto expected = [](char32_t starter, std::u32string marks) {
+        for (char32_t &m : marks)
+            m = m == 0x0340 ? 0x0300 : m;
+        std::stable_sort(marks.begin(), marks.end(), [](char32_t a, char32_t b) {
+            return combiningClass(a) < combiningClass(b);
+        });
+        return starter + marks;
+    };
+    const auto repeated = [](std::u32string_view pattern, int times) {
+        std::u32string out;
+        for (int i = 0; i < times; ++i)
+            out += pattern;
+        return out;
+    };
+    const struct
+    {
+        const char *name;
+        std::u32string marks;
+    } cases[] = {
+        {"two classes, in order", repeated(U"̖̅", 1) + repeated(U"̅", 20)},
+        {"two classes in turn", repeated(U"̖̗̅", 10)},
+        {"four classes", repeated(U"̧̖̅ͅ", 8)},
+        {"six classes", repeated(U"̴̧̛̖̅ͅ", 6)},
+        {"a mark that decomposes inside the run", repeated(U"̖̅", 9) + U"̀" + repeated(U"̧̅", 9)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Ended by the text's end, by a plain letter and by a letter that
+        // decomposes (and composes again).
+        EXPECT_EQ(toNfc(U"x" + c.marks), expected(U'x', c.marks));
+        EXPECT_EQ(toNfc(U"x" + c.marks + U"y"), expected(U'x', c.marks) + U"y");
+        EXPECT_EQ(toNfc(U"x" + c.marks + U"é"), expected(U'x', c.marks) + U"é");
+    }
 }
 
 TEST(UnicodeTextTest, ALongRunOfRegionalIndicatorsIsCountedInLinearTime)
