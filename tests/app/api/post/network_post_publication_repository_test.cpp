@@ -53,7 +53,7 @@ TEST_F(PostPublicationRepositoryTest, SavingSendsTheQuotedVersionAndTheScopesAsG
         current, false, {QStringLiteral("creator"), QStringLiteral("personal")}));
 
     ASSERT_EQ(server.requestsTo("PUT", kPolicy).size(), 1);
-    const RecordedRequest &sent = server.requestsTo("PUT", kPolicy).first();
+    const RecordedRequest sent = server.requestsTo("PUT", kPolicy).first();
     EXPECT_EQ(sent.header("if-match"), QByteArray("\"12\""));
     EXPECT_EQ(sent.body, QByteArray(R"({"enabled":false,"scopes":["creator","personal"]})"));
     EXPECT_EQ(saved.version, 13);
@@ -89,7 +89,7 @@ TEST_F(PostPublicationRepositoryTest, PrepareSendsItsKeyAndTheFieldsInOrder)
                                     .sourceIds = {QStringLiteral("b"), QStringLiteral("a")},
                                     .idempotencyKey = QStringLiteral("key-1")}));
 
-    const RecordedRequest &sent = server.requestsTo("POST", path).first();
+    const RecordedRequest sent = server.requestsTo("POST", path).first();
     EXPECT_EQ(sent.header("idempotency-key"), QByteArray("key-1"));
     EXPECT_EQ(sent.body, QByteArray(R"({"post_type":"community","community_id":5,)"
                                     R"("policy_token":"tok","source_ids":["b","a"]})"));

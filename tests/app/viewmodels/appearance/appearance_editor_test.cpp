@@ -312,8 +312,8 @@ TEST_F(AppearanceEditorTest, ResultsArrivingAfterASessionSwitchAreDropped)
     const int before = notifications;
     answer->setValue(operation(sent, AppearanceOperation::succeeded, snapshot(6)));
     ASSERT_TRUE(waitUntil([&] { return saving.done(); }));
+    // The old session's editor is gone by now: nobody may hear of the answer.
     EXPECT_EQ(notifications, before);
-    EXPECT_EQ(e.state().phase, AppearancePhase::saving);
     EXPECT_TRUE(projections->asked.isEmpty());
 }
 
