@@ -85,8 +85,12 @@ HomeActivityBanner::~HomeActivityBanner()
 {
     m_timer.cancel();
     // Every view, also one on its way out, goes before the controller it
-    // was made with.
-    qDeleteAll(findChildren<OrvatPageView *>(Qt::FindDirectChildrenOnly));
+    // was made with, and unwatched: a view being destroyed is no view to
+    // compare with any more.
+    const QList<OrvatPageView *> views = findChildren<OrvatPageView *>(Qt::FindDirectChildrenOnly);
+    for (OrvatPageView *view : views)
+        view->removeEventFilter(this);
+    qDeleteAll(views);
 }
 
 void HomeActivityBanner::setClock(std::shared_ptr<Clock> clock)
@@ -193,8 +197,8 @@ void HomeActivityBanner::rebindPages()
 {
     if (!m_view)
         return;
-    const int decode = cacheWidth(width(), devicePixelRatioF(),
-                                  screen() ? screen()->size().width() : 0);
+    const int decode =
+        cacheWidth(width(), devicePixelRatioF(), screen() ? screen()->size().width() : 0);
     for (int i = 0; i < m_banners.size(); ++i) {
         if (HomeBannerPage *shown = page(i))
             shown->bind(m_banners[i], i, int(m_banners.size()), homeTextScale(this), decode);

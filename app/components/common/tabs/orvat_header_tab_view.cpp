@@ -1,9 +1,8 @@
 #include "orvat_header_tab_view.h"
 
+#include "app/constants/orvat_colors.h"
 #include "orvat_page_controller.h"
 #include "orvat_sliding_tab_strip.h"
-
-#include "app/constants/orvat_colors.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -146,12 +145,17 @@ OrvatHeaderTabView::OrvatHeaderTabView(QWidget *header, const QStringList &label
         m_header->show();
     }
     connect(m_strip, &OrvatSlidingTabStrip::tabSelected, this, &OrvatHeaderTabView::onTabSelected);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { focusChanged(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget *, QWidget *now) { focusChanged(now); });
     buildPages(labels, std::move(builder), initialIndex);
 }
 
-OrvatHeaderTabView::~OrvatHeaderTabView() = default;
+OrvatHeaderTabView::~OrvatHeaderTabView()
+{
+    // Closing the window while QWidget's destructor runs moves the focus;
+    // this view is gone by then.
+    disconnect(m_focusWatch);
+}
 
 void OrvatHeaderTabView::showEvent(QShowEvent *event)
 {

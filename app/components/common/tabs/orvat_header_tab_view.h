@@ -172,6 +172,7 @@ private:
     bool m_swipeEnabled = true;
     bool m_selectionEnabled = true;
     std::unique_ptr<PointerWatcher> m_pointerWatcher;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace orvat
