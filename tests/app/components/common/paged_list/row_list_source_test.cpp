@@ -136,10 +136,12 @@ public:
         return AsyncValue<PagedListPage>::data(std::move(page));
     }
     void reload(const PageCursor &) override {}
-    QCoro::Task<> settled(const PageCursor &) override { co_return; }
+    QCoro::Task<> settled(const PageCursor &) override { return settledNow(); }
     const std::type_info &itemType() const override { return typeid(QString); }
 
 private:
+    static QCoro::Task<> settledNow() { co_return; }
+
     std::vector<QString> m_items;
 };
 
