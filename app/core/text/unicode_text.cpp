@@ -388,6 +388,17 @@ bool isPlain(const BasicInfo *plane, char32_t codePoint)
     return codePoint < hangulFirst && (plane[codePoint].flags & Decomposes) == 0;
 }
 
+// A starter nothing before it can reach: it neither decomposes nor joins the
+// starter before it, and as a starter it blocks every mark after it. Text on
+// either side of it normalises on its own.
+bool isStableStarter(const BasicInfo *plane, char32_t codePoint)
+{
+    if (codePoint >= basicPlaneSize)
+        return false;
+    const BasicInfo info = plane[codePoint];
+    return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
+}
+
 } // namespace
 
 std::u32string toNfc(std::u32string_view text)
@@ -395,12 +406,8 @@ std::u32string toNfc(std::u32string_view text)
     // Most names have no mark, no decomposable letter and nothing that could
     // join the letter before it: such a text is its own Form C.
     const BasicInfo *const plane = basicPlaneInfo();
-    const bool unchanged = std::all_of(text.begin(), text.end(), [plane](char32_t c) {
-        if (c >= basicPlaneSize)
-            return false;
-        const BasicInfo info = plane[c];
-        return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
-    });
+    const bool unchanged = std::all_of(text.begin(), text.end(),
+                                       [plane](char32_t c) { return isStableStarter(plane, c); });
     if (unchanged)
         return std::u32string(text);
 
@@ -488,21 +495,6 @@ std::u32string caseFold(std::u32string_view text)
     out.resize(std::size_t(to - out.data()));
     return out;
 }
-
-namespace {
-
-// A starter nothing before it can reach: it neither decomposes nor joins the
-// starter before it, and as a starter it blocks every mark after it. Text on
-// either side of it normalises on its own.
-bool isStableStarter(const BasicInfo *plane, char32_t codePoint)
-{
-    if (codePoint >= basicPlaneSize)
-        return false;
-    const BasicInfo info = plane[codePoint];
-    return info.combiningClass == 0 && (info.flags & (Decomposes | ComposesAsSecond)) == 0;
-}
-
-} // namespace
 
 std::u32string caseFoldNfc(std::u32string_view nfcText)
 {
