@@ -18,7 +18,7 @@ function(sorvane_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SORVANE_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output"
-      TIMEOUT 600)
+      TIMEOUT ${SORVANE_TEST_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -47,3 +47,12 @@ if(SORVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(SORVANE_SANITIZE=1)
 endif()
+
+# Test time limits; the sanitizers make the code several times slower.
+if(SORVANE_SANITIZE)
+  set(SORVANE_TEST_TIMEOUT 1800)
+  set(SORVANE_E2E_TIMEOUT 900)
+else()
+  set(SORVANE_TEST_TIMEOUT 600)
+  set(SORVANE_E2E_TIMEOUT 300)
+endif()

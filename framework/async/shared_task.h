@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -141,17 +142,30 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// What the awaiters of a SharedTaskSource get when every copy of the source
+// is gone before it finished: nobody is left who could finish it.
+class SharedTaskAbandoned : public std::logic_error
+{
+public:
+    SharedTaskAbandoned()
+        : std::logic_error("the work awaited was dropped unfinished")
+    {}
+};
+
 // A SharedTask that no coroutine runs: the holder of the source finishes it,
-// once. An unfinished one is simply freed with its last copy, where a
-// coroutine suspended for ever would stay behind.
+// once. Copies of a source share it. When the last copy goes while the task is
+// unfinished, its awaiters end with SharedTaskAbandoned rather than staying
+// suspended for ever (a coroutine frame nobody resumes is never freed).
 template<typename T = void>
 class SharedTaskSource
 {
 public:
-    SharedTaskSource() { m_task.m_state = std::make_shared<typename SharedTask<T>::State>(); }
+    SharedTaskSource()
+        : m_keeper(std::make_shared<Keeper>())
+    {}
 
-    const SharedTask<T> &task() const { return m_task; }
-    bool isDone() const { return m_task.isDone(); }
+    const SharedTask<T> &task() const { return m_keeper->task; }
+    bool isDone() const { return m_keeper->task.isDone(); }
 
     // Each finishes the task and runs its awaiters, unless it is already finished.
     template<typename U = T>
@@ -160,8 +174,8 @@ public:
     {
         if (isDone())
             return;
-        m_task.m_state->value.emplace(std::move(value));
-        SharedTask<T>::finish(m_task.m_state);
+        state()->value.emplace(std::move(value));
+        SharedTask<T>::finish(state());
     }
     template<typename U = T>
         requires(std::is_void_v<U>)
@@ -169,19 +183,40 @@ public:
     {
         if (isDone())
             return;
-        m_task.m_state->value.emplace();
-        SharedTask<T>::finish(m_task.m_state);
+        state()->value.emplace();
+        SharedTask<T>::finish(state());
     }
     void setError(std::exception_ptr error)
     {
         if (isDone())
             return;
-        m_task.m_state->error = std::move(error);
-        SharedTask<T>::finish(m_task.m_state);
+        state()->error = std::move(error);
+        SharedTask<T>::finish(state());
     }
 
 private:
-    SharedTask<T> m_task;
+    struct Keeper
+    {
+        SharedTask<T> task;
+
+        Keeper() { task.m_state = std::make_shared<typename SharedTask<T>::State>(); }
+        Keeper(const Keeper &) = delete;
+        Keeper &operator=(const Keeper &) = delete;
+        ~Keeper()
+        {
+            if (task.isDone())
+                return;
+            task.m_state->error = std::make_exception_ptr(SharedTaskAbandoned());
+            SharedTask<T>::finish(task.m_state);
+        }
+    };
+
+    const std::shared_ptr<typename SharedTask<T>::State> &state() const
+    {
+        return m_keeper->task.m_state;
+    }
+
+    std::shared_ptr<Keeper> m_keeper;
 };
 
 // Single flight: while a run is in progress, start() joins it instead of

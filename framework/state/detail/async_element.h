@@ -9,7 +9,7 @@
 namespace orvat::detail {
 
 // A one-shot result that a SharedTask waits for. No coroutine waits inside
-// it, so one that never settles (a fixed loading state) leaves nothing behind.
+// it; one dropped unsettled ends its awaiters (see SharedTaskSource).
 template <typename T> class Completion
 {
 public:
@@ -116,7 +116,12 @@ public:
 protected:
     void onDisposed() override
     {
-        if (m_pending && !ContainerAccess::isTearingDown(this->container()))
+        if (!m_pending)
+            return;
+        if (ContainerAccess::isTearingDown(this->container()))
+            // Nothing queued runs any more: the waits end with the container.
+            m_pending->fail(std::make_exception_ptr(ProviderDisposedError()));
+        else
             this->enqueue([pending = std::move(m_pending)] {
                 pending->fail(std::make_exception_ptr(ProviderDisposedError()));
             });

@@ -74,3 +74,24 @@ TEST(SharedTaskSource, FinishesOnceFromOutsideAndWakesItsAwaiters)
     failing.setError(std::make_exception_ptr(std::runtime_error("down")));
     EXPECT_EQ(test::runTask(std::move(failed)), QStringLiteral("down"));
 }
+
+TEST(SharedTaskSource, OneDroppedUnfinishedEndsItsAwaitersOnceItsLastCopyGoes)
+{
+    std::optional<SharedTaskSource<int>> source(std::in_place);
+    std::optional<SharedTaskSource<int>> copy = source;
+    auto described = awaitAndDescribe(source->task());
+
+    source.reset();
+    EXPECT_FALSE(described.isReady());
+    copy.reset();
+    EXPECT_EQ(test::runTask(std::move(described)), QString::fromUtf8(SharedTaskAbandoned().what()));
+
+    // A finished one keeps its result when dropped.
+    SharedTask<int> kept;
+    {
+        SharedTaskSource<int> finished;
+        finished.setValue(3);
+        kept = finished.task();
+    }
+    EXPECT_EQ(test::runTask(kept.result()), 3);
+}

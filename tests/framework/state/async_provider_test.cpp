@@ -227,3 +227,17 @@ TEST_F(AsyncProviders, AFutureThatNeverSettlesIsFreedWithItsContainer)
     }
     EXPECT_TRUE(watched.expired());
 }
+
+TEST_F(AsyncProviders, ACoroutineAwaitingSuchAFutureEndsWithItsContainer)
+{
+    // A suspended coroutine is freed only by finishing: the container's end
+    // must wake it, with the disposal as its error.
+    std::optional<QCoro::Task<QString>> waiter;
+    {
+        ProviderContainer fixed({nameProvider.overrideWithValue(AsyncValue<QString>::loading())});
+        waiter.emplace(awaitFuture(fixed.read(nameProvider.future())));
+        EXPECT_FALSE(waiter->isReady());
+    }
+    ASSERT_TRUE(waiter->isReady());
+    EXPECT_THROW(test::runTask(std::move(*waiter)), ProviderDisposedError);
+}
