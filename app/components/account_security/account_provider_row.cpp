@@ -68,7 +68,7 @@ void AccountProviderRow::apply()
         m_badge = new MineStatusBadge(
             m_state.bound ? QStringLiteral("已绑定") : QStringLiteral("未绑定"),
             m_state.bound ? OrvatColors::brand : kUnboundGrey, old->parentWidget());
-        old->parentWidget()->layout()->replaceWidget(old, m_badge);
+        delete old->parentWidget()->layout()->replaceWidget(old, m_badge); // the item is ours
         delete old;
     }
     m_hint->setVisible(m_state.showsHint());

@@ -121,7 +121,7 @@ void CompanionScaffold::setBody(QWidget *body)
 {
     if (!body || body == m_body)
         return;
-    m_column->replaceWidget(m_body, body);
+    delete m_column->replaceWidget(m_body, body); // the item is ours
     delete m_body;
     m_body = body;
 }
