@@ -230,7 +230,8 @@ void PostImageAlbum::placeSaveButton()
 
 bool PostImageAlbum::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == album() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    // Compared as an object: the album also sends events while it is being destroyed.
+    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeSaveButton();
     return QObject::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "app/viewmodels/community_report_tasks/community_report_task_state.h"
 #include "app/viewmodels/community_report_tasks/community_report_tasks_state.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ TEST(CommunityReportTaskRoutes, PathsCarryTheDecimalIds)
 TEST(CommunityReportTaskRoutes, ThePagesReadTheirIdsFromThePath)
 {
     auto repository = std::make_shared<ScriptedModerationRepository>();
+    const UnansweredCallsEnd<ScriptedModerationRepository> unanswered{repository};
     ProviderContainer container(
         {communityModerationRepositoryProvider.overrideWithValue(
              std::static_pointer_cast<CommunityModerationRepository>(repository)),

@@ -3,6 +3,7 @@
 #include "app/routes/route_pages.h"
 #include "app/session/session_store.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 TEST(ContentDispositionRoutes, TheCaseIdIsReadFromThePath)
 {
     auto repository = std::make_shared<ScriptedModerationRepository>();
+    const UnansweredCallsEnd<ScriptedModerationRepository> unanswered{repository};
     ProviderContainer container(
         {communityModerationRepositoryProvider.overrideWithValue(
              std::static_pointer_cast<CommunityModerationRepository>(repository)),

@@ -5,6 +5,7 @@
 #include "app/session/session_store.h"
 #include "scripted_moderation_repository.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +38,7 @@ class ContentDispositionViewTest : public ::testing::Test
 protected:
     std::shared_ptr<ScriptedModerationRepository> repository =
         std::make_shared<ScriptedModerationRepository>();
+    UnansweredCallsEnd<ScriptedModerationRepository> unanswered{repository};
     QList<HelpFeedbackRequest> feedback;
     ProviderContainer container{
         {communityModerationRepositoryProvider.overrideWithValue(

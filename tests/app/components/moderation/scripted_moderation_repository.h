@@ -112,6 +112,18 @@ public:
     {
         m_submissions[call].setError(error);
     }
+    // Ends the calls never answered, as a late failure: a coroutine waiting on
+    // one holds this fake, which holds the call, so neither would be freed.
+    void abandonUnanswered()
+    {
+        const auto pages = std::exchange(m_pages, {});
+        const auto tasks = std::exchange(m_tasks, {});
+        const auto submissions = std::exchange(m_submissions, {});
+        const auto holds = std::exchange(m_holds, {});
+        const auto lookups = std::exchange(m_lookups, {});
+        const auto reads = std::exchange(m_reads, {});
+    }
+
     void answerHold(qsizetype call) { m_holds[call].setDone(); }
     void failHold(qsizetype call, std::exception_ptr error) { m_holds[call].setError(error); }
 

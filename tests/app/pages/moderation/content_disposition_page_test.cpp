@@ -4,6 +4,7 @@
 #include "app/pages/moderation/content_disposition_page.h"
 #include "app/session/session_store.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/run_task.h"
 
 #include <QLabel>
@@ -30,6 +31,7 @@ class ContentDispositionPageTest : public ::testing::Test
 protected:
     std::shared_ptr<ScriptedModerationRepository> repository =
         std::make_shared<ScriptedModerationRepository>();
+    UnansweredCallsEnd<ScriptedModerationRepository> unanswered{repository};
     ProviderContainer container{
         {communityModerationRepositoryProvider.overrideWithValue(
              std::static_pointer_cast<CommunityModerationRepository>(repository)),

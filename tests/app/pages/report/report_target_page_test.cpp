@@ -61,7 +61,9 @@ protected:
     void submit(ReportTargetPage *page)
     {
         QTest::mouseClick(page->form()->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));
+        // A report that went through closes the page.
+        const QPointer<ReportTargetPage> open(page);
+        ASSERT_TRUE(screen.waitUntil([&] { return !open || !open->isSubmitting(); }));
         screen.finishTransitions();
     }
 

@@ -36,6 +36,7 @@ class PostInteractionCoordinatorTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<ScriptedFeedRepository> feed = std::make_shared<ScriptedFeedRepository>();
+    std::vector<std::shared_ptr<ScriptedFeedRepository>> retiredFeeds;
     // Feed pages as a list screen would fetch them.
     ScriptedAnswers<CursorPage<FeedPost>> pages;
     std::unique_ptr<ProviderContainer> container = makeContainer();
@@ -56,10 +57,22 @@ protected:
         return container->listen(postInteractionCoordinatorProvider,
                                  [](const PostInteractionState &) {});
     }
+    // Calls left unanswered end with the test, after its apps.
+    ~PostInteractionCoordinatorTest() override
+    {
+        held.close();
+        container.reset();
+        for (const auto &f : retiredFeeds)
+            f->abandonUnanswered();
+        feed->abandonUnanswered();
+        pages.abandonUnanswered();
+    }
+
     // A new app with a new client, signed in as the first account.
     void restart()
     {
         held.close();
+        retiredFeeds.push_back(feed);
         feed = std::make_shared<ScriptedFeedRepository>();
         pages = {};
         container = makeContainer();

@@ -104,6 +104,14 @@ protected:
     ProviderSubscription overlay =
         container.listen(postInteractionCoordinatorProvider, [](const PostInteractionState &) {});
 
+    // Calls left unanswered end with the test.
+    ~PostProvidersTest() override
+    {
+        feed->abandonUnanswered();
+        communities->communities.abandonUnanswered();
+        communities->posts.abandonUnanswered();
+    }
+
     PostInteractionCoordinator &coordinator()
     {
         return container.read(postInteractionCoordinatorProvider.notifier());

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <stdexcept>
+#include <utility>
 
 namespace orvat::test {
 
@@ -25,6 +26,9 @@ public:
     {
         m_calls[call].setError(std::make_exception_ptr(error));
     }
+    // Ends the calls never answered, as a late failure: a coroutine waiting on
+    // one holds the fake that holds the call, so neither would be freed.
+    void abandonUnanswered() { const auto calls = std::exchange(m_calls, {}); }
 
 private:
     QList<SharedTaskSource<T>> m_calls;
@@ -45,6 +49,13 @@ public:
     ScriptedAnswers<FeedPost> posts;
     ScriptedAnswers<FeedPost> likes;
     ScriptedAnswers<CursorPage<CommentItem>> comments;
+
+    void abandonUnanswered()
+    {
+        posts.abandonUnanswered();
+        likes.abandonUnanswered();
+        comments.abandonUnanswered();
+    }
 
     QCoro::Task<FeedPost> fetchPost(qint64 postId) override
     {

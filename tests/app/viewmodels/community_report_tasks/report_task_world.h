@@ -6,6 +6,7 @@
 #include "framework/async/shared_task.h"
 #include "framework/state/provider_container.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <QStringList>
 #include <memory>
@@ -17,6 +18,7 @@ struct ReportTaskWorld
 {
     std::shared_ptr<ScriptedModerationRepository> repository =
         std::make_shared<ScriptedModerationRepository>();
+    UnansweredCallsEnd<ScriptedModerationRepository> unanswered{repository};
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(
         std::vector<Override>{
             initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(

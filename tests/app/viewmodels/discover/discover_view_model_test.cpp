@@ -351,7 +351,7 @@ TEST_F(DiscoverViewModelTest, SyncedInteractionsReachEveryTabsCopiesAtOnce)
                            .copyWith({.likeCount = 9, .isLiked = true, .isBookmarked = true});
     model().syncPostInteractions(changed);
     for (int number : {kDiscoverFeedTab, kDiscoverFollowingTab}) {
-        const FeedPost &shown = tab(number).posts[0];
+        const FeedPost shown = tab(number).posts[0];
         EXPECT_EQ(shown.likeCount, 9) << number;
         EXPECT_TRUE(shown.isLiked && shown.isBookmarked) << number;
     }
