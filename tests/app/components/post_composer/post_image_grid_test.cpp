@@ -5,6 +5,7 @@
 #include "framework/async/shared_task.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/wait_until.h"
 
 #include <QAccessible>
@@ -40,6 +41,8 @@ class HeldUploads : public ImageUploadRepository
 public:
     QList<std::shared_ptr<SharedTaskSource<UploadedImage>>> answers;
     QList<SendProgress> progress;
+
+    void abandonUnanswered() { const auto held = std::exchange(answers, {}); }
 
     QCoro::Task<UploadedImage> uploadImage(QByteArray, QString, QString, QString,
                                            ImageUploadArgs args) override
@@ -91,6 +94,7 @@ protected:
     }
 
     std::shared_ptr<HeldUploads> uploads = std::make_shared<HeldUploads>();
+    test::UnansweredCallsEnd<HeldUploads> unanswered{uploads};
     Picks picks;
     ComposerImageQueue queue{uploads, [this](int limit) { return Picks::run(&picks, limit); }};
     PostImageGrid grid{&queue};

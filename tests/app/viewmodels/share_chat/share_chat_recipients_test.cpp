@@ -130,7 +130,10 @@ TEST(ShareRecipientSearch, MatchesTitleAndSearchTextIgnoringCaseAndSpaces)
         {QStringLiteral("nobody"), {}},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(search.matches(c.query), c.expected) << c.query.toStdString();
+        // Qt 6.4 compares two empty lists with memcmp on a null pointer: an
+        // empty result is compared as a plain empty list.
+        const QList<int> found = search.matches(c.query);
+        EXPECT_EQ(found.isEmpty() ? QList<int>() : found, c.expected) << c.query.toStdString();
     }
 }
 

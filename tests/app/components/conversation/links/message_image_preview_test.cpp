@@ -21,6 +21,14 @@ struct HeldSave
     QStringList urls;
     QStringList localPaths;
     PendingResult pending;
+    QList<PendingResult> asked;
+
+    // A save never answered would keep its coroutine suspended for ever.
+    void failUnanswered()
+    {
+        for (PendingResult &save : asked)
+            save.complete(std::make_exception_ptr(std::runtime_error("the test ended")));
+    }
 
     ChatImageSave save()
     {
@@ -31,6 +39,7 @@ struct HeldSave
                 urls.append(url);
                 localPaths.append(options.localPath);
                 pending = PendingResult();
+                asked.append(pending);
                 return waitFor(pending);
             };
     }
@@ -67,6 +76,12 @@ protected:
     {
         held.pending.complete(std::move(value));
         test::drainEvents();
+    }
+
+    void TearDown() override
+    {
+        held.failUnanswered();
+        ImageTestWindow::TearDown();
     }
 
     HeldSave held;
