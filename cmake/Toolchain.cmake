@@ -46,6 +46,9 @@ if(SORVANE_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(SORVANE_SANITIZE=1)
+  # GCC's flow analysis sees the sanitizers' extra branches as uninitialised
+  # reads of std::optional members; the warning is known to be false there.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 # Test time limits; the sanitizers make the code several times slower.
