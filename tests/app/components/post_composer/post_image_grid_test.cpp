@@ -47,10 +47,15 @@ public:
     QCoro::Task<UploadedImage> uploadImage(QByteArray, QString, QString, QString,
                                            ImageUploadArgs args) override
     {
-        auto answer = std::make_shared<SharedTaskSource<UploadedImage>>();
-        answers.append(answer);
+        // Only the list holds the answer: a frame holding it while it waits
+        // on it would never be freed when the test leaves it unanswered.
+        SharedTask<UploadedImage> waiting;
+        {
+            auto answer = std::make_shared<SharedTaskSource<UploadedImage>>();
+            answers.append(answer);
+            waiting = answer->task();
+        }
         progress.append(args.onSendProgress);
-        SharedTask<UploadedImage> waiting = answer->task();
         co_return co_await waiting;
     }
 };

@@ -2,6 +2,7 @@
 #include "app/viewmodels/post_composer/composer_image_queue.h"
 #include "framework/async/shared_task.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/wait_until.h"
 
 #include <QBuffer>
@@ -45,11 +46,17 @@ public:
     QCoro::Task<UploadedImage> uploadImage(QByteArray, QString fileName, QString mimeType,
                                            QString purpose, ImageUploadArgs args) override
     {
-        auto answer = std::make_shared<SharedTaskSource<UploadedImage>>();
-        calls.append({fileName, mimeType, purpose, args.cancelToken, args.onSendProgress, answer});
+        // Only the call list holds the answer: a frame holding it while it
+        // waits on it would never be freed when the test leaves it unanswered.
+        SharedTask<UploadedImage> waiting;
+        {
+            auto answer = std::make_shared<SharedTaskSource<UploadedImage>>();
+            calls.append(
+                {fileName, mimeType, purpose, args.cancelToken, args.onSendProgress, answer});
+            waiting = answer->task();
+        }
         ++running;
         mostRunning = std::max(mostRunning, running);
-        SharedTask<UploadedImage> waiting = answer->task();
         try {
             UploadedImage uploaded = co_await waiting;
             --running;
@@ -59,6 +66,8 @@ public:
             throw;
         }
     }
+
+    void abandonUnanswered() { const auto held = std::exchange(calls, {}); }
 
     Call &call(const QString &fileName)
     {
@@ -127,6 +136,7 @@ class ComposerImageQueueTest : public ::testing::Test
 {
 protected:
     std::shared_ptr<HeldUploads> uploads = std::make_shared<HeldUploads>();
+    test::UnansweredCallsEnd<HeldUploads> unanswered{uploads};
     ScriptedPicker picker;
     ComposerImageQueue queue{uploads, picker.function()};
 
