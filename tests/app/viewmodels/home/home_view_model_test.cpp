@@ -18,6 +18,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 #include "tests/support/test_engine.h"
+#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/virtual_clock_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -123,6 +124,12 @@ public:
         return source->task().result();
     }
 
+    void abandonUnanswered()
+    {
+        const auto fetches = std::exchange(m_fetches, {});
+        const auto switches = std::exchange(m_switches, {});
+    }
+
     bool waiting(const QString &key) const { return find(key) >= 0; }
     // Answers the oldest waiting request of `key`.
     bool answer(const QString &key, HomeContent content)
@@ -225,6 +232,7 @@ protected:
     TestEngine engine;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     std::shared_ptr<ScriptedHomeRepository> repository = std::make_shared<ScriptedHomeRepository>();
+    test::UnansweredCallsEnd<ScriptedHomeRepository> unanswered{repository};
     std::shared_ptr<FakeHomeCache> cache = std::make_shared<FakeHomeCache>();
     std::optional<qint64> viewerCreator = kOwnCreator;
     QString nextStep = QStringLiteral("entry_home");

@@ -9,6 +9,7 @@
 #include "scripted_report_status_repository.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -38,6 +39,7 @@ class MyReportsStateTest : public ::testing::Test
 protected:
     std::shared_ptr<ScriptedReportStatusRepository> repository =
         std::make_shared<ScriptedReportStatusRepository>();
+    test::UnansweredCallsEnd<ScriptedReportStatusRepository> unanswered{repository};
     std::unique_ptr<ProviderContainer> container = std::make_unique<ProviderContainer>(
         std::vector<Override>{
             initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "app/api/report/report_status_repository.h"
 #include "framework/async/shared_task.h"
 
@@ -38,6 +40,13 @@ public:
         m_details[call].setValue(std::move(record));
     }
     void failDetail(qsizetype call, std::exception_ptr error) { m_details[call].setError(error); }
+
+    // Ends the calls never answered (see UnansweredCallsEnd).
+    void abandonUnanswered()
+    {
+        const auto pages = std::exchange(m_pages, {});
+        const auto details = std::exchange(m_details, {});
+    }
 
 private:
     QList<SharedTaskSource<CursorPage<ReportRecord>>> m_pages;

@@ -9,6 +9,7 @@
 #include "scripted_public_profile_repository.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -39,6 +40,7 @@ class PublicProfileViewModelTest : public ::testing::Test
 protected:
     std::shared_ptr<ScriptedPublicProfileRepository> repository =
         std::make_shared<ScriptedPublicProfileRepository>();
+    test::UnansweredCallsEnd<ScriptedPublicProfileRepository> unanswered{repository};
     ProviderContainer container{std::vector<Override>{
         initialAuthTokensProvider.overrideWithValue(std::optional<AuthTokenSnapshot>(
             AuthTokenSnapshot{QStringLiteral("a1"), QStringLiteral("r1"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "app/api/profile/public_user_profile_repository.h"
 #include "framework/async/shared_task.h"
 
@@ -41,6 +43,13 @@ public:
         m_posts[call].setValue(std::move(page));
     }
     void failPosts(qsizetype call, std::exception_ptr error) { m_posts[call].setError(error); }
+
+    // Ends the calls never answered (see UnansweredCallsEnd).
+    void abandonUnanswered()
+    {
+        const auto profiles = std::exchange(m_profiles, {});
+        const auto posts = std::exchange(m_posts, {});
+    }
 
 private:
     QList<SharedTaskSource<PublicUserProfile>> m_profiles;
