@@ -54,6 +54,12 @@ protected:
         QTest::mouseClick(page->form()->addEvidenceButton(), Qt::LeftButton);
         ASSERT_TRUE(screen.waitUntil([&] { return !page->isPicking(); }));
     }
+    // Waits until the page stops submitting; a report that went through closes it.
+    bool submitted(ReportTargetPage *page)
+    {
+        const QPointer<ReportTargetPage> open(page);
+        return screen.waitUntil([&] { return !open || !open->isSubmitting(); });
+    }
     void chooseReason(ReportTargetPage *page, int index)
     {
         QTest::mouseClick(page->form()->reasonButtons().at(index), Qt::LeftButton);
@@ -61,9 +67,7 @@ protected:
     void submit(ReportTargetPage *page)
     {
         QTest::mouseClick(page->form()->submitButton(), Qt::LeftButton);
-        // A report that went through closes the page.
-        const QPointer<ReportTargetPage> open(page);
-        ASSERT_TRUE(screen.waitUntil([&] { return !open || !open->isSubmitting(); }));
+        ASSERT_TRUE(submitted(page));
         screen.finishTransitions();
     }
 
@@ -282,7 +286,7 @@ TEST_F(ReportTargetPageTest, AReportOfAnEndedSessionIsNotSent)
     screen.container().read(sessionStoreProvider.notifier()).clear();
     screen.settle();
     screen.server.release(FakeReply::envelope(json{{"asset_id", "asset-9"}}));
-    ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));
+    ASSERT_TRUE(submitted(page));
     screen.settle();
     EXPECT_TRUE(screen.reports().isEmpty());
     EXPECT_TRUE(page->evidence()[0].assetId.isEmpty()) << "nothing of it kept for another account";
@@ -395,7 +399,7 @@ TEST_F(ReportTargetPageTest, AssistiveTechnologyHearsRolesNamesAndStates)
     EXPECT_TRUE(spam->state().disabled);
     EXPECT_TRUE(note->state().disabled || note->state().readOnly);
     screen.server.release(FakeReply::envelope(nullptr));
-    ASSERT_TRUE(screen.waitUntil([&] { return !page->isSubmitting(); }));
+    ASSERT_TRUE(submitted(page));
     screen.finishTransitions();
     EXPECT_EQ(screen.result, true);
 }
