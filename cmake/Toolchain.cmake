@@ -40,6 +40,10 @@ endif()
 
 # `make sanitize` builds everything with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer into its own folder; any report fails the test.
+# Test time limits (seconds): a suite, and one end-to-end road.
+set(SORVANE_TEST_TIMEOUT 600)
+set(SORVANE_E2E_TIMEOUT 300)
+
 option(SORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 if(SORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
@@ -49,13 +53,7 @@ if(SORVANE_SANITIZE)
   # GCC's flow analysis sees the sanitizers' extra branches as uninitialised
   # reads of std::optional members; the warning is known to be false there.
   add_compile_options(-Wno-maybe-uninitialized)
-endif()
-
-# Test time limits; the sanitizers make the code several times slower.
-if(SORVANE_SANITIZE)
+  # The sanitizers make the code several times slower.
   set(SORVANE_TEST_TIMEOUT 1800)
   set(SORVANE_E2E_TIMEOUT 900)
-else()
-  set(SORVANE_TEST_TIMEOUT 600)
-  set(SORVANE_E2E_TIMEOUT 300)
 endif()

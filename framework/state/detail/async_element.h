@@ -5,6 +5,7 @@
 #include "framework/state/detail/listenables.h"
 
 #include <optional>
+#include <utility>
 
 namespace orvat::detail {
 
@@ -118,14 +119,14 @@ protected:
     {
         if (!m_pending)
             return;
+        auto fail = [pending = std::exchange(m_pending, nullptr)] {
+            pending->fail(std::make_exception_ptr(ProviderDisposedError()));
+        };
+        // Nothing queued runs once the container ends: the waits end with it.
         if (ContainerAccess::isTearingDown(this->container()))
-            // Nothing queued runs any more: the waits end with the container.
-            m_pending->fail(std::make_exception_ptr(ProviderDisposedError()));
+            fail();
         else
-            this->enqueue([pending = std::move(m_pending)] {
-                pending->fail(std::make_exception_ptr(ProviderDisposedError()));
-            });
-        m_pending.reset();
+            this->enqueue(std::move(fail));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "app/stores/post/post_interaction_coordinator.h"
 #include "scripted_feed_repository.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ public:
     QStringList journal;
     ScriptedAnswers<CommunitySummary> communities;
     ScriptedAnswers<CursorPage<FeedPost>> posts;
+
+    void abandonUnanswered()
+    {
+        communities.abandonUnanswered();
+        posts.abandonUnanswered();
+    }
 
     QCoro::Task<CommunitySummary> fetchCommunity(qint64 communityId) override
     {
@@ -94,6 +101,8 @@ protected:
     std::shared_ptr<ScriptedFeedRepository> feed = std::make_shared<ScriptedFeedRepository>();
     std::shared_ptr<ScriptedCommunityRepository> communities =
         std::make_shared<ScriptedCommunityRepository>();
+    UnansweredCallsEnd<ScriptedFeedRepository> feedCallsEnd{feed};
+    UnansweredCallsEnd<ScriptedCommunityRepository> communityCallsEnd{communities};
     ProviderContainer container{
         {feedRepositoryProvider.overrideWithValue(std::static_pointer_cast<FeedRepository>(feed)),
          communityRepositoryProvider.overrideWithValue(
@@ -103,14 +112,6 @@ protected:
                                QStringLiteral("entry_home"), QStringLiteral("1")})}};
     ProviderSubscription overlay =
         container.listen(postInteractionCoordinatorProvider, [](const PostInteractionState &) {});
-
-    // Calls left unanswered end with the test.
-    ~PostProvidersTest() override
-    {
-        feed->abandonUnanswered();
-        communities->communities.abandonUnanswered();
-        communities->posts.abandonUnanswered();
-    }
 
     PostInteractionCoordinator &coordinator()
     {
