@@ -28,9 +28,27 @@ struct CallState
     }
 };
 
+// The missing-plug-in answer for a call the messenger dropped. It is given when
+// the posted turn runs, or when that turn is thrown away unrun (the event loop
+// has ended and the application is going), so the caller never hangs.
+struct PostedAnswer
+{
+    PostedAnswer(std::shared_ptr<CallState> s, MethodResult r)
+        : state(std::move(s))
+        , result(std::move(r))
+    {}
+    PostedAnswer(const PostedAnswer &) = delete;
+    PostedAnswer &operator=(const PostedAnswer &) = delete;
+    ~PostedAnswer() { state->finish(std::move(result)); }
+
+    std::shared_ptr<CallState> state;
+    MethodResult result;
+};
+
 // Owned by the messenger's copy of the result callback. When the messenger drops
 // the callback without calling it (it was destroyed with the answer still
-// queued), the caller is resumed on a later turn instead of hanging for ever.
+// queued), the caller is resumed on a later turn, outside the messenger's own
+// destruction.
 struct Delivery
 {
     Delivery(std::shared_ptr<CallState> s, QString c, QString m)
@@ -49,10 +67,11 @@ struct Delivery
     {
         if (state->result || !QCoreApplication::instance())
             return;
-        auto s = state;
-        auto result = MethodResult::missingPlugin(channel, method);
+        auto answer =
+            std::make_shared<PostedAnswer>(state, MethodResult::missingPlugin(channel, method));
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [s, result] { s->finish(result); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [answer]() mutable { answer.reset(); },
+            Qt::QueuedConnection);
     }
 };
 

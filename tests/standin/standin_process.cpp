@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace orvat::test {
 
@@ -39,6 +41,9 @@ bool StandinProcess::start(std::chrono::milliseconds limit)
         arguments << QStringLiteral("--test");
     if (m_options.control)
         arguments << QStringLiteral("--control");
+    // A test process that dies (a sanitizer abort, a crash) must not leave its
+    // stand-in holding the ports the next test needs.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(m_options.executable, arguments);
 
     static const QRegularExpression ready(

@@ -1,7 +1,14 @@
 #include "standin_http.h"
 #include "standin_process.h"
 
+#include "tests/support/wait_until.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace orvat::test;
@@ -77,3 +84,36 @@ TEST(StandinProcessTest, RefusesBadArguments)
 }
 
 } // namespace
+
+// A test that dies (a sanitizer abort, a crash) must not leave its stand-in
+// holding the port the next test needs.
+TEST(StandinProcessTest, EndsWithTheProcessThatStartedIt)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // Else the stand-in would hold the death test's pipe, and a stand-in
+            // that lives on would hang this test instead of failing it.
+            for (int fd = 3; fd < 1024; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            StandinProcess standin({data.path(), true, true, port});
+            if (!standin.start())
+                std::_Exit(2);
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                          std::chrono::seconds(10)))
+        << "the stand-in outlived the process that started it";
+}

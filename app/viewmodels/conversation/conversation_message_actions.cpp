@@ -177,13 +177,13 @@ QCoro::Task<> ConversationPageState::revokeMessage(ImMessagePtr message)
     bool unknown = false;
     std::exception_ptr failure;
     try {
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         co_await connection.ensureConnected();
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         co_await client->revokeMessage(message);
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
     } catch (const ImRecallOutcomeUnknownException &) {
         unknown = true;
     } catch (...) {
@@ -274,7 +274,7 @@ QCoro::Task<> ConversationPageState::deleteMessage(ImMessagePtr message)
     try {
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         co_await client->deleteMessageLocally(message);
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -162,7 +162,7 @@ QCoro::Task<> ConversationPageState::toggleMessagePin(ImMessagePtr message)
         } else {
             working = co_await repository->fetchPin(chatGroupId);
         }
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         std::optional<QString> said;
         bool changed = false;
         if (m_recalledIdSet.contains(messageId)) {
@@ -171,7 +171,7 @@ QCoro::Task<> ConversationPageState::toggleMessagePin(ImMessagePtr message)
                        working.findByProviderMessageId(messageId)) {
             const GroupMessagePinState result = co_await repository->unpinMessage(
                 chatGroupId, working.pinVersion, newPinWriteKey(), pinned->id);
-            requireScope(alive, *scope);
+            requireScope(this, alive, *scope);
             m_pins.state = withoutRecalledPins(
                 pinMutationDisplayState(working, result, std::nullopt, std::nullopt),
                 m_recalledIdSet);
@@ -193,7 +193,7 @@ QCoro::Task<> ConversationPageState::toggleMessagePin(ImMessagePtr message)
             target.sentAt = message->sentAt;
             const GroupMessagePinState result = co_await repository->pinMessage(
                 chatGroupId, working.pinVersion, newPinWriteKey(), std::move(target));
-            requireScope(alive, *scope);
+            requireScope(this, alive, *scope);
             m_pins.state = withoutRecalledPins(
                 pinMutationDisplayState(working, result, messageId, preview), m_recalledIdSet);
             m_pins.displayIndex = 0;
@@ -234,7 +234,7 @@ QCoro::Task<> ConversationPageState::unpinPinnedEntry(GroupPinnedMessage pin)
     try {
         const GroupMessagePinState result = co_await repository->unpinMessage(
             *m_args.chatGroupId, held.pinVersion, newPinWriteKey(), pin.id);
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         m_pins.state = withoutRecalledPins(mergePinPreviews(held, result), m_recalledIdSet);
         m_pins.displayIndex = 0;
         touch();
@@ -277,7 +277,7 @@ QCoro::Task<> ConversationPageState::unpinAll(GroupMessagePinState state)
     try {
         const GroupMessagePinState result =
             co_await repository->unpinAll(*m_args.chatGroupId, state.pinVersion, newPinWriteKey());
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         m_pins.state = withoutRecalledPins(result, m_recalledIdSet);
         m_pins.displayIndex = 0;
         touch();

@@ -168,7 +168,7 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
     try {
         ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         co_await connection.ensureConnected();
-        requireScope(alive, *scope, false);
+        requireScope(this, alive, *scope, false);
         const bool allowed = co_await ensureC2cSendAuthorization();
         if (!*alive)
             co_return;
@@ -177,9 +177,9 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
             stopped = true;
         }
         if (!stopped) {
-            requireScope(alive, *scope, false);
+            requireScope(this, alive, *scope, false);
             const std::optional<QString> refused = co_await refreshGroupSendAuthorization();
-            requireScope(alive, *scope, false);
+            requireScope(this, alive, *scope, false);
             if (refused) {
                 updateLocalText(echo, ImMessageDeliveryState::failed, *scope);
                 emit toast(*refused);
@@ -456,16 +456,16 @@ QCoro::Task<> ConversationPageState::runMediaSend(QString id, std::shared_ptr<Im
     try {
         ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         co_await connection.ensureConnected();
-        requireScope(alive, *scope, false);
+        requireScope(this, alive, *scope, false);
         const bool allowed = co_await ensureC2cSendAuthorization();
         if (!*alive)
             co_return;
         if (!allowed) {
             draft->fail();
         } else {
-            requireScope(alive, *scope, false);
+            requireScope(this, alive, *scope, false);
             const std::optional<QString> refused = co_await refreshGroupSendAuthorization();
-            requireScope(alive, *scope, false);
+            requireScope(this, alive, *scope, false);
             if (refused)
                 throw ImClientException(*refused);
             if (m_sendEpoch == epoch) {

@@ -169,20 +169,21 @@ bool ConversationPageState::isCurrentScope(const Scope &scope) const
     return current && *current == scope;
 }
 
-void ConversationPageState::requireScope(const Alive &alive, const Scope &scope,
-                                         bool requireActiveC2c) const
+void ConversationPageState::requireScope(const ConversationPageState *self, const Alive &alive,
+                                         const Scope &scope, bool requireActiveC2c)
 {
-    if (!*alive || !isCurrentScope(scope))
+    if (!*alive || !self->isCurrentScope(scope))
         fail(kSessionChanged);
     if (requireActiveC2c)
-        this->requireActiveC2c();
+        self->requireActiveC2c();
 }
 
-void ConversationPageState::requireGeneration(const Alive &alive, qint64 generation) const
+void ConversationPageState::requireGeneration(const ConversationPageState *self,
+                                              const Alive &alive, qint64 generation)
 {
     if (!*alive)
         fail(kSessionChanged);
-    const std::optional<Scope> current = currentScope();
+    const std::optional<Scope> current = self->currentScope();
     if (!current || current->generation != generation)
         fail(kSessionChanged);
 }
@@ -771,7 +772,7 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
             context = co_await loadGroupContext();
             contextLoaded = true;
         }
-        requireGeneration(alive, generation);
+        requireGeneration(this, alive, generation);
 
         if (usesReadCache() && !isC2cTerminated() && !groupEndText()) {
             const qint64 epoch = m_sendEpoch;
@@ -785,13 +786,13 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
                 } catch (...) {
                     cacheAllowed = false;
                 }
-                requireGeneration(alive, generation);
+                requireGeneration(this, alive, generation);
             } else if (offline && isGroup()) {
                 cacheAllowed = false;
                 const std::shared_ptr<PrimaryPageCache> display =
                     m_container.read(primaryPageCacheProvider);
                 const std::optional<Json> gate = co_await display->read(groupHistoryKey());
-                requireGeneration(alive, generation);
+                requireGeneration(this, alive, generation);
                 if (gate && gate->is_object()) {
                     const auto allowedIt = gate->find("allowed");
                     const auto idIt = gate->find("id");
@@ -804,7 +805,7 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
             if (cacheAllowed) {
                 QList<ImMessagePtr> cached =
                     co_await readCache(nullptr, ChatReadCache::kDefaultReadLimit);
-                requireGeneration(alive, generation);
+                requireGeneration(this, alive, generation);
                 if (stored) {
                     QList<ImMessagePtr> permitted;
                     for (const ImMessagePtr &m : std::as_const(cached)) {
@@ -816,7 +817,7 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
                 QList<ImGroupReadReceipt> receipts;
                 if (const auto cache = m_container.read(chatReadCacheProvider))
                     receipts = co_await cache->receipts(m_args.conversation);
-                requireGeneration(alive, generation);
+                requireGeneration(this, alive, generation);
                 if (m_sendEpoch == epoch && !isC2cTerminated() && !groupEndText() &&
                     !cached.isEmpty()) {
                     applyGroupReceipts(receipts);
@@ -832,12 +833,12 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
 
         if (!contextLoaded) {
             context = co_await loadGroupContext();
-            requireGeneration(alive, generation);
+            requireGeneration(this, alive, generation);
         }
 
         ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         co_await connection.ensureConnected();
-        requireGeneration(alive, generation);
+        requireGeneration(this, alive, generation);
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         clearCaptureRehydrationMark();
         const qint64 epoch = m_sendEpoch;
@@ -860,10 +861,10 @@ QCoro::Task<> ConversationPageState::connectAndLoad()
             };
             history = co_await connection.readWhenConnected<QList<ImMessagePtr>>(std::move(read));
         }
-        requireGeneration(alive, generation);
+        requireGeneration(this, alive, generation);
         std::optional<QString> metadataAvatar;
         const std::optional<QString> metadataName = co_await metadataTitle(&metadataAvatar);
-        requireGeneration(alive, generation);
+        requireGeneration(this, alive, generation);
 
         if (m_sendEpoch == epoch) {
             if (paged) {
@@ -1313,7 +1314,7 @@ QCoro::Task<> ConversationPageState::refreshAfterRecovery()
             if (*alive && detail)
                 m_groupDetail = detail;
         }
-        requireScope(alive, *scope);
+        requireScope(this, alive, *scope);
         ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
         const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
         const ImConversationKey key = m_args.conversation;

@@ -300,8 +300,12 @@ private:
 
     std::optional<Scope> currentScope() const;
     bool isCurrentScope(const Scope &scope) const;
-    void requireScope(const Alive &alive, const Scope &scope, bool requireActiveC2c = true) const;
-    void requireGeneration(const Alive &alive, qint64 generation) const;
+    // Static: a load resumed after the page has gone calls them to find that
+    // out, and a member call on a destroyed object is itself undefined.
+    static void requireScope(const ConversationPageState *self, const Alive &alive,
+                             const Scope &scope, bool requireActiveC2c = true);
+    static void requireGeneration(const ConversationPageState *self, const Alive &alive,
+                                  qint64 generation);
     void requireActiveC2c() const;
     bool guardSyncReady() const;
     bool offlineFirst() const;

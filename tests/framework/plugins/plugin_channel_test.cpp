@@ -4,7 +4,9 @@
 #include "tests/support/run_task.h"
 #include "tests/support/thrown_by.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace orvat;
 using Reason = PluginUnavailableException::Reason;
@@ -108,4 +110,25 @@ TEST(PluginChannel, ACallInFlightWhenTheMessengerGoesEndsInsteadOfHanging)
     const auto error = test::thrownBy<PluginUnavailableException>(std::move(call));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->reason(), Reason::MissingPlugin);
+}
+
+TEST(PluginChannel, ACallWhoseLateAnswerIsThrownAwayUnrunStillEnds)
+{
+    auto messenger = std::make_unique<BinaryMessenger>();
+    installScriptedHandler(*messenger);
+    PluginChannel channel(messenger.get(), kChannel);
+    std::optional<Reason> ended;
+    auto caller = [&]() -> QCoro::Task<> {
+        try {
+            co_await channel.call(QStringLiteral("answer"), 1);
+        } catch (const PluginUnavailableException &e) {
+            ended = e.reason();
+        }
+    }();
+    messenger.reset();
+    EXPECT_FALSE(ended); // the answer waits for a later turn
+
+    // As when the application ends after its event loop: the turn never comes.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance());
+    EXPECT_EQ(ended, Reason::MissingPlugin);
 }

@@ -449,6 +449,22 @@ TEST_F(ConversationPageLoadTest, AHistoryAnswerForAnEarlierSessionIsDropped)
     EXPECT_TRUE(page.messages().isEmpty());
 }
 
+// The load resumes after the page has gone; it must find that out without a
+// call on the destroyed page (the sanitized build checks).
+TEST_F(ConversationPageLoadTest, ALoadAnsweredAfterThePageClosedEndsQuietly)
+{
+    world.fake->messages = {chatMessage(world.peer, QStringLiteral("m1"), 1)};
+    world.fake->hangNext(QStringLiteral("loadConversations"));
+    world.openPeer();
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return world.fake->count(QStringLiteral("loadConversations")) == 1;
+    }));
+    world.pages.clear();
+    world.fake->releaseHung();
+    drainEvents();
+}
+
 TEST_F(ConversationPageLoadTest, BackGoesToMessagesForAGroupOpenedFromThereElsePops)
 {
     struct Case
