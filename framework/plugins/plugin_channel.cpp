@@ -2,9 +2,9 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/platform_channels.h"
+#include "framework/async/later_turn.h"
 #include "platform_exception.h"
 
-#include <QCoreApplication>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -28,27 +28,9 @@ struct CallState
     }
 };
 
-// The missing-plug-in answer for a call the messenger dropped. It is given when
-// the posted turn runs, or when that turn is thrown away unrun (the event loop
-// has ended and the application is going), so the caller never hangs.
-struct PostedAnswer
-{
-    PostedAnswer(std::shared_ptr<CallState> s, MethodResult r)
-        : state(std::move(s))
-        , result(std::move(r))
-    {}
-    PostedAnswer(const PostedAnswer &) = delete;
-    PostedAnswer &operator=(const PostedAnswer &) = delete;
-    ~PostedAnswer() { state->finish(std::move(result)); }
-
-    std::shared_ptr<CallState> state;
-    MethodResult result;
-};
-
 // Owned by the messenger's copy of the result callback. When the messenger drops
 // the callback without calling it (it was destroyed with the answer still
-// queued), the caller is resumed on a later turn, outside the messenger's own
-// destruction.
+// queued), the caller is resumed on a later turn instead of hanging for ever.
 struct Delivery
 {
     Delivery(std::shared_ptr<CallState> s, QString c, QString m)
@@ -65,13 +47,11 @@ struct Delivery
 
     ~Delivery()
     {
-        if (state->result || !QCoreApplication::instance())
+        if (state->result)
             return;
-        auto answer =
-            std::make_shared<PostedAnswer>(state, MethodResult::missingPlugin(channel, method));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [answer]() mutable { answer.reset(); },
-            Qt::QueuedConnection);
+        runOnLaterTurn([s = state, result = MethodResult::missingPlugin(channel, method)] {
+            s->finish(result);
+        });
     }
 };
 

@@ -1,10 +1,9 @@
 #include "overlay_layer.h"
 
+#include "framework/async/later_turn.h"
 #include "overlay_frame.h"
 
-#include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -26,8 +25,8 @@ OverlayLayer::~OverlayLayer()
         if (entry)
             pending.push_back(entry->m_result);
     }
-    if (auto *app = QCoreApplication::instance(); app && !pending.empty()) {
-        QTimer::singleShot(0, app, [pending]() mutable {
+    if (!pending.empty()) {
+        runOnLaterTurn([pending]() mutable {
             for (PendingResult &result : pending)
                 result.complete();
         });

@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include "framework/async/later_turn.h"
 #include "framework/async/spawn.h"
 #include "framework/logging/exception_log_text.h"
 #include "navigator_stack.h"
@@ -7,8 +8,6 @@
 #include "page_factory.h"
 #include "redirect_resolver.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <stdexcept>
 
 namespace orvat {
@@ -367,16 +366,10 @@ Router::~Router()
     while (!root.empty())
         d->removeTop(m_root, {});
     // Pushers resume once this router is gone, so none of them finds it half destroyed.
-    auto pending = std::move(d->settlements);
-    if (auto *app = QCoreApplication::instance()) {
-        QTimer::singleShot(0, app, [pending]() mutable {
-            for (auto &[result, value] : pending)
-                result.complete(std::move(value));
-        });
-    } else {
+    runOnLaterTurn([pending = std::move(d->settlements)]() mutable {
         for (auto &[result, value] : pending)
             result.complete(std::move(value));
-    }
+    });
 }
 
 Router *Router::of(const QWidget *widget)

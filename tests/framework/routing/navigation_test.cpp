@@ -281,5 +281,21 @@ TEST(RouterLifetimeTest, GoingAwayResolvesPushesAndDeletesPages)
     EXPECT_TRUE(editor.isNull());
 }
 
+// As when the application ends after its event loop: the pusher still ends, so
+// its coroutine is freed.
+TEST(RouterLifetimeTest, APushEndsEvenWhenTheTurnAfterTheRouterNeverComes)
+{
+    RouterConfig config;
+    config.initialLocation = "/home";
+    config.routes = {page("/home"), page("/edit")};
+    auto router = std::make_unique<Router>(std::move(config));
+    const auto pushed = test::watch(router->push("/edit"));
+
+    router.reset();
+    EXPECT_FALSE(pushed->done);
+    QCoreApplication::removePostedEvents(QCoreApplication::instance());
+    EXPECT_TRUE(pushed->done);
+}
+
 } // namespace
 } // namespace orvat
