@@ -25,7 +25,7 @@ struct RemoteLegalHostRun
             throw LegalStateError(QStringLiteral("Legal binding unavailable"));
         Preferences preferences = context.runtime->preferences();
         co_await preferences.open();
-        if (!host)
+        if (!host || host->m_closing)
             co_return new QWidget;
 
         if (host->m_repository)
@@ -47,7 +47,7 @@ struct RemoteLegalHostRun
         auto checking = state->check();
         co_await std::move(checking);
 
-        if (!host) {
+        if (!host || host->m_closing) {
             repository->close();
             state->dispose();
             co_return new QWidget;
@@ -83,6 +83,7 @@ RemoteLegalHost::RemoteLegalHost(LegalStageContext context, ApplicationBuilder b
 
 RemoteLegalHost::~RemoteLegalHost()
 {
+    m_closing = true;
     m_timer.cancel();
     if (m_repository)
         m_repository->close();

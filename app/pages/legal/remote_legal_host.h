@@ -53,6 +53,9 @@ private:
     std::shared_ptr<RemoteLegalRepository> m_repository;
     std::shared_ptr<RemoteLegalState> m_state;
     TimerHandle m_timer;
+    // Set first when going: closing the repository ends a check in flight, and
+    // that ending must not build into a host half destroyed.
+    bool m_closing = false;
 };
 
 // The host's content: the application, or the pending update page above it.

@@ -206,3 +206,19 @@ TEST_F(RemoteLegalHostTest, ADamagedCacheDoesNotLockTheUserOut)
     ASSERT_TRUE(shownApp());
     EXPECT_EQ(listRequests(), 1) << "fetched again";
 }
+
+// Closing the host ends its check in flight; that ending must not build the
+// application into the host being destroyed.
+TEST_F(RemoteLegalHostTest, AHostClosedDuringItsCheckBuildsNothing)
+{
+    screen.server.holdEverything();
+    auto *host = new RemoteLegalHost(LegalStageContext::from(screen.container()), [this] {
+        ++built;
+        return new QLabel(QStringLiteral("应用"));
+    });
+    screen.show(host);
+    ASSERT_TRUE(screen.waitUntil([&] { return screen.server.heldCount() == 1; }));
+    delete host;
+    drainEvents();
+    EXPECT_EQ(built, 0);
+}
