@@ -54,10 +54,11 @@ QCoro::Task<> ChatGroupInviteExclusionsController::latestRefresh() const
     return (m_latest.isValid() ? m_latest : finishedTask()).result();
 }
 
-bool ChatGroupInviteExclusionsController::isCurrent(const NotifierLifetime &alive,
-                                                    quint64 generation) const
+bool ChatGroupInviteExclusionsController::isCurrent(
+    const ChatGroupInviteExclusionsController *self, const NotifierLifetime &alive,
+    quint64 generation)
 {
-    return alive && generation == m_generation;
+    return alive && generation == self->m_generation;
 }
 
 QCoro::Task<>
@@ -68,7 +69,7 @@ ChatGroupInviteExclusionsController::runRefresh(ChatGroupInviteExclusionsControl
     const SharedTask<> applications(runScan(self, alive, generation, Scan::applications));
     co_await members;
     co_await applications;
-    if (!self->isCurrent(alive, generation))
+    if (!isCurrent(self, alive, generation))
         co_return;
     ChatGroupInviteExclusionsState next = self->state();
     next.syncing = false;
@@ -110,7 +111,7 @@ ChatGroupInviteExclusionsController::runScan(ChatGroupInviteExclusionsController
                 hasMore = page.hasMore;
                 next = page.nextCursor;
             }
-            if (!self->isCurrent(alive, generation))
+            if (!isCurrent(self, alive, generation))
                 co_return;
             ChatGroupInviteExclusionsState state = self->state();
             for (qint64 id : ids) {
@@ -127,7 +128,7 @@ ChatGroupInviteExclusionsController::runScan(ChatGroupInviteExclusionsController
     } catch (...) {
         failed = true;
     }
-    if (!self->isCurrent(alive, generation))
+    if (!isCurrent(self, alive, generation))
         co_return;
     ChatGroupInviteExclusionsState state = self->state();
     state.syncing = true;

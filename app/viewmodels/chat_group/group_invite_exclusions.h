@@ -49,7 +49,10 @@ private:
                                     NotifierLifetime alive, quint64 generation);
     static QCoro::Task<> runScan(ChatGroupInviteExclusionsController *self, NotifierLifetime alive,
                                  quint64 generation, Scan scan);
-    bool isCurrent(const NotifierLifetime &alive, quint64 generation) const;
+    // Static: a scan resumed after the controller has gone calls it to find
+    // that out, and a member call on a destroyed object is itself undefined.
+    static bool isCurrent(const ChatGroupInviteExclusionsController *self,
+                          const NotifierLifetime &alive, quint64 generation);
 
     std::shared_ptr<ChatGroupRepository> m_repository;
     ChatGroupInviteExclusionScope m_scope;

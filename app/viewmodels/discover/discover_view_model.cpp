@@ -122,17 +122,18 @@ DiscoverViewModel::Request DiscoverViewModel::begin(int tab)
     return Request{lifetime(), m_epoch, m_key, tab, token, m_interactionSequence, m_followSequence};
 }
 
-bool DiscoverViewModel::sameSession(const NotifierLifetime &alive, quint64 epoch,
-                                    const SessionIdentity &key) const
+bool DiscoverViewModel::sameSession(const DiscoverViewModel *self, const NotifierLifetime &alive,
+                                    quint64 epoch, const SessionIdentity &key)
 {
-    return alive && epoch == m_epoch && ref().read(discoverSessionKeyProvider) == key;
+    return alive && epoch == self->m_epoch &&
+           self->ref().read(discoverSessionKeyProvider) == key;
 }
 
 bool DiscoverViewModel::isCurrent(const Request &request) const
 {
     return request.alive && request.epoch == m_epoch &&
            m_tokens.value(request.tab) == request.token &&
-           sameSession(request.alive, request.epoch, request.key);
+           sameSession(this, request.alive, request.epoch, request.key);
 }
 
 void DiscoverViewModel::publish(int tab, const DiscoverTabState &state)
@@ -450,7 +451,7 @@ QCoro::Task<> DiscoverViewModel::changeMembership(DiscoverViewModel *self, Notif
         changed = co_await repository->setMembership(community, change);
     } catch (...) {
     }
-    if (!self->sameSession(alive, epoch, key))
+    if (!sameSession(self, alive, epoch, key))
         co_return;
     DiscoverTabState next = self->state().tab(kDiscoverCommunitiesTab);
     next.pendingCommunityIds.remove(community.id);

@@ -105,8 +105,10 @@ private:
     // Starts a request of `tab`: a new token supersedes the earlier ones.
     Request begin(int tab);
     bool isCurrent(const Request &request) const;
-    bool sameSession(const NotifierLifetime &alive, quint64 epoch,
-                     const SessionIdentity &key) const;
+    // Static: a load resumed after the view model has gone calls it to find
+    // that out, and a member call on a destroyed object is itself undefined.
+    static bool sameSession(const DiscoverViewModel *self, const NotifierLifetime &alive,
+                            quint64 epoch, const SessionIdentity &key);
     void publish(int tab, const DiscoverTabState &state);
     QCoro::Task<> load(int tab, bool refresh, bool background,
                        StoredCopies stored = StoredCopies::Serve);
