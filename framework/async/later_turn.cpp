@@ -40,7 +40,19 @@ void runOnLaterTurn(std::function<void()> work)
         return;
     }
     auto once = std::make_shared<OnceWork>(std::move(work));
-    QMetaObject::invokeMethod(app, [once] { once->run(); }, Qt::QueuedConnection);
+    // Posted to an object of its own, a child of the application, and not to
+    // the application: the application's own queue is thrown away at its end
+    // under the queue's lock, and work run there that deletes an object with
+    // posted events of its own waits for that lock for ever. A child's queue
+    // is thrown away as the child goes, with the lock released.
+    auto *carrier = new QObject(app);
+    QMetaObject::invokeMethod(
+        carrier,
+        [once, carrier] {
+            carrier->deleteLater();
+            once->run();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace orvat

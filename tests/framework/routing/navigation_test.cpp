@@ -293,7 +293,7 @@ TEST(RouterLifetimeTest, APushEndsEvenWhenTheTurnAfterTheRouterNeverComes)
 
     router.reset();
     EXPECT_FALSE(pushed->done);
-    QCoreApplication::removePostedEvents(QCoreApplication::instance());
+    QCoreApplication::removePostedEvents(nullptr);
     EXPECT_TRUE(pushed->done);
 }
 
