@@ -44,6 +44,13 @@ endif()
 set(SORVANE_TEST_TIMEOUT 600)
 set(SORVANE_E2E_TIMEOUT 300)
 
+# GCC 12's flow analysis at -O2 and above reports the moves of std::variant
+# and std::optional members as reads of uninitialised memory; the warning is
+# known to be false there, and an optimised build must print none.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
+
 option(SORVANE_SANITIZE "Build with -fsanitize=address,undefined" OFF)
 if(SORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all

@@ -198,7 +198,8 @@ bool gatherByClass(std::span<Marked> run, std::vector<Marked> &scratch)
             return false;
         classes[count++] = cls;
     }
-    std::sort(classes.begin(), classes.begin() + std::ptrdiff_t(count));
+    // The slots not found hold `none` and sort last.
+    std::sort(classes.begin(), classes.end());
     // The place of each class among the ones found.
     std::array<std::uint8_t, 256> rank;
     for (std::size_t c = 0; c < count; ++c)
