@@ -273,10 +273,15 @@ TEST(CompanionBenefitsPageTest, RefreshesWithinHalfASecondRunOnce)
     EXPECT_EQ(screen.server.count("GET", kAccount), accounts + 1);
     EXPECT_EQ(screen.server.count("GET", kCampaigns), campaigns + 1);
 
+    // Past the half second a tap refreshes again, once the first refresh has
+    // ended (its other reads may still be on their way): tap until one takes.
     screen.advance(std::chrono::milliseconds(600));
-    screen.page()->refreshButton()->click();
-    ASSERT_TRUE(
-        screen.waitFor([&] { return screen.server.count("GET", kAccount) == accounts + 2; }));
+    ASSERT_TRUE(screen.waitFor([&] {
+        screen.page()->refreshButton()->click();
+        return screen.server.count("GET", kAccount) > accounts + 1;
+    }));
+    screen.settle();
+    EXPECT_EQ(screen.server.count("GET", kAccount), accounts + 2);
 }
 
 TEST(CompanionBenefitsPageTest, TheCampaignSwitchShowsOnlyWhenThereIsAChoice)
