@@ -1,6 +1,7 @@
 #include "road_test.h"
 
 #include "engine/engine_host.h"
+#include "tests/support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -61,7 +62,8 @@ std::pair<int, QByteArray> RoadTest::control(const QString &path, const QJsonObj
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(
         request, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    driver->waitUntil([&] { return reply->isFinished(); });
+    // Roads set the stand-in up before the client (and its driver) exists.
+    test::waitUntil([&] { return reply->isFinished(); }, 20000);
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
 
