@@ -40,16 +40,16 @@ protected:
 
 TEST_F(BookmarkGroupRoad, ANewGroupTakesABookmarkFromAllBookmarksAndCountsIt)
 {
-    // The quick action may sit below the fold until scrolled to.
-    QWidget *favorites = reachOnTab(4, [&]() -> QWidget * {
+    // The quick action may sit below the fold until scrolled to, and the
+    // page rebuilds it when the account's counts arrive.
+    const auto favorites = [&]() -> QWidget * {
         for (QAbstractButton *button :
              window->findChildren<QAbstractButton *>(QStringLiteral("mine-quick-action")))
             if (button->isVisible() && button->text() == QStringLiteral("收藏"))
                 return button;
         return nullptr;
-    });
-    ASSERT_NE(favorites, nullptr) << standin->output().toStdString();
-    driver->scrollIntoView(favorites);
+    };
+    ASSERT_NE(reachOnTab(4, favorites), nullptr) << standin->output().toStdString();
     QWidget *page =
         driver->clickUntil(favorites, [&] { return driver->named("bookmark-groups-page"); });
     ASSERT_NE(page, nullptr);

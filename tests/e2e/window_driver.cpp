@@ -109,6 +109,26 @@ QWidget *WindowDriver::clickUntil(QWidget *widget, const std::function<QWidget *
         limitMs);
 }
 
+QWidget *WindowDriver::clickUntil(const std::function<QWidget *()> &target,
+                                  const std::function<QWidget *()> &arrived, int limitMs) const
+{
+    QElapsedTimer sinceClick;
+    return waitFor(
+        [&]() -> QWidget * {
+            if (QWidget *shown = arrived())
+                return shown;
+            if (sinceClick.isValid() && sinceClick.elapsed() < 100)
+                return nullptr;
+            if (QWidget *widget = target(); widget && widget->isVisible()) {
+                scrollIntoView(widget);
+                sinceClick.start();
+                click(widget);
+            }
+            return nullptr;
+        },
+        limitMs);
+}
+
 void WindowDriver::scrollIntoView(QWidget *widget) const
 {
     for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {

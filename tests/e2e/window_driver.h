@@ -45,6 +45,11 @@ public:
     // navigation swallows a tap within 500 ms of the one before it.
     QWidget *clickUntil(QWidget *widget, const std::function<QWidget *()> &arrived,
                         int limitMs = 20000) const;
+    // The same for a widget found anew before each click (and scrolled into
+    // view): a page that rebuilds its rows as data arrives replaces the one
+    // found first.
+    QWidget *clickUntil(const std::function<QWidget *()> &target,
+                        const std::function<QWidget *()> &arrived, int limitMs = 20000) const;
     // Replaces a line edit's text by typing, as a user would.
     void type(QWidget *lineEdit, const QString &text) const;
     // Saves the window to <test output>/<name>.png, to look at.
