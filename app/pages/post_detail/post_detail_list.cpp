@@ -53,6 +53,9 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     m_list->setFailures(PagedListFailures::Hidden);
     m_list->setLoadMoreDistance(int(600));
     m_list->setAccessibleName(QStringLiteral("帖子详情"));
+    // The scroll range changes when the view has laid out new rows.
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { tryPendingScroll(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -183,14 +186,18 @@ void PostDetailList::tryPendingScroll()
     if (!m_pendingScroll)
         return;
     const int row = rowOfKey(postDetailCommentKey(m_pendingScroll->commentId));
-    const QRect rect = row >= 0 ? rowRect(row) : QRect();
-    const int viewport = m_list->viewport()->height();
-    if (row < 0 || !rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible()) {
-        // Not laid out yet: the next layout tries again, a few times at most.
+    if (row < 0) {
+        // Not among the rows: the next few row updates may bring it.
         if (--m_pendingScroll->attemptsLeft <= 0)
             m_pendingScroll.reset();
         return;
     }
+    const QRect rect = rowRect(row);
+    const int viewport = m_list->viewport()->height();
+    // Not laid out (or not shown) yet: the list's next layout tries again.
+    // Counting these would race the view's own delayed layout.
+    if (!rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible())
+        return;
     m_pendingScroll.reset();
     QScrollBar *bar = m_list->verticalScrollBar();
     const int top = rect.top() + bar->value();

@@ -27,7 +27,7 @@ public:
     // The deep-linked comment lands this far down the viewport.
     static constexpr qreal commentAlignment = 0.25;
     static constexpr std::chrono::milliseconds commentScrollDuration{320};
-    // Attempts at a comment whose row is not laid out yet, one per layout.
+    // Row updates a deep-linked comment may take to arrive among the rows.
     static constexpr int commentScrollAttempts = 3;
 
     PostDetailList(std::shared_ptr<const PostDetailRowActions> actions, QWidget *parent = nullptr);
