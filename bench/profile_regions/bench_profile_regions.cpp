@@ -2,7 +2,8 @@
 // size, generated here: 34 provinces (four municipalities, one province
 // without cities), about 340 cities and about 3 000 districts.
 //
-// Decoding: the reply's bytes parsed and read into the catalogue.
+// Decoding: the reply's bytes parsed and read into the catalogue, the parsed
+// form freed; its two steps are shown apart.
 // Opening: the sheet made on the catalogue at a region deep in it, laid out
 // and painted once.
 // Turning: one step of the province wheel (the city and district wheels
@@ -69,12 +70,6 @@ QByteArray catalogueReply(int *cityCount, int *districtCount)
     return toJsonBytes(envelope);
 }
 
-ChinaRegionCatalog decode(const QByteArray &reply)
-{
-    const Json envelope = parseJson(reply);
-    return ChinaRegionCatalog::fromJson(envelope.at("data"));
-}
-
 struct Figures
 {
     double median = 0;
@@ -129,15 +124,26 @@ int main(int argc, char **argv)
     std::printf("catalogue: %d provinces, %d cities, %d districts, %lld bytes\n", kProvinces,
                 cities, districts, static_cast<long long>(reply.size()));
 
-    std::vector<double> decoding;
+    // The catalogue read last time is freed outside the timer; the reply's
+    // parsed form is freed inside, as the application's reply is.
+    std::vector<double> parsing, reading, decoding;
     ChinaRegionCatalog decoded;
     for (int i = 0; i < 200; ++i) {
+        decoded = {};
         QElapsedTimer timer;
         timer.start();
-        decoded = decode(reply);
+        {
+            const Json envelope = parseJson(reply);
+            parsing.push_back(double(timer.nsecsElapsed()) / 1e6);
+            const qint64 parsed = timer.nsecsElapsed();
+            decoded = ChinaRegionCatalog::fromJson(envelope.at("data"));
+            reading.push_back(double(timer.nsecsElapsed() - parsed) / 1e6);
+        }
         decoding.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     print("decoding", figuresOf(decoding), 5);
+    print("  of which parsing the reply", figuresOf(parsing), 5);
+    print("  of which reading the catalogue", figuresOf(reading), 5);
     auto catalog = std::make_shared<const ChinaRegionCatalog>(std::move(decoded));
     const MineRegion current = deepRegion(*catalog);
 

@@ -1,7 +1,10 @@
 // The small rules of the account-settings records.
+#include "app/models/mine/china_region_catalog.h"
 #include "app/models/mine/mine_blocked_user.h"
 #include "app/models/mine/mine_profile.h"
 #include "app/models/mine/sorv_id_settings.h"
+
+#include "app/core/errors/format_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,36 @@ TEST(MineSettingsRecordsTest, ARegionNamesEachLevelOnceAndLeavesOutEmptyOnes)
               QStringLiteral("广东省 广州市 天河区"));
     EXPECT_EQ(region("广东省", "东莞市", "").displayName(), QStringLiteral("广东省 东莞市"));
     EXPECT_EQ(region("某省", "", "").displayName(), QStringLiteral("某省"));
+}
+
+TEST(MineSettingsRecordsTest, ARegionNeedsItsCodeAndNameAsTextWhateverTheMembersOrder)
+{
+    const Json good = Json::parse(R"({"version": "v1", "scope": "cn", "extra": 1, "provinces": [
+        {"name": "北京市", "code": "110000", "children": [
+            {"code": "110100", "name": "北京市", "children": [{"code": "110101", "name": "东城区", "children": []}]}]},
+        {"code": "441900", "name": "东莞市", "children": {"not": "a list"}}]})");
+    const ChinaRegionCatalog catalog = ChinaRegionCatalog::fromJson(good);
+    ASSERT_EQ(catalog.provinces.size(), 2);
+    EXPECT_EQ(catalog.provinces[0].code, QStringLiteral("110000"));
+    EXPECT_EQ(catalog.provinces[0].children[0].children[0].name, QStringLiteral("东城区"));
+    EXPECT_TRUE(catalog.provinces[0].children[0].children[0].children.isEmpty());
+    EXPECT_TRUE(catalog.provinces[1].children.isEmpty());
+
+    const char *const broken[] = {
+        R"({"version": "v1", "scope": "cn", "provinces": [{"name": "无编码"}]})",
+        R"({"version": "v1", "scope": "cn", "provinces": [{"code": "1"}]})",
+        R"({"version": "v1", "scope": "cn", "provinces": [{"code": 110000, "name": "北京市"}]})",
+        R"({"version": "v1", "scope": "cn", "provinces": [{"code": "1", "name": null}]})",
+        R"({"version": "v1", "scope": "cn", "provinces": [{"code": "1", "name": "甲",
+            "children": [{"code": "2", "name": "乙", "children": ["三"]}]}]})",
+        R"({"version": 1, "scope": "cn", "provinces": []})",
+        R"({"scope": "cn", "provinces": []})",
+        R"([])",
+    };
+    for (const char *text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(ChinaRegionCatalog::fromJson(Json::parse(text)), JsonTypeError);
+    }
 }
 
 } // namespace
