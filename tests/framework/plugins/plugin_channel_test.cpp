@@ -129,6 +129,6 @@ TEST(PluginChannel, ACallWhoseLateAnswerIsThrownAwayUnrunStillEnds)
     EXPECT_FALSE(ended); // the answer waits for a later turn
 
     // As when the application ends after its event loop: the turn never comes.
-    QCoreApplication::removePostedEvents(nullptr);
+    QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_EQ(ended, Reason::MissingPlugin);
 }

@@ -293,8 +293,11 @@ TEST(RouterLifetimeTest, APushEndsEvenWhenTheTurnAfterTheRouterNeverComes)
 
     router.reset();
     EXPECT_FALSE(pushed->done);
-    QCoreApplication::removePostedEvents(nullptr);
+    // Only the queued calls go: the router's pages still wait for their
+    // deferred deletion, which the test then runs so that nothing leaks.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_TRUE(pushed->done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
