@@ -137,6 +137,7 @@ bool PostDetailList::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress:
             // The user takes over: paging goes on from where they scroll.
             m_holdLinked = false;
+            m_linkedComment.reset();
             scheduleLayoutReport();
             break;
         default:
@@ -181,10 +182,23 @@ void PostDetailList::scrollToComment(qint64 commentId)
     tryPendingScroll();
 }
 
+std::optional<int> PostDetailList::alignedValue(int row) const
+{
+    const QRect rect = rowRect(row);
+    const int viewport = m_list->viewport()->height();
+    if (!rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible())
+        return std::nullopt;
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const int top = rect.top() + bar->value();
+    return std::clamp(int(std::lround(top - commentAlignment * viewport)), 0, bar->maximum());
+}
+
 void PostDetailList::tryPendingScroll()
 {
-    if (!m_pendingScroll)
+    if (!m_pendingScroll) {
+        keepLinkedCommentInPlace();
         return;
+    }
     const int row = rowOfKey(postDetailCommentKey(m_pendingScroll->commentId));
     if (row < 0) {
         // Not among the rows: the next few row updates may bring it.
@@ -192,27 +206,45 @@ void PostDetailList::tryPendingScroll()
             m_pendingScroll.reset();
         return;
     }
-    const QRect rect = rowRect(row);
-    const int viewport = m_list->viewport()->height();
     // Not laid out (or not shown) yet: the list's next layout tries again.
     // Counting these would race the view's own delayed layout.
-    if (!rect.isValid() || rect.height() <= 0 || viewport <= 0 || !m_list->isVisible())
+    const std::optional<int> target = alignedValue(row);
+    if (!target)
         return;
+    m_linkedComment = m_pendingScroll->commentId;
     m_pendingScroll.reset();
     QScrollBar *bar = m_list->verticalScrollBar();
-    const int top = rect.top() + bar->value();
-    const int target =
-        std::clamp(int(std::lround(top - commentAlignment * viewport)), 0, bar->maximum());
     QPointer<QScrollBar> guard(bar);
-    m_scroll.start(m_clock.get(), bar->value(), target, commentScrollDuration, orvatEaseOutCubic(),
-                   [guard](qreal value) {
-                       if (guard)
-                           guard->setValue(int(std::lround(value)));
+    const int to = *target;
+    m_scroll.start(m_clock.get(), bar->value(), to, commentScrollDuration, orvatEaseOutCubic(),
+                   [this, guard, to](qreal value) {
+                       if (!guard)
+                           return;
+                       guard->setValue(int(std::lround(value)));
+                       // Rows may have moved while it ran.
+                       if (value == to)
+                           scheduleLayoutReport();
                    });
+}
+
+void PostDetailList::keepLinkedCommentInPlace()
+{
+    if (!m_linkedComment || !m_holdLinked || m_scroll.isRunning())
+        return;
+    const int row = rowOfKey(postDetailCommentKey(*m_linkedComment));
+    if (row < 0) {
+        m_linkedComment.reset();
+        return;
+    }
+    QScrollBar *bar = m_list->verticalScrollBar();
+    if (const std::optional<int> target = alignedValue(row); target && *target != bar->value())
+        bar->setValue(*target);
 }
 
 void PostDetailList::showCommentHeader()
 {
+    m_pendingScroll.reset();
+    m_linkedComment.reset();
     const int row = rowOfKey(QStringLiteral("comment-header"));
     if (row < 0)
         return;

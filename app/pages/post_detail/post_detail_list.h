@@ -41,8 +41,9 @@ public:
     void setClock(Clock *clock);
 
     // Scrolls the comment's row a quarter down the viewport, animated. Until
-    // the user scrolls, the thread does not page on: a page of newer roots
-    // would land above the comment and push it out of view.
+    // the user scrolls, the thread does not page on (a page of newer roots
+    // would land above the comment and push it out of view), and rows that
+    // change above it (a picture's height arriving) leave it in its place.
     void scrollToComment(qint64 commentId);
     bool holdsLinkedComment() const { return m_holdLinked; }
     // Brings the comment header to the top of the view.
@@ -66,6 +67,10 @@ protected:
 private:
     void publish();
     void tryPendingScroll();
+    void keepLinkedCommentInPlace();
+    // The scroll value that shows `row` a quarter down the viewport; nothing
+    // while the row is not laid out or the list not shown.
+    std::optional<int> alignedValue(int row) const;
     void scheduleLayoutReport();
     void reportDistanceToEnd();
 
@@ -83,6 +88,7 @@ private:
         int attemptsLeft;
     };
     std::optional<PendingScroll> m_pendingScroll;
+    std::optional<qint64> m_linkedComment; // scrolled to, kept in place while held
     bool m_reportScheduled = false;
     bool m_holdLinked = false;
 };
