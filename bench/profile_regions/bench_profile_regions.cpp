@@ -90,12 +90,16 @@ void print(const char *what, const Figures &f, double limit)
                 f.median, f.p95, f.worst, limit, f.p95 < limit ? "" : "  OVER");
 }
 
-void paint(QWidget &sheet, qreal dpr)
+// Painted into one image per scale, as a window paints into its backing
+// store: a fresh image each frame would time the allocator, not the sheet.
+void paint(QWidget &sheet, QImage &backing, qreal dpr)
 {
-    QImage image(sheet.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::white);
-    QPainter painter(&image);
+    const QSize size = sheet.size() * dpr;
+    if (backing.size() != size)
+        backing = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    backing.setDevicePixelRatio(dpr);
+    backing.fill(Qt::white);
+    QPainter painter(&backing);
     sheet.render(&painter);
 }
 
@@ -148,6 +152,7 @@ int main(int argc, char **argv)
     const MineRegion current = deepRegion(*catalog);
 
     for (const qreal dpr : {1.0, 2.0}) {
+        QImage backing;
         std::vector<double> opening;
         for (int i = 0; i < 100; ++i) {
             QElapsedTimer timer;
@@ -155,14 +160,14 @@ int main(int argc, char **argv)
             RegionPickerSheet sheet(catalog, current);
             sheet.resize(kSheetSize);
             sheet.ensurePolished();
-            paint(sheet, dpr);
+            paint(sheet, backing, dpr);
             opening.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         print(dpr == 1 ? "opening the sheet @1x" : "opening the sheet @2x", figuresOf(opening), 16);
 
         RegionPickerSheet sheet(catalog, current);
         sheet.resize(kSheetSize);
-        paint(sheet, dpr);
+        paint(sheet, backing, dpr);
         ProfileWheel *provinces = sheet.wheels().front();
         std::vector<double> turning;
         for (int round = 0; round < 6; ++round) {
@@ -171,7 +176,7 @@ int main(int argc, char **argv)
                 QElapsedTimer timer;
                 timer.start();
                 provinces->setCurrentIndex(next);
-                paint(sheet, dpr);
+                paint(sheet, backing, dpr);
                 turning.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
