@@ -150,20 +150,29 @@ TEST_F(PostDetailRoad, ANoticeOfACommentOpensThePostAtThatCommentHighlighted)
 
     // The reply sits under the thread's oldest root, far past the first page:
     // the page fetches its context, merges it and scrolls to it.
-    QWidget *highlighted = driver->waitFor([&] {
+    const auto highlightedRow = [&] {
         return visibleOfClass("orvat::PostCommentRow",
                               [](QWidget *w) { return w->property("highlighted").toBool(); });
-    });
+    };
+    QWidget *highlighted = driver->waitFor(highlightedRow);
     ASSERT_NE(highlighted, nullptr) << "the linked reply is shown, highlighted\n"
                                     << standin->output().toStdString();
     QWidget *viewport = highlighted->parentWidget();
     while (viewport && !qobject_cast<QAbstractItemView *>(viewport->parentWidget()))
         viewport = viewport->parentWidget();
     ASSERT_NE(viewport, nullptr);
+    // The scroll ends with the whole reply in view (a quarter down, or lower
+    // when the list ends soon after it), and it stays there while the rows
+    // above it settle. Rows are pooled widgets: the reply's is found anew.
+    QRect shownAt;
     ASSERT_TRUE(driver->waitUntil([&] {
-        const QRect row(highlighted->mapTo(viewport, QPoint()), highlighted->size());
-        return viewport->rect().intersects(row);
-    })) << "the scroll brings it into view";
+        QWidget *row = highlightedRow();
+        if (!row)
+            return false;
+        shownAt = QRect(row->mapTo(viewport, QPoint()), row->size());
+        return viewport->rect().contains(shownAt);
+    })) << "the scroll brings it into view; it sits at y " << shownAt.y() << " of "
+        << viewport->height();
     driver->snapshot(QStringLiteral("post_detail_deep_link"));
 }
 
