@@ -146,8 +146,8 @@ void scrollBench(standin::StandinServer &server)
     const double at1000 = appendCost(client, none, 1000);
     report("one page of 20 appended to 20 rows (median)", at20, 0);
     report("one page of 20 appended to 1000 rows (median)", at1000, 0);
-    std::printf("%-62s %.1fx (target: about the same) %s\n", "append at 1000 against at 20",
-                at1000 / std::max(at20, 1e-6), at1000 <= 3 * std::max(at20, 0.05) ? "ok" : "OVER");
+    std::printf("%-62s %.1fx (target: about 1x, under 2x) %s\n", "append at 1000 against at 20",
+                at1000 / std::max(at20, 1e-6), at1000 < 2 * std::max(at20, 0.05) ? "ok" : "OVER");
 }
 
 } // namespace
