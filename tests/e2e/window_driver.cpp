@@ -94,23 +94,18 @@ QWidget *WindowDriver::clickUntil(QWidget *widget, const std::function<QWidget *
                                   int limitMs) const
 {
     QPointer<QWidget> target(widget);
-    QElapsedTimer sinceClick;
-    return waitFor(
-        [&]() -> QWidget * {
-            if (QWidget *shown = arrived())
-                return shown;
-            if (target && target->isVisible() &&
-                (!sinceClick.isValid() || sinceClick.elapsed() >= 100)) {
-                sinceClick.start();
-                click(target);
-            }
-            return nullptr;
-        },
-        limitMs);
+    return clickUntil([&]() -> QWidget * { return target; }, arrived, limitMs, false);
 }
 
 QWidget *WindowDriver::clickUntil(const std::function<QWidget *()> &target,
                                   const std::function<QWidget *()> &arrived, int limitMs) const
+{
+    return clickUntil(target, arrived, limitMs, true);
+}
+
+QWidget *WindowDriver::clickUntil(const std::function<QWidget *()> &target,
+                                  const std::function<QWidget *()> &arrived, int limitMs,
+                                  bool scroll) const
 {
     QElapsedTimer sinceClick;
     return waitFor(
@@ -120,7 +115,8 @@ QWidget *WindowDriver::clickUntil(const std::function<QWidget *()> &target,
             if (sinceClick.isValid() && sinceClick.elapsed() < 100)
                 return nullptr;
             if (QWidget *widget = target(); widget && widget->isVisible()) {
-                scrollIntoView(widget);
+                if (scroll)
+                    scrollIntoView(widget);
                 sinceClick.start();
                 click(widget);
             }

@@ -56,6 +56,9 @@ public:
     void snapshot(const QString &name) const;
 
 private:
+    QWidget *clickUntil(const std::function<QWidget *()> &target,
+                        const std::function<QWidget *()> &arrived, int limitMs, bool scroll) const;
+
     QWidget *m_window;
 };
 

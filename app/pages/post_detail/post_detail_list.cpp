@@ -53,9 +53,6 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     m_list->setFailures(PagedListFailures::Hidden);
     m_list->setLoadMoreDistance(int(600));
     m_list->setAccessibleName(QStringLiteral("帖子详情"));
-    // The scroll range changes when the view has laid out new rows.
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { tryPendingScroll(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +63,7 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
     m_list->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     m_list->verticalScrollBar()->installEventFilter(this);
+    // The scroll range changes when the view has laid out new rows.
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &PostDetailList::scheduleLayoutReport);
     connect(m_list, &OrvatPagedListView::itemsChanged, this, &PostDetailList::scheduleLayoutReport);

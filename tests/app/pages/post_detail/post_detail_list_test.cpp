@@ -28,6 +28,12 @@ std::vector<PostDetailRow> commentRows(int count, int first = 1)
     return rows;
 }
 
+void settle()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // The page asks for the linked comment while another page still covers it
 // (a push in progress), and its rows keep arriving meanwhile: once shown, the
 // list still scrolls to the comment.
@@ -54,15 +60,8 @@ TEST(PostDetailListTest, ALinkedCommentAskedForWhileTheListIsHiddenIsScrolledToO
     EXPECT_FALSE(list->scrolling());
 
     list->show();
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(list->scrolling()) << "the scroll to the linked comment started once shown";
-}
-
-void settle()
-{
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
 }
 
 // Rows that arrive above the linked comment after the scroll (newer comments,
