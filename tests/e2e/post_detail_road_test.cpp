@@ -103,7 +103,10 @@ TEST_F(PostDetailRoad, ACommentWrittenOnASeededPostComesFirst)
     ASSERT_TRUE(driver->waitUntil([&] { return headerCount() >= 0; }))
         << "the post detail shows its comment header\n"
         << standin->output().toStdString();
-    ASSERT_NE(visibleOfClass("orvat::PostDetailBody", [](QWidget *) { return true; }), nullptr);
+    // The body's pooled row may be placed a moment after the header's.
+    QWidget *body = driver->waitFor(
+        [&] { return visibleOfClass("orvat::PostDetailBody", [](QWidget *) { return true; }); });
+    ASSERT_NE(body, nullptr);
     const int before = headerCount();
     driver->snapshot(QStringLiteral("post_detail"));
 
