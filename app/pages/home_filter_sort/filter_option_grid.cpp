@@ -114,8 +114,11 @@ FilterOptionGrid::FilterOptionGrid(QWidget *parent)
 void FilterOptionGrid::setOptions(const QList<FilterOptionButton *> &options)
 {
     for (FilterOptionButton *old : std::as_const(m_options)) {
-        if (!options.contains(old))
+        if (!options.contains(old)) {
+            // Gone from view (and from assistive tools) at once, not when deleted.
+            old->hide();
             old->deleteLater();
+        }
     }
     m_options = options;
     for (FilterOptionButton *option : std::as_const(m_options)) {

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,7 +76,14 @@ public:
     {
         return find<SortOptionRow>(QStringLiteral("home-filter-sort-") + QString::fromLatin1(key));
     }
-    FilterOptionButton *option(const QString &name) { return find<FilterOptionButton>(name); }
+    // The shown chip: one the catalogue's arrival replaced waits for deletion.
+    FilterOptionButton *option(const QString &name)
+    {
+        for (FilterOptionButton *button : window().findChildren<FilterOptionButton *>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
     void tap(QWidget *widget)
     {
         ASSERT_NE(widget, nullptr);
@@ -353,6 +361,23 @@ TEST(HomeFilterSortPage, AssistiveTechnologyHearsRolesNamesAndStatesAndCanChoose
         QAccessible::queryAccessibleInterface(screen.page()->minimumEdit());
     ASSERT_NE(minimum, nullptr);
     EXPECT_EQ(minimum->text(QAccessible::Name), QStringLiteral("最低粉丝数"));
+}
+
+// Chips replaced when the catalogue arrives leave the view (and assistive
+// tools) at once, though their deletion waits for a later turn.
+TEST(HomeFilterSortPage, ReplacedChipsHideBeforeTheyAreDeleted)
+{
+    FilterOptionGrid grid;
+    auto *loading =
+        new FilterOptionButton(QStringLiteral("全部"), FilterOptionButton::Look::outlined);
+    grid.setOptions({loading});
+    grid.show();
+    QPointer<FilterOptionButton> old(loading);
+    auto *all = new FilterOptionButton(QStringLiteral("全部"), FilterOptionButton::Look::outlined);
+    grid.setOptions({all});
+    ASSERT_FALSE(old.isNull());
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_TRUE(all->isVisible());
 }
 
 } // namespace
