@@ -2,14 +2,15 @@
 // size, generated here: 34 provinces (four municipalities, one province
 // without cities), about 340 cities and about 3 000 districts.
 //
-// Decoding: the reply's bytes parsed and read into the catalogue, the parsed
-// form freed; its two steps are shown apart.
+// Decoding: the reply's envelope checked and its catalogue read straight from
+// the bytes, as the client does; the two steps are shown apart.
 // Opening: the sheet made on the catalogue at a region deep in it, laid out
 // and painted once.
 // Turning: one step of the province wheel (the city and district wheels
 // refilled) and the sheet painted again.
 // Each is timed many times; the median, the 95th percentile and the worst
 // are printed, the sheet's at scale 1 and 2.
+#include "app/api/client/envelope_reading.h"
 #include "app/components/profile_edit/profile_wheel.h"
 #include "app/components/profile_edit/profile_wheel_sheet.h"
 #include "app/constants/orvat_theme.h"
@@ -128,25 +129,28 @@ int main(int argc, char **argv)
     std::printf("catalogue: %d provinces, %d cities, %d districts, %lld bytes\n", kProvinces,
                 cities, districts, static_cast<long long>(reply.size()));
 
-    // The catalogue read last time is freed outside the timer; the reply's
-    // parsed form is freed inside, as the application's reply is.
-    std::vector<double> parsing, reading, decoding;
+    // As the client decodes the reply: the envelope checked without its
+    // `data` (what the interceptors see), then the catalogue read straight
+    // from the bytes. The catalogue read last time is freed outside the timer.
+    std::vector<double> checking, reading, decoding;
     ChinaRegionCatalog decoded;
+    auto read = ChinaRegionCatalog::read;
     for (int i = 0; i < 200; ++i) {
         decoded = {};
         QElapsedTimer timer;
         timer.start();
-        {
-            const Json envelope = parseJson(reply);
-            parsing.push_back(double(timer.nsecsElapsed()) / 1e6);
-            const qint64 parsed = timer.nsecsElapsed();
-            decoded = ChinaRegionCatalog::fromJson(envelope.at("data"));
-            reading.push_back(double(timer.nsecsElapsed() - parsed) / 1e6);
+        if (!successfulEnvelopeWithoutData(reply)) {
+            std::printf("the reply is no successful envelope\n");
+            return 1;
         }
+        checking.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const qint64 checked = timer.nsecsElapsed();
+        decoded = readEnvelopeData(reply, read);
+        reading.push_back(double(timer.nsecsElapsed() - checked) / 1e6);
         decoding.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     print("decoding", figuresOf(decoding), 5);
-    print("  of which parsing the reply", figuresOf(parsing), 5);
+    print("  of which checking the envelope", figuresOf(checking), 5);
     print("  of which reading the catalogue", figuresOf(reading), 5);
     auto catalog = std::make_shared<const ChinaRegionCatalog>(std::move(decoded));
     const MineRegion current = deepRegion(*catalog);

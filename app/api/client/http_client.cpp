@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "envelope_reading.h"
 #include "framework/json/json.h"
 
 #include <QNetworkAccessManager>
@@ -128,6 +129,15 @@ nlohmann::json parseBody(const QByteArray &body)
     if (auto parsed = tryParseJson(body))
         return std::move(*parsed);
     return toStdString(QString::fromUtf8(body));
+}
+
+nlohmann::json parsedData(const QByteArray &body, ReplyParsing parsing)
+{
+    if (parsing == ReplyParsing::EnvelopeWithoutData) {
+        if (auto envelope = successfulEnvelopeWithoutData(body))
+            return std::move(*envelope);
+    }
+    return parseBody(body);
 }
 
 bool sendsBodyByDefault(const QByteArray &method)
@@ -302,6 +312,7 @@ HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
     r.cancelToken = std::move(args.cancelToken);
     r.onSendProgress = std::move(args.onSendProgress);
     r.acceptedStatuses = std::move(args.options.acceptedStatuses);
+    r.replyParsing = args.options.replyParsing;
     for (const auto &interceptor : d->interceptors)
         interceptor->onPrepare(r);
     return r;
@@ -501,7 +512,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append(name, value);
         response.body = reply->readAll();
-        response.data = parseBody(response.body);
+        response.data = parsedData(response.body, request.replyParsing);
         response.finalUrl = reply->url();
         const bool success = (response.statusCode >= 200 && response.statusCode < 300) ||
                              request.acceptedStatuses.contains(response.statusCode);

@@ -33,6 +33,7 @@ struct HttpOptions
     // Statuses outside 200–299 that count as answers, not failures (304 for
     // a revalidated read); such a request is sent past any HTTP cache.
     QList<int> acceptedStatuses;
+    ReplyParsing replyParsing = ReplyParsing::Whole;
 };
 
 struct HttpCallArgs

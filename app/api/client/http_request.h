@@ -57,6 +57,11 @@ private:
     std::variant<std::monostate, nlohmann::ordered_json, FormData, Raw> m_value;
 };
 
+// How a reply's body becomes HttpResponse::data: parsed whole, or, for a reply
+// whose caller reads its envelope's `data` straight from the bytes, the
+// envelope without that member (a failed envelope is still parsed whole).
+enum class ReplyParsing { Whole, EnvelopeWithoutData };
+
 // Everything about one request as the interceptors see it. Repeating a request
 // sends a copy of this, extras included.
 struct HttpRequest
@@ -73,6 +78,7 @@ struct HttpRequest
     std::optional<CancellationToken> cancelToken;
     SendProgress onSendProgress;
     QList<int> acceptedStatuses; // beside 200–299
+    ReplyParsing replyParsing = ReplyParsing::Whole;
 
     // The URL the request goes to: an absolute path as it is, otherwise base + path,
     // with the query parameters appended.

@@ -60,11 +60,18 @@ struct NetworkClientRunner
 {
     static QCoro::Task<nlohmann::json> send(std::shared_ptr<NetworkClient::Private> d, QString path,
                                             QByteArray method, RequestArgs args);
+    static QCoro::Task<QByteArray> sendForReading(std::shared_ptr<NetworkClient::Private> d,
+                                                  QString path, RequestArgs args);
+    // A successful reply, its `data` unwrapped from the envelope; every
+    // failure as the ApiException users see.
+    static QCoro::Task<HttpResponse> answer(std::shared_ptr<NetworkClient::Private> d, QString path,
+                                            QByteArray method, RequestArgs args,
+                                            ReplyParsing parsing);
 };
 
-QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkClient::Private> d,
+QCoro::Task<HttpResponse> NetworkClientRunner::answer(std::shared_ptr<NetworkClient::Private> d,
                                                       QString path, QByteArray method,
-                                                      RequestArgs args)
+                                                      RequestArgs args, ReplyParsing parsing)
 {
     method = method.toUpper();
     try {
@@ -74,9 +81,11 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
         call.cancelToken = std::move(args.cancelToken);
         call.options = std::move(args.options);
         call.options.method = method;
+        call.options.replyParsing = parsing;
         call.onSendProgress = std::move(args.onSendProgress);
         HttpResponse response = co_await d->http->request(path, std::move(call));
-        co_return unwrapEnvelope(response);
+        response.data = unwrapEnvelope(response);
+        co_return response;
     } catch (const ApiException &) {
         throw;
     } catch (const HttpError &e) {
@@ -86,12 +95,36 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
     }
 }
 
+QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkClient::Private> d,
+                                                      QString path, QByteArray method,
+                                                      RequestArgs args)
+{
+    HttpResponse response =
+        co_await answer(std::move(d), std::move(path), std::move(method), std::move(args),
+                        ReplyParsing::Whole);
+    co_return std::move(response.data);
+}
+
+QCoro::Task<QByteArray> NetworkClientRunner::sendForReading(
+    std::shared_ptr<NetworkClient::Private> d, QString path, RequestArgs args)
+{
+    HttpResponse response = co_await answer(std::move(d), std::move(path), "GET", std::move(args),
+                                            ReplyParsing::EnvelopeWithoutData);
+    co_return std::move(response.body);
+}
+
 NetworkClient::NetworkClient(std::shared_ptr<HttpClient> http,
                              std::shared_ptr<DisplayCacheLoader> cache)
     : d(std::make_shared<Private>())
 {
     d->http = std::move(http);
     d->cache = std::move(cache);
+}
+
+QCoro::Task<QByteArray> NetworkClient::requestBodyForReading(const QString &path,
+                                                             RequestArgs args)
+{
+    return NetworkClientRunner::sendForReading(d, path, std::move(args));
 }
 
 QCoro::Task<nlohmann::json> NetworkClient::requestData(const QString &path, QByteArray method,
@@ -177,6 +210,8 @@ void NetworkClient::rethrowDecodeFailure(std::exception_ptr failure)
     } catch (const ApiException &) {
         throw;
     } catch (const FormatException &) {
+        throw invalidResponse(apitexts::malformedReply(), failure);
+    } catch (const JsonFormatError &) {
         throw invalidResponse(apitexts::malformedReply(), failure);
     } catch (const JsonTypeError &) {
         throw invalidResponse(apitexts::wrongTypeReply(), failure);

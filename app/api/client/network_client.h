@@ -2,6 +2,7 @@
 
 #include "app/core/errors/api_exception.h"
 #include "display_cache_loader.h"
+#include "envelope_reading.h"
 #include "http_client.h"
 
 #include <memory>
@@ -46,6 +47,20 @@ public:
                                                 std::move(decoder));
         }
         return request(path, std::move(decoder), "GET", std::move(args));
+    }
+
+    template <typename Reader>
+    using Read = std::decay_t<std::invoke_result_t<Reader &, JsonReader &>>;
+
+    // GET whose envelope `data` the reader takes straight from the reply's
+    // bytes, standing at the value: a large reply read into one record builds
+    // no JSON document. Never through the display cache.
+    template <typename Reader>
+    QCoro::Task<Read<Reader>> getWithReader(const QString &path, Reader reader,
+                                            RequestArgs args = {})
+    {
+        return readWith<Read<Reader>>(requestBodyForReading(path, std::move(args)),
+                                      std::move(reader));
     }
 
     // POST with `data`, cancellation, send progress and options.
@@ -102,6 +117,9 @@ public:
     QCoro::Task<nlohmann::json> requestData(const QString &path, QByteArray method,
                                             RequestArgs args = {});
 
+    // The body of a successful GET whose envelope was checked without its `data`.
+    QCoro::Task<QByteArray> requestBodyForReading(const QString &path, RequestArgs args = {});
+
     QString apiBaseUrl() const;
     bool mobileDisplayCacheEnabled() const;
     const std::shared_ptr<HttpClient> &httpClient() const;
@@ -126,6 +144,17 @@ private:
     {
         const nlohmann::json data = co_await std::move(pending);
         co_return applyDecoder<T>(decoder, data);
+    }
+
+    template <typename T, typename Reader>
+    static QCoro::Task<T> readWith(QCoro::Task<QByteArray> pending, Reader reader)
+    {
+        const QByteArray body = co_await std::move(pending);
+        try {
+            co_return readEnvelopeData(body, reader);
+        } catch (...) {
+            rethrowDecodeFailure(std::current_exception());
+        }
     }
 
     template <typename Decoder> static DisplayCacheLoader::Check checkerOf(const Decoder &decoder)

@@ -134,7 +134,7 @@ NetworkMineAccountRepository::fetchBlockedUsers(std::optional<QString> cursor, i
 QCoro::Task<ChinaRegionCatalog> NetworkMineAccountRepository::fetchChinaRegions()
 {
     const QString path = QStringLiteral("/profile-options/china-regions");
-    return m_client->get(path, ChinaRegionCatalog::fromJson);
+    return m_client->getWithReader(path, ChinaRegionCatalog::read);
 }
 
 QCoro::Task<QList<MineOccupationOption>> NetworkMineAccountRepository::fetchOccupationOptions()

@@ -12,41 +12,36 @@ namespace {
         QStringLiteral("%1.%2 必须是文本").arg(QLatin1String(record), QLatin1String(key)));
 }
 
-QString textOf(const Json &value, const char *key, const char *record)
+QString textOf(JsonReader &value, const char *key, const char *record)
 {
-    if (!value.is_string())
+    if (value.peek() != JsonReader::Kind::String)
         throwNotText(record, key);
-    return toQString(value.get_ref<const std::string &>());
+    return value.readString();
 }
 
-QString requiredText(const Json &object, const char *key, const char *record)
-{
-    const auto it = object.find(key);
-    if (it == object.end())
-        throwNotText(record, key);
-    return textOf(*it, key, record);
-}
+QList<ChinaRegionNode> nodesFrom(JsonReader &list);
 
-QList<ChinaRegionNode> nodesFrom(const Json &list);
-
-// One walk over the node's members instead of a lookup per key: the catalogue
-// holds thousands of nodes, and the walk halves the time of reading it.
-ChinaRegionNode nodeFrom(const Json &value)
+// Members in any order; unknown ones are skipped.
+ChinaRegionNode nodeFrom(JsonReader &value)
 {
-    if (!value.is_object())
+    if (value.peek() != JsonReader::Kind::Object)
         throw JsonTypeError(QStringLiteral("region 必须是对象"));
     ChinaRegionNode node;
     bool hasCode = false;
     bool hasName = false;
-    for (const auto &[key, member] : value.get_ref<const Json::object_t &>()) {
+    value.beginObject();
+    std::string key;
+    while (value.nextMember(key)) {
         if (key == "code") {
-            node.code = textOf(member, "code", "region");
+            node.code = textOf(value, "code", "region");
             hasCode = true;
         } else if (key == "name") {
-            node.name = textOf(member, "name", "region");
+            node.name = textOf(value, "name", "region");
             hasName = true;
         } else if (key == "children") {
-            node.children = nodesFrom(member);
+            node.children = nodesFrom(value);
+        } else {
+            value.skipValue();
         }
     }
     if (!hasCode)
@@ -56,30 +51,48 @@ ChinaRegionNode nodeFrom(const Json &value)
     return node;
 }
 
-// An empty list, or a value that is no list, is no children.
-QList<ChinaRegionNode> nodesFrom(const Json &list)
+// A value that is no list is no children.
+QList<ChinaRegionNode> nodesFrom(JsonReader &list)
 {
     QList<ChinaRegionNode> nodes;
-    if (!list.is_array() || list.empty())
+    if (list.peek() != JsonReader::Kind::Array) {
+        list.skipValue();
         return nodes;
-    nodes.reserve(qsizetype(list.size()));
-    for (const Json &child : list)
-        nodes.append(nodeFrom(child));
+    }
+    list.beginArray();
+    while (list.nextElement())
+        nodes.append(nodeFrom(list));
     return nodes;
 }
 
 } // namespace
 
-ChinaRegionCatalog ChinaRegionCatalog::fromJson(const Json &data)
+ChinaRegionCatalog ChinaRegionCatalog::read(JsonReader &data)
 {
-    if (!data.is_object())
+    if (data.peek() != JsonReader::Kind::Object)
         throw JsonTypeError(QStringLiteral("地区数据必须是对象"));
     ChinaRegionCatalog catalog;
-    catalog.version = requiredText(data, "version", "catalog");
-    catalog.scope = requiredText(data, "scope", "catalog");
-    const auto provinces = data.find("provinces");
-    if (provinces != data.end())
-        catalog.provinces = nodesFrom(*provinces);
+    bool hasVersion = false;
+    bool hasScope = false;
+    data.beginObject();
+    std::string key;
+    while (data.nextMember(key)) {
+        if (key == "version") {
+            catalog.version = textOf(data, "version", "catalog");
+            hasVersion = true;
+        } else if (key == "scope") {
+            catalog.scope = textOf(data, "scope", "catalog");
+            hasScope = true;
+        } else if (key == "provinces") {
+            catalog.provinces = nodesFrom(data);
+        } else {
+            data.skipValue();
+        }
+    }
+    if (!hasVersion)
+        throwNotText("catalog", "version");
+    if (!hasScope)
+        throwNotText("catalog", "scope");
     return catalog;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/json/json.h"
+#include "framework/json/json_reader.h"
 
 #include <QList>
 #include <QString>
@@ -25,9 +25,11 @@ struct ChinaRegionCatalog
     QString scope;
     QList<ChinaRegionNode> provinces;
 
+    // Read straight from the reply's text: the catalogue holds thousands of
+    // nodes, and building a JSON document first took most of the time.
     // `version` and `scope` must be texts, like every node's `code` and
     // `name` (else JsonTypeError); a missing `children` list is empty.
-    static ChinaRegionCatalog fromJson(const Json &data);
+    static ChinaRegionCatalog read(JsonReader &data);
 
     friend bool operator==(const ChinaRegionCatalog &, const ChinaRegionCatalog &) = default;
 };

@@ -144,15 +144,108 @@ TEST_F(NetworkClientTest, ReadsTheEnvelope)
          {},
          Expected{ApiExceptionType::business, QStringLiteral("12"), -5}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.reply.body.toStdString());
-        server.enqueue("GET", "/api/v1/envelope", c.reply);
-        auto task = client.get(QStringLiteral("/envelope"), asJson);
-        if (c.data) {
-            EXPECT_EQ(runTask(std::move(task)), *c.data);
-        } else {
-            expectApiException(failureOf<ApiException>(std::move(task)), *c.failure);
+    // A reader taking `data` from the bytes must see what a decoder sees.
+    const auto readWhole = [](JsonReader &data) {
+        return parseJson(data.skipValue().toByteArray());
+    };
+    for (const bool reading : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.reply.body.toStdString() + (reading ? " (reader)" : ""));
+            server.enqueue("GET", "/api/v1/envelope", c.reply);
+            auto task = reading ? client.getWithReader(QStringLiteral("/envelope"), readWhole)
+                                : client.get(QStringLiteral("/envelope"), asJson);
+            if (c.data) {
+                EXPECT_EQ(runTask(std::move(task)), *c.data);
+            } else {
+                expectApiException(failureOf<ApiException>(std::move(task)), *c.failure);
+            }
         }
+    }
+}
+
+namespace {
+// Notes the parsed body each reply shows the interceptors.
+class BodyWitness final : public Interceptor
+{
+public:
+    explicit BodyWitness(QList<json> *seen)
+        : m_seen(seen)
+    {}
+
+    QCoro::Task<ResponseAction> onResponse(HttpResponse response) override
+    {
+        m_seen->append(response.data);
+        co_return ResponseAction::next(std::move(response));
+    }
+
+    QCoro::Task<ErrorAction> onError(HttpError error) override
+    {
+        m_seen->append(error.response() ? error.response()->data : json());
+        co_return ErrorAction::next(std::move(error));
+    }
+
+private:
+    QList<json> *m_seen;
+};
+} // namespace
+
+TEST_F(NetworkClientTest, AReaderTakesDataFromTheBytesWhileInterceptorsSeeTheEnvelope)
+{
+    QList<json> seen;
+    AppClientOptions options;
+    options.clock = clock;
+    options.baseUrl = server.baseUrl();
+    options.interceptors = {{InterceptorStage::Reply, std::make_shared<BodyWitness>(&seen)}};
+    NetworkClient reading(
+        HttpClientFactory::buildAppClient(QStringLiteral("d"), session.store(), options), nullptr);
+    const auto texts = [](JsonReader &data) {
+        QStringList names;
+        data.beginArray();
+        while (data.nextElement()) {
+            if (data.peek() != JsonReader::Kind::String)
+                throw JsonTypeError(QStringLiteral("name 必须是文本"));
+            names.append(data.readString());
+        }
+        return names;
+    };
+    const auto get = [&] { return reading.getWithReader(QStringLiteral("/names"), texts); };
+
+    // A successful envelope: its other members for the interceptors, the
+    // last of a repeated `data` for the reader, as a whole parse keeps it.
+    server.enqueue("GET", "/api/v1/names",
+                   FakeReply::raw(200, R"({"data":["x"],"code":0,"message":"ok","data":["甲","\u4e59"]})",
+                                  "application/json"));
+    EXPECT_EQ(runTask(get()), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0], (json{{"code", 0}, {"message", "ok"}}));
+
+    // A failed envelope is parsed whole, so diagnostics keep its data.
+    seen.clear();
+    server.enqueue("GET", "/api/v1/names",
+                   FakeReply::envelope(json{{"left", 1}}, 40001, QStringLiteral("不行")));
+    const auto business = failureOf<ApiException>(get());
+    expectApiException(business,
+                       {ApiExceptionType::business, QStringLiteral("不行"), 40001, 200});
+    ASSERT_TRUE(business.data());
+    EXPECT_EQ((*business.data())["left"], 1);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0]["data"], (json{{"left", 1}}));
+
+    // What the reader refuses, and text that is no JSON inside `data`.
+    const QString wrongType = QStringLiteral("服务器返回数据类型异常");
+    const QString malformed = QStringLiteral("服务器返回数据格式异常");
+    const std::pair<QByteArray, QString> refused[] = {
+        {R"({"code":0,"data":["甲",2]})", wrongType},
+        {R"({"code":0,"data":{"a":1}})", malformed},
+        {R"({"code":0})", malformed},
+        {R"({"code":0,"data":["甲",]})", malformed},
+        {"{\"code\":0,\"data\":[\"\xC0\x80\"]}", malformed},
+    };
+    for (const auto &[body, message] : refused) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueue("GET", "/api/v1/names", FakeReply::raw(200, body, "application/json"));
+        expectApiException(failureOf<ApiException>(get()),
+                           {ApiExceptionType::invalidResponse, message});
     }
 }
 

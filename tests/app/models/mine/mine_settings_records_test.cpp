@@ -66,13 +66,21 @@ TEST(MineSettingsRecordsTest, ARegionNamesEachLevelOnceAndLeavesOutEmptyOnes)
     EXPECT_EQ(region("某省", "", "").displayName(), QStringLiteral("某省"));
 }
 
+ChinaRegionCatalog readCatalogue(const QByteArray &text)
+{
+    JsonReader reader(text);
+    ChinaRegionCatalog catalog = ChinaRegionCatalog::read(reader);
+    reader.finish();
+    return catalog;
+}
+
 TEST(MineSettingsRecordsTest, ARegionNeedsItsCodeAndNameAsTextWhateverTheMembersOrder)
 {
-    const Json good = Json::parse(R"({"version": "v1", "scope": "cn", "extra": 1, "provinces": [
-        {"name": "北京市", "code": "110000", "children": [
+    const QByteArray good = QByteArray(R"({"version": "v1", "scope": "cn", "extra": 1, "provinces": [
+        {"name": "北京市", "code": "110000", "level": {"n": [1, "x"]}, "children": [
             {"code": "110100", "name": "北京市", "children": [{"code": "110101", "name": "东城区", "children": []}]}]},
         {"code": "441900", "name": "东莞市", "children": {"not": "a list"}}]})");
-    const ChinaRegionCatalog catalog = ChinaRegionCatalog::fromJson(good);
+    const ChinaRegionCatalog catalog = readCatalogue(good);
     ASSERT_EQ(catalog.provinces.size(), 2);
     EXPECT_EQ(catalog.provinces[0].code, QStringLiteral("110000"));
     EXPECT_EQ(catalog.provinces[0].children[0].children[0].name, QStringLiteral("东城区"));
@@ -92,7 +100,7 @@ TEST(MineSettingsRecordsTest, ARegionNeedsItsCodeAndNameAsTextWhateverTheMembers
     };
     for (const char *text : broken) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ChinaRegionCatalog::fromJson(Json::parse(text)), JsonTypeError);
+        EXPECT_THROW(readCatalogue(text), JsonTypeError);
     }
 }
 
