@@ -423,8 +423,13 @@ void ImConversationsController::writeOfflineCopy()
 QCoro::Task<> ImConversationsController::refresh()
 {
     const ConversationSessionScope scope = scopeNow();
-    if (m_refresh.isValid() && !m_refresh.isDone() && m_refreshScope == scope)
-        return m_refresh.result();
+    if (m_refresh.isValid() && !m_refresh.isDone() && m_refreshScope == scope) {
+        // The running read may have been answered before what prompted this
+        // request (a message just received): one more read follows it.
+        if (!m_refreshAgain.isValid() || m_refreshAgain.isDone())
+            m_refreshAgain = SharedTask<void>(refreshAfter(self(), m_refresh, scope));
+        return m_refreshAgain.result();
+    }
     SharedTask<void> run(runRefresh(self(), scope));
     m_refresh = run;
     m_refreshScope = scope;
@@ -435,6 +440,16 @@ QCoro::Task<> ImConversationsController::refresh()
             s->m_refresh = SharedTask<void>();
     });
     return run.result();
+}
+
+QCoro::Task<> ImConversationsController::refreshAfter(Self self, SharedTask<void> running,
+                                                      ConversationSessionScope scope)
+{
+    co_await ignoring(running.result());
+    // Requests from now on wait for the read this starts, not for this one.
+    self->m_refreshAgain = SharedTask<void>();
+    if (self->isCurrent(scope))
+        co_await self->refresh();
 }
 
 QCoro::Task<> ImConversationsController::runRefresh(Self self, ConversationSessionScope scope)

@@ -34,8 +34,10 @@ class ImConversationsController : public AsyncNotifier<QList<ImConversation>>
 public:
     ~ImConversationsController() override;
 
-    // Reloads; callers of one scope share the run. Never fails: a failure
-    // stays beside the previous list.
+    // Reloads; callers of one scope share the run. A call while a read runs
+    // gets one more read after it, shared by every such call: the running
+    // read may have been answered before what prompted the call. Never
+    // fails: a failure stays beside the previous list.
     QCoro::Task<> refresh();
     // The left-group and guard filters applied again to the list shown.
     void refreshLocalState();
@@ -86,6 +88,8 @@ private:
     static QCoro::Task<QList<ImConversation>> load(Self self, ConversationSessionScope scope);
     static QCoro::Task<QList<ImConversation>> readConversations(Self self);
     static QCoro::Task<> runRefresh(Self self, ConversationSessionScope scope);
+    static QCoro::Task<> refreshAfter(Self self, SharedTask<void> running,
+                                      ConversationSessionScope scope);
     static QCoro::Task<> ensureConnected(Self self);
     static QCoro::Task<> ignoring(QCoro::Task<> work);
     static QCoro::Task<> resynchronize(Self self, ConversationSessionScope scope);
@@ -151,6 +155,8 @@ private:
     QHash<QString, GroupAccessEndRef> m_lastAccess;
     ConversationSessionScope m_refreshScope;
     SharedTask<void> m_refresh;
+    // The read asked for while m_refresh runs, shared by every such request.
+    SharedTask<void> m_refreshAgain;
     SharedTaskSource<void> m_initialLoad;
     StreamSubscription m_events;
     StreamSubscription m_connection;

@@ -227,6 +227,36 @@ TEST_F(ImConversationsControllerTest, ARecalledSummaryHoldsUntilANewerUpdateOrMe
     EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("fresh"));
 }
 
+TEST_F(ImConversationsControllerTest, AMessageDuringAReadIsShownWhenThatReadAnswersWithoutIt)
+{
+    load();
+    // A read is on its way; the service answers it before the message lands.
+    world.client->hangNext(QStringLiteral("loadConversations"));
+    auto running = controller().refresh();
+    ASSERT_TRUE(waitUntil(
+        [this] { return world.client->count(QStringLiteral("loadConversations")) == 2; }));
+    world.client->delayNext(QStringLiteral("loadConversations"), 10ms);
+
+    const ImConversation newer =
+        conversation(ImConversationKind::group, "g1", "2024-06-01T10:05:00Z", "newer");
+    ImMessage message;
+    message.conversationKey = newer.key;
+    message.sentAt = at("2024-06-01T10:05:00Z");
+    send(ImConversationUpdated{{newer}});
+    send(ImMessageReceived{makeImMessage(message)});
+    EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("newer"));
+
+    // The earlier answer lands, then the read the message asked for.
+    world.client->releaseHung();
+    runTask(std::move(running));
+    world.client->conversations = {privateChat("u1"), newer};
+    world.advance(10ms);
+    drainEvents();
+    EXPECT_EQ(world.client->count(QStringLiteral("loadConversations")), 3);
+    EXPECT_EQ(row(QStringLiteral("group:g1"))->lastMessagePreview, QStringLiteral("newer"))
+        << "a read answered before the message must not leave the list behind it";
+}
+
 TEST_F(ImConversationsControllerTest, ALeftGroupGoesAtOnceAndComesBackOnlyWhenJoinedAgain)
 {
     load();
