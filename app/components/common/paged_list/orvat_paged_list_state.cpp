@@ -163,7 +163,7 @@ void OrvatPagedListState::dropLaterCursors()
 
 void OrvatPagedListState::update()
 {
-    std::vector<PagedListEntry> merged;
+    PagedListEntries merged;
     std::vector<std::shared_ptr<const void>> keepAlive;
     QSet<QString> seen;
     AsyncValue<PagedListPage> first;

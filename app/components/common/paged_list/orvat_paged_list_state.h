@@ -65,7 +65,7 @@ private:
     std::function<QCoro::Task<>()> m_onRefresh;
     SharedTask<> m_refreshDone;
     PagedListSnapshot m_snapshot;
-    std::vector<PagedListEntry> m_lastSettled;
+    PagedListEntries m_lastSettled;
     std::vector<std::shared_ptr<const void>> m_lastSettledKeepAlive;
     bool m_refreshing = false;
     bool m_refreshFailed = false;

@@ -2,11 +2,12 @@
 
 namespace orvat {
 
-std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOptions &options)
+PagedRowParts pagedRowParts(const PagedListSnapshot &s, const PagedRowOptions &options)
 {
-    std::vector<PagedRow> rows;
-    rows.reserve(s.items.size() + 6);
-    const auto add = [&rows](PagedRowKind kind) { rows.push_back({kind, {}}); };
+    PagedRowParts parts;
+    parts.items = s.items;
+    std::vector<PagedRow> *rows = &parts.above;
+    const auto add = [&rows](PagedRowKind kind) { rows->push_back({kind, {}}); };
     const bool showFailures = options.failures == PagedListFailures::Shown;
     const bool nothingShown = s.items.empty();
 
@@ -25,9 +26,7 @@ std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOp
     } else if (nothingShown)
         add(PagedRowKind::Empty);
 
-    for (const PagedListEntry &entry : s.items)
-        rows.push_back({PagedRowKind::Item, entry});
-
+    rows = &parts.below;
     if (!s.refreshing && (!nothingShown || s.hasMore || s.liveCursors > 1)) {
         if (s.lastPageLoading)
             add(PagedRowKind::LoadingMore);
@@ -43,6 +42,18 @@ std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOp
         add(PagedRowKind::Footer);
     if (options.bottomInset)
         add(PagedRowKind::BottomInset);
+    return parts;
+}
+
+std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOptions &options)
+{
+    const PagedRowParts parts = pagedRowParts(s, options);
+    std::vector<PagedRow> rows;
+    rows.reserve(parts.above.size() + parts.items.size() + parts.below.size());
+    rows.insert(rows.end(), parts.above.begin(), parts.above.end());
+    for (const PagedListEntry &entry : parts.items)
+        rows.push_back({PagedRowKind::Item, entry});
+    rows.insert(rows.end(), parts.below.begin(), parts.below.end());
     return rows;
 }
 
