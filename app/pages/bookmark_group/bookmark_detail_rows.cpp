@@ -106,6 +106,13 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
 std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
                                                     const BookmarkGroupDetailState &state)
 {
+    return updateBookmarkDetailRows(rows, state, 0);
+}
+
+std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
+                                                    const BookmarkGroupDetailState &state,
+                                                    std::size_t standing)
+{
     std::optional<std::size_t> firstChanged;
     const auto changedAt = [&firstChanged](std::size_t i) {
         if (!firstChanged)
@@ -114,7 +121,7 @@ std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRo
     const auto &posts = state.posts();
     const std::size_t postCount = std::size_t(posts.size());
     const QString label = organiseLabel();
-    for (std::size_t i = 0; i < postCount; ++i) {
+    for (std::size_t i = std::min({standing, postCount, rows.size()}); i < postCount; ++i) {
         if (i < rows.size() && showsPost(rows[i], state, label, posts[qsizetype(i)]))
             continue;
         BookmarkDetailRow row = postRow(state, posts[qsizetype(i)]);

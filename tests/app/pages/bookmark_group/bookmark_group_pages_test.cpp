@@ -359,6 +359,15 @@ TEST(BookmarkGroupDetailPage, AnAppendedPageReachesTheListAsOneInsertionAfterThe
             EXPECT_EQ(model->row(firstPost + 23).entry.item,
                       before[std::size_t(firstPost + 3)].entry.item);
         }
+
+        // A mark set after the append still reaches the row of a post shown before.
+        changed.clear();
+        state.toggleOrganising(QStringLiteral("202"));
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), firstPost + 1);
+        EXPECT_TRUE(static_cast<const BookmarkDetailRow *>(model->row(firstPost + 1).entry.item)
+                        ->organising);
+        EXPECT_EQ(inserted.size(), 1);
     }
 }
 
