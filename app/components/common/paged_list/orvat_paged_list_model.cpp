@@ -22,7 +22,7 @@ void OrvatPagedListModel::setEmptyText(const QString &text)
         emit dataChanged(index(row), index(row));
 }
 
-void OrvatPagedListModel::setRows(PagedRowParts next,
+void OrvatPagedListModel::setRows(PagedRowSections next,
                                   std::vector<std::shared_ptr<const void>> keepAlive)
 {
     // The old pages stay alive until the views have let go of their rows.

@@ -32,7 +32,7 @@ public:
     const QString &emptyText() const { return m_emptyText; }
 
     // Shows `rows`, whose items live in the pages `keepAlive` holds.
-    void setRows(PagedRowParts rows, std::vector<std::shared_ptr<const void>> keepAlive);
+    void setRows(PagedRowSections rows, std::vector<std::shared_ptr<const void>> keepAlive);
 
     const std::vector<PagedRow> &rows() const { return m_rows; }
     const PagedRow &row(int index) const { return m_rows.at(std::size_t(index)); }

@@ -451,7 +451,7 @@ void OrvatPagedListView::stateChanged()
 void OrvatPagedListView::updateRows()
 {
     const PagedListSnapshot &snapshot = m_state->snapshot();
-    m_model->setRows(pagedRowParts(snapshot, m_options), snapshot.keepAlive);
+    m_model->setRows(pagedRowSections(snapshot, m_options), snapshot.keepAlive);
     if (m_pool)
         m_pool->retain(snapshot.items);
     if (m_pressedRow >= m_model->rowCount())

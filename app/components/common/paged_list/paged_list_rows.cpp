@@ -2,11 +2,11 @@
 
 namespace orvat {
 
-PagedRowParts pagedRowParts(const PagedListSnapshot &s, const PagedRowOptions &options)
+PagedRowSections pagedRowSections(const PagedListSnapshot &s, const PagedRowOptions &options)
 {
-    PagedRowParts parts;
-    parts.items = s.items;
-    std::vector<PagedRow> *rows = &parts.above;
+    PagedRowSections sections;
+    sections.items = s.items;
+    std::vector<PagedRow> *rows = &sections.above;
     const auto add = [&rows](PagedRowKind kind) { rows->push_back({kind, {}}); };
     const bool showFailures = options.failures == PagedListFailures::Shown;
     const bool nothingShown = s.items.empty();
@@ -26,7 +26,7 @@ PagedRowParts pagedRowParts(const PagedListSnapshot &s, const PagedRowOptions &o
     } else if (nothingShown)
         add(PagedRowKind::Empty);
 
-    rows = &parts.below;
+    rows = &sections.below;
     if (!s.refreshing && (!nothingShown || s.hasMore || s.liveCursors > 1)) {
         if (s.lastPageLoading)
             add(PagedRowKind::LoadingMore);
@@ -42,18 +42,18 @@ PagedRowParts pagedRowParts(const PagedListSnapshot &s, const PagedRowOptions &o
         add(PagedRowKind::Footer);
     if (options.bottomInset)
         add(PagedRowKind::BottomInset);
-    return parts;
+    return sections;
 }
 
 std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOptions &options)
 {
-    const PagedRowParts parts = pagedRowParts(s, options);
+    const PagedRowSections sections = pagedRowSections(s, options);
     std::vector<PagedRow> rows;
-    rows.reserve(parts.above.size() + parts.items.size() + parts.below.size());
-    rows.insert(rows.end(), parts.above.begin(), parts.above.end());
-    for (const PagedListEntry &entry : parts.items)
+    rows.reserve(sections.above.size() + sections.items.size() + sections.below.size());
+    rows.insert(rows.end(), sections.above.begin(), sections.above.end());
+    for (const PagedListEntry &entry : sections.items)
         rows.push_back({PagedRowKind::Item, entry});
-    rows.insert(rows.end(), parts.below.begin(), parts.below.end());
+    rows.insert(rows.end(), sections.below.begin(), sections.below.end());
     return rows;
 }
 

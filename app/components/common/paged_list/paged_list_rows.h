@@ -51,9 +51,9 @@ struct PagedRowOptions
     bool endOfList = true;
 };
 
-// The rows of a paged list in three parts: the status rows above the items,
+// The rows of a paged list in three sections: the status rows above the items,
 // the items, and the status rows below them.
-struct PagedRowParts
+struct PagedRowSections
 {
     std::vector<PagedRow> above;
     PagedListEntries items;
@@ -61,7 +61,8 @@ struct PagedRowParts
 };
 
 // The rows for `snapshot`; the items are the snapshot's, storage and all.
-PagedRowParts pagedRowParts(const PagedListSnapshot &snapshot, const PagedRowOptions &options);
+PagedRowSections pagedRowSections(const PagedListSnapshot &snapshot,
+                                  const PagedRowOptions &options);
 
 // The same rows in one list, top to bottom.
 std::vector<PagedRow> pagedListRows(const PagedListSnapshot &snapshot,

@@ -161,10 +161,10 @@ protected:
     void show()
     {
         const PagedListSnapshot &snapshot = state->snapshot();
-        following.setRows(pagedRowParts(snapshot, options), snapshot.keepAlive);
-        PagedRowParts parts = pagedRowParts(snapshot, options);
-        parts.items = freshCopy(parts.items);
-        comparing.setRows(std::move(parts), snapshot.keepAlive);
+        following.setRows(pagedRowSections(snapshot, options), snapshot.keepAlive);
+        PagedRowSections sections = pagedRowSections(snapshot, options);
+        sections.items = freshCopy(sections.items);
+        comparing.setRows(std::move(sections), snapshot.keepAlive);
     }
 
     std::map<QString, const void *> objects() const
