@@ -34,13 +34,19 @@ BookmarkDetailRow postRow(const BookmarkGroupDetailState &state,
 }
 
 // Whether a row already shows the post as postRow() would, told without
-// building the row: the common case of a row that stays.
+// building the row: the common case of a row that stays, so it only looks at
+// pointers unless the row is the one organised or acted on.
 bool showsPost(const BookmarkDetailRow &row, const BookmarkGroupDetailState &state,
-               const std::shared_ptr<const FeedPost> &post)
+               const QString &label, const std::shared_ptr<const FeedPost> &post)
 {
-    return row.kind == Kind::post && row.post == post &&
-           row.organising == (state.organising() == row.postId) && state.acting() != row.postId &&
-           row.organiseText == organiseLabel();
+    if (row.kind != Kind::post || row.post != post)
+        return false;
+    const std::optional<QString> &organising = state.organising();
+    if (row.organising != (organising && *organising == row.postId))
+        return false;
+    if (const std::optional<QString> &acting = state.acting(); acting && *acting == row.postId)
+        return false;
+    return row.organiseText.constData() == label.constData() || row.organiseText == label;
 }
 
 // The rows after the posts: paging and the bookmarks that can no longer be viewed.
@@ -100,6 +106,13 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
 std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
                                                     const BookmarkGroupDetailState &state)
 {
+    return updateBookmarkDetailRows(rows, state, 0);
+}
+
+std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
+                                                    const BookmarkGroupDetailState &state,
+                                                    std::size_t standing)
+{
     std::optional<std::size_t> firstChanged;
     const auto changedAt = [&firstChanged](std::size_t i) {
         if (!firstChanged)
@@ -107,8 +120,9 @@ std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRo
     };
     const auto &posts = state.posts();
     const std::size_t postCount = std::size_t(posts.size());
-    for (std::size_t i = 0; i < postCount; ++i) {
-        if (i < rows.size() && showsPost(rows[i], state, posts[qsizetype(i)]))
+    const QString label = organiseLabel();
+    for (std::size_t i = std::min({standing, postCount, rows.size()}); i < postCount; ++i) {
+        if (i < rows.size() && showsPost(rows[i], state, label, posts[qsizetype(i)]))
             continue;
         BookmarkDetailRow row = postRow(state, posts[qsizetype(i)]);
         if (i == rows.size()) {

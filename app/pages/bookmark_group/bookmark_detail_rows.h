@@ -46,5 +46,10 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
 // Returns the first row that changed; none when none did.
 std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
                                                     const BookmarkGroupDetailState &state);
+// The same, for a caller that knows the first `standing` rows still show the
+// state's first posts with its marks: only the rows after them are looked at.
+std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
+                                                    const BookmarkGroupDetailState &state,
+                                                    std::size_t standing);
 
 } // namespace orvat

@@ -256,8 +256,21 @@ void BookmarkGroupDetailPage::openPost(qint64 postId)
 
 void BookmarkGroupDetailPage::update()
 {
-    if (const std::optional<std::size_t> from = updateBookmarkDetailRows(m_rows, *m_state))
+    // Posts are appended or start over and never change once shown: while
+    // the marks stay and the last post shown still holds its place, the rows
+    // of the posts before it stand without a look.
+    const auto &posts = m_state->posts();
+    const std::size_t shown = m_shownPosts;
+    const bool standing =
+        shown > 0 && shown <= std::size_t(posts.size()) && shown <= m_rows.size() &&
+        m_rows[shown - 1].post == posts[qsizetype(shown - 1)] &&
+        m_state->organising() == m_shownOrganising && m_state->acting() == m_shownActing;
+    if (const std::optional<std::size_t> from =
+            updateBookmarkDetailRows(m_rows, *m_state, standing ? shown : 0))
         m_source->setRows(m_rows, *from);
+    m_shownPosts = std::size_t(posts.size());
+    m_shownOrganising = m_state->organising();
+    m_shownActing = m_state->acting();
     refreshHeader();
 }
 

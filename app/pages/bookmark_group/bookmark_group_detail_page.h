@@ -71,6 +71,10 @@ private:
     RowListSource<BookmarkDetailRow> *m_source = nullptr;
     OrvatPagedList<BookmarkDetailRow> *m_list = nullptr;
     std::vector<BookmarkDetailRow> m_rows;
+    // What m_rows showed after the last update: its posts and the marks.
+    std::size_t m_shownPosts = 0;
+    std::optional<QString> m_shownOrganising;
+    std::optional<QString> m_shownActing;
     QProgressBar *m_progress = nullptr;
     QWidget *m_missingCard = nullptr;
     QWidget *m_errorCard = nullptr;

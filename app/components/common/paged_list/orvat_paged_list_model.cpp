@@ -22,30 +22,54 @@ void OrvatPagedListModel::setEmptyText(const QString &text)
         emit dataChanged(index(row), index(row));
 }
 
-void OrvatPagedListModel::setRows(std::vector<PagedRow> next,
+void OrvatPagedListModel::setRows(PagedRowSections next,
                                   std::vector<std::shared_ptr<const void>> keepAlive)
 {
     // The old pages stay alive until the views have let go of their rows.
     const auto previousPages = std::exchange(m_keepAlive, std::move(keepAlive));
 
-    const std::size_t oldSize = m_rows.size();
+    const bool aboveStands =
+        next.above.size() == m_above &&
+        std::equal(next.above.begin(), next.above.end(), m_rows.begin(),
+                   [](const PagedRow &a, const PagedRow &b) { return a.sameRowAs(b); });
+    const std::size_t keptItems = aboveStands ? next.items.sharedPrefix(m_items) : 0;
+    const std::size_t from = aboveStands ? m_above + keptItems : 0;
+
+    std::vector<PagedRow> rows;
+    rows.reserve((aboveStands ? 0 : next.above.size()) + next.items.size() - keptItems +
+                 next.below.size());
+    if (!aboveStands)
+        rows.insert(rows.end(), next.above.begin(), next.above.end());
+    for (std::size_t i = keptItems; i < next.items.size(); ++i)
+        rows.push_back({PagedRowKind::Item, next.items[i]});
+    rows.insert(rows.end(), next.below.begin(), next.below.end());
+
+    m_above = next.above.size();
+    m_items = std::move(next.items);
+    replaceRowsFrom(from, std::move(rows));
+}
+
+void OrvatPagedListModel::replaceRowsFrom(std::size_t from, std::vector<PagedRow> next)
+{
+    const auto at = [from](std::size_t i) { return qsizetype(from + i); };
+    const std::size_t oldSize = m_rows.size() - from;
     const std::size_t newSize = next.size();
     std::size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && m_rows[prefix].sameRowAs(next[prefix]))
+    while (prefix < oldSize && prefix < newSize && m_rows[from + prefix].sameRowAs(next[prefix]))
         ++prefix;
     std::size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           m_rows[oldSize - 1 - suffix].sameRowAs(next[newSize - 1 - suffix]))
+           m_rows[from + oldSize - 1 - suffix].sameRowAs(next[newSize - 1 - suffix]))
         ++suffix;
 
     if (oldSize - suffix > prefix) {
-        beginRemoveRows({}, int(prefix), int(oldSize - suffix - 1));
-        m_rows.erase(m_rows.begin() + qsizetype(prefix), m_rows.end() - qsizetype(suffix));
+        beginRemoveRows({}, int(at(prefix)), int(at(oldSize - suffix - 1)));
+        m_rows.erase(m_rows.begin() + at(prefix), m_rows.end() - qsizetype(suffix));
         endRemoveRows();
     }
     if (newSize - suffix > prefix) {
-        beginInsertRows({}, int(prefix), int(newSize - suffix - 1));
-        m_rows.insert(m_rows.begin() + qsizetype(prefix), next.begin() + qsizetype(prefix),
+        beginInsertRows({}, int(at(prefix)), int(at(newSize - suffix - 1)));
+        m_rows.insert(m_rows.begin() + at(prefix), next.begin() + qsizetype(prefix),
                       next.end() - qsizetype(suffix));
         endInsertRows();
     }
@@ -53,12 +77,17 @@ void OrvatPagedListModel::setRows(std::vector<PagedRow> next,
     int firstChanged = -1;
     int lastChanged = -1;
     for (std::size_t i = 0; i < newSize; ++i) {
-        if (m_rows[i].entry.item == next[i].entry.item)
+        if (i == prefix)
+            i = std::max(i, newSize - suffix); // just inserted
+        if (i >= newSize)
+            break;
+        PagedRow &row = m_rows[from + i];
+        if (row.entry.item == next[i].entry.item)
             continue;
-        m_rows[i] = next[i];
+        row = next[i];
         if (firstChanged < 0)
-            firstChanged = int(i);
-        lastChanged = int(i);
+            firstChanged = int(at(i));
+        lastChanged = int(at(i));
     }
     if (firstChanged >= 0)
         emit dataChanged(index(firstChanged), index(lastChanged));
@@ -66,9 +95,15 @@ void OrvatPagedListModel::setRows(std::vector<PagedRow> next,
 
 int OrvatPagedListModel::rowOf(PagedRowKind kind) const
 {
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].kind == kind)
+    if (kind == PagedRowKind::Item)
+        return m_items.empty() ? -1 : int(m_above);
+    // Status rows sit only above and below the items.
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (i == m_above)
+            i += m_items.size();
+        if (i < m_rows.size() && m_rows[i].kind == kind)
             return int(i);
+    }
     return -1;
 }
 

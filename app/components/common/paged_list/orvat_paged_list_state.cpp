@@ -163,37 +163,57 @@ void OrvatPagedListState::dropLaterCursors()
 
 void OrvatPagedListState::update()
 {
-    std::vector<PagedListEntry> merged;
-    std::vector<std::shared_ptr<const void>> keepAlive;
-    QSet<QString> seen;
+    std::vector<AsyncValue<PagedListPage>> pages; // those with a value, in order
     AsyncValue<PagedListPage> first;
     AsyncValue<PagedListPage> last;
     for (qsizetype i = 0; i < m_cursors.size(); ++i) {
-        const AsyncValue<PagedListPage> page = m_source->page(m_cursors[i]);
+        AsyncValue<PagedListPage> page = m_source->page(m_cursors[i]);
         if (i == 0)
             first = page;
         if (i == m_cursors.size() - 1)
             last = page;
-        const PagedListPage *value = page.valueOrNull();
-        if (!value)
-            continue;
+        if (page.valueOrNull())
+            pages.push_back(std::move(page));
+    }
+
+    // Pages are values that never change: when the pages merged last time
+    // still lead, only the ones after them are merged onto their items.
+    std::size_t kept = 0;
+    while (kept < m_merge.pages.size() && kept < pages.size() &&
+           m_merge.pages[kept].valueOrNull() == pages[kept].valueOrNull())
+        ++kept;
+    if (kept < m_merge.pages.size()) {
+        m_merge = {};
+        kept = 0;
+    }
+    Merge &merge = m_merge;
+    std::vector<std::shared_ptr<const void>> keepAlive;
+    keepAlive.reserve(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const PagedListPage *value = pages[i].valueOrNull();
         keepAlive.push_back(value->storage);
+        if (i < kept)
+            continue;
         // A first page whose keys are known to differ is taken whole: a row
         // source's one page then costs no key set however long it grows.
-        if (merged.empty() && value->keysUnique) {
-            merged = value->entries;
+        if (merge.items.empty() && value->keysUnique) {
+            merge.items = value->entries;
             continue;
         }
-        if (seen.isEmpty())
-            for (const PagedListEntry &entry : merged)
-                seen.insert(entry.key);
+        if (!merge.seenBuilt) {
+            for (const PagedListEntry &entry : merge.items)
+                merge.seen.insert(entry.key);
+            merge.seenBuilt = true;
+        }
         for (const PagedListEntry &entry : value->entries) {
-            if (seen.contains(entry.key))
+            if (merge.seen.contains(entry.key))
                 continue;
-            seen.insert(entry.key);
-            merged.push_back(entry);
+            merge.seen.insert(entry.key);
+            merge.items.push_back(entry);
         }
     }
+    merge.pages = std::move(pages);
+    PagedListEntries merged = merge.items;
 
     if (!m_refreshing && first.hasValue() && !first.hasError()) {
         m_lastSettled = merged;

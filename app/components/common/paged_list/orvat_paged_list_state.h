@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 namespace orvat {
 
@@ -51,6 +52,14 @@ signals:
 
 private:
     struct RefreshGate;
+    // The items merged from the pages with a value.
+    struct Merge
+    {
+        std::vector<AsyncValue<PagedListPage>> pages;
+        PagedListEntries items;
+        QSet<QString> seen; // their keys, once a second page needs them
+        bool seenBuilt = false;
+    };
     static QCoro::Task<> waitFor(std::shared_ptr<RefreshGate> gate);
     static QCoro::Task<> runRefresh(QPointer<OrvatPagedListState> self,
                                     std::shared_ptr<RefreshGate> gate);
@@ -65,7 +74,8 @@ private:
     std::function<QCoro::Task<>()> m_onRefresh;
     SharedTask<> m_refreshDone;
     PagedListSnapshot m_snapshot;
-    std::vector<PagedListEntry> m_lastSettled;
+    Merge m_merge;
+    PagedListEntries m_lastSettled;
     std::vector<std::shared_ptr<const void>> m_lastSettledKeepAlive;
     bool m_refreshing = false;
     bool m_refreshFailed = false;

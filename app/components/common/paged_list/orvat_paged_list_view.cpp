@@ -451,14 +451,9 @@ void OrvatPagedListView::stateChanged()
 void OrvatPagedListView::updateRows()
 {
     const PagedListSnapshot &snapshot = m_state->snapshot();
-    m_model->setRows(pagedListRows(snapshot, m_options), snapshot.keepAlive);
-    if (m_pool) {
-        QList<const void *> items;
-        items.reserve(qsizetype(snapshot.items.size()));
-        for (const PagedListEntry &entry : snapshot.items)
-            items.append(entry.item);
-        m_pool->retain(items);
-    }
+    m_model->setRows(pagedRowSections(snapshot, m_options), snapshot.keepAlive);
+    if (m_pool)
+        m_pool->retain(snapshot.items);
     if (m_pressedRow >= m_model->rowCount())
         m_pressedRow = -1;
     setHoveredRow(-1);

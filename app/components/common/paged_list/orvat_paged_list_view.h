@@ -156,7 +156,7 @@ private:
     QMargins m_insets;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
-    std::vector<PagedListEntry> m_shownItems;
+    PagedListEntries m_shownItems;
 
     QPointer<QWidget> m_outer; // the outer scroll area: reach it through outerArea()
     bool m_outerGiven = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chunked_list.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -24,12 +26,16 @@ struct PagedListEntry
     bool operator==(const PagedListEntry &other) const = default;
 };
 
+// The entries of a page or of a list: copies share their storage, so a long
+// list grown by a page is handed on at the cost of that page.
+using PagedListEntries = ChunkedList<PagedListEntry>;
+
 // One page as a paged list keeps it: its items in server order and the cursor
 // of the page after it (none or empty: this is the last page).
 struct PagedListPage
 {
     std::shared_ptr<const void> storage; // owns what the entries point to
-    std::vector<PagedListEntry> entries;
+    PagedListEntries entries;
     PageCursor nextCursor;
     bool keysUnique = false; // no two entries share a key
 };

@@ -2,11 +2,12 @@
 
 namespace orvat {
 
-std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOptions &options)
+PagedRowSections pagedRowSections(const PagedListSnapshot &s, const PagedRowOptions &options)
 {
-    std::vector<PagedRow> rows;
-    rows.reserve(s.items.size() + 6);
-    const auto add = [&rows](PagedRowKind kind) { rows.push_back({kind, {}}); };
+    PagedRowSections sections;
+    sections.items = s.items;
+    std::vector<PagedRow> *rows = &sections.above;
+    const auto add = [&rows](PagedRowKind kind) { rows->push_back({kind, {}}); };
     const bool showFailures = options.failures == PagedListFailures::Shown;
     const bool nothingShown = s.items.empty();
 
@@ -25,9 +26,7 @@ std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOp
     } else if (nothingShown)
         add(PagedRowKind::Empty);
 
-    for (const PagedListEntry &entry : s.items)
-        rows.push_back({PagedRowKind::Item, entry});
-
+    rows = &sections.below;
     if (!s.refreshing && (!nothingShown || s.hasMore || s.liveCursors > 1)) {
         if (s.lastPageLoading)
             add(PagedRowKind::LoadingMore);
@@ -43,6 +42,18 @@ std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOp
         add(PagedRowKind::Footer);
     if (options.bottomInset)
         add(PagedRowKind::BottomInset);
+    return sections;
+}
+
+std::vector<PagedRow> pagedListRows(const PagedListSnapshot &s, const PagedRowOptions &options)
+{
+    const PagedRowSections sections = pagedRowSections(s, options);
+    std::vector<PagedRow> rows;
+    rows.reserve(sections.above.size() + sections.items.size() + sections.below.size());
+    rows.insert(rows.end(), sections.above.begin(), sections.above.end());
+    for (const PagedListEntry &entry : sections.items)
+        rows.push_back({PagedRowKind::Item, entry});
+    rows.insert(rows.end(), sections.below.begin(), sections.below.end());
     return rows;
 }
 

@@ -51,7 +51,20 @@ struct PagedRowOptions
     bool endOfList = true;
 };
 
-// The rows for `snapshot`.
+// The rows of a paged list in three sections: the status rows above the items,
+// the items, and the status rows below them.
+struct PagedRowSections
+{
+    std::vector<PagedRow> above;
+    PagedListEntries items;
+    std::vector<PagedRow> below;
+};
+
+// The rows for `snapshot`; the items are the snapshot's, storage and all.
+PagedRowSections pagedRowSections(const PagedListSnapshot &snapshot,
+                                  const PagedRowOptions &options);
+
+// The same rows in one list, top to bottom.
 std::vector<PagedRow> pagedListRows(const PagedListSnapshot &snapshot,
                                     const PagedRowOptions &options);
 

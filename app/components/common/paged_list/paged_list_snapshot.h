@@ -9,7 +9,7 @@ struct PagedListSnapshot
 {
     // The merged items of the live pages (first occurrence of a key wins), or
     // the last settled ones while a refresh runs or the first page failed.
-    std::vector<PagedListEntry> items;
+    PagedListEntries items;
     std::vector<std::shared_ptr<const void>> keepAlive; // the pages `items` live in
 
     bool firstPageLoading = true;

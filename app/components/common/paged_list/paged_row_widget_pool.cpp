@@ -78,19 +78,21 @@ int PagedRowWidgetPool::height(const void *item, int width)
     return h;
 }
 
-void PagedRowWidgetPool::retain(const QList<const void *> &items)
+void PagedRowWidgetPool::retain(const PagedListEntries &items)
 {
     // Items that kept their place keep their measures as they are; only the
     // ones past the first change are compared, so a page appended to a long
     // list costs its own items.
-    qsizetype same = 0;
-    while (same < items.size() && same < m_retained.size() && items[same] == m_retained[same])
-        ++same;
-    const QSet<const void *> arrived(items.begin() + same, items.end());
-    for (qsizetype i = same; i < m_retained.size(); ++i) {
-        if (!arrived.contains(m_retained[i])) {
-            m_retainedSet.remove(m_retained[i]);
-            m_heights.remove(m_retained[i]);
+    const std::size_t same = items.sharedPrefix(m_retained);
+    QSet<const void *> arrived;
+    arrived.reserve(qsizetype(items.size() - same));
+    for (std::size_t i = same; i < items.size(); ++i)
+        arrived.insert(items[i].item);
+    for (std::size_t i = same; i < m_retained.size(); ++i) {
+        const void *item = m_retained[i].item;
+        if (!arrived.contains(item)) {
+            m_retainedSet.remove(item);
+            m_heights.remove(item);
         }
     }
     m_retainedSet.unite(arrived);
@@ -100,6 +102,15 @@ void PagedRowWidgetPool::retain(const QList<const void *> &items)
     for (Entry &entry : m_entries)
         if (!m_retainedSet.contains(entry.item))
             entry.item = nullptr; // rebind on next placement
+}
+
+void PagedRowWidgetPool::retain(const QList<const void *> &items)
+{
+    PagedListEntries entries;
+    entries.reserve(std::size_t(items.size()));
+    for (const void *item : items)
+        entries.push_back({QString(), item});
+    retain(entries);
 }
 
 QList<QWidget *> PagedRowWidgetPool::inUse() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paged_list_page.h"
+
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -40,6 +42,8 @@ public:
     // width while the item is retained.
     int height(const void *item, int width);
     // Forgets the measures of items no longer shown; `items` are all shown.
+    // Items that share their storage with the last ones are not looked at.
+    void retain(const PagedListEntries &items);
     void retain(const QList<const void *> &items);
 
     QList<QWidget *> inUse() const;
@@ -62,7 +66,7 @@ private:
     const void *m_measured = nullptr;
     std::vector<Entry> m_entries;
     QHash<const void *, std::pair<int, int>> m_heights; // item -> (width, height)
-    QList<const void *> m_retained;                     // the items of the last retain()
+    PagedListEntries m_retained;                        // the items of the last retain()
     QSet<const void *> m_retainedSet;                   // the same, to look up
 };
 

@@ -44,21 +44,29 @@ public:
     // key, so a page appended to a long list costs its own rows. Of rows that
     // share a key the first shows. A caller that knows its first `unchanged`
     // rows are those of the last call saves comparing them.
+    //
+    // The page shares its storage with the one before it up to the first row
+    // that changed, so the list after it takes an appended page as one.
     void setRows(const std::vector<Row> &rows, std::size_t unchanged = 0)
     {
-        const std::vector<std::shared_ptr<const Row>> &before = *m_held;
+        const ChunkedList<std::shared_ptr<const Row>> &before = m_held;
         unchanged = std::min({unchanged, rows.size(), before.size()});
         std::size_t inPlace = unchanged;
         while (inPlace < rows.size() && inPlace < before.size() &&
                before[inPlace]->key == rows[inPlace].key)
             ++inPlace;
+        std::size_t same = unchanged; // rows kept as they are
+        while (same < inPlace && *before[same] == rows[same])
+            ++same;
 
-        auto held = std::make_shared<std::vector<std::shared_ptr<const Row>>>();
-        held->reserve(rows.size());
-        PagedListPage page;
-        page.entries.reserve(rows.size());
+        ChunkedList<std::shared_ptr<const Row>> held = before;
+        held.truncate(same);
+        PagedListEntries entries = m_entries;
+        entries.truncate(same);
+        held.reserve(rows.size());
+        entries.reserve(rows.size());
         QSet<QString> placed; // keys past the rows kept in place
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t i = same; i < rows.size(); ++i) {
             const Row &row = rows[i];
             std::shared_ptr<const Row> kept;
             if (i < inPlace) {
@@ -72,22 +80,25 @@ public:
                 if (it != m_byKey.constEnd())
                     kept = it->row;
             }
-            if (i >= unchanged && (!kept || !(*kept == row))) {
+            if (!kept || !(*kept == row)) {
                 kept = std::make_shared<const Row>(row);
                 if (i < inPlace)
                     m_byKey.insert(kept->key, {kept, i});
             }
-            page.entries.push_back({kept->key, kept.get()});
-            held->push_back(std::move(kept));
+            entries.push_back({kept->key, kept.get()});
+            held.push_back(std::move(kept));
         }
         for (std::size_t i = inPlace; i < before.size(); ++i)
             m_byKey.remove(before[i]->key);
-        for (std::size_t i = inPlace; i < held->size(); ++i)
-            m_byKey.insert((*held)[i]->key, {(*held)[i], i});
+        for (std::size_t i = inPlace; i < held.size(); ++i)
+            m_byKey.insert(held[i]->key, {held[i], i});
 
-        page.storage = held;
+        PagedListPage page;
+        page.entries = entries;
+        page.storage = std::make_shared<const ChunkedList<std::shared_ptr<const Row>>>(held);
         page.keysUnique = true;
         m_held = std::move(held);
+        m_entries = std::move(entries);
         publish(std::move(page));
     }
 
@@ -100,9 +111,9 @@ private:
         std::size_t at = 0; // its place in m_held
     };
 
-    std::shared_ptr<const std::vector<std::shared_ptr<const Row>>> m_held =
-        std::make_shared<const std::vector<std::shared_ptr<const Row>>>();
-    QHash<QString, Held> m_byKey; // the rows of m_held
+    ChunkedList<std::shared_ptr<const Row>> m_held; // the rows of the last page
+    PagedListEntries m_entries;                     // its entries
+    QHash<QString, Held> m_byKey;                   // the rows of m_held
 };
 
 } // namespace orvat

@@ -15,10 +15,12 @@
 #include "tests/app/pages/support/routed_page_screen.h"
 #include "tests/support/task_probe.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ const QString kUnavailable = QStringLiteral("/api/v1/me/bookmarks/unavailable");
 struct BookmarkWorld
 {
     int groupsStatus = 200; // another status refuses the groups read
+    bool hasMore = false;   // the first page of bookmarks names a next one
     json groups = json::array({{{"id", "g1"}, {"name", "Trip notes"}, {"count", 2}},
                                {{"id", "g2"}, {"name", "美食"}, {"count", 1}},
                                {{"id", "g3"}, {"name", "稍后再看"}, {"count", 0}}});
@@ -71,8 +74,10 @@ struct BookmarkWorld
         const qint64 base = group.isEmpty() ? 100 : group == QLatin1String("g1") ? 200 : 300;
         for (qint64 i = 1; i <= 3; ++i)
             items.push_back(post(base + i));
-        return FakeReply::envelope(
-            {{"items", items}, {"has_more", false}, {"next_cursor", nullptr}});
+        const bool more = hasMore && !request.query.hasQueryItem(QStringLiteral("cursor"));
+        return FakeReply::envelope({{"items", items},
+                                    {"has_more", more},
+                                    {"next_cursor", more ? json("c2") : json(nullptr)}});
     }
 
     FakeReply unavailableList() const
@@ -300,6 +305,69 @@ TEST(BookmarkGroupDetailPage, ReadsEachViewFromItsOwnList)
                   !c.groupQuery.isEmpty());
         EXPECT_EQ(page->deleteButton()->isHidden(), page->state().isSystemView());
         EXPECT_TRUE(page->missingCard()->isHidden());
+    }
+}
+
+TEST(BookmarkGroupDetailPage, AnAppendedPageReachesTheListAsOneInsertionAfterThePosts)
+{
+    for (const bool hasMore : {false, true}) {
+        SCOPED_TRACE(hasMore ? "with the paging row" : "at the end");
+        BookmarkScreen screen(QStringLiteral("/mine/bookmark-groups/g1"),
+                              [hasMore](BookmarkWorld &w) { w.hasMore = hasMore; });
+        auto *page = screen.page<BookmarkGroupDetailPage>();
+        ASSERT_TRUE(page);
+        BookmarkGroupDetailState &state = page->state();
+        ASSERT_TRUE(screen.waitFor([&] {
+            return state.posts().size() == 3 && !state.loading() && !state.unavailableLoading() &&
+                   state.hasMore() == hasMore;
+        }));
+        OrvatPagedListModel *model = page->list()->pagedModel();
+        QAbstractItemModelTester tester(model);
+        const int firstPost = model->rowOf(PagedRowKind::Item);
+        const std::vector<PagedRow> before = model->rows();
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+        QList<FeedPost> next;
+        for (qint64 id = 501; id <= 520; ++id) {
+            FeedPost post;
+            post.id = id;
+            post.title = QStringLiteral("收藏 %1").arg(id);
+            next.append(post);
+        }
+        state.appendPage(next);
+
+        ASSERT_EQ(inserted.size(), 1);
+        EXPECT_EQ(inserted[0][1].toInt(), firstPost + 3);
+        EXPECT_EQ(inserted[0][2].toInt(), firstPost + 22);
+        EXPECT_TRUE(removed.isEmpty());
+        EXPECT_TRUE(changed.isEmpty());
+        // The rows a fresh build gives, the ones shown before as the same objects.
+        QStringList shown;
+        for (const PagedRow &row : model->rows())
+            if (row.kind == PagedRowKind::Item)
+                shown.append(row.entry.key);
+        QStringList built;
+        for (const BookmarkDetailRow &row : bookmarkDetailRows(state))
+            built.append(row.key);
+        EXPECT_EQ(shown, built);
+        EXPECT_EQ(shown.last(), hasMore ? QStringLiteral("more") : QStringLiteral("post:520"));
+        for (int row = firstPost; row < firstPost + 3; ++row)
+            EXPECT_EQ(model->row(row).entry.item, before[std::size_t(row)].entry.item);
+        if (hasMore) {
+            EXPECT_EQ(model->row(firstPost + 23).entry.item,
+                      before[std::size_t(firstPost + 3)].entry.item);
+        }
+
+        // A mark set after the append still reaches the row of a post shown before.
+        changed.clear();
+        state.toggleOrganising(QStringLiteral("202"));
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), firstPost + 1);
+        EXPECT_TRUE(static_cast<const BookmarkDetailRow *>(model->row(firstPost + 1).entry.item)
+                        ->organising);
+        EXPECT_EQ(inserted.size(), 1);
     }
 }
 
