@@ -6,7 +6,7 @@
 // Paging: the list is paged in, 20 users a page, to 2 000. Figure: what one
 // appended page costs (the page taken in, the rows published, laid out and
 // one frame painted), the median of the first five appends against the
-// median of the last five.
+// median of the last five, over three rounds of paging in.
 //
 // Scrolling: the full list scrolled top to bottom and back in steps, each
 // step painted at scale 1 and then 2. Figures: the 95th percentile and the
@@ -75,11 +75,11 @@ public:
     }
 };
 
-void pageIn(BlockedUsersPage &page)
+// Pages the whole list in; what each append cost, in order.
+std::vector<double> pageIn(BlockedUsersPage &page)
 {
     OrvatPagedListView *list = page.list();
     std::vector<double> appends;
-    std::vector<int> sizes;
     while (page.state().hasMore()) {
         const qsizetype before = page.state().users().size();
         QElapsedTimer timer;
@@ -88,7 +88,6 @@ void pageIn(BlockedUsersPage &page)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         paintFrame(*list->viewport(), 1);
         appends.push_back(double(timer.nsecsElapsed()) / 1e6);
-        sizes.push_back(int(before));
         if (page.state().users().size() == before) {
             std::fprintf(stderr, "a page did not arrive\n");
             break;
@@ -96,12 +95,25 @@ void pageIn(BlockedUsersPage &page)
         // What arrives after the page (queued checks, the view's own updates).
         runUntil([] { return false; }, 1ms);
     }
-    std::printf("block list paged in: %lld users, %zu appends\n",
-                qint64(page.state().users().size()), appends.size());
-    if (appends.size() < 10)
-        return;
-    const std::vector<double> first(appends.begin(), appends.begin() + 5);
-    const std::vector<double> last(appends.end() - 5, appends.end());
+    return appends;
+}
+
+// The first and the last five appends of every round, pooled: one round's
+// five milliseconds-long samples swing with the machine.
+void reportAppends(const std::vector<std::vector<double>> &rounds)
+{
+    std::vector<double> first;
+    std::vector<double> last;
+    double worst = 0;
+    for (const std::vector<double> &appends : rounds) {
+        if (appends.size() < 10)
+            return;
+        first.insert(first.end(), appends.begin(), appends.begin() + 5);
+        last.insert(last.end(), appends.end() - 5, appends.end());
+        worst = std::max(worst, *std::max_element(appends.begin(), appends.end()));
+    }
+    std::printf("block list paged in %zu times: %d users, %zu appends each\n", rounds.size(),
+                kUsers, rounds.front().size());
     const double early = median(first);
     const double late = median(last);
     report("append a page at 20-100 users, median", early, 0);
@@ -109,7 +121,7 @@ void pageIn(BlockedUsersPage &page)
     std::printf("%-62s %.2fx (target: about 1x, under 2x) %s\n",
                 "append at 2 000 against append at 20", early > 0 ? late / early : 0.0,
                 early > 0 && late / early < 2.0 ? "ok" : "OVER");
-    report("append a page, worst", *std::max_element(appends.begin(), appends.end()), 0);
+    report("append a page, worst", worst, 0);
 }
 
 void scrollFrames(BlockedUsersPage &page)
@@ -148,21 +160,29 @@ void measureBlockList(standin::StandinServer &server)
         std::fprintf(stderr, "13800000001 could not sign in\n");
         return;
     }
-    BenchClient client(server, *tokens, kPageSize,
-                       {mineAccountRepositoryProvider.overrideWith([](Ref &) {
-                           return std::static_pointer_cast<MineAccountRepository>(
-                               std::make_shared<TwoThousandBlocked>());
-                       })});
-    auto *page = new BlockedUsersPage(client.container());
-    client.show(page);
-    if (!runUntil([&] { return !page->state().loading() && !page->state().users().isEmpty(); })) {
-        std::fprintf(stderr, "the block list did not load\n");
-        return;
+    constexpr int kRounds = 3;
+    std::vector<std::vector<double>> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        BenchClient client(server, *tokens, kPageSize,
+                           {mineAccountRepositoryProvider.overrideWith([](Ref &) {
+                               return std::static_pointer_cast<MineAccountRepository>(
+                                   std::make_shared<TwoThousandBlocked>());
+                           })});
+        auto *page = new BlockedUsersPage(client.container());
+        client.show(page);
+        if (!runUntil(
+                [&] { return !page->state().loading() && !page->state().users().isEmpty(); })) {
+            std::fprintf(stderr, "the block list did not load\n");
+            return;
+        }
+        runUntil([] { return false; }, 300ms);
+        rounds.push_back(pageIn(*page));
+        if (round < kRounds - 1)
+            continue;
+        reportAppends(rounds);
+        runUntil([] { return false; }, 300ms);
+        scrollFrames(*page);
     }
-    runUntil([] { return false; }, 300ms);
-    pageIn(*page);
-    runUntil([] { return false; }, 300ms);
-    scrollFrames(*page);
 }
 
 } // namespace
