@@ -101,8 +101,7 @@ void JsonReader::fail(const char *what) const
 
 void JsonReader::skipWhitespace()
 {
-    while (m_pos != m_end &&
-           (*m_pos == ' ' || *m_pos == '\n' || *m_pos == '\r' || *m_pos == '\t'))
+    while (m_pos != m_end && (*m_pos == ' ' || *m_pos == '\n' || *m_pos == '\r' || *m_pos == '\t'))
         ++m_pos;
 }
 
@@ -155,10 +154,10 @@ void JsonReader::beginObject()
     enter();
 }
 
-bool JsonReader::nextMember(std::string &key)
+bool JsonReader::nextInContainer(char closing)
 {
-    char c = next();
-    if (c == '}') {
+    const char c = next();
+    if (c == closing) {
         ++m_pos;
         --m_depth;
         m_first = false;
@@ -166,15 +165,21 @@ bool JsonReader::nextMember(std::string &key)
     }
     if (!m_first) {
         if (c != ',')
-            fail("expected a comma or a closing brace");
+            fail("expected a comma or the container's end");
         ++m_pos;
-        c = next();
     }
-    if (c != '"')
+    m_first = false;
+    return true;
+}
+
+bool JsonReader::nextMember(std::string &key)
+{
+    if (!nextInContainer('}'))
+        return false;
+    if (next() != '"')
         fail("expected a key");
     scanString(&key);
     expect(':');
-    m_first = false;
     return true;
 }
 
@@ -186,20 +191,7 @@ void JsonReader::beginArray()
 
 bool JsonReader::nextElement()
 {
-    const char c = next();
-    if (c == ']') {
-        ++m_pos;
-        --m_depth;
-        m_first = false;
-        return false;
-    }
-    if (!m_first) {
-        if (c != ',')
-            fail("expected a comma or a closing bracket");
-        ++m_pos;
-    }
-    m_first = false;
-    return true;
+    return nextInContainer(']');
 }
 
 QString JsonReader::readString()

@@ -66,6 +66,9 @@ private:
     char next(); // the next character after whitespace, not consumed
     void expect(char c);
     void enter();
+    // Steps to the open container's next value, past the comma before any
+    // but the first; false at `closing`, which leaves the container.
+    bool nextInContainer(char closing);
     // Steps past a string's closing quote; with `decoded`, writes its text
     // there and returns true, else returns whether it held escapes.
     bool scanString(std::string *decoded);

@@ -104,12 +104,6 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
 }
 
 std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
-                                                    const BookmarkGroupDetailState &state)
-{
-    return updateBookmarkDetailRows(rows, state, 0);
-}
-
-std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
                                                     const BookmarkGroupDetailState &state,
                                                     std::size_t standing)
 {

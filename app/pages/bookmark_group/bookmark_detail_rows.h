@@ -43,13 +43,11 @@ std::vector<BookmarkDetailRow> bookmarkDetailRows(const BookmarkGroupDetailState
 
 // Brings `rows` to bookmarkDetailRows(state), keeping each row whose post and
 // marks did not change, so a page appended to a long list costs its own rows.
-// Returns the first row that changed; none when none did.
-std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
-                                                    const BookmarkGroupDetailState &state);
-// The same, for a caller that knows the first `standing` rows still show the
-// state's first posts with its marks: only the rows after them are looked at.
+// Returns the first row that changed; none when none did. A caller that knows
+// the first `standing` rows still show the state's first posts with its marks
+// has only the rows after them looked at.
 std::optional<std::size_t> updateBookmarkDetailRows(std::vector<BookmarkDetailRow> &rows,
                                                     const BookmarkGroupDetailState &state,
-                                                    std::size_t standing);
+                                                    std::size_t standing = 0);
 
 } // namespace orvat

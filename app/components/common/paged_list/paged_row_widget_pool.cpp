@@ -104,15 +104,6 @@ void PagedRowWidgetPool::retain(const PagedListEntries &items)
             entry.item = nullptr; // rebind on next placement
 }
 
-void PagedRowWidgetPool::retain(const QList<const void *> &items)
-{
-    PagedListEntries entries;
-    entries.reserve(std::size_t(items.size()));
-    for (const void *item : items)
-        entries.push_back({QString(), item});
-    retain(entries);
-}
-
 QList<QWidget *> PagedRowWidgetPool::inUse() const
 {
     QList<QWidget *> out;

@@ -44,7 +44,6 @@ public:
     // Forgets the measures of items no longer shown; `items` are all shown.
     // Items that share their storage with the last ones are not looked at.
     void retain(const PagedListEntries &items);
-    void retain(const QList<const void *> &items);
 
     QList<QWidget *> inUse() const;
     QWidget *widgetFor(const QString &key) const;

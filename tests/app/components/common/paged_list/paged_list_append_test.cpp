@@ -6,6 +6,7 @@
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/paged_list/orvat_paged_list_model.h"
 #include "app/components/common/paged_list/row_list_source.h"
+#include "shown_entries.h"
 #include "tests/support/run_task.h"
 
 #include <QAbstractItemModelTester>
@@ -167,21 +168,8 @@ protected:
         comparing.setRows(std::move(sections), snapshot.keepAlive);
     }
 
-    std::map<QString, const void *> objects() const
-    {
-        std::map<QString, const void *> out;
-        for (const PagedListEntry &entry : state->snapshot().items)
-            out[entry.key] = entry.item;
-        return out;
-    }
-
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const PagedListEntry &entry : state->snapshot().items)
-            out.append(entry.key);
-        return out;
-    }
+    std::map<QString, const void *> objects() const { return test::shownObjects(*state); }
+    QStringList keys() const { return test::shownKeys(*state); }
 
     void TearDown() override { EXPECT_EQ(complaints.lines, QStringList()); }
 

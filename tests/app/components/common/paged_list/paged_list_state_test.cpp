@@ -1,5 +1,6 @@
 #include "app/components/common/paged_list/orvat_paged_list_state.h"
 #include "scripted_pages.h"
+#include "shown_entries.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 
@@ -15,14 +16,6 @@ using test::testPage;
 const PageCursor first = std::nullopt;
 const PageCursor c1 = QStringLiteral("c1");
 const PageCursor c2 = QStringLiteral("c2");
-
-QStringList shown(const OrvatPagedListState &state)
-{
-    QStringList keys;
-    for (const PagedListEntry &entry : state.snapshot().items)
-        keys.append(entry.key);
-    return keys;
-}
 
 QList<PageCursor> cursors(std::initializer_list<PageCursor> list)
 {
@@ -50,14 +43,14 @@ TEST_F(PagedListStateTest, LoadsTheFirstPageAndAppendsTheNextOnesOnRequest)
     pages.serve(c2, testPage("c", 1));
     state = pages.state();
 
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "a3"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "a3"}));
     EXPECT_TRUE(state->snapshot().hasMore);
     EXPECT_FALSE(state->snapshot().firstPageLoading);
 
     loadMoreNow();
     loadMoreNow();
     EXPECT_EQ(state->cursors(), cursors({first, c1, c2}));
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "a3", "b1", "b2", "c1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "a3", "b1", "b2", "c1"}));
     EXPECT_FALSE(state->snapshot().hasMore);
 
     loadMoreNow(); // nothing left: nothing happens
@@ -99,7 +92,7 @@ TEST_F(PagedListStateTest, AnItemOnTwoPagesShowsOnceAtItsFirstPosition)
     pages.serve(c1, pageOf({"z", "w", "x", "v"}));
     state = pages.state();
     loadMoreNow();
-    EXPECT_EQ(shown(*state), QStringList({"x", "y", "z", "w", "v"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"x", "y", "z", "w", "v"}));
 }
 
 TEST_F(PagedListStateTest, LoadMoreWaitsForTheLastPageAndAppendsOncePerTurn)
@@ -147,7 +140,7 @@ TEST_F(PagedListStateTest, TwoQuickRefreshesReloadOnceAndDropTheLaterPages)
     EXPECT_EQ(pages.fetches(first), 2); // the first load and one reload
     EXPECT_EQ(pages.waiting(first), 1);
     // The rows stay as they were while the reload runs.
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "b1", "b2"}));
     EXPECT_TRUE(state->snapshot().refreshing);
 
     pages.answer(first, testPage("n", 1, c1));
@@ -158,7 +151,7 @@ TEST_F(PagedListStateTest, TwoQuickRefreshesReloadOnceAndDropTheLaterPages)
     EXPECT_FALSE(state->isRefreshing());
     EXPECT_FALSE(state->hasRefreshFailed());
     EXPECT_EQ(state->cursors(), cursors({first}));
-    EXPECT_EQ(shown(*state), QStringList({"n1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"n1"}));
     EXPECT_GT(changes.count(), 0);
 
     // Later pages are fetched again as the user scrolls.
@@ -179,13 +172,13 @@ TEST_F(PagedListStateTest, AFailedRefreshKeepsTheRowsAndSaysSo)
     EXPECT_FALSE(refresh.failed()); // the failure is state, not an exception
     EXPECT_TRUE(state->hasRefreshFailed());
     EXPECT_TRUE(state->snapshot().firstPageFailed);
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
 
     // The next refresh clears the failure when it starts.
     pages.serve(first, testPage("b", 1));
     test::runTask(state->refresh().result());
     EXPECT_FALSE(state->hasRefreshFailed());
-    EXPECT_EQ(shown(*state), QStringList({"b1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"b1"}));
 }
 
 TEST_F(PagedListStateTest, APageThatArrivesDuringARefreshIsDropped)
@@ -199,14 +192,14 @@ TEST_F(PagedListStateTest, APageThatArrivesDuringARefreshIsDropped)
     pages.hold(first);
     test::TaskProbe<void> refresh(state->refresh().result());
     pages.answer(c1, testPage("late", 3)); // page 2 lands mid-refresh
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
     EXPECT_TRUE(state->snapshot().refreshing);
 
     pages.answer(first, testPage("n", 2, c1));
     test::drainEvents();
     ASSERT_TRUE(refresh.done());
     EXPECT_EQ(state->cursors(), cursors({first}));
-    EXPECT_EQ(shown(*state), QStringList({"n1", "n2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"n1", "n2"}));
 }
 
 TEST_F(PagedListStateTest, LoadingMoreDuringARefreshDoesNothing)
@@ -233,7 +226,7 @@ TEST_F(PagedListStateTest, RetryingTheLastPageRefetchesOnlyThatPage)
     pages.fail(c1);
     EXPECT_TRUE(state->snapshot().lastPageFailed);
     EXPECT_FALSE(state->snapshot().hasMore);
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
 
     state->retryLastPage();
     state->retryLastPage(); // already loading again: no second fetch
@@ -242,7 +235,7 @@ TEST_F(PagedListStateTest, RetryingTheLastPageRefetchesOnlyThatPage)
     EXPECT_EQ(pages.fetches(first), 1);
 
     pages.answer(c1, testPage("b", 1));
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "b1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "b1"}));
     EXPECT_FALSE(state->snapshot().lastPageFailed);
 }
 
@@ -272,7 +265,7 @@ TEST_F(PagedListStateTest, TheRefreshCallbackRunsAfterTheFirstPageAndItsFailureC
     test::runTask(state->refresh().result());
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(state->hasRefreshFailed());
-    EXPECT_EQ(shown(*state), QStringList({"a1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1"}));
 }
 
 TEST_F(PagedListStateTest, AFailedFirstLoadShowsNothingAndARefreshRecovers)
@@ -282,12 +275,12 @@ TEST_F(PagedListStateTest, AFailedFirstLoadShowsNothingAndARefreshRecovers)
     EXPECT_TRUE(state->snapshot().firstPageLoading);
     pages.fail(first);
     EXPECT_TRUE(state->snapshot().firstPageFailed);
-    EXPECT_TRUE(shown(*state).isEmpty());
+    EXPECT_TRUE(test::shownKeys(*state).isEmpty());
     EXPECT_FALSE(state->hasRefreshFailed());
 
     pages.serve(first, testPage("a", 1));
     test::runTask(state->refresh().result());
-    EXPECT_EQ(shown(*state), QStringList({"a1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1"}));
     EXPECT_FALSE(state->snapshot().firstPageFailed);
 }
 

@@ -24,18 +24,18 @@ protected:
                             &viewport};
     int items[5] = {10, 20, 30, 40, 50};
 
-    QList<const void *> listOf(std::initializer_list<int> indices)
+    PagedListEntries listOf(std::initializer_list<int> indices)
     {
-        QList<const void *> out;
+        PagedListEntries out;
         for (int i : indices)
-            out.append(&items[i]);
+            out.push_back({QString::number(i), &items[i]});
         return out;
     }
 
-    void measureAll(const QList<const void *> &list)
+    void measureAll(const PagedListEntries &list)
     {
-        for (const void *item : list)
-            EXPECT_EQ(pool.height(item, 300), *static_cast<const int *>(item));
+        for (const PagedListEntry &entry : list)
+            EXPECT_EQ(pool.height(entry.item, 300), *static_cast<const int *>(entry.item));
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(PagedRowWidgetPoolTest, ItemsStillShownKeepTheirMeasuresAndOthersAreMeasu
     const struct
     {
         const char *name;
-        QList<const void *> list;
+        PagedListEntries list;
         std::map<int, int> measuresAfter; // item index -> times measured in all
     } steps[] = {
         {"appended", listOf({0, 1, 2, 3, 4}), {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},

@@ -2,6 +2,7 @@
 #include "app/components/common/paged_list/provider_paged_list_source.h"
 #include "framework/state/provider.h"
 #include "scripted_pages.h"
+#include "shown_entries.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
 
@@ -29,14 +30,6 @@ inline const FutureProviderFamily<TestPage, QString> testPageProvider(loadTestPa
 const PageCursor first = std::nullopt;
 const PageCursor c1 = QStringLiteral("c1");
 
-QStringList shown(const OrvatPagedListState &state)
-{
-    QStringList keys;
-    for (const PagedListEntry &entry : state.snapshot().items)
-        keys.append(entry.key);
-    return keys;
-}
-
 class ProviderPagedListTest : public ::testing::Test
 {
 protected:
@@ -58,16 +51,16 @@ TEST_F(ProviderPagedListTest, PagesLiveInTheProvidersAndDroppedOnesDispose)
     pages.serve(c1, testPage("b", 2));
     auto state = makeState();
     test::drainEvents();
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
 
     state->loadMore();
     test::drainEvents();
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "b1", "b2"}));
     EXPECT_TRUE(container.exists(testPageProvider(QStringLiteral("c1"))));
 
     // A second list of the same pages reads them from the providers.
     auto twin = makeState();
-    EXPECT_EQ(shown(*twin), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*twin), QStringList({"a1", "a2"}));
     EXPECT_EQ(pages.fetches(first), 1);
     twin.reset();
 
@@ -94,12 +87,12 @@ TEST_F(ProviderPagedListTest, AFirstPageReloadedElsewhereDropsTheLaterPages)
     pages.hold(first);
     container.invalidate(testPageProvider(QString())); // another screen reloads it
     EXPECT_EQ(state->cursors().size(), 2);             // nothing changes while it loads
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2", "b1", "b2"}));
 
     pages.answer(first, testPage("n", 1, c1));
     test::drainEvents();
     EXPECT_EQ(state->cursors().size(), 1);
-    EXPECT_EQ(shown(*state), QStringList({"n1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"n1"}));
     EXPECT_TRUE(state->snapshot().hasMore);
 }
 
@@ -114,7 +107,7 @@ TEST_F(ProviderPagedListTest, ARefreshWhileTheFirstPageLoadsWaitsForThatLoad)
     test::drainEvents();
     EXPECT_TRUE(refresh.done());
     EXPECT_FALSE(state->hasRefreshFailed());
-    EXPECT_EQ(shown(*state), QStringList({"a1"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1"}));
 }
 
 TEST_F(ProviderPagedListTest, AFailedRefreshThroughTheProviderKeepsTheRows)
@@ -128,7 +121,7 @@ TEST_F(ProviderPagedListTest, AFailedRefreshThroughTheProviderKeepsTheRows)
     test::drainEvents();
     ASSERT_TRUE(refresh.done());
     EXPECT_TRUE(state->hasRefreshFailed());
-    EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+    EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
 }
 
 // A screen's list state kept by a provider, so it outlives the screen.
@@ -150,7 +143,7 @@ TEST(ProviderHeldPagedList, LivesInTheContainerAndEndsWithIt)
         state->loadMore();
         test::drainEvents();
         EXPECT_EQ(container.read(testListStateProvider), state);
-        EXPECT_EQ(shown(*state), QStringList({"a1", "a2"}));
+        EXPECT_EQ(test::shownKeys(*state), QStringList({"a1", "a2"}));
         EXPECT_EQ(pages.waiting(c1), 1);
     } // a page is still loading when the container ends
     pages.answer(c1, testPage("b", 1));

@@ -1,5 +1,6 @@
 #include "app/components/common/paged_list/orvat_paged_list_state.h"
 #include "app/components/common/paged_list/row_list_source.h"
+#include "shown_entries.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -38,21 +39,8 @@ protected:
     }
 
     // The rows shown, by key, with the object each is read from.
-    std::map<QString, const void *> shown() const
-    {
-        std::map<QString, const void *> out;
-        for (const PagedListEntry &entry : state->snapshot().items)
-            out[entry.key] = entry.item;
-        return out;
-    }
-
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const PagedListEntry &entry : state->snapshot().items)
-            out.append(entry.key);
-        return out;
-    }
+    std::map<QString, const void *> shown() const { return test::shownObjects(*state); }
+    QStringList keys() const { return test::shownKeys(*state); }
 };
 
 TEST_F(RowListSourceTest, UnchangedRowsKeepTheirObjectsWhereverTheyMove)
@@ -151,10 +139,7 @@ TEST(PagedListUniqueKeysTest, APageAfterAFirstWithUniqueKeysStillLeavesOutItsKey
     test::drainEvents();
     state.loadMore();
     test::drainEvents();
-    QStringList keys;
-    for (const PagedListEntry &entry : state.snapshot().items)
-        keys.append(entry.key);
-    EXPECT_EQ(keys, QStringList({"x", "y", "z", "w"}));
+    EXPECT_EQ(test::shownKeys(state), QStringList({"x", "y", "z", "w"}));
 }
 
 } // namespace
