@@ -149,6 +149,11 @@ struct FakeRestServer::Private
     };
 
     std::shared_ptr<Clock> clock;
+    // A real-time lag on every immediate reply, from SORVANE_TEST_REPLY_LAG_MS:
+    // a run with it set finds the tests that assume a reply lands within a
+    // turn or two of the request, as a loaded machine shows at random.
+    std::chrono::milliseconds lag{qEnvironmentVariableIntValue("SORVANE_TEST_REPLY_LAG_MS")};
+    std::shared_ptr<Clock> lagClock = std::make_shared<SystemClock>();
     Server server{this};
     quint16 port = 0;
     QList<RecordedRequest> log;
@@ -160,6 +165,22 @@ struct FakeRestServer::Private
     std::vector<TimerHandle> timers;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     bool holdingEverything = false;
+
+    void answerLater(PendingAnswer pending, const FakeReply &reply, Clock &on,
+                     std::chrono::milliseconds delay)
+    {
+        // The responder stays here, so none outlives the server.
+        const quint64 id = nextDelayId++;
+        delayed.emplace(id, std::make_pair(std::move(pending), reply));
+        std::weak_ptr<bool> weakAlive = alive;
+        timers.push_back(on.singleShot(delay, [this, weakAlive, id] {
+            if (!weakAlive.lock())
+                return;
+            auto node = delayed.extract(id);
+            if (!node.empty())
+                answer(node.mapped().first, node.mapped().second);
+        }));
+    }
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket,
                 QHttpServerResponder responder)
@@ -192,22 +213,14 @@ struct FakeRestServer::Private
                               QPointer<QTcpSocket>(socket), key};
         switch (reply.timing) {
         case FakeReply::Timing::Now:
-            answer(pending, reply);
+            if (lag.count() > 0)
+                answerLater(std::move(pending), reply, *lagClock, lag);
+            else
+                answer(pending, reply);
             break;
-        case FakeReply::Timing::Delayed: {
-            // The responder stays here, so none outlives the server.
-            const quint64 id = nextDelayId++;
-            delayed.emplace(id, std::make_pair(std::move(pending), reply));
-            std::weak_ptr<bool> weakAlive = alive;
-            timers.push_back(clock->singleShot(reply.delay, [this, weakAlive, id] {
-                if (!weakAlive.lock())
-                    return;
-                auto node = delayed.extract(id);
-                if (!node.empty())
-                    answer(node.mapped().first, node.mapped().second);
-            }));
+        case FakeReply::Timing::Delayed:
+            answerLater(std::move(pending), reply, *clock, reply.delay);
             break;
-        }
         case FakeReply::Timing::Held:
             held.push_back(std::move(pending));
             break;

@@ -237,7 +237,9 @@ TEST(MembershipEditorPage, LeavingWithAPendingSaveAsksAndReopeningChecksTheOutco
     ASSERT_TRUE(
         screen.waitFor([&] { return screen.server.requestsTo("GET", lookup).size() == 1; }));
     ASSERT_TRUE(screen.waitFor([&] { return screen.state().retryAllowed; }));
-    EXPECT_NE(screen.button(QStringLiteral("原样重试本次保存")), nullptr);
+    // The page shows the retry once its catalogue is in, which may come later.
+    EXPECT_TRUE(screen.waitFor(
+        [&] { return screen.button(QStringLiteral("原样重试本次保存")) != nullptr; }));
     EXPECT_EQ(screen.server.requestsTo("POST", kCommands).size(), 1);
 }
 

@@ -322,11 +322,13 @@ TEST(DiscoverPage, TheCommunityTabListsJoinedThenRecommended)
                                                discoverCommunity(32, "读书会", true),
                                                discoverCommunity(33, "露营", false)});
     });
+    const QStringList expected{QStringLiteral("title:已加入的社区（0）"),
+                               QStringLiteral("title:推荐社区"), QStringLiteral("recommended:桌游夜"),
+                               QStringLiteral("recommended:露营")};
     ASSERT_TRUE(waitUntil([&] { return loaded(screen, 2); }));
-    EXPECT_EQ(screen.rowSummary(2),
-              (QStringList{QStringLiteral("title:已加入的社区（0）"),
-                           QStringLiteral("title:推荐社区"), QStringLiteral("recommended:桌游夜"),
-                           QStringLiteral("recommended:露营")}));
+    // The rows follow the loaded state on a later turn.
+    waitUntil([&] { return screen.rowSummary(2) == expected; });
+    EXPECT_EQ(screen.rowSummary(2), expected);
     saveSnapshots(screen.window(), QStringLiteral("discover-communities"));
 
     // Joining: the card's button is busy until the service answers.

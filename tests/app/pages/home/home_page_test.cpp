@@ -237,8 +237,10 @@ TEST(HomePage, AFailedCategorySwitchHoldsTheOldContentOutOfReach)
     // A successful refresh gives them back.
     screen.page()->refreshFromUser();
     ASSERT_TRUE(waitUntil([&] { return !top->refreshNotice()->isVisible(); }));
-    screen.settle();
-    EXPECT_TRUE(operation(screen, 31)->isEnabled());
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget *tile = operation(screen, 31);
+        return tile && tile->isEnabled();
+    }));
     EXPECT_TRUE(top->featuredScroll()->isEnabled());
 }
 
