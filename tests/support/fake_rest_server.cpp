@@ -4,6 +4,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <deque>
@@ -12,6 +13,38 @@
 namespace orvat::test {
 
 namespace {
+
+// A real-time lag on every immediate reply, from SORVANE_TEST_REPLY_LAG_MS
+// ("40", or "0-40" for a lag drawn per reply, which also reorders replies).
+// A run with it set finds the tests that assume a reply lands within a turn or
+// two of its request, or before a later one, as a loaded machine shows at random.
+struct ReplyLag
+{
+    std::chrono::milliseconds least{0};
+    std::chrono::milliseconds most{0};
+
+    std::chrono::milliseconds draw() const
+    {
+        const auto spread = static_cast<quint32>((most - least).count());
+        return least + std::chrono::milliseconds(QRandomGenerator::global()->bounded(spread + 1));
+    }
+};
+
+ReplyLag replyLagFromEnvironment()
+{
+    const QByteArray text = qgetenv("SORVANE_TEST_REPLY_LAG_MS");
+    if (text.isEmpty())
+        return {};
+    const QList<QByteArray> bounds = text.split('-');
+    bool leastOk = false;
+    bool mostOk = false;
+    const int least = bounds.first().toInt(&leastOk);
+    const int most = bounds.last().toInt(&mostOk);
+    if (bounds.size() > 2 || !leastOk || !mostOk || least < 0 || most < least)
+        qFatal("SORVANE_TEST_REPLY_LAG_MS: expected milliseconds as N or N-M");
+    return {std::chrono::milliseconds(least), std::chrono::milliseconds(most)};
+}
+
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
@@ -149,10 +182,7 @@ struct FakeRestServer::Private
     };
 
     std::shared_ptr<Clock> clock;
-    // A real-time lag on every immediate reply, from SORVANE_TEST_REPLY_LAG_MS:
-    // a run with it set finds the tests that assume a reply lands within a
-    // turn or two of the request, as a loaded machine shows at random.
-    std::chrono::milliseconds lag{qEnvironmentVariableIntValue("SORVANE_TEST_REPLY_LAG_MS")};
+    ReplyLag lag = replyLagFromEnvironment();
     std::shared_ptr<Clock> lagClock = std::make_shared<SystemClock>();
     Server server{this};
     quint16 port = 0;
@@ -213,8 +243,8 @@ struct FakeRestServer::Private
                               QPointer<QTcpSocket>(socket), key};
         switch (reply.timing) {
         case FakeReply::Timing::Now:
-            if (lag.count() > 0)
-                answerLater(std::move(pending), reply, *lagClock, lag);
+            if (lag.most.count() > 0)
+                answerLater(std::move(pending), reply, *lagClock, lag.draw());
             else
                 answer(pending, reply);
             break;

@@ -179,8 +179,12 @@ TEST(TokenRecovery, ARefusedRefreshSignsOutExactlyOnce)
         auto a = w.getMe();
         auto b = w.getMe();
         auto d = w.getMe();
-        ASSERT_TRUE(waitUntil(
-            [&] { return w.server.heldCount() == 1 && w.server.count("GET", kMe) == 3; }));
+        // Every 401 is in (only the refresh is left on the wire): one that came
+        // after the sign-out would rightly end as cancelled instead.
+        ASSERT_TRUE(waitUntil([&] {
+            return w.server.heldCount() == 1 && w.server.count("GET", kMe) == 3 &&
+                   w.http->inFlightCount() == 1;
+        }));
         w.server.release(c.refreshReply);
         for (auto *task : {&a, &b, &d}) {
             const auto error = failureOf<ApiException>(std::move(*task));

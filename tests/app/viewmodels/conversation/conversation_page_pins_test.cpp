@@ -85,6 +85,8 @@ protected:
         ConversationPageState &page = world.openGroup();
         EXPECT_TRUE(world.settle(page));
         EXPECT_TRUE(runTask(page.refreshGroupMessagePin()).has_value());
+        // The group context's own pin load may still be answering.
+        EXPECT_TRUE(until([&] { return world.networkQuiet(); }));
         return page;
     }
     bool until(const std::function<bool()> &done)

@@ -265,6 +265,12 @@ public:
             return !page.loading();
         });
     }
+    // No REST reply is still on its way: work the page started in the
+    // background has had its answer.
+    bool networkQuiet()
+    {
+        return container().read(networkClientProvider)->httpClient()->inFlightCount() == 0;
+    }
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
 
 private:

@@ -107,7 +107,10 @@ public:
                 return FakeReply::envelope(json::object());
             });
         });
-        waitFor([this] { return page() && page()->shownMessageState() == page()->list(); });
+        // The messages and the order are read apart; either may come first.
+        waitFor([this] {
+            return page() && page()->shownMessageState() == page()->list() && orderShown();
+        });
     }
 
     std::shared_ptr<MessagesWorld> world;
@@ -159,6 +162,15 @@ public:
         QTest::keyClick(page()->input(), Qt::Key_Return, modifiers);
     }
     bool runnerBusy() { return container().read(companionCommandsProvider).isLoading(); }
+    // The order's summary, or its failure, is on screen.
+    bool orderShown() const
+    {
+        const auto shown = [this](const char *name) {
+            auto *widget = page()->findChild<QWidget *>(QLatin1String(name));
+            return widget && widget->isVisible();
+        };
+        return shown("companion-messages-summary-row") || shown("companion-messages-summary-error");
+    }
 };
 
 TEST(CompanionMessagesPage, ShowsTheOrderAndItsNewestPageAsBubbles)
