@@ -77,9 +77,12 @@ protected:
     }
 
     void synchronize(bool reconcile = false) { runTask(sync->synchronize(scope, reconcile)); }
-    std::optional<FormatException> formatFailure()
+    // The limit only stops a hung run; a thousand round trips on a loaded
+    // machine may take more than the usual ten seconds.
+    std::optional<FormatException> formatFailure(
+        std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
-        return thrownBy<FormatException>(sync->synchronize(scope));
+        return thrownBy<FormatException>(sync->synchronize(scope), limit);
     }
 
     QStringList afterIds() const
@@ -199,7 +202,7 @@ TEST_F(C2cGuardSyncTest, TheFeedIsReadForAtMostAThousandPages)
         const qint64 after = request.query.queryItemValue(QStringLiteral("after_id")).toLongLong();
         return page(json::array({guardJson(after + 1, 5, QStringLiteral("u5"))}), true, after + 1);
     });
-    const std::optional<FormatException> failure = formatFailure();
+    const std::optional<FormatException> failure = formatFailure(std::chrono::minutes(2));
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message(), QStringLiteral("C2C guard page budget exceeded"));
     EXPECT_EQ(server.count("GET", kGuards), 1000);
