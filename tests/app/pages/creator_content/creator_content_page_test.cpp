@@ -145,12 +145,17 @@ public:
                 return row->card();
         return nullptr;
     }
+    // The comments, and what the viewer may do with them (read apart), are in.
     bool loaded()
     {
-        return waitFor([&] {
+        const bool in = waitFor([&] {
             return management() && !comments()->state().loading &&
-                   !comments()->state().items.isEmpty() && card(1) != nullptr;
+                   !comments()->state().items.isEmpty() && card(1) != nullptr &&
+                   networkQuiet();
         });
+        // The cards take up the capabilities on a later turn.
+        settle();
+        return in;
     }
 
     std::shared_ptr<ContentWorld> world;

@@ -15,9 +15,11 @@
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/app/api/client/network_quiet.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wait_until.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -145,6 +147,8 @@ MessagesScreen::MessagesScreen(Options options)
     m_window->resize(options.size);
     m_window->show();
     settle();
+    // The first reads are answered before a test changes what they return.
+    waitUntil([this] { return networkQuiet(*m_container); });
 }
 
 MessagesScreen::~MessagesScreen()

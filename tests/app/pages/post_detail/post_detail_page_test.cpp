@@ -207,8 +207,10 @@ TEST(PostDetailPage, ADeepLinkScrollsItsReplyToAQuarterOfTheView)
                          {"root_comment", root},
                          {"target_comment", detailComment(301, 14, "要看的回复", 14, 300)}}));
     });
+    // The reply, the post and its first comments are read apart.
     ASSERT_TRUE(screen.waitFor([&] {
-        return screen.detail() && screen.detail()->state().thread().highlightedId() == 301;
+        return screen.detail() && screen.detail()->state().thread().highlightedId() == 301 &&
+               screen.networkQuiet();
     }));
     screen.settle();
     EXPECT_TRUE(screen.detail()->list()->scrolling()) << "the scroll runs on the clock";

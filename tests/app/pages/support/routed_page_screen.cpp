@@ -14,6 +14,7 @@
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/app/api/client/network_quiet.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
@@ -150,6 +151,11 @@ bool RoutedPageScreen::waitFor(const std::function<bool()> &done)
 void RoutedPageScreen::settle()
 {
     drainEvents();
+}
+
+bool RoutedPageScreen::networkQuiet()
+{
+    return test::networkQuiet(container());
 }
 
 void RoutedPageScreen::advance(std::chrono::milliseconds by)

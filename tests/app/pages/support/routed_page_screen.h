@@ -43,6 +43,8 @@ public:
     // Runs the event loop until `done` holds (replies of the loopback service).
     bool waitFor(const std::function<bool()> &done);
     void settle();
+    // No REST reply is still on its way to the app.
+    bool networkQuiet();
     // Moves the virtual clock (debounces, toasts, guards) and runs what it woke.
     void advance(std::chrono::milliseconds by);
 

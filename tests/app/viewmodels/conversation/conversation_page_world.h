@@ -16,6 +16,7 @@
 #include "framework/async/spawn.h"
 #include "scripted_chat_client.h"
 #include "tests/app/api/client/fake_session.h"
+#include "tests/app/api/client/network_quiet.h"
 #include "tests/app/services/im/im_test_world.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
@@ -265,12 +266,7 @@ public:
             return !page.loading();
         });
     }
-    // No REST reply is still on its way: work the page started in the
-    // background has had its answer.
-    bool networkQuiet()
-    {
-        return container().read(networkClientProvider)->httpClient()->inFlightCount() == 0;
-    }
+    bool networkQuiet() { return test::networkQuiet(container()); }
     void advance(std::chrono::milliseconds by) { advanceClock(*clock, by); }
 
 private:

@@ -122,8 +122,15 @@ public:
                  if (answer)
                      answer(*this);
              });
-        waitFor([this] { return firstPage() && !loading(); });
-        settle();
+        // Reads go out in waves (the status first, the rest after it): loaded
+        // is still loaded after a settle.
+        for (int round = 0; round < 10; ++round) {
+            if (!waitFor([this] { return firstPage() && !loading(); }))
+                break;
+            settle();
+            if (!loading())
+                break;
+        }
     }
 
     // The first benefits page opened (others may be pushed over it).
@@ -139,7 +146,7 @@ public:
         int reads = 0;
         for (const auto &request : server.requests())
             reads += request.method == "GET" && request.path != kStatus;
-        if (reads == 0)
+        if (reads == 0 || !networkQuiet())
             return true;
         // The asynchronous views have no meta-object of their own.
         for (QWidget *widget : window().findChildren<QWidget *>()) {

@@ -520,6 +520,9 @@ TEST(CompanionMessagesPage, RefreshReadsThePageAndTheOrderAgain)
     const int reads = screen.pageReads().size();
     const int bookingReads = screen.server.count("GET", kBooking);
     QWidget *bottomBar = screen.page()->scaffold()->bottom()->parentWidget();
+    // The height of the open line, with no notice above it.
+    ASSERT_TRUE(screen.waitFor([&] { return screen.page()->sendNotice()->isHidden(); }));
+    screen.settle();
     const int bottomHeight = bottomBar->height();
     screen.world->latest.insert(screen.world->latest.begin(), message("m4", "7", "小周", "新消息"));
     screen.page()->findChild<QPushButton *>(QStringLiteral("companion-messages-refresh"))->click();
