@@ -20,6 +20,7 @@
 #include "app/viewmodels/home/home_session_key.h"
 #include "app/viewmodels/home/home_view_model.h"
 #include "home_screen.h"
+#include "tests/app/api/client/network_quiet.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/wait_until.h"
@@ -195,7 +196,9 @@ TEST(HomePage, NoEmptyCardWhileRefreshingOrUnderAFailureNotice)
     screen.settle();
     saveSnapshots(screen.window(), QStringLiteral("home-refresh-notice"));
 
-    // "重试" of the notice refreshes again.
+    // "重试" of the notice refreshes again, once the failed refresh's other
+    // reads are in (one refresh runs at a time).
+    ASSERT_TRUE(waitUntil([&] { return networkQuiet(screen.container()); }));
     click(top->refreshNotice()->retryButton());
     ASSERT_TRUE(waitUntil([&] { return screen.server.count("GET", kHome) == 3; }));
     ASSERT_TRUE(waitUntil([&] { return empty->isVisible(); }));
