@@ -86,6 +86,8 @@ protected:
         window->show();
         world.settle(*page->state());
         runTask(page->state()->refreshGroupMessagePin());
+        // The group context's own pin read may still be answering.
+        waitUntil([&] { return world.networkQuiet(); });
         drainEvents();
         toasts = std::make_unique<ToastLog>(*page->state());
         return page;
@@ -250,8 +252,9 @@ TEST_F(ConversationPinsPageTest, TheListSheetUnpinsOneForManagersAndOnlyListsFor
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].header("if-match"), QByteArray("\"4\""));
     // The banner shows the first pin, with the previews it knew.
+    EXPECT_TRUE(until([&] { return owner->pinBanner()->countLabel()->text() == "1/2"; }))
+        << owner->pinBanner()->countLabel()->text().toStdString();
     EXPECT_EQ(owner->pinBanner()->lineText(), QStringLiteral("置顶消息: 第6条"));
-    EXPECT_EQ(owner->pinBanner()->countLabel()->text(), QStringLiteral("1/2"));
 }
 
 TEST_F(ConversationPinsPageTest, UnpinningAllAsksFirstAndOnlyTheConfirmationSends)
