@@ -350,8 +350,10 @@ TEST(SearchResultsPage, TheContentTabPagesAtItsEndAndTheRouteMovesTheTabs)
     const qsizetype loaded = content->state().results()->data().contents->items.size();
     ASSERT_GE(loaded, 20);
     QScrollBar *bar = content->list()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // Held at the end, as a user would: rows laid out late can move the end
+    // after the first scroll.
     ASSERT_TRUE(screen.waitFor([&] {
+        bar->setValue(bar->maximum());
         return content->state().results()->data().contents->items.size() >= loaded + 20 &&
                !content->state().isLoadingMore();
     }));

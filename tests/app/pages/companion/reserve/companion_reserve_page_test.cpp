@@ -345,6 +345,8 @@ TEST(CompanionReservePage, ADateAnHourAndAMinuteLeadToAQuoteAndABooking)
     EXPECT_FALSE(page->timeNotice()->isVisibleTo(page));
     EXPECT_EQ(screen.server.count("POST", kQuotes), 0) << "the quote waits for a pause";
     screen.advance(CompanionReservePage::quoteDelay);
+    // The request is on its way once the delay is over; the service sees it a moment later.
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kQuotes) > 0; }));
     ASSERT_EQ(screen.server.count("POST", kQuotes), 1);
     ASSERT_TRUE(screen.waitFor([&] { return page->quote().has_value(); }));
     // The body's keys in the service's order, and the text the signature is.
@@ -452,6 +454,8 @@ TEST(CompanionReservePage, TypingAnOfferWithinTheDelaySendsOneQuote)
     }
     EXPECT_EQ(screen.server.count("POST", kDemandQuotes), 0);
     screen.advance(CompanionReservePage::quoteDelay);
+    // The request is on its way once the delay is over; the service sees it a moment later.
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.count("POST", kDemandQuotes) > 0; }));
     ASSERT_EQ(screen.server.count("POST", kDemandQuotes), 1);
     EXPECT_EQ(screen.lastRawBody(kDemandQuotes),
               QByteArray(R"({"pricing_rule_id":"r1","expected_rule_version":3,)"
