@@ -183,7 +183,9 @@ struct FakeRestServer::Private
 
     std::shared_ptr<Clock> clock;
     ReplyLag lag = replyLagFromEnvironment();
-    std::shared_ptr<Clock> lagClock = std::make_shared<SystemClock>();
+    // Real time even when `clock` is virtual; only made when there is a lag.
+    std::shared_ptr<Clock> lagClock =
+        lag.most.count() > 0 ? std::make_shared<SystemClock>() : nullptr;
     Server server{this};
     quint16 port = 0;
     QList<RecordedRequest> log;
@@ -243,7 +245,7 @@ struct FakeRestServer::Private
                               QPointer<QTcpSocket>(socket), key};
         switch (reply.timing) {
         case FakeReply::Timing::Now:
-            if (lag.most.count() > 0)
+            if (lagClock)
                 answerLater(std::move(pending), reply, *lagClock, lag.draw());
             else
                 answer(pending, reply);

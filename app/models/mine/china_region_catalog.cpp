@@ -21,33 +21,51 @@ QString textOf(JsonReader &value, const char *key, const char *record)
 
 QList<ChinaRegionNode> nodesFrom(JsonReader &list);
 
-// Members in any order; unknown ones are skipped.
-ChinaRegionNode nodeFrom(JsonReader &value)
+// A record of two required texts and one list of regions; its members come in
+// any order and unknown ones are skipped.
+struct RecordShape
+{
+    const char *record;
+    const char *notObject;
+    const char *firstKey;
+    const char *secondKey;
+    const char *listKey;
+};
+
+void readRecord(JsonReader &value, const RecordShape &shape, QString &first, QString &second,
+                QList<ChinaRegionNode> &list)
 {
     if (value.peek() != JsonReader::Kind::Object)
-        throw JsonTypeError(QStringLiteral("region 必须是对象"));
-    ChinaRegionNode node;
-    bool hasCode = false;
-    bool hasName = false;
+        throw JsonTypeError(QString::fromUtf8(shape.notObject));
+    bool hasFirst = false;
+    bool hasSecond = false;
     value.beginObject();
     std::string key;
     while (value.nextMember(key)) {
-        if (key == "code") {
-            node.code = textOf(value, "code", "region");
-            hasCode = true;
-        } else if (key == "name") {
-            node.name = textOf(value, "name", "region");
-            hasName = true;
-        } else if (key == "children") {
-            node.children = nodesFrom(value);
+        if (key == shape.firstKey) {
+            first = textOf(value, shape.firstKey, shape.record);
+            hasFirst = true;
+        } else if (key == shape.secondKey) {
+            second = textOf(value, shape.secondKey, shape.record);
+            hasSecond = true;
+        } else if (key == shape.listKey) {
+            list = nodesFrom(value);
         } else {
             value.skipValue();
         }
     }
-    if (!hasCode)
-        throwNotText("region", "code");
-    if (!hasName)
-        throwNotText("region", "name");
+    if (!hasFirst)
+        throwNotText(shape.record, shape.firstKey);
+    if (!hasSecond)
+        throwNotText(shape.record, shape.secondKey);
+}
+
+ChinaRegionNode nodeFrom(JsonReader &value)
+{
+    static constexpr RecordShape shape{"region", "region 必须是对象", "code", "name",
+                                       "children"};
+    ChinaRegionNode node;
+    readRecord(value, shape, node.code, node.name, node.children);
     return node;
 }
 
@@ -69,30 +87,10 @@ QList<ChinaRegionNode> nodesFrom(JsonReader &list)
 
 ChinaRegionCatalog ChinaRegionCatalog::read(JsonReader &data)
 {
-    if (data.peek() != JsonReader::Kind::Object)
-        throw JsonTypeError(QStringLiteral("地区数据必须是对象"));
+    static constexpr RecordShape shape{"catalog", "地区数据必须是对象", "version", "scope",
+                                       "provinces"};
     ChinaRegionCatalog catalog;
-    bool hasVersion = false;
-    bool hasScope = false;
-    data.beginObject();
-    std::string key;
-    while (data.nextMember(key)) {
-        if (key == "version") {
-            catalog.version = textOf(data, "version", "catalog");
-            hasVersion = true;
-        } else if (key == "scope") {
-            catalog.scope = textOf(data, "scope", "catalog");
-            hasScope = true;
-        } else if (key == "provinces") {
-            catalog.provinces = nodesFrom(data);
-        } else {
-            data.skipValue();
-        }
-    }
-    if (!hasVersion)
-        throwNotText("catalog", "version");
-    if (!hasScope)
-        throwNotText("catalog", "scope");
+    readRecord(data, shape, catalog.version, catalog.scope, catalog.provinces);
     return catalog;
 }
 
