@@ -118,6 +118,15 @@ inline constexpr char kUrlLauncher[] = "orvat/url_launcher";
 inline constexpr char kAppLinks[] = "orvat/app_links";
 inline constexpr char kAppLinkEvents[] = "orvat/app_links/events";
 
+// 19. The IM vendor's offline push. No plug-in on this desktop: push registration
+//    is not offered, so every call ends as a missing plug-in.
+//    "unregisterPush" -> null; error "no_local_identity" (details: the vendor's
+//                        code, int) while this device knows no IM identity yet
+//    "getRegistrationId" -> text, or null when not registered
+//    "requestPermission" -> bool: pushes may be shown
+inline constexpr char kTimPush[] = "orvat/tim_push";
+inline constexpr char kTimPushNoLocalIdentity[] = "no_local_identity";
+
 // The module's own channels; this build installs no handler for any of them.
 inline constexpr char kPrivacyConsent[] = "com.brelmoxa.sorv/privacy_consent";
 inline constexpr char kScreenCaptureControl[] = "com.brelmoxa.sorv/screen_capture_control";

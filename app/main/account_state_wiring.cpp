@@ -6,6 +6,7 @@
 #include "app/services/chat_group/chat_group_account_state.h"
 #include "app/services/im/im_account_state.h"
 #include "app/services/offline/primary_page_account_state.h"
+#include "app/services/push/push_account_state.h"
 #include "app/session/account_state_registry.h"
 #include "app/stores/friend/friend_contact_account_state.h"
 #include "app/stores/messages/messages_account_state.h"
@@ -31,6 +32,7 @@ std::shared_ptr<AccountStateRegistry> makeAppAccountStateRegistry(Ref &)
     registerPrimaryPageAccountState(*registry);
     registerCurrentUserAccountState(*registry);
     registerImAccountState(*registry);
+    registerPushAccountState(*registry);
     registerOnboardingAccountState(*registry);
     registerChatReadCacheAccountState(*registry);
     registerFriendAccountState(*registry);

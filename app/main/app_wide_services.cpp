@@ -11,6 +11,7 @@
 #include "app/services/im/im_notification_preference_sync.h"
 #include "app/services/legal/legal_consent_retry.h"
 #include "app/services/message_sound/im_message_sound_coordinator.h"
+#include "app/services/push/tim_push_bootstrap.h"
 #include "app/services/shell/message_center_foreground_refresh.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
 #include "app/viewmodels/social_push/desktop_social_notification_sync_provider.h"
@@ -36,7 +37,7 @@ std::vector<ProviderSubscription> listenAppWideServices(ProviderContainer &conta
     keep(desktopNotificationCoordinatorProvider);
     keep(desktopSocialNotificationSyncProvider);
     keep(imMessageSoundCoordinatorProvider);
-    // keep(timPushBootstrapProvider);                 // notification centre and push
+    keep(timPushBootstrapProvider);
     keep(messageCenterForegroundRefreshProvider);
     keep(groupCaptureCoordinatorProvider);
     keep(appLinkReceiverProvider);

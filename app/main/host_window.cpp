@@ -1,5 +1,6 @@
 #include "host_window.h"
 
+#include "app/core/platform/first_frame.h"
 #include "app/routes/router_ref.h"
 #include "app/services/desktop/window_shell_navigator.h"
 #include "app/viewmodels/social_push/desktop_social_click_navigation.h"
@@ -21,9 +22,28 @@ std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref)
         });
 }
 
+SharedTask<void> makeHostFirstFrame(Ref &ref)
+{
+    const HostWindow host = ref.read(hostWindowProvider);
+    if (!host.window)
+        return SharedTask<void>();
+    SharedTaskSource<void> drawn;
+    // A window without an engine view has nothing more to draw for.
+    if (!host.view || host.view->hasRenderedFirstFrame()) {
+        drawn.setDone();
+        return drawn.task();
+    }
+    // The connection keeps the source; a view that goes before it drew
+    // drops it, which ends the task too.
+    QObject::connect(host.view, &EngineView::firstFrame, host.view,
+                     [drawn]() mutable { drawn.setDone(); });
+    return drawn.task();
+}
+
 std::vector<Override> hostWindowWiring()
 {
     return {desktopShellNavigatorProvider.overrideWith(makeHostShellNavigator),
+            firstFrameProvider.overrideWith(makeHostFirstFrame),
             desktopSocialNavigationProvider.overrideWith(makeDesktopSocialClickNavigation)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/desktop/desktop_notification_navigation.h"
+#include "framework/async/shared_task.h"
 #include "framework/state/provider.h"
 
 #include <QPointer>
@@ -26,8 +27,11 @@ inline const Provider<HostWindow> hostWindowProvider([](Ref &) { return HostWind
 // current when a notification is clicked. None without a window.
 std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref);
 
-// The desktop shell navigator made from the host window, and where clicks on
-// social notifications lead.
+// Completes once the host view drew its first frame; at once without a view.
+SharedTask<void> makeHostFirstFrame(Ref &ref);
+
+// The desktop shell navigator made from the host window, its first frame, and
+// where clicks on social notifications lead.
 std::vector<Override> hostWindowWiring();
 
 } // namespace orvat

@@ -24,7 +24,7 @@ namespace orvat {
 
 class ApiException;
 class Clock;
-class ImPushCleanup;
+class TimPushCleanup;
 enum class AppLifecycleState;
 
 // How long every wait of the connection takes at most: ensure-connected,
@@ -181,7 +181,7 @@ private:
 
     // The IM identity and the syncs after a login.
     QCoro::Task<> identityCleanup(std::shared_ptr<ImChatClient> client,
-                                  std::shared_ptr<ImPushCleanup> push,
+                                  std::shared_ptr<TimPushCleanup> push,
                                   std::shared_ptr<ImNotificationPreferenceSync> preferences);
     SharedTask<void> queueIdentityCleanup();
     // The SDK must be logged out before the next login, unless nothing logged

@@ -1,10 +1,11 @@
 #include "app/core/errors/api_exception.h"
+#include "app/services/push/tim_push_cleanup.h"
+#include "app/services/push/tim_push_client.h"
 #include "framework/async/clock.h"
 #include "framework/async/with_timeout.h"
 #include "im_chat_client_provider.h"
 #include "im_connection_controller.h"
 #include "im_push_binding.h"
-#include "im_push_cleanup.h"
 
 namespace orvat {
 
@@ -233,7 +234,7 @@ QCoro::Task<bool> ImConnectionController::loginOnSdk(qint64 generation, qint64 a
     if (!currentAttempt(generation, attempt) || !m_foreground)
         co_return false;
     setPushBinding(std::nullopt);
-    co_await identityCleanup(m_client, ref().read(imPushCleanupProvider),
+    co_await identityCleanup(m_client, ref().read(timPushCleanupProvider),
                              ref().read(imNotificationPreferenceSynchronizerProvider));
     if (!currentAttempt(generation, attempt) || !m_foreground)
         co_return false;
@@ -364,7 +365,7 @@ QCoro::Task<bool> ImConnectionController::resetOnSdk(qint64 generation, qint64 a
     const auto alive = lifetime();
     if (!currentAttempt(generation, attempt))
         co_return false;
-    co_await identityCleanup(m_client, ref().read(imPushCleanupProvider),
+    co_await identityCleanup(m_client, ref().read(timPushCleanupProvider),
                              ref().read(imNotificationPreferenceSynchronizerProvider));
     if (!currentAttempt(generation, attempt))
         co_return false;
@@ -381,7 +382,7 @@ QCoro::Task<bool> ImConnectionController::resetOnSdk(qint64 generation, qint64 a
 SharedTask<void> ImConnectionController::queueIdentityCleanup()
 {
     auto client = m_client;
-    auto push = ref().read(imPushCleanupProvider);
+    auto push = ref().read(timPushCleanupProvider);
     auto preferences = ref().read(imNotificationPreferenceSynchronizerProvider);
     return SharedTask<void>(
         m_sdkQueue.enqueue([weak = weak_from_this(), this, client, push, preferences] {
@@ -391,7 +392,7 @@ SharedTask<void> ImConnectionController::queueIdentityCleanup()
 
 QCoro::Task<>
 ImConnectionController::identityCleanup(std::shared_ptr<ImChatClient> client,
-                                        std::shared_ptr<ImPushCleanup> push,
+                                        std::shared_ptr<TimPushCleanup> push,
                                         std::shared_ptr<ImNotificationPreferenceSync> preferences)
 {
     const auto alive = lifetime();
@@ -399,10 +400,10 @@ ImConnectionController::identityCleanup(std::shared_ptr<ImChatClient> client,
         co_return;
     co_await preferences->whenSdkWritesSettled();
     if (m_pushCleanupPending) {
-        std::optional<ImPushCleanupDeferred> deferred;
+        std::optional<TimPushCleanupDeferred> deferred;
         try {
             co_await push->clean();
-        } catch (const ImPushCleanupDeferred &error) {
+        } catch (const TimPushCleanupDeferred &error) {
             deferred = error;
         }
         if (deferred) {

@@ -14,13 +14,17 @@
 #include "app/managers/ov_user_cache_lifecycle.h"
 #include "app/pages/about/about_page.h"
 #include "app/routes/router_ref.h"
+#include "app/services/capture/group_capture_coordinator.h"
 #include "app/services/diagnostics/environment_badge_state.h"
 #include "app/services/im/im_connection_controller.h"
 #include "app/services/legal/legal_consent_retry.h"
 #include "app/services/permission/mobile_permission_requester.h"
+#include "app/services/push/tim_push_bootstrap.h"
+#include "app/services/push/tim_push_lifecycle.h"
 #include "app/session/session_store.h"
 #include "app/stores/intro/intro_guide_store.h"
 #include "app/viewmodels/auth/ov_user_session_bootstrap.h"
+#include "app/viewmodels/social_push/desktop_social_notification_sync_provider.h"
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
@@ -90,6 +94,18 @@ protected:
             }),
             imConnectionStateProvider.overrideWith(
                 [] { return std::make_shared<SettableImConnection>(); }),
+            desktopSocialNotificationSyncProvider.overrideWith([](Ref &ref) {
+                g_started << "desktopSocialNotificationSync";
+                return makeDesktopSocialNotificationSync(ref);
+            }),
+            timPushBootstrapProvider.overrideWith([](Ref &ref) {
+                g_started << "timPushBootstrap";
+                return startTimPush(ref);
+            }),
+            groupCaptureCoordinatorProvider.overrideWith([](Ref &ref) {
+                g_started << "groupCaptureCoordinator";
+                return makeGroupCaptureCoordinator(ref);
+            }),
             routerRefProvider.overrideWith([](Ref &ref) {
                 g_started << "router";
                 return makeAppRouter(ref);
@@ -125,7 +141,10 @@ protected:
 TEST_F(OrvatAppTest, StartsTheServicesInOrderThenShowsTheRouterInsideTheWrappers)
 {
     EXPECT_EQ(g_started, (QStringList{"legalConsentRetry", "ovUserCacheLifecycle",
-                                      "ovUserSessionBootstrap", "router"}));
+                                      "ovUserSessionBootstrap", "desktopSocialNotificationSync",
+                                      "timPushBootstrap", "groupCaptureCoordinator", "router"}));
+    // The push side is up: the start-up permission let the lifecycle reconcile once.
+    EXPECT_EQ(container->read(timPushLifecycleProvider.notifier()).completedCount(), 1u);
     ASSERT_NE(app->routerView(), nullptr);
     EXPECT_EQ(router()->location(), "/home");
 

@@ -1,4 +1,5 @@
 #include "app/services/desktop/desktop_notification_session.h"
+#include "app/stores/messages/social_invitation_refresh.h"
 #include "app/viewmodels/social_push/desktop_social_click_navigation.h"
 #include "app/viewmodels/social_push/desktop_social_notification_sync_provider.h"
 #include "social_world.h"
@@ -149,6 +150,20 @@ TEST_F(DesktopSocialNotificationsTest, OneNotificationPerCategoryForItsLatestNot
     EXPECT_EQ(payloadOf(shown()[1])->sequence, QStringLiteral("6"));
     EXPECT_EQ(shown()[1].body, QStringLiteral("你有新的群事务，请打开查看"));
     EXPECT_NE(shown()[0].id, shown()[1].id);
+}
+
+TEST_F(DesktopSocialNotificationsTest, NewEventsRefreshWhatTheirDestinationsName)
+{
+    const ProviderSubscription invitations =
+        container().listen(socialInvitationRefreshProvider, [](const auto &...) {});
+    startPolling();
+    const qint64 before = container().read(socialInvitationRefreshProvider);
+    tick({socialEvent(3, "group.invitation", "group_invitations", false),
+          socialEvent(4, "group.invitation", "group_invitations", false)});
+    EXPECT_EQ(container().read(socialInvitationRefreshProvider), before + 1)
+        << "once per destination and poll, through the social push refresh";
+    tick({});
+    EXPECT_EQ(container().read(socialInvitationRefreshProvider), before + 1);
 }
 
 TEST_F(DesktopSocialNotificationsTest, WithThePageInFrontAFriendRequestSoundsButShowsNothing)

@@ -1,0 +1,105 @@
+#include "native_tim_push_client.h"
+
+#include "engine/platform_channels.h"
+#include "framework/plugins/platform_exception.h"
+
+namespace orvat {
+
+namespace {
+
+SharedTask<void> alreadyReady()
+{
+    SharedTaskSource<void> source;
+    source.setDone();
+    return source.task();
+}
+
+QCoro::Task<> awaitReady(SharedTask<void> ready)
+{
+    co_await ready;
+}
+
+std::optional<int> vendorCode(const QVariant &details)
+{
+    bool isNumber = false;
+    const int code = details.toInt(&isNumber);
+    return isNumber ? std::optional<int>(code) : std::nullopt;
+}
+
+QCoro::Task<> unregisterOn(TencentCloudChatPush plugin)
+{
+    std::optional<TimPushCleanupDeferred> deferred;
+    try {
+        co_await plugin.unregisterPush();
+    } catch (const PluginUnavailableException &) {
+        co_return; // no push here, so nothing was ever registered
+    } catch (const PlatformException &e) {
+        if (e.code() != QLatin1String(channels::kTimPushNoLocalIdentity))
+            throw;
+        deferred.emplace(vendorCode(e.details()));
+    }
+    if (deferred)
+        throw *deferred;
+}
+
+QCoro::Task<std::optional<QString>> registrationOn(TencentCloudChatPush plugin)
+{
+    try {
+        co_return co_await plugin.registrationId();
+    } catch (const PluginUnavailableException &) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> permissionOn(TencentCloudChatPush plugin)
+{
+    try {
+        co_return co_await plugin.requestPermission();
+    } catch (const PluginUnavailableException &) {
+    }
+    co_return false;
+}
+
+} // namespace
+
+NativeTimPushClient::NativeTimPushClient(TencentCloudChatPush plugin)
+    : m_plugin(std::move(plugin))
+    , m_ready(alreadyReady())
+{}
+
+NativeTimPushClient::~NativeTimPushClient() = default;
+
+QCoro::Task<> NativeTimPushClient::ready()
+{
+    return awaitReady(m_ready);
+}
+
+Stream<nlohmann::json> NativeTimPushClient::notificationTaps() const
+{
+    return m_taps.stream();
+}
+
+QCoro::Task<> NativeTimPushClient::unregisterPush()
+{
+    return unregisterOn(m_plugin);
+}
+
+void NativeTimPushClient::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_taps.close();
+}
+
+QCoro::Task<std::optional<QString>> NativeTimPushClient::registrationId()
+{
+    return registrationOn(m_plugin);
+}
+
+QCoro::Task<bool> NativeTimPushClient::requestNotificationPermission()
+{
+    return permissionOn(m_plugin);
+}
+
+} // namespace orvat
