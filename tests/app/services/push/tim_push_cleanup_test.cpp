@@ -16,17 +16,6 @@ namespace {
 
 using Ending = ScriptedTimPushClient::Ending;
 
-template <typename E> bool failedWith(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const E &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 class TimPushCleanupTest : public PushWorldTest
 {
 protected:
@@ -82,7 +71,14 @@ TEST_F(TimPushCleanupTest, AFailedCleanUpReachesEveryCallerAndIsTriedAgain)
         TaskProbe<void> joined(cleanup()->clean());
         advance(1'000ms);
         ASSERT_TRUE(first.failed() && joined.failed());
-        EXPECT_EQ(failedWith<TimPushCleanupDeferred>(first.error()), c.deferred);
+        bool deferred = false;
+        try {
+            first.value();
+        } catch (const TimPushCleanupDeferred &) {
+            deferred = true;
+        } catch (...) {
+        }
+        EXPECT_EQ(deferred, c.deferred);
         EXPECT_FALSE(cleanup()->isCleaned());
 
         TaskProbe<void> again(cleanup()->clean());
