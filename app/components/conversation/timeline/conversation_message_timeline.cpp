@@ -585,9 +585,18 @@ void ConversationMessageTimeline::ensureLayout() const
         m_tops[size_t(i) + 1] = m_tops[size_t(i)] + m_heights[size_t(i)];
     auto *self = const_cast<ConversationMessageTimeline *>(this);
     QScrollBar *bar = self->verticalScrollBar();
-    const QSignalBlocker block(bar);
-    bar->setPageStep(std::max(1, viewport()->height()));
-    bar->setRange(0, std::max(0, m_tops.back() - viewport()->height()));
+    const int maximum = std::max(0, m_tops.back() - viewport()->height());
+    const bool rangeMoved = bar->maximum() != maximum;
+    {
+        const QSignalBlocker block(bar);
+        bar->setPageStep(std::max(1, viewport()->height()));
+        bar->setRange(0, maximum);
+    }
+    // The blocker keeps a clamped value from passing for a user's scroll, but
+    // it also hides the new range from the scroll area, which shows or hides
+    // the bar on it: without this a long chat could open without its bar.
+    if (rangeMoved)
+        emit bar->rangeChanged(0, maximum);
 }
 
 int ConversationMessageTimeline::rowTop(int row) const

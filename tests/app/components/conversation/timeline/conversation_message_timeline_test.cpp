@@ -96,6 +96,19 @@ TEST_F(TimelineView, PrependingAPageKeepsTheTopRowInPlace)
     }
 }
 
+TEST_F(TimelineView, TheScrollBarShowsOnceTheRowsOutgrowTheViewAndGoesWithThem)
+{
+    view.setMessages(messages(0, 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    view.setMessages(messages(0, 60));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.verticalScrollBar()->isVisible()) << "a long chat opens with its bar";
+    view.setMessages(messages(0, 1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+}
+
 TEST_F(TimelineView, ANewerMessageKeepsThePreviousNewestWhereItWas)
 {
     view.setMessages(messages(0, 60));
