@@ -6,6 +6,10 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 RUN_DIR ?= build-run
+FUZZ_DIR ?= build-fuzz
+# `make fuzz`: seconds each harness runs; `make fuzz-one HARNESS=<name>` runs one.
+FUZZ_SECONDS ?= 30
+HARNESS ?=
 STANDIN_PORT ?= 48620
 STANDIN_IM_PORT ?= 48621
 # The test build's client talks to a stand-in that the end-to-end test starts
@@ -17,7 +21,7 @@ STANDIN_ARGS ?=
 CLIENTS ?= 1
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench sanitize format clean
+.PHONY: run test build deps configure bench sanitize fuzz fuzz-one fuzz-build format clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -57,6 +61,25 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	./scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS)
 
+# The fuzz harnesses (fuzz/) as libFuzzer programs, built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer in their own folder; only the
+# libraries they need are built. Each runs FUZZ_SECONDS; what it finds is kept
+# under $(FUZZ_DIR)/fuzz-findings/.
+fuzz-build:
+	@./scripts/install-deps.sh --fuzz
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 \
+	    -DSORVANE_BUILD_TESTS=OFF -DSORVANE_FUZZ=ON \
+	    > $(FUZZ_DIR).configure.log 2>&1 || (cat $(FUZZ_DIR).configure.log; exit 1)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(if $(HARNESS),fuzz_$(HARNESS),sorvane_fuzzers)
+
+fuzz: fuzz-build
+	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+fuzz-one:
+	@test -n "$(HARNESS)" || (echo "usage: make fuzz-one HARNESS=<name> (names: fuzz/harnesses/<name>_fuzz.cpp)"; exit 2)
+	@$(MAKE) --no-print-directory fuzz-build HARNESS=$(HARNESS)
+	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(HARNESS)
+
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF -DSORVANE_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
@@ -66,4 +89,4 @@ format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(RUN_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_DIR) $(RUN_DIR) $(FUZZ_DIR)

@@ -64,3 +64,17 @@ if(SORVANE_SANITIZE)
   set(SORVANE_TEST_TIMEOUT 1800)
   set(SORVANE_E2E_TIMEOUT 900)
 endif()
+
+# `make fuzz` builds the fuzz harnesses (fuzz/) with clang's libFuzzer into its
+# own folder: every library they link is instrumented for coverage and built
+# with AddressSanitizer and UndefinedBehaviorSanitizer; the harnesses link
+# libFuzzer's own main.
+option(SORVANE_FUZZ "Build the fuzz harnesses with libFuzzer (clang only)" OFF)
+if(SORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SORVANE_FUZZ needs clang (make fuzz uses clang++-16)")
+  endif()
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

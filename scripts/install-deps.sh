@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the app and the tests need.
+# Installs the Debian packages the build, the app and the tests need; with
+# --fuzz, also the compiler `make fuzz` builds the fuzz harnesses with (clang
+# 16 and its libFuzzer and sanitizer runtimes: Debian 12's default clang lacks
+# std::source_location).
 # Only missing packages are installed, so running it again is cheap and safe.
 # Every failure says what went wrong and what to do about it.
 set -uo pipefail
@@ -24,6 +27,11 @@ packages=(
   # an X server and a window manager for the main window's placement tests
   xvfb openbox x11-utils
 )
+case ${1:-} in
+  --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+  "") ;;
+  *) echo "usage: $0 [--fuzz]" >&2; exit 2 ;;
+esac
 
 fail() {
   echo "install-deps: $*" >&2

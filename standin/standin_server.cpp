@@ -256,6 +256,11 @@ World &StandinServer::world()
     return d->world;
 }
 
+const Router &StandinServer::router() const
+{
+    return d->router;
+}
+
 const StandinConfig &StandinServer::config() const
 {
     return d->config;

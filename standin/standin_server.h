@@ -11,6 +11,7 @@ class ImSimService;
 
 namespace orvat::standin {
 
+class Router;
 class World;
 
 // The local stand-in of the Sorvane service: its world in SQLite, the REST API
@@ -43,6 +44,9 @@ public:
     QString imServiceUrl() const;
 
     World &world();
+    // What the HTTP front hands every parsed request to; the fuzz harness
+    // calls it directly.
+    const Router &router() const;
     // The IM service; POST /im/session registers each account it hands out.
     ImSimService &imService();
     const StandinConfig &config() const;

@@ -66,8 +66,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run <case name> <stub dir> [VAR=value ...]: runs the script, leaving its exit
-# status in $rc, its error output in $err and what apt-get was asked in $asked.
+# run <case name> <stub dir> [VAR=value ...]: runs the script (with the
+# arguments in $script_args), leaving its exit status in $rc, its error output
+# in $err and what apt-get was asked in $asked.
+script_args=()
 run() {
   case_name=$1
   local stubs=$2
@@ -76,7 +78,7 @@ run() {
   : >"$log"
   : >"$log.queried"
   : >"$log.sudo"
-  env -i PATH="$stubs:$work/tools" STUB_LOG="$log" "$@" bash "$script" \
+  env -i PATH="$stubs:$work/tools" STUB_LOG="$log" "$@" bash "$script" "${script_args[@]}" \
     >"$work/$case_name.out" 2>"$work/$case_name.err"
   rc=$?
   err=$(cat "$work/$case_name.err")
@@ -101,6 +103,19 @@ done
 [ "$asked" = "apt-get update -qq
 $(install_line $all)" ] || fail "asked apt-get: $asked"
 [ -n "$sudoed" ] || fail "apt-get did not run through sudo"
+[[ " $all " != *" clang-16 "* ]] || fail "the fuzzing compiler is installed for a plain build"
+
+# --fuzz: the fuzzing compiler and its runtimes as well, only what is missing.
+script_args=(--fuzz)
+run fuzz-toolchain "$work/with-sudo" STUB_UID=0 STUB_INSTALLED="$all"
+[ $rc -eq 0 ] || fail "exit $rc: $err"
+[ "$asked" = "apt-get update -qq
+$(install_line clang-16 libclang-rt-16-dev)" ] || fail "asked apt-get: $asked"
+script_args=(--fuzzy)
+run unknown-option "$work/with-sudo" STUB_UID=0
+[ $rc -ne 0 ] || fail "exit 0"
+[ -z "$asked" ] || fail "asked apt-get: $asked"
+script_args=()
 
 run dpkg-broken "$work/with-sudo" STUB_UID=1000 STUB_DPKG_BROKEN=yes
 [ $rc -eq 0 ] || fail "exit $rc: $err"
