@@ -77,4 +77,7 @@ if(SORVANE_FUZZ)
   add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # QCoro's CMake still asks clang for the Coroutines TS flag, which C++20
+  # makes redundant.
+  add_compile_options(-Wno-deprecated-experimental-coroutine)
 endif()

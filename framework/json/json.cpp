@@ -35,8 +35,18 @@ const char *tooDeepMessage()
     return "JSON nested too deeply";
 }
 
+// nlohmann's parser takes a NUL byte for the end of the text and ignores what
+// follows it. JSON has no place for one, not even inside a string, so a text
+// holding one is malformed wherever it is.
+qsizetype nulByteAt(const QByteArray &utf8)
+{
+    return utf8.indexOf('\0');
+}
+
 template <typename J> J parseAs(const QByteArray &utf8)
 {
+    if (const qsizetype nul = nulByteAt(utf8); nul >= 0)
+        throw JsonFormatError("malformed JSON at byte " + std::to_string(nul + 1));
     if (nestsTooDeep(utf8))
         throw JsonFormatError(tooDeepMessage());
     try {
@@ -51,7 +61,7 @@ template <typename J> J parseAs(const QByteArray &utf8)
 
 template <typename J> std::optional<J> tryParseAs(const QByteArray &utf8)
 {
-    if (nestsTooDeep(utf8))
+    if (nulByteAt(utf8) >= 0 || nestsTooDeep(utf8))
         return std::nullopt;
     J value = J::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
     if (value.is_discarded())

@@ -6,8 +6,9 @@
 // - both give the same verdict: each accepts exactly the text the other does,
 //   and each refuses with JsonFormatError and nothing else;
 // - on accepted text, a walk of the pull reader builds the same value as
-//   parseJson (tryParseJson and parseOrderedJson agree too), and skipping the
-//   value whole accepts it as well;
+//   parseJson, its strings compared as QStrings, which is how the app takes
+//   them either way (tryParseJson and parseOrderedJson agree too), and
+//   skipping the value whole accepts it as well;
 // - the value written back with toJsonBytes parses to the same value.
 
 #include "framework/json/json.h"
@@ -74,6 +75,21 @@ std::optional<Json> pulled(QByteArrayView text)
     }
 }
 
+// The value with its strings as the app holds them: QString conversions drop
+// a leading U+FEFF, whichever reader the text came through.
+Json asQStrings(const Json &value)
+{
+    if (value.is_string())
+        return toStdString(toQString(value.get<std::string>()));
+    if (value.is_array() || value.is_object()) {
+        Json copy = value;
+        for (auto &element : copy)
+            element = asQStrings(element);
+        return copy;
+    }
+    return value;
+}
+
 bool skippedWhole(QByteArrayView text)
 {
     try {
@@ -117,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!whole)
         return 0;
 
-    fuzz::check(*pull == *whole, "the pull reader reads the value parseJson reads");
+    fuzz::check(*pull == asQStrings(*whole), "the pull reader reads the value parseJson reads");
     const std::optional<Json> again = parsedWhole(toJsonBytes(*whole));
     fuzz::check(again && *again == *whole, "a value written back parses to itself");
     return 0;

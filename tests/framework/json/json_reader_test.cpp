@@ -94,6 +94,22 @@ TEST(JsonReader, AcceptsAndReadsExactlyWhatParseJsonDoes)
         expectAgreesWithParseJson(QByteArray(text));
 }
 
+// nlohmann's parser alone would stop at a NUL byte and take what came before
+// it for the whole text.
+TEST(JsonReader, ANulByteIsMalformedWhereverItIs)
+{
+    const QByteArray texts[] = {
+        QByteArray("1\0", 2),           QByteArray("{}\0{\"a\":1}", 10), QByteArray("[1]\0", 4),
+        QByteArray("\0", 1),            QByteArray("\"a\0\"", 4),         QByteArray("[1,\0]", 5),
+        QByteArray("\xEF\xBB\xBF\0", 4),
+    };
+    for (const QByteArray &text : texts) {
+        expectAgreesWithParseJson(text);
+        EXPECT_THROW(parseJson(text), JsonFormatError) << text.toHex().toStdString();
+        EXPECT_FALSE(tryParseOrderedJson(text)) << text.toHex().toStdString();
+    }
+}
+
 TEST(JsonReader, RefusesNestingPastTheLimitAsParseJsonDoes)
 {
     for (const int depth : {kMaxJsonDepth, kMaxJsonDepth + 1}) {
