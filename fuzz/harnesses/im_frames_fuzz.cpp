@@ -60,8 +60,10 @@ template <typename Frame>
 void checkCarries(const Frame &frame, const QByteArray &text,
                   std::initializer_list<const char *> keys)
 {
+    // Compared as text: nlohmann's == takes 2^64 - 1 for -1.
     const Json source = parseJson(text);
-    fuzz::check(parseJson(imwire::encode(frame)) == membersOf(source, keys),
+    fuzz::check(toJsonBytes(parseJson(imwire::encode(frame))) ==
+                    toJsonBytes(membersOf(source, keys)),
                 "a decoded frame carries exactly what its text said");
 }
 

@@ -36,6 +36,18 @@ std::optional<QString> textField(const Json &frame, const char *key, qsizetype m
     return value;
 }
 
+// A JSON integer that fits 64 signed bits; nlohmann keeps the larger ones
+// unsigned, and reading those as qint64 wraps them round to negatives.
+std::optional<qint64> signedInteger(const Json &value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    if (value.is_number_unsigned() &&
+        value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return value.get<qint64>();
+}
+
 std::optional<qint64> idField(const Json &frame)
 {
     const auto it = frame.find("id");
@@ -52,12 +64,10 @@ std::optional<qint64> idField(const Json &frame)
 std::optional<int> codeField(const Json &frame)
 {
     const auto it = frame.find("code");
-    if (it == frame.end() || !it->is_number_integer())
+    const std::optional<qint64> code = it == frame.end() ? std::nullopt : signedInteger(*it);
+    if (!code || *code < std::numeric_limits<int>::min() || *code > std::numeric_limits<int>::max())
         return std::nullopt;
-    const qint64 code = it->get<qint64>();
-    if (code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(code);
+    return int(*code);
 }
 
 // The common head: a JSON object of this version with a type.
@@ -164,9 +174,11 @@ ServerFrame decodeServerFrame(const QByteArray &text)
         return FrameError{idField(*frame), QStringLiteral("bad version or type")};
     if (*type == QLatin1String("welcome")) {
         const auto time = frame->find("server_time");
-        if (time == frame->end() || !time->is_number_integer())
+        const std::optional<qint64> serverTime =
+            time == frame->end() ? std::nullopt : signedInteger(*time);
+        if (!serverTime)
             return FrameError{std::nullopt, QStringLiteral("bad welcome")};
-        return Welcome{time->get<qint64>()};
+        return Welcome{*serverTime};
     }
     if (*type == QLatin1String("response")) {
         const auto id = idField(*frame);

@@ -67,6 +67,10 @@ TEST(ImWireTest, BadServerFramesAreErrors)
         R"({"v":1,"type":"response","id":3,"code":"0","desc":"","data":null})",
         R"({"v":1,"type":"response","id":3,"code":0})",
         R"({"v":1,"type":"response","id":3,"code":99999999999,"desc":""})",
+        // Past a signed 64-bit integer: once read as -1.
+        R"({"v":1,"type":"response","id":3,"code":18446744073709551615,"desc":""})",
+        R"({"v":1,"type":"error","code":18446744073709551615,"desc":""})",
+        R"({"v":1,"type":"welcome","server_time":18446744073709551615})",
         R"({"v":1,"type":"push","event":"newMessage","data":"x"})",
         R"({"v":1,"type":"push","event":"new message","data":{}})",
         R"({"v":1,"type":"welcome"})",
