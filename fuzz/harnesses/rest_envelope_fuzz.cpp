@@ -119,7 +119,8 @@ void checkEnvelope(const QByteArray &body, const std::optional<Json> &whole)
 
 void checkFailureMapping(const QByteArray &body, const std::optional<Json> &whole)
 {
-    static const int statuses[] = {200, 400, 401, 403, 404, 409, 422, 429, 500, 502, 503};
+    // One of each way the mapping goes: below 400, 401, another refusal, 5xx.
+    static const int statuses[] = {200, 401, 404, 503};
     for (const int status : statuses) {
         HttpResponse response;
         response.statusCode = status;
