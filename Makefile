@@ -7,8 +7,10 @@ BENCH_DIR ?= build-bench
 SANITIZE_DIR ?= build-sanitize
 RUN_DIR ?= build-run
 FUZZ_DIR ?= build-fuzz
-# `make fuzz`: seconds each harness runs; `make fuzz-one HARNESS=<name>` runs one.
+# `make fuzz`: seconds each harness runs, and how many run at once;
+# `make fuzz-one HARNESS=<name>` runs one.
 FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= 1
 HARNESS ?=
 STANDIN_PORT ?= 48620
 STANDIN_IM_PORT ?= 48621
@@ -73,7 +75,7 @@ fuzz-build:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(if $(HARNESS),fuzz_$(HARNESS),sorvane_fuzzers)
 
 fuzz: fuzz-build
-	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) -j $(FUZZ_JOBS)
 
 fuzz-one:
 	@test -n "$(HARNESS)" || (echo "usage: make fuzz-one HARNESS=<name> (names: fuzz/harnesses/<name>_fuzz.cpp)"; exit 2)
