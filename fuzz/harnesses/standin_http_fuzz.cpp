@@ -175,6 +175,16 @@ template <typename Read> void checkBodyReader(const char *reader, Read read)
 
 } // namespace
 
+// libFuzzer calls this before it starts timing inputs: seeding the world takes
+// longer under the sanitizers than its limit for one input, and its alarm,
+// firing inside an allocation, hangs the fuzzer. The replay program makes the
+// world with its first input instead.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    theStandin();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Standin &world = theStandin();
