@@ -88,8 +88,7 @@ void checkProjection(const Json &data)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<Json> value = tryParseJson(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const std::optional<Json> value = fuzz::inputAsJson(data, size);
     if (!value)
         return 0;
     checkValues(*value);

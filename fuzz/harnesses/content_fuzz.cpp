@@ -81,11 +81,6 @@ const std::vector<fuzz::NamedDecoder> &decoders()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::optional<Json> value = tryParseJson(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (!value)
-        return 0;
-    for (const fuzz::NamedDecoder &decoder : decoders())
-        decoder.run(*value);
+    fuzz::runDecoders(decoders(), data, size);
     return 0;
 }

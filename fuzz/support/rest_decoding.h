@@ -10,12 +10,16 @@
 #include "framework/json/json.h"
 #include "fuzz/support/fuzz_check.h"
 
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 namespace orvat::fuzz {
 
@@ -54,6 +58,24 @@ template <typename Decode> NamedDecoder restDecoder(const char *name, Decode dec
     return {name, [name, decode](const Json &data) {
                 decodeLikeTheClient(name, [&] { return decode(data); });
             }};
+}
+
+// The input as a reply's data: decoders are handed only what parses.
+inline std::optional<Json> inputAsJson(const std::uint8_t *data, std::size_t size)
+{
+    return tryParseJson(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+}
+
+// Runs every decoder of `table` on the input's data.
+inline void runDecoders(const std::vector<NamedDecoder> &table, const std::uint8_t *data,
+                        std::size_t size)
+{
+    const std::optional<Json> value = inputAsJson(data, size);
+    if (!value)
+        return;
+    for (const NamedDecoder &decoder : table)
+        decoder.run(*value);
 }
 
 } // namespace orvat::fuzz
