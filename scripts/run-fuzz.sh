@@ -50,14 +50,16 @@ run_one() {
   for folder in "$here/fuzz/corpus/$name" "$here/fuzz/regressions/$name"; do
     [ -d "$folder" ] && seeds+=("$folder")
   done
+  # A slow unit (one input past ten seconds, often only a loaded machine) is
+  # kept but is no failure; crashes, leaks, timeouts and memory blow-ups are.
   local before
-  before=$(find "$findings" -type f | wc -l)
+  before=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
   echo "run-fuzz: $name for ${seconds}s"
   nice -n 10 "$build_dir/bin/fuzz_$name" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
   local status=$?
   local runs new
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$')
-  new=$(( $(find "$findings" -type f | wc -l) - before ))
+  new=$(( $(find "$findings" -type f ! -name 'slow-unit-*' | wc -l) - before ))
   if [ $status -ne 0 ] || [ $new -gt 0 ]; then
     echo "$name: ${runs:-?} executions, FOUND $new input(s) in $findings (log: $log)" \
       > "$findings.summary"
