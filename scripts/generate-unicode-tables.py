@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the Unicode 13.0.0 tables of app/core/text and their conformance test data.
+"""Generates the Unicode 13.0.0 tables of framework/text and their conformance test data.
 
 The build never runs this: its output is committed. Run it again only to change
 how the tables are stored, from two sources:
@@ -407,8 +407,8 @@ def main():
     args = parser.parse_args()
 
     tables = build(args)
-    write_tables(os.path.join(args.root, "app/core/text/unicode_tables.cpp"), tables)
-    test_dir = os.path.join(args.root, "tests/app/core/text")
+    write_tables(os.path.join(args.root, "framework/text/unicode_tables.cpp"), tables)
+    test_dir = os.path.join(args.root, "tests/framework/text")
     os.makedirs(test_dir, exist_ok=True)
     normalization = write_normalization_test(os.path.join(test_dir, "normalization_cases.txt"),
                                              args.ucd, tables["assigned"])

@@ -8,7 +8,7 @@ namespace orvat::standin {
 QString CommandLine::usage()
 {
     return QStringLiteral("usage: sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] "
-                          "[--test] [--control] [--seed-large]\n"
+                          "[--test] [--control] [--seed-large] [--help]\n"
                           "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
                           "  --im-port N the IM service's WebSocket on 127.0.0.1:N\n"
                           "              (default: any free port)\n"
@@ -24,7 +24,8 @@ QString CommandLine::usage()
                           "              (active, provisioning or failed)\n"
                           "  --seed-large add the account 13900000000 (code as for every\n"
                           "              account) with 1000 conversations and 5000\n"
-                          "              friends, for checks by hand and benchmarks\n");
+                          "              friends, for checks by hand and benchmarks\n"
+                          "  -h, --help  print this and exit\n");
 }
 
 QString CommandLine::defaultDataDir()
@@ -43,7 +44,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
     };
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
-        if (arg == QLatin1String("--reset")) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--reset")) {
             options.reset = true;
         } else if (arg == QLatin1String("--test")) {
             options.testMode = true;

@@ -7,7 +7,7 @@
 namespace orvat::standin {
 
 // `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test] [--control]
-// [--seed-large]`.
+// [--seed-large] [--help]`.
 struct CommandLine
 {
     quint16 port = 0;   // 0: any free port
@@ -17,6 +17,7 @@ struct CommandLine
     bool testMode = false;
     bool control = false;
     bool seedLarge = false;
+    bool help = false; // --help or -h: print the usage and stop
 
     // The options of `arguments` (program name first), or the reason they
     // are refused in `error`.

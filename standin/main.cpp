@@ -32,6 +32,10 @@ int main(int argc, char **argv)
         printLine(stderr, CommandLine::usage());
         return 2;
     }
+    if (options->help) {
+        printLine(stdout, CommandLine::usage());
+        return 0;
+    }
 
     StandinConfig config;
     config.dataDir = options->dataDir;

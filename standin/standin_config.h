@@ -25,10 +25,11 @@ struct StandinConfig
     bool control = false;
     // Adds the large account (13900000000) when the world lacks it.
     bool seedLarge = false;
-    // Puts the demo's chats into the IM service at start: the long chat of
-    // 13800000001 with 13800000004 and the one with the non-friend
-    // 13800000007 (social/seeded_chats.h). The program sets it; tests that
-    // want those chats do.
+    // Puts the demo's chats into the IM service once the server listens (its
+    // links are on the server's origin): the long chat of 13800000001 with
+    // 13800000004 and the one with the non-friend 13800000007
+    // (social/seeded_chats.h). The program sets it; tests that want those
+    // chats do.
     bool seedChats = false;
 
     std::chrono::seconds accessTokenLifetime{std::chrono::minutes(30)};

@@ -44,6 +44,7 @@ struct StandinServer::Private
     std::shared_ptr<Clock> clock;
     World world;
     quint16 port = 0;
+    bool chatsReplayed = false;
     QByteArray imSecret;
     ImSimService im;
     std::unique_ptr<ImSimWebSocketHost> imHost;
@@ -149,8 +150,6 @@ struct StandinServer::Private
         }
         GroupMirror(world, im).restoreAll();
         replayLargeConversations(world, im, clock->epochMillis());
-        if (config.seedChats)
-            replaySeededChats(world, im, clock->epochMillis());
     }
 
     static ImSimConfig imConfig(const StandinConfig &config, const QByteArray &secret)
@@ -213,6 +212,11 @@ StandinServer::~StandinServer() = default;
 quint16 StandinServer::listen(quint16 port)
 {
     d->port = d->listener.listenOnLoopback(port);
+    // The demo's chats carry links on this origin, so they wait for its port.
+    if (d->port != 0 && d->config.seedChats && !d->chatsReplayed) {
+        replaySeededChats(d->world, d->im, d->origin());
+        d->chatsReplayed = true;
+    }
     return d->port;
 }
 

@@ -125,6 +125,58 @@ QList<Json> LocalMessageStore::older(const QString &conversationId, std::optiona
     return out;
 }
 
+QList<Json> LocalMessageStore::olderWithinReach(const QString &conversationId,
+                                                std::optional<SortKey> before, int count) const
+{
+    const auto reach = reachOf(conversationId);
+    if (!reach)
+        return {};
+    QList<Json> out;
+    const auto conversation = m_byConversation.find(conversationId);
+    if (conversation == m_byConversation.end())
+        return out;
+    const auto &ordered = conversation->second;
+    auto it = before ? ordered.lower_bound(*before) : ordered.end();
+    while (it != ordered.begin() && out.size() < count) {
+        --it;
+        if (it->first < *reach)
+            break;
+        out.append(m_entries.at(it->second).message);
+    }
+    return out;
+}
+
+std::optional<LocalMessageStore::SortKey>
+LocalMessageStore::reachOf(const QString &conversationId) const
+{
+    const auto it = m_reach.find(conversationId);
+    if (it == m_reach.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void LocalMessageStore::extendReach(const QString &conversationId, SortKey key)
+{
+    const auto [it, added] = m_reach.try_emplace(conversationId, key);
+    if (!added && key < it->second)
+        it->second = key;
+}
+
+namespace {
+constexpr LocalMessageStore::SortKey kBeginning{std::numeric_limits<qint64>::min(),
+                                                std::numeric_limits<qint64>::min(), 0};
+}
+
+void LocalMessageStore::reachBeginning(const QString &conversationId)
+{
+    extendReach(conversationId, kBeginning);
+}
+
+bool LocalMessageStore::reachesBeginning(const QString &conversationId) const
+{
+    return reachOf(conversationId) == kBeginning;
+}
+
 QList<QString> LocalMessageStore::messageIds(const QString &conversationId) const
 {
     QList<QString> out;

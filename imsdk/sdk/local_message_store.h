@@ -13,7 +13,10 @@ namespace orvat {
 // The messages one user has on this device: what it sent, received or fetched
 // from the service. A message deleted here stays deleted here (the service
 // still has it), so a later fetch does not bring it back. Messages are kept in
-// JSON form, ordered per conversation by server time and sequence.
+// JSON form, ordered per conversation by server time and sequence. Each
+// conversation has a reach: down to there the device holds every message of
+// it; below, what it holds (a message fetched alone, by its sequence) may
+// have gaps around it.
 class LocalMessageStore
 {
 public:
@@ -37,6 +40,17 @@ public:
     // Newest first, older than `before` (all when absent), at most `count`.
     QList<Json> older(const QString &conversationId, std::optional<SortKey> before,
                       int count) const;
+    // The same, stopping at the conversation's reach (nothing without one).
+    QList<Json> olderWithinReach(const QString &conversationId, std::optional<SortKey> before,
+                                 int count) const;
+    // The oldest place the device holds the conversation down to without a
+    // gap; none while nothing of it is known to be.
+    std::optional<SortKey> reachOf(const QString &conversationId) const;
+    // Extends the reach down to `key`; a reach never rises.
+    void extendReach(const QString &conversationId, SortKey key);
+    // The device holds the conversation's whole history.
+    void reachBeginning(const QString &conversationId);
+    bool reachesBeginning(const QString &conversationId) const;
     // Every kept message of the conversation.
     QList<QString> messageIds(const QString &conversationId) const;
 
@@ -52,6 +66,7 @@ private:
     };
     std::map<QString, Entry> m_entries;
     std::map<QString, std::map<SortKey, QString>> m_byConversation;
+    std::map<QString, SortKey> m_reach;
     quint64 m_arrivals = 0;
 };
 

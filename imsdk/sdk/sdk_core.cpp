@@ -248,6 +248,21 @@ void SdkCore::applySync(const QString &userId, const Json &sync)
                 recalled.append(msgId);
         }
     }
+    // A full sync brings each conversation's newest messages: down to the
+    // oldest of them the device now holds it whole.
+    const auto full = sync.find("full");
+    if (full != sync.end() && full->is_boolean() && full->get<bool>()) {
+        if (const auto list = sync.find("message_list"); list != sync.end() && list->is_array()) {
+            for (const auto &message : *list) {
+                if (!message.is_object())
+                    continue;
+                const QString msgId = V2TimMessage(message).msgID().value_or(QString());
+                const QString conversationId = LocalMessageStore::conversationIdOf(message);
+                if (const auto key = local.keyOf(msgId); key && !conversationId.isEmpty())
+                    local.extendReach(conversationId, *key);
+            }
+        }
+    }
     if (const auto cursor = sync.find("cursor");
         cursor != sync.end() && cursor->is_number_integer())
         local.syncCursor = cursor->get<qint64>();

@@ -256,6 +256,108 @@ QCoro::Task<RawResult> sendOperation(SdkCore *core, V2TimSendMessageParams param
     co_return RawResult{V2TIM_SUCCESS, QString(), std::move(stored)};
 }
 
+// The service's messages of a conversation older than `lastMsgId` (the newest
+// when empty), at most `count`, newest first; kept on the device as they come.
+QCoro::Task<RawResult> cloudOlder(SdkCore *core, QString user, int conversationType, QString target,
+                                  int count, QString lastMsgId)
+{
+    Json request = Json::object();
+    request["conversation_type"] = conversationType;
+    request["target"] = target.toStdString();
+    request["count"] = count;
+    if (!lastMsgId.isEmpty())
+        request["last_msg_id"] = lastMsgId.toStdString();
+    const std::shared_ptr<bool> alive = core->aliveFlag();
+    RawResult result = co_await core->request(QStringLiteral("getHistoryMessageList"), request);
+    if (!*alive || core->loginUser != user)
+        co_return accountChanged();
+    co_return result;
+}
+
+QList<Json> messagesOf(const RawResult &result)
+{
+    QList<Json> messages;
+    if (!result.data.is_object())
+        return messages;
+    if (const auto list = result.data.find("message_list");
+        list != result.data.end() && list->is_array()) {
+        for (const auto &message : *list) {
+            if (message.is_object())
+                messages.append(message);
+        }
+    }
+    return messages;
+}
+
+RawResult pageResult(const QList<Json> &page)
+{
+    Json list = Json::array();
+    for (const Json &message : page)
+        list.push_back(message);
+    Json data = Json::object();
+    data["message_list"] = std::move(list);
+    return RawResult{V2TIM_SUCCESS, QString(), std::move(data)};
+}
+
+// Older messages as the device holds them: first what it holds without a gap,
+// then the service's, which the device keeps from then on (a message deleted
+// here stays out). A page reaching back from the device's whole stretch
+// extends that stretch; one shorter than asked for ends the history.
+QCoro::Task<RawResult> localOlder(SdkCore *core, V2TimHistoryMessageParams params, int count,
+                                  QString anchorId)
+{
+    const bool group = !params.groupID.isEmpty();
+    const QString target = group ? params.groupID : params.userID;
+    const QString conversationId =
+        (group ? QStringLiteral("group_") : QStringLiteral("c2c_")) + target;
+    const QString user = core->loginUser;
+    std::optional<LocalMessageStore::SortKey> before;
+    if (!anchorId.isEmpty())
+        before = core->store(user).keyOf(anchorId);
+    if (!before && params.lastMsg)
+        before = LocalMessageStore::keyFromMessage(params.lastMsg->toJson());
+    QList<Json> page;
+    const bool heldHere = anchorId.isEmpty() || before;
+    if (heldHere) {
+        page = core->store(user).olderWithinReach(conversationId, before, count);
+        if (core->store(user).reachesBeginning(conversationId))
+            co_return pageResult(page);
+    }
+
+    // From where the service takes over: the oldest message read here, else
+    // the anchor; joined to the device's stretch when that is within it.
+    QString from = page.isEmpty() ? anchorId : textOf(page.last(), mk::msgId);
+    if (from.isEmpty() && params.lastMsg)
+        co_return pageResult(page); // an anchor the service cannot place
+    const auto reach = core->store(user).reachOf(conversationId);
+    const auto fromKey = from.isEmpty() ? std::nullopt : core->store(user).keyOf(from);
+    bool joined = from.isEmpty() || (reach && fromKey && *fromKey >= *reach);
+    while (page.size() < count) {
+        const int asked = count - int(page.size());
+        const RawResult result =
+            co_await cloudOlder(core, user, group ? V2TIM_GROUP : V2TIM_C2C, target, asked, from);
+        if (result.code != V2TIM_SUCCESS)
+            co_return result;
+        const QList<Json> fetched = messagesOf(result);
+        LocalMessageStore &local = core->store(user);
+        for (const Json &message : fetched) {
+            if (local.upsert(message))
+                page.append(message);
+        }
+        if (fetched.size() < asked) {
+            if (joined)
+                local.reachBeginning(conversationId);
+            break;
+        }
+        from = textOf(fetched.last(), mk::msgId);
+        if (joined) {
+            if (const auto key = local.keyOf(from))
+                local.extendReach(conversationId, *key);
+        }
+    }
+    co_return pageResult(page);
+}
+
 QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams params)
 {
     const RawResult check = core->checkLoggedIn();
@@ -275,7 +377,10 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
     if (params.lastMsg)
         anchorId = params.lastMsg->msgID().value_or(QString());
 
+    if (type == V2TIM_GET_LOCAL_OLDER_MSG && params.messageSeqList.isEmpty())
+        co_return co_await localOlder(core, std::move(params), count, anchorId);
     if (type == V2TIM_GET_LOCAL_OLDER_MSG) {
+        // Picked by sequence among what the device holds.
         std::optional<LocalMessageStore::SortKey> before;
         if (!anchorId.isEmpty())
             before = local.keyOf(anchorId);
@@ -286,13 +391,11 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
                                 Json()};
         const QString conversationId =
             (group ? QStringLiteral("group_") : QStringLiteral("c2c_")) + target;
-        const bool bySeq = !params.messageSeqList.isEmpty();
         Json list = Json::array();
         for (const Json &message :
-             local.older(conversationId, before, bySeq ? std::numeric_limits<int>::max() : count)) {
-            if (bySeq && !params.messageSeqList.contains(intOf(message, mk::seq)))
-                continue;
-            list.push_back(message);
+             local.older(conversationId, before, std::numeric_limits<int>::max())) {
+            if (params.messageSeqList.contains(intOf(message, mk::seq)))
+                list.push_back(message);
         }
         Json data = Json::object();
         data["message_list"] = std::move(list);
@@ -318,15 +421,8 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
     RawResult result = co_await core->request(QStringLiteral("getHistoryMessageList"), request);
     if (!*alive || core->loginUser != user)
         co_return accountChanged();
-    if (result.code == V2TIM_SUCCESS && result.data.is_object()) {
-        if (const auto list = result.data.find("message_list");
-            list != result.data.end() && list->is_array()) {
-            for (const auto &message : *list) {
-                if (message.is_object())
-                    local.upsert(message);
-            }
-        }
-    }
+    for (const Json &message : messagesOf(result))
+        core->store(user).upsert(message);
     co_return result;
 }
 

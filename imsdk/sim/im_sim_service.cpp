@@ -134,6 +134,11 @@ SimReply ImSimService::handle(quint64 connection, const QString &method, const J
     return m_world->handle(connection, method, params);
 }
 
+int ImSimService::requestsOf(const QString &method) const
+{
+    return m_world->requestsOf(method);
+}
+
 SimReply ImSimService::sendMessageAs(const SimOutgoingMessage &message)
 {
     SimMessage m;
@@ -146,6 +151,7 @@ SimReply ImSimService::sendMessageAs(const SimOutgoingMessage &message)
     m.needReadReceipt = !message.groupId.isEmpty() && message.needReadReceipt;
     m.serverTimeMs = message.serverTimeMs.value_or(0);
     m.byAdministration = message.byAdministration;
+    m.msgId = message.msgId;
     return m_world->deliver(std::move(m), 0);
 }
 
@@ -382,9 +388,9 @@ void ImSimService::pushConnectionEvent(const QString &userId, const QString &kin
     m_world->pushToUser(userId, imwire::event::connection, data);
 }
 
-SimBlob ImSimService::storeBlob(const QByteArray &bytes, const QString &name)
+SimBlob ImSimService::storeBlob(const QByteArray &bytes, const QString &name, const QString &uuid)
 {
-    return m_world->storeBlob(bytes, name);
+    return m_world->storeBlob(bytes, name, uuid);
 }
 
 std::optional<SimBlob> ImSimService::blob(const QString &uuid) const

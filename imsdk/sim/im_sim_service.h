@@ -68,6 +68,9 @@ struct SimOutgoingMessage
     // Posted through the app's administration, which may write into any
     // group without being a member of it (the service's notice accounts).
     bool byAdministration = false;
+    // When set, the message keeps this id (seeded history a restarted
+    // service tells again as before); it must be unused.
+    QString msgId;
 };
 
 struct SimBlob
@@ -161,6 +164,9 @@ public:
     void closeConnection(quint64 connection);
     // One call of a device; the reply is ready at once.
     SimReply handle(quint64 connection, const QString &method, const Json &params);
+    // How many requests of `method` devices sent to the service (what an SDK
+    // answered from its device alone never reaches it).
+    int requestsOf(const QString &method) const;
 
     // Messages, as if a user sent them (no login needed) or recalled them.
     SimReply sendMessageAs(const SimOutgoingMessage &message);
@@ -238,7 +244,9 @@ public:
     QStringList refusedWords() const;
 
     // Blobs (images, files, voice).
-    SimBlob storeBlob(const QByteArray &bytes, const QString &name);
+    // `uuid`, when given, names the blob (seeded files a restarted service
+    // serves again under the same address); else a fresh one.
+    SimBlob storeBlob(const QByteArray &bytes, const QString &name, const QString &uuid = {});
     std::optional<SimBlob> blob(const QString &uuid) const;
 
 private:

@@ -124,6 +124,7 @@ SimReply SimWorld::handle(quint64 connectionId, const QString &method, const Jso
     const auto handler = handlers().constFind(method);
     if (handler == handlers().constEnd())
         return simError(ERR_INVALID_PARAMETERS, QStringLiteral("unknown method"));
+    ++m_requests[method];
     if (method != QLatin1String("login")) {
         if (!c->session)
             return simError(ERR_SDK_NOT_LOGGED_IN, QStringLiteral("not logged in"));

@@ -163,6 +163,8 @@ public:
     quint64 openConnection(ImSimService::PushSink sink, const QString &label);
     void closeConnection(quint64 id);
     SimReply handle(quint64 connection, const QString &method, const Json &params);
+    // Requests of a known method that reached the service, by method.
+    int requestsOf(const QString &method) const { return m_requests.value(method); }
     SimAccount &registerAccount(const QString &userId);
     SimAccount *account(const QString &userId);
     const SimAccount *account(const QString &userId) const;
@@ -190,7 +192,7 @@ public:
     SimMessage *message(const QString &msgId);
     const SimMessage *message(const QString &msgId) const;
     Json syncFor(const QString &userId, std::optional<qint64> cursor) const;
-    SimBlob storeBlob(const QByteArray &bytes, const QString &name);
+    SimBlob storeBlob(const QByteArray &bytes, const QString &name, const QString &uuid = {});
     std::optional<SimBlob> blob(const QString &uuid) const;
     QString newMessageId();
     static QString pairKey(const QString &a, const QString &b);
@@ -230,6 +232,8 @@ public:
 private:
     using Handler = SimReply (SimWorld::*)(SimConnection &, const Json &);
     static const QHash<QString, Handler> &handlers();
+
+    QHash<QString, int> m_requests;
 
     SimConnection *connection(quint64 id);
     std::vector<SimConnection *> sessionsOf(const QString &userId);

@@ -445,10 +445,10 @@ SimReply SimWorld::onDownloadBlob(SimConnection &, const Json &params)
     return simOk(std::move(out));
 }
 
-SimBlob SimWorld::storeBlob(const QByteArray &bytes, const QString &name)
+SimBlob SimWorld::storeBlob(const QByteArray &bytes, const QString &name, const QString &uuid)
 {
     SimBlob stored;
-    stored.uuid = QString::fromLatin1(SecureRandom::bytes(16).toHex());
+    stored.uuid = uuid.isEmpty() ? QString::fromLatin1(SecureRandom::bytes(16).toHex()) : uuid;
     stored.url = config.blobUrlBase + stored.uuid;
     stored.name = name;
     stored.bytes = bytes;

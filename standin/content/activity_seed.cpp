@@ -36,9 +36,9 @@ void seedAnnouncements(World &world, qint64 now)
         QStringLiteral("活动期间发布带 #秋日露营 话题的动态即可参与。"), now - 10 * kDay);
     announcements.setState(ended, QStringLiteral("activity"), QStringLiteral("activity_ended"),
                            false);
-    const qint64 withdrawn = announcements.add(
-        QStringLiteral("会员权益调整说明"), QStringLiteral("部分权益的生效时间调整。"),
-        QStringLiteral("本公告已撤回。"), now - 3 * kDay);
+    const qint64 withdrawn = announcements.add(QStringLiteral("会员权益调整说明"),
+                                               QStringLiteral("部分权益的生效时间调整。"),
+                                               QStringLiteral("本公告已撤回。"), now - 3 * kDay);
     announcements.setState(withdrawn, QStringLiteral("platform"), QStringLiteral("withdrawn"),
                            false);
     const qint64 activity = announcements.add(
@@ -62,14 +62,14 @@ void seedActivities(World &world, qint64 now)
     open.id = kDemoOpenActivityId;
     open.title = QStringLiteral("城市漫步季");
     open.summary = QStringLiteral("带上相机，走进街巷，记录你眼中的城市。");
-    open.content = QStringLiteral(
-        "活动期间，发布带 #城市漫步 话题的图文动态即可参与。我们会每周挑选优质内容，"
-        "送上首页推荐与定制周边。\n\n路线不限，老街、公园、江边、夜市都可以，"
-        "用照片和文字讲讲你喜欢这座城市的理由。");
+    open.content =
+        QStringLiteral("活动期间，发布带 #城市漫步 话题的图文动态即可参与。我们会每周挑选优质内容，"
+                       "送上首页推荐与定制周边。\n\n路线不限，老街、公园、江边、夜市都可以，"
+                       "用照片和文字讲讲你喜欢这座城市的理由。");
     // A picture needs an owner; without the first account the page shows its own.
     if (star)
         open.coverAssetId =
-            paintSeedPicture(world.media, star->id, 701, {960, 440}, QStringLiteral("# 1"), now)
+            addSeedPicture(world.media, star->id, 701, kSeedBannerSize, SeedPictureKind::Cover, now)
                 .assetId;
     open.startsAt = timeText(now - 3 * kDay);
     open.endsAt = timeText(now + 27 * kDay);

@@ -1,12 +1,14 @@
 #include "companion_booking_seed.h"
 
 #include "social/social_seed.h"
+#include "store/companion_events.h"
 #include "store/companion_market.h"
 #include "store/database.h"
 #include "store/world.h"
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <stdexcept>
 
 namespace orvat::standin {
 
@@ -95,13 +97,20 @@ public:
         b["codes"] = Json::object();
         b["created_at"] = m_now - createdAgo;
         b["updated_at"] = m_now - createdAgo;
-        event(b, "created", m_now - createdAgo);
+        event(b, CompanionEvent::Created, m_now - createdAgo);
         return b;
     }
 
-    void event(Json &b, const char *type, qint64 at)
+    // An event the client has no label for carries its own words, as the
+    // machine records them.
+    void event(Json &b, CompanionEvent type, qint64 at, const char *description = nullptr)
     {
-        b["events"].push_back({{"type", type}, {"created_at", at}});
+        Json recorded = {{"type", companionEventType(type)}, {"created_at", at}};
+        if (description)
+            recorded["description"] = description;
+        else if (isDescribedOnly(type))
+            throw std::logic_error(std::string("an undescribed ") + companionEventType(type));
+        b["events"].push_back(recorded);
         b["version"] = b["events"].size();
         b["updated_at"] = at;
     }
@@ -110,7 +119,7 @@ public:
     {
         b["provider_user_id"] = m_provider;
         b["provider_name"] = "小周";
-        event(b, "candidate_held", heldAt);
+        event(b, CompanionEvent::CandidateHeld, heldAt);
     }
 
     Json &pay(Json &b, const char *status, qint64 amount, qint64 at)
@@ -129,7 +138,7 @@ public:
         b["payment_attempts"].push_back(attempt);
         if (paid) {
             b["paid_minor"] = amount;
-            event(b, "payment_confirmed", at + kMinute);
+            event(b, CompanionEvent::PaymentConfirmed, at + kMinute);
         }
         return b["payment_attempts"].back();
     }
@@ -150,7 +159,7 @@ public:
         b["refunded_minor"] = b.value("refunded_minor", Json(0)).is_null()
                                   ? amount
                                   : b["refunded_minor"].get<qint64>() + amount;
-        event(b, "refund_succeeded", at + kHour);
+        event(b, CompanionEvent::RefundSucceeded, at + kHour);
     }
 
     static constexpr int kOrders = 12;
@@ -187,20 +196,19 @@ void seedCompanionMarket(World &world, qint64 now)
     // Oldest first: ids and creation times rise together.
     Json completed = s.order(20 * kDay, -10, "COMPLETED");
     s.serve(completed, now - 20 * kDay + kHour);
-    s.event(completed, "candidate_accepted", now - 20 * kDay + 2 * kHour);
+    s.event(completed, CompanionEvent::CandidateAccepted, now - 20 * kDay + 2 * kHour);
     s.pay(completed, "SUCCEEDED", 68000, now - 20 * kDay + 3 * kHour);
     completed["service_started_at"] = beijingHour(now, -10, 9);
     completed["service_ended_at"] = beijingHour(now, -10, 17);
-    s.event(completed, "service_start", completed["service_started_at"].get<qint64>());
-    s.event(completed, "service_end", completed["service_ended_at"].get<qint64>());
+    s.event(completed, CompanionEvent::ServiceStart, completed["service_started_at"].get<qint64>());
+    s.event(completed, CompanionEvent::ServiceEnd, completed["service_ended_at"].get<qint64>());
     completed["completed_at"] = completed["service_ended_at"].get<qint64>() + kHour;
-    s.event(completed, "completed", completed["completed_at"].get<qint64>());
+    s.event(completed, CompanionEvent::Completed, completed["completed_at"].get<qint64>());
     completed["review"] = {{"id", market.nextId()},
                            {"rating", 5},
                            {"content", "小周很专业，排队时间安排得很好，孩子玩得很开心。"},
                            {"created_at", now - 9 * kDay}};
-    s.event(completed, "review_submitted", now - 9 * kDay);
-    completed["events"].back()["description"] = "已提交服务评价";
+    s.event(completed, CompanionEvent::ReviewSubmitted, now - 9 * kDay, "已提交服务评价");
     completed["disputes"].push_back(
         {{"id", market.nextId()},
          {"status", "resolved"},
@@ -209,27 +217,26 @@ void seedCompanionMarket(World &world, qint64 now)
          {"refund_minor", 5000},
          {"created_at", now - 9 * kDay + kHour},
          {"updated_at", now - 8 * kDay}});
-    s.event(completed, "dispute_opened", now - 9 * kDay + kHour);
-    s.event(completed, "dispute_resolved", now - 8 * kDay);
+    s.event(completed, CompanionEvent::DisputeOpened, now - 9 * kDay + kHour);
+    s.event(completed, CompanionEvent::DisputeResolved, now - 8 * kDay);
     s.refund(completed, 5000, "售后退款", now - 8 * kDay);
 
     Json cancelled = s.order(15 * kDay, 5, "CANCELLED");
     s.serve(cancelled, now - 15 * kDay + kHour);
-    s.event(cancelled, "candidate_accepted", now - 15 * kDay + 2 * kHour);
+    s.event(cancelled, CompanionEvent::CandidateAccepted, now - 15 * kDay + 2 * kHour);
     s.pay(cancelled, "SUCCEEDED", 68000, now - 15 * kDay + 3 * kHour);
     cancelled["cancellation_reason"] = "行程有变，改天再约。";
-    s.event(cancelled, "cancelled", now - 14 * kDay);
+    s.event(cancelled, CompanionEvent::Cancelled, now - 14 * kDay);
     s.refund(cancelled, 68000, "预约取消退款", now - 14 * kDay);
 
     // Closed unpaid: the payment window ended.
     Json closed = s.order(12 * kDay, -5, "CLOSED");
     s.serve(closed, now - 12 * kDay + kHour);
-    s.event(closed, "candidate_accepted", now - 12 * kDay + 2 * kHour);
+    s.event(closed, CompanionEvent::CandidateAccepted, now - 12 * kDay + 2 * kHour);
     Json &lapsed = s.pay(closed, "CLOSED", 68000, now - 12 * kDay + 3 * kHour);
     lapsed["updated_at"] = now - 11 * kDay;
     closed["status_reason"] = "付款期限已过，预约已关闭。";
-    s.event(closed, "closed", now - 11 * kDay);
-    closed["events"].back()["description"] = "付款期限已过，预约已关闭";
+    s.event(closed, CompanionEvent::Closed, now - 11 * kDay, "付款期限已过，预约已关闭");
 
     // Another workflow this client cannot act on.
     Json foreign = s.order(10 * kDay, 6, "BOOKED");
@@ -240,7 +247,7 @@ void seedCompanionMarket(World &world, qint64 now)
     foreign["service_label"] = "城市导览";
     foreign["location_name"] = "上海外滩";
     s.serve(foreign, now - 10 * kDay + kHour);
-    s.event(foreign, "candidate_accepted", now - 10 * kDay + 2 * kHour);
+    s.event(foreign, CompanionEvent::CandidateAccepted, now - 10 * kDay + 2 * kHour);
     s.pay(foreign, "SUCCEEDED", 68000, now - 10 * kDay + 3 * kHour);
 
     // The buyer's own offer, served and waiting for confirmation.
@@ -250,31 +257,31 @@ void seedCompanionMarket(World &world, qint64 now)
     offer["payable_minor"] = 45000;
     offer["provider_income_minor"] = 36000;
     s.serve(offer, now - 8 * kDay + kHour);
-    s.event(offer, "candidate_accepted", now - 8 * kDay + 2 * kHour);
+    s.event(offer, CompanionEvent::CandidateAccepted, now - 8 * kDay + 2 * kHour);
     s.pay(offer, "SUCCEEDED", 45000, now - 8 * kDay + 3 * kHour);
     offer["start_at"] = now - 10 * kHour;
     offer["end_at"] = now - 2 * kHour;
     offer["service_started_at"] = now - 10 * kHour;
     offer["service_ended_at"] = now - 2 * kHour;
-    s.event(offer, "service_start", now - 10 * kHour);
-    s.event(offer, "service_end", now - 2 * kHour);
+    s.event(offer, CompanionEvent::ServiceStart, now - 10 * kHour);
+    s.event(offer, CompanionEvent::ServiceEnd, now - 2 * kHour);
 
     // In service, the buyer asked to stop early.
     Json serving = s.order(6 * kDay, 0, "IN_SERVICE");
     s.serve(serving, now - 6 * kDay + kHour);
-    s.event(serving, "candidate_accepted", now - 6 * kDay + 2 * kHour);
+    s.event(serving, CompanionEvent::CandidateAccepted, now - 6 * kDay + 2 * kHour);
     s.pay(serving, "SUCCEEDED", 68000, now - 6 * kDay + 3 * kHour);
     serving["start_at"] = now - 2 * kHour;
     serving["end_at"] = now + 6 * kHour;
     serving["service_started_at"] = now - 2 * kHour;
-    s.event(serving, "service_start", now - 2 * kHour);
+    s.event(serving, CompanionEvent::ServiceStart, now - 2 * kHour);
     serving["cancellation_requests"].push_back({{"id", market.nextId()},
                                                 {"status", "pending"},
                                                 {"reason", "孩子有点不舒服，想提前结束。"},
                                                 {"version", 1},
                                                 {"requested_at", now - 20 * kMinute},
                                                 {"service_started_at", now - 2 * kHour}});
-    s.event(serving, "cancellation_requested", now - 20 * kMinute);
+    s.event(serving, CompanionEvent::CancellationRequested, now - 20 * kMinute);
 
     // A direct demand (the buyer's own service and price), booked.
     Json direct = s.order(5 * kDay, 4, "BOOKED");
@@ -291,12 +298,12 @@ void seedCompanionMarket(World &world, qint64 now)
     direct["payable_minor"] = 24000;
     direct["provider_income_minor"] = 19200;
     s.serve(direct, now - 5 * kDay + kHour);
-    s.event(direct, "candidate_accepted", now - 5 * kDay + 2 * kHour);
+    s.event(direct, CompanionEvent::CandidateAccepted, now - 5 * kDay + 2 * kHour);
     s.pay(direct, "SUCCEEDED", 24000, now - 5 * kDay + 3 * kHour);
 
     Json booked = s.order(4 * kDay, 3, "BOOKED");
     s.serve(booked, now - 4 * kDay + kHour);
-    s.event(booked, "candidate_accepted", now - 4 * kDay + 2 * kHour);
+    s.event(booked, CompanionEvent::CandidateAccepted, now - 4 * kDay + 2 * kHour);
     s.pay(booked, "SUCCEEDED", 68000, now - 4 * kDay + 3 * kHour);
 
     // Paid by a coupon in full: nothing to pay, only to confirm.
@@ -306,7 +313,7 @@ void seedCompanionMarket(World &world, qint64 now)
     zero["provider_income_minor"] = 24000;
     zero["adults"] = 1;
     s.serve(zero, now - 3 * kDay + kHour);
-    s.event(zero, "candidate_accepted", now - 3 * kDay + 2 * kHour);
+    s.event(zero, CompanionEvent::CandidateAccepted, now - 3 * kDay + 2 * kHour);
 
     // Paid in the phone app, the channel's answer still open.
     Json paying = s.order(2 * kDay, 8, "AWAITING_PAYMENT");
@@ -314,7 +321,7 @@ void seedCompanionMarket(World &world, qint64 now)
     paying["payable_minor"] = 52000;
     paying["provider_income_minor"] = 46400;
     s.serve(paying, now - 2 * kDay + kHour);
-    s.event(paying, "candidate_accepted", now - 2 * kDay + 2 * kHour);
+    s.event(paying, CompanionEvent::CandidateAccepted, now - 2 * kDay + 2 * kHour);
     s.pay(paying, "PENDING", 52000, now - 10 * kMinute);
     paying["quote_expires_at"] = paying["start_at"];
 

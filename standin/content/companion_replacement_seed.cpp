@@ -1,5 +1,6 @@
 #include "companion_replacement_seed.h"
 
+#include "store/companion_events.h"
 #include "store/companion_market.h"
 #include "store/database.h"
 #include "store/world.h"
@@ -56,10 +57,13 @@ void seedCompanionReplacement(World &world, qint64 now)
     b["codes"] = Json::object();
     for (Json &attempt : b["payment_attempts"])
         attempt["id"] = market.nextId();
-    b["events"] = Json::array({{{"type", "created"}, {"created_at", created}},
-                               {{"type", "candidate_accepted"}, {"created_at", created + kHour}},
-                               {{"type", "payment_confirmed"}, {"created_at", created + 2 * kHour}},
-                               {{"type", "service_start"}, {"created_at", now - kHour}}});
+    b["events"] = Json::array();
+    for (const auto &[event, at] :
+         {std::pair{CompanionEvent::Created, created},
+          std::pair{CompanionEvent::CandidateAccepted, created + kHour},
+          std::pair{CompanionEvent::PaymentConfirmed, created + 2 * kHour},
+          std::pair{CompanionEvent::ServiceStart, now - kHour}})
+        b["events"].push_back({{"type", companionEventType(event)}, {"created_at", at}});
     b["version"] = b["events"].size();
     b["updated_at"] = now - kHour;
 

@@ -16,10 +16,6 @@ constexpr qint64 kDay = 24 * kHour;
 constexpr int kPicturePool = 48;
 constexpr int kMaxPostPictures = 12;
 
-// Shapes of the post pictures, very tall and very wide among them.
-constexpr QSize kPictureSizes[] = {{240, 320}, {320, 240}, {240, 240}, {180, 540}, {120, 600},
-                                   {600, 120}, {480, 160}, {216, 384}, {384, 216}, {200, 260}};
-
 struct CreatorSeed
 {
     qint64 id;
@@ -180,19 +176,80 @@ constexpr qint64 kHallFollowerSteps[] = {0,     12,    58,     230,    640,    9
 constexpr int kHallFeatured[] = {2, 9, 16, 27, 34};
 constexpr int kHallWeeklyStar = 27;
 
+// What the hall's creators post, by category: a few works each.
+const PostSeed kHallPosts[6][4] = {
+    {{"周末短途：湖边栈道", "早上出发，中午就能走完一圈，适合带孩子。", "杭州·湘湖"},
+     {"露营第一晚", "风有点大，但星星很多，下次记得带防潮垫。", "安吉·大溪"},
+     {"城市公园打卡", "秋天的银杏大道，下午四点的光最好看。", "上海·世纪公园"},
+     {"徒步路线分享", "全程 12 公里，爬升不大，补给点在半山腰。", nullptr}},
+    {{"巷子里的小面馆", "开了二十年的老店，牛肉面汤头很浓。", "成都·宽窄巷子"},
+     {"今天的手冲", "日晒埃塞，莓果香很明显，冷一点更甜。", nullptr},
+     {"周末烤了蛋糕", "戚风第一次没有回缩，开心！", nullptr},
+     {"夜宵地图", "收藏了几家营业到凌晨的小店，慢慢吃。", "长沙·坡子街"}},
+    {{"本周剧本杀", "六人本，反转很多，推荐给喜欢推理的朋友。", nullptr},
+     {"密室通关记录", "差三分钟就超时了，最后一关的机关太妙了。", "北京·三里屯"},
+     {"看完这部电影", "配乐和摄影都很好，结局有点意外。", nullptr},
+     {"周五桌游局", "新手也能很快上手，四个人玩了三小时。", nullptr}},
+    {{"晨跑五公里", "天亮得越来越早了，跑完去吃早饭。", "深圳·深圳湾"},
+     {"羽毛球双打", "和球友约了每周三晚上，欢迎加入。", nullptr},
+     {"骑行环湖", "一圈 40 公里，中途歇了两次，风景太好。", "大理·洱海"},
+     {"健身打卡第 30 天", "坚持下来了，体态真的有变化。", nullptr}},
+    {{"美术馆小记", "新展的灯光设计很用心，适合慢慢看。", "上海·西岸"},
+     {"胶片扫描", "这卷的颜色偏暖，很适合秋天。", nullptr},
+     {"最近在读", "一本关于城市与行走的小书，推荐。", nullptr},
+     {"陶艺课", "拉坯比想象中难，但成品很有成就感。", "景德镇"}},
+    {{"通关纪念", "四十个小时，终于看到了结局。", nullptr},
+     {"像素风小游戏推荐", "画面很治愈，适合睡前玩一会儿。", nullptr},
+     {"周末开黑", "五排连胜，配合越来越默契。", nullptr},
+     {"手办开箱", "细节很到位，摆在书架上刚刚好。", nullptr}},
+};
+
 QString hallPhone(int i)
 {
     return QStringLiteral("1381000%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
+// A few works of a hall creator (`index` of the 52), with pictures, older
+// than the demo's own posts; the creator's count rises with each.
+void addHallWorks(World &world, const CreatorRecord &creator, int index, int category, qint64 now)
+{
+    const int works = 2 + index % 3;
+    for (int k = 0; k < works; ++k) {
+        const PostSeed &seed = kHallPosts[category][(index / 6 + k) % 4];
+        PostRecord post;
+        post.authorUserId = creator.userId;
+        post.creatorId = creator.id;
+        post.postType = QStringLiteral("creator");
+        post.title = QString::fromUtf8(seed.title);
+        post.content = QString::fromUtf8(seed.content);
+        if (seed.location)
+            post.locationText = QString::fromUtf8(seed.location);
+        post.viewCount = 30 + (index * 17 + k * 41) % 800;
+        post.likeCount = (index * 7 + k * 11) % 90;
+        post.publishedAt = now - (40 + index % 20 + k * 9) * kDay - (index * 13 % 24) * kHour;
+        const int pictures = 1 + (index + k) % 3;
+        for (int p = 0; p < pictures; ++p) {
+            const int pictureSeed = 2000 + index * 10 + k * 3 + p;
+            const QSize size = kSeedPhotoShapes[pictureSeed % std::size(kSeedPhotoShapes)];
+            const SeedPicture picture = addSeedPicture(world.media, creator.userId, pictureSeed,
+                                                       size, SeedPictureKind::Photo, now);
+            const QString thumbnail = addSeedThumbnail(world.media, picture.assetId, now);
+            if (!thumbnail.isEmpty())
+                world.content.postMedia.setThumbnail(picture.assetId, thumbnail);
+            post.assets.append({picture.assetId, picture.width, picture.height});
+        }
+        world.content.posts.add(post);
+    }
+}
+
 void addHallCreator(World &world, const CreatorRecord &record, qint64 now, int pictureSeed)
 {
     CreatorRecord creator = record;
-    creator.avatarAssetId =
-        paintSeedPicture(world.media, creator.userId, 700 + pictureSeed, {96, 96}, QString(), now)
-            .assetId;
-    creator.coverAssetId = paintSeedPicture(world.media, creator.userId, 800 + pictureSeed,
-                                            {480, 200}, QStringLiteral("%1").arg(creator.id), now)
+    creator.avatarAssetId = addSeedPicture(world.media, creator.userId, 700 + pictureSeed,
+                                           kSeedAvatarSize, SeedPictureKind::Avatar, now)
+                                .assetId;
+    creator.coverAssetId = addSeedPicture(world.media, creator.userId, 800 + pictureSeed,
+                                          kSeedCreatorCoverSize, SeedPictureKind::Cover, now)
                                .assetId;
     world.content.creators.add(creator);
 }
@@ -221,8 +278,8 @@ void seedHallCreators(World &world, qint64 now)
     own.lastActiveAt = now - 2 * kHour;
     own.interestIds = {QStringLiteral("102"), QStringLiteral("201")};
     own.categoryCodes = {QStringLiteral("outing"), QStringLiteral("food")};
-    own.coverAssetId = paintSeedPicture(world.media, star->id, 790, {480, 200},
-                                        QStringLiteral("%1").arg(own.id), now)
+    own.coverAssetId = addSeedPicture(world.media, star->id, 790, kSeedCreatorCoverSize,
+                                      SeedPictureKind::Cover, now)
                            .assetId;
     world.content.creators.add(own);
 
@@ -267,7 +324,6 @@ void seedHallCreators(World &world, qint64 now)
         creator.followerCount =
             kHallFollowerSteps[(i * 7 + 19) % std::size(kHallFollowerSteps)] + (i / 22) * 3;
         creator.likeCount = creator.followerCount * 3 + (i * 31) % 500;
-        creator.postCount = (i * 13) % 120;
         creator.featured = std::find(std::begin(kHallFeatured), std::end(kHallFeatured), i) !=
                            std::end(kHallFeatured);
         creator.featuredCount = creator.featured ? 1 + i % 4 : 0;
@@ -281,8 +337,30 @@ void seedHallCreators(World &world, qint64 now)
             creator.interestIds.append(QString::fromLatin1(kHallInterests[second][i % 4]));
         }
         addHallCreator(world, creator, now, i + 1);
+        addHallWorks(world, creator, i, category, now);
     }
     transaction.commit();
+}
+
+void seedCommunityCreators(World &world, qint64 now)
+{
+    ContentCommunities &communities = world.content.communities;
+    for (int n = 1; n <= kDemoCommunityCount; ++n) {
+        const auto community = communities.find(n);
+        if (!community)
+            continue;
+        if (!community->creatorId) {
+            if (const auto creator = world.content.creators.byUserId(community->ownerUserId))
+                communities.setCreator(n, creator->id);
+        }
+        if (!community->coverAssetId)
+            communities.setCover(n,
+                                 addSeedPicture(world.media, community->ownerUserId, 300 + n,
+                                                kSeedCommunityCoverSize, SeedPictureKind::Cover,
+                                                now)
+                                     .assetId,
+                                 community->version);
+    }
 }
 
 void seedContentWorld(World &world, qint64 now)
@@ -328,10 +406,9 @@ void seedContentWorld(World &world, qint64 now)
     // covers and the communities' covers.
     QList<SeedPicture> pool;
     for (int i = 0; i < kPicturePool; ++i) {
-        const QSize size = kPictureSizes[i % std::size(kPictureSizes)];
-        pool.append(paintSeedPicture(
-            world.media, creatorUsers[i % 6], i, size,
-            QStringLiteral("#%1 %2X%3").arg(i + 1).arg(size.width()).arg(size.height()), now));
+        const QSize size = kSeedPhotoShapes[i % std::size(kSeedPhotoShapes)];
+        pool.append(
+            addSeedPicture(world.media, creatorUsers[i % 6], i, size, SeedPictureKind::Photo, now));
         const QString thumbnail = addSeedThumbnail(world.media, pool.last().assetId, now);
         if (!thumbnail.isEmpty())
             content.postMedia.setThumbnail(pool.last().assetId, thumbnail);
@@ -423,12 +500,12 @@ void seedContentWorld(World &world, qint64 now)
         record.id = seed.id;
         record.userId = creatorUsers[i];
         record.displayName = QString::fromUtf8(seed.name);
-        record.avatarAssetId =
-            paintSeedPicture(world.media, creatorUsers[i], 100 + i, {96, 96}, QString(), now)
-                .assetId;
+        record.avatarAssetId = addSeedPicture(world.media, creatorUsers[i], 100 + i,
+                                              kSeedAvatarSize, SeedPictureKind::Avatar, now)
+                                   .assetId;
         record.intro = QString::fromUtf8(seed.intro);
-        record.coverAssetId = paintSeedPicture(world.media, creatorUsers[i], 200 + i, {480, 200},
-                                               QStringLiteral("%1").arg(seed.id), now)
+        record.coverAssetId = addSeedPicture(world.media, creatorUsers[i], 200 + i,
+                                             kSeedCreatorCoverSize, SeedPictureKind::Cover, now)
                                   .assetId;
         record.weibo = QString::fromUtf8(seed.weibo);
         record.xiaohongshu = QString::fromUtf8(seed.xiaohongshu);
@@ -467,11 +544,9 @@ void seedContentWorld(World &world, qint64 now)
         }
         record.name = QString::fromUtf8(seed.name);
         record.description = QString::fromUtf8(seed.description);
-        // One without a cover, to show the placeholder.
-        if (n != 8)
-            record.coverAssetId = paintSeedPicture(world.media, record.ownerUserId, 300 + n,
-                                                   {360, 200}, QStringLiteral("#%1").arg(n), now)
-                                      .assetId;
+        record.coverAssetId = addSeedPicture(world.media, record.ownerUserId, 300 + n,
+                                             kSeedCommunityCoverSize, SeedPictureKind::Cover, now)
+                                  .assetId;
         record.memberCount = seed.extraMembers;
         record.createdAt = now - (60 - n) * kDay;
         content.communities.add(record);
@@ -695,9 +770,8 @@ void seedMutedCommunityMember(World &world, qint64 now)
     if (!star || !content.communities.find(kDemoMutedMemberCommunityId) ||
         content.communities.member(kDemoMutedMemberCommunityId, star->id))
         return;
-    content.communities.saveMember(
-        {kDemoMutedMemberCommunityId, star->id, QStringLiteral("member"), false, false,
-         now - 30 * kDay});
+    content.communities.saveMember({kDemoMutedMemberCommunityId, star->id, QStringLiteral("member"),
+                                    false, false, now - 30 * kDay});
 }
 
 } // namespace orvat::standin

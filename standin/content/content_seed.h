@@ -25,15 +25,17 @@ inline const std::array<QString, 4> kDemoCreatorPhones{
     QStringLiteral("13800000011"), QStringLiteral("13800000012"), QStringLiteral("13800000013"),
     QStringLiteral("13800000014")};
 
-// 13800000001 (星河旅人) is a creator too, with no works yet. 13800000002, a
+// 13800000001 (星河旅人) is a creator too, with no works yet (its posts are
+// personal ones). 13800000002, a
 // friend of 13800000001, is one as well; its contacts are an https link
 // (weibo) and a plain handle (xiaohongshu). The accounts of 3003 to 3006 are
 // no friends of 13800000001 and have public codes.
 inline constexpr qint64 kDemoCreatorStar = 3007;
 inline constexpr qint64 kDemoCreatorFriend = 3008;
 // 52 more creators spread over the catalogue's categories (some in two),
-// with covers, intros, interests and counts from 0 to over a million
-// followers (the filter presets' bounds among them), for the hall of fame.
+// with avatars, covers, intros, interests, two to four works each with
+// pictures (older than the demo's sixty posts) and counts from 0 to over a
+// million followers (the filter presets' bounds among them), for the hall of fame.
 inline constexpr qint64 kFirstHallCreatorId = 3009;
 inline constexpr int kHallCreatorCount = 52;
 inline constexpr int kSeededCreatorCount = 60;
@@ -41,9 +43,10 @@ inline constexpr int kSeededCreatorCount = 60;
 // which the featured list puts first.
 inline constexpr qint64 kWeeklyStarCreatorId = 3036;
 
-// The eight demo communities have the ids 1 to 8. 13800000001 owns 1
-// ("私密社群", no creator: the account is none) and manages its content, and
-// is a plain member of 2 (周末探店's) and 3 (山野来信's); 4 to 7 it is not in (8: see below).
+// The eight demo communities have the ids 1 to 8, each with a cover.
+// 13800000001 owns 1 ("私密社群", so it belongs to its creator record,
+// kDemoCreatorStar) and manages its content, and is a plain member of 2
+// (周末探店's) and 3 (山野来信's); 4 to 7 it is not in (8: see below).
 inline constexpr int kDemoCommunityCount = 8;
 inline constexpr qint64 kDemoOwnedCommunityId = 1;
 inline constexpr std::array<qint64, 2> kDemoJoinedCommunityIds{2, 3};
@@ -97,6 +100,10 @@ void seedMutedCommunityMember(World &world, qint64 now);
 // Adds 3007 to 3060 (and the two accounts' creator ids) when 3060 is
 // missing; part of seedContentWorld, and added alone to a world made before.
 void seedHallCreators(World &world, qint64 now);
+
+// Gives each demo community whose owner is a creator to that creator, and a
+// cover to one without; a world made before gains them on the next start.
+void seedCommunityCreators(World &world, qint64 now);
 
 // The content world of the demo: creators, communities with their members,
 // topics, posts with painted pictures, comments, likes, bookmarks and

@@ -3,6 +3,7 @@
 #include "content/content_requests.h"
 #include "content/post_json.h"
 #include "endpoint_context.h"
+#include "framework/text/unicode_text.h"
 #include "http/json_body.h"
 #include "query_values.h"
 
@@ -89,12 +90,15 @@ QString trimmedName(const QString &text)
     return text.mid(from, to - from);
 }
 
-// Names that differ only in form or letter case are the same name.
+// Names that differ only in form or letter case are the same name: full case
+// folding ("Straße" and "STRASSE" are one name), by the same Unicode routines
+// as the client's key. A name with an unpaired surrogate is its own key.
 QString nameKey(const QString &name)
 {
-    return name.normalized(QString::NormalizationForm_C)
-        .toCaseFolded()
-        .normalized(QString::NormalizationForm_C);
+    const auto codePoints = unicode::toCodePoints(name);
+    if (!codePoints)
+        return name;
+    return unicode::fromCodePoints(unicode::caseFoldNfc(unicode::toNfc(*codePoints)));
 }
 
 // The server's own name rules; the symbol of the first one broken, or none.

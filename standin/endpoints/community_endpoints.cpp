@@ -143,7 +143,7 @@ public:
         const QString assetId = fields.text("cover_asset_id", 64).trimmed();
         if (!assetPattern.match(assetId).hasMatch())
             throw fields.invalid("cover_asset_id");
-        const qint64 expected = ifMatchVersion(route.request);
+        const std::optional<qint64> expected = ifMatchVersion(route.request);
 
         const CommunityRecord community = existing(route);
         const qint64 userId = route.auth().userId;
@@ -158,7 +158,7 @@ public:
         const auto asset = m.world.media.find(assetId);
         if (!asset || asset->ownerId != userId)
             throw ApiError::invalidParameter(QStringLiteral("封面图片不存在"));
-        if (!m.world.content.communities.setCover(community.id, assetId, expected))
+        if (!m.world.content.communities.setCover(community.id, assetId, *expected))
             throw staleCommunity();
         return Reply::data(
             communityJson(m, *m.world.content.communities.find(community.id), userId));

@@ -1,3 +1,4 @@
+#include "content/creator_status.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "model/user_json.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr int kMaxManagers = 3;
 constexpr qint64 kInvitationLife = 7LL * 24 * 3600 * 1000;
 
-// 403 40303: the account is no creator, so it has no managers.
+// 403 40303: the account is no creator (or its record is still under
+// review), so it has no managers.
 ApiError notACreator()
 {
     return {403, 40303, QStringLiteral("仅创作者可以设置管理员")};
@@ -131,7 +133,7 @@ private:
     CreatorRecord ownCreator(const RouteContext &route) const
     {
         const auto creator = m.world.content.creators.byUserId(route.auth().userId);
-        if (!creator)
+        if (!creator || !isActiveCreator(*creator))
             throw notACreator();
         return *creator;
     }

@@ -2,11 +2,13 @@
 
 #include "character_count.h"
 #include "content/content_seed.h"
+#include "content/creator_status.h"
 #include "endpoint_context.h"
 #include "http/json_body.h"
 #include "media_urls.h"
 #include "model/user_json.h"
 #include "social/idempotent_request.h"
+#include "social/if_match.h"
 #include "social/social_errors.h"
 #include "store/database.h"
 #include "store/world.h"
@@ -51,16 +53,6 @@ void refuseWebPages(const Request &request)
 {
     if (request.header("origin"))
         throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
-// "If-Match" must be the current version in double quotes; anything else,
-// a missing header included, is a conflict the client resolves by reading again.
-void requireVersion(const Request &request, qint64 current, const QString &message)
-{
-    const auto header = request.header("if-match");
-    const QByteArray expected = QByteArray("\"") + QByteArray::number(current) + '"';
-    if (!header || header->trimmed() != expected)
-        throw versionConflict(message);
 }
 
 // An array of at most `max` distinct positive integers.
@@ -109,7 +101,7 @@ public:
     {
         const CreatorRecord creator = activeCreator(route);
         CreatorToolState state = tools().state(creator.id);
-        requireVersion(route.request, state.homepageVersion,
+        requireIfMatch(route.request, state.homepageVersion,
                        QStringLiteral("创作者主页已被其他设备修改，请刷新后重试"));
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
@@ -138,7 +130,7 @@ public:
     {
         const CreatorRecord creator = activeCreator(route);
         CreatorToolState state = tools().state(creator.id);
-        requireVersion(route.request, state.homepageSettingsVersion,
+        requireIfMatch(route.request, state.homepageSettingsVersion,
                        QStringLiteral("主页设置已被其他设备修改，请刷新后重试"));
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
@@ -194,7 +186,7 @@ public:
     {
         const CreatorRecord creator = activeCreator(route);
         CreatorToolState state = tools().state(creator.id);
-        requireVersion(route.request, state.settingsVersion,
+        requireIfMatch(route.request, state.settingsVersion,
                        QStringLiteral("创作者设置已被其他设备修改，请刷新后重试"));
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
@@ -226,7 +218,7 @@ public:
         if (auto replay = idempotent.replay())
             return *replay;
         CreatorToolState state = tools().state(creator.id);
-        requireVersion(route.request, state.interestVersion,
+        requireIfMatch(route.request, state.interestVersion,
                        QStringLiteral("主营行业标签已变化，请刷新后重试"));
         if (state.interestChange && state.interestChange->status == QLatin1String("pending"))
             throw stateConflict(QStringLiteral("已有标签变更正在审核"));
@@ -356,8 +348,7 @@ private:
     {
         const UserRecord user = m.currentUser(route);
         const auto creator = m.world.content.creators.byUserId(user.id);
-        // The demo newcomer's record stands for one still under review (as GET /me says).
-        if (!creator || creator->id == kDemoCreatorFriend || user.isRestricted())
+        if (!creator || !isActiveCreator(*creator) || user.isRestricted())
             throw ApiError::notFound(QStringLiteral("创作者身份尚未生效"));
         return *creator;
     }

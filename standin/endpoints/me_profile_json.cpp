@@ -2,6 +2,7 @@
 
 #include "account_settings_endpoints.h"
 #include "content/content_seed.h"
+#include "content/creator_status.h"
 #include "model/user_json.h"
 #include "store/world.h"
 
@@ -52,14 +53,6 @@ OrderedJson statisticsJson(World &world, const UserRecord &user,
     statistics["favorites_count"] =
         countOf(db, "SELECT COUNT(*) FROM content_bookmarks WHERE user_id = ?1", user.id);
     return statistics;
-}
-
-// The demo newcomer's hall card stands for a creator still under review, so
-// that account shows the member side of the mine tab; every other record is
-// active.
-bool isActiveCreator(const CreatorRecord &creator)
-{
-    return creator.id != kDemoCreatorFriend;
 }
 
 OrderedJson creatorJson(const std::optional<CreatorRecord> &creator)

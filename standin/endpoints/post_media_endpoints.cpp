@@ -102,11 +102,11 @@ private:
     {
         const QString full = mediaUrl(m.origin(), assetId);
         const std::optional<QString> thumbnail = m.world.content.postMedia.thumbnailOf(assetId);
-        const auto asset = m.world.media.find(assetId);
+        const auto mimeType = m.world.media.mimeTypeOf(assetId);
         OrderedJson image = OrderedJson::object();
         image["asset_id"] = toStdString(assetId);
         image["order"] = order;
-        image["mime_type"] = asset ? toStdString(asset->mimeType) : "image/jpeg";
+        image["mime_type"] = mimeType ? toStdString(*mimeType) : "image/jpeg";
         // Pictures published here get no small copy: cells load the picture itself.
         image["thumbnail_url"] = toStdString(thumbnail ? mediaUrl(m.origin(), *thumbnail) : full);
         image["preview_url"] = toStdString(full);

@@ -16,17 +16,6 @@ const QString kLikeKey = QStringLiteral("interaction_like");
 const QString kConflict = QStringLiteral("通知设置已在其他地方修改，请刷新后重试");
 const QString kPushConflict = QStringLiteral("推送设置已在其他地方修改，请刷新后重试");
 
-// The like switch names its version as a bare number; everything else quotes it.
-qint64 bareIfMatchVersion(const Request &request)
-{
-    static const QRegularExpression bare(QStringLiteral("^(0|[1-9][0-9]{0,17})$"));
-    const auto header = request.header("if-match");
-    const auto match = bare.match(header ? QString::fromLatin1(header->trimmed()) : QString());
-    if (!match.hasMatch())
-        throw ApiError::invalidParameter(QStringLiteral("请求头 If-Match 缺失或无效"));
-    return match.captured(1).toLongLong();
-}
-
 // "HH:MM" of the day, else nothing.
 std::optional<int> minuteOfText(const Json &value)
 {
@@ -71,8 +60,7 @@ public:
     Reply readPreferences(const RouteContext &route)
     {
         OrderedJson list = OrderedJson::array();
-        for (const NotificationPreferenceRecord &record :
-             m_store.all(route.auth().userId, m.now()))
+        for (const NotificationPreferenceRecord &record : m_store.all(route.auth().userId, m.now()))
             list.push_back(preferenceJson(record));
         OrderedJson data = OrderedJson::object();
         data["preferences"] = std::move(list);
@@ -86,8 +74,9 @@ public:
         const QString key = route.params.value(0);
         if (!NotificationPreferences::isKey(key))
             throw ApiError::invalidParameter(QStringLiteral("不支持的通知偏好"));
-        const qint64 expected = key == kLikeKey ? bareIfMatchVersion(route.request)
-                                                : ifMatchVersion(route.request);
+        // The like switch names its version as a bare number; the others quote it.
+        const std::optional<qint64> expected =
+            key == kLikeKey ? bareIfMatchVersion(route.request) : ifMatchVersion(route.request);
         const Json body = jsonObjectBody(route.request);
         const bool enabled = Fields(body).flag("enabled");
         NotificationPreferenceRecord record = m_store.preference(userId, key, m.now());
@@ -102,10 +91,7 @@ public:
         return reply;
     }
 
-    Reply readPush(const RouteContext &route)
-    {
-        return Reply::data(pushJson(route.auth().userId));
-    }
+    Reply readPush(const RouteContext &route) { return Reply::data(pushJson(route.auth().userId)); }
 
     Reply savePush(const RouteContext &route)
     {
@@ -196,9 +182,8 @@ public:
                 mode != QLatin1String("scheduled"))
                 throw fields.invalid("quiet_mode");
             record.quietMode = mode;
-            record.quietStartMinute = fields.has("quiet_start")
-                                          ? minuteOfText(body.at("quiet_start"))
-                                          : std::nullopt;
+            record.quietStartMinute =
+                fields.has("quiet_start") ? minuteOfText(body.at("quiet_start")) : std::nullopt;
             record.quietEndMinute =
                 fields.has("quiet_end") ? minuteOfText(body.at("quiet_end")) : std::nullopt;
             if (mode == QLatin1String("scheduled") &&
@@ -206,7 +191,8 @@ public:
                 throw fields.invalid("quiet_start");
             changed = true;
         }
-        changed |= optionalFlag(fields, "group_message_notifications_enabled", record.groupMessages);
+        changed |=
+            optionalFlag(fields, "group_message_notifications_enabled", record.groupMessages);
         changed |=
             optionalFlag(fields, "friend_request_notifications_enabled", record.friendRequests);
         changed |= optionalFlag(fields, "group_affairs_notifications_enabled", record.groupAffairs);
@@ -323,8 +309,7 @@ void addPushPreferenceRoutes(Router &router, EndpointContext &context)
                [routes](const RouteContext &r) { return routes->savePush(r); });
     router.add("GET", QStringLiteral("/api/v1/me/notification-preferences"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->readPreferences(r); });
-    router.add("PUT", QStringLiteral("/api/v1/me/notification-preferences/{key}"),
-               Access::SignedIn,
+    router.add("PUT", QStringLiteral("/api/v1/me/notification-preferences/{key}"), Access::SignedIn,
                [routes](const RouteContext &r) { return routes->savePreference(r); });
     if (!context.config.control)
         return;

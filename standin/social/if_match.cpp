@@ -6,14 +6,29 @@
 
 namespace orvat::standin {
 
-qint64 ifMatchVersion(const Request &request)
+namespace {
+std::optional<qint64> versionIn(const Request &request, const QRegularExpression &form)
+{
+    const auto header = request.header("if-match");
+    if (!header)
+        return std::nullopt;
+    const auto match = form.match(QString::fromLatin1(header->trimmed()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+} // namespace
+
+std::optional<qint64> ifMatchVersion(const Request &request)
 {
     static const QRegularExpression quoted(QStringLiteral("^\"(0|[1-9][0-9]{0,17})\"$"));
-    const auto header = request.header("if-match");
-    const auto match = quoted.match(header ? QString::fromLatin1(header->trimmed()) : QString());
-    if (!match.hasMatch())
-        throw ApiError::invalidParameter(QStringLiteral("请求头 If-Match 缺失或无效"));
-    return match.captured(1).toLongLong();
+    return versionIn(request, quoted);
+}
+
+std::optional<qint64> bareIfMatchVersion(const Request &request)
+{
+    static const QRegularExpression bare(QStringLiteral("^(0|[1-9][0-9]{0,17})$"));
+    return versionIn(request, bare);
 }
 
 void requireIfMatch(const Request &request, qint64 currentVersion, const QString &conflictMessage)

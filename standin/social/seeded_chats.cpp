@@ -1,8 +1,9 @@
 #include "seeded_chats.h"
 
 #include "imsdk/sim/im_sim_service.h"
-#include "seeded_voices.h"
+#include "seeded_ids.h"
 #include "seeded_links.h"
+#include "seeded_voices.h"
 #include "social_seed.h"
 #include "store/world.h"
 
@@ -89,14 +90,18 @@ QString textOf(int n)
 
 void replayLongChat(ImSimService &im, const UserRecord &self, const UserRecord &peer, qint64 now)
 {
-    const SimBlob picture = im.storeBlob(seededPicture(320, 200), QStringLiteral("风景.png"));
+    const QString scope = QStringLiteral("long-chat/%1/%2").arg(self.imUserId, peer.imUserId);
+    const SimBlob picture = im.storeBlob(seededPicture(320, 200), QStringLiteral("风景.png"),
+                                         seededId(scope + QStringLiteral("/file"), 0));
     const SimBlob document =
         im.storeBlob(QByteArray("周六徒步路线：地铁站 - 北坡 - 观景台 - 南门\n"),
-                     QStringLiteral("徒步路线.txt"));
+                     QStringLiteral("徒步路线.txt"), seededId(scope + QStringLiteral("/file"), 1));
     // Two voice messages among the newest: one sent from a phone as MP3, the
     // peer's as AAC.
-    const SimBlob mp3Voice = im.storeBlob(seededMp3Voice(2), QStringLiteral("voice.mp3"));
-    const SimBlob aacVoice = im.storeBlob(seededAacVoice(5), QStringLiteral("voice.aac"));
+    const SimBlob mp3Voice = im.storeBlob(seededMp3Voice(2), QStringLiteral("voice.mp3"),
+                                          seededId(scope + QStringLiteral("/file"), 2));
+    const SimBlob aacVoice = im.storeBlob(seededAacVoice(5), QStringLiteral("voice.aac"),
+                                          seededId(scope + QStringLiteral("/file"), 3));
     // Gaps from a second to a few hours, runs of up to four in one second,
     // walked back from a minute before now.
     std::vector<qint64> times(kSeededLongChatMessages);
@@ -112,6 +117,7 @@ void replayLongChat(ImSimService &im, const UserRecord &self, const UserRecord &
         message.sender = mine ? self.imUserId : peer.imUserId;
         message.receiver = mine ? peer.imUserId : self.imUserId;
         message.serverTimeMs = times[size_t(n)];
+        message.msgId = seededId(scope, n);
         if (n == kSeededLongChatMessages - 8)
             message.elements = Json::array({simSoundElement(mp3Voice, 2)});
         else if (n == kSeededLongChatMessages - 6)
@@ -137,9 +143,13 @@ void replayStrangerChat(ImSimService &im, const UserRecord &self, const UserReco
         {true, "好呀，几点开始？"},
         {false, "八点，地址我发你"},
     }};
+    const QString scope =
+        QStringLiteral("stranger-chat/%1/%2").arg(self.imUserId, stranger.imUserId);
     SimOutgoingMessage message;
     qint64 at = now - 3 * 24 * 60 * kMinute;
+    int n = 0;
     for (const auto &[mine, text] : lines) {
+        message.msgId = seededId(scope, n++);
         message.sender = mine ? self.imUserId : stranger.imUserId;
         message.receiver = mine ? stranger.imUserId : self.imUserId;
         message.serverTimeMs = at;
@@ -152,15 +162,18 @@ void replayStrangerChat(ImSimService &im, const UserRecord &self, const UserReco
 }
 } // namespace
 
-void replaySeededChats(World &world, ImSimService &im, qint64 now)
+void replaySeededChats(World &world, ImSimService &im, const QString &origin)
 {
     const auto self = world.users.byPhone(QStringLiteral("13800000001"));
     const auto peer = world.users.byPhone(kDemoMaplePhone);
     const auto stranger = world.users.byPhone(kDemoShopPhone);
     if (!self || !peer || !stranger)
         return;
+    // The chats happened before the demo world was made, so every start
+    // tells them at the same times.
+    const qint64 now = self->createdAt;
     replayLongChat(im, *self, *peer, now);
-    replaySeededLinks(im, *self, *peer, now);
+    replaySeededLinks(im, *self, *peer, now, origin);
     im.markC2cReadAs(self->imUserId, peer->imUserId);
     replayStrangerChat(im, *self, *stranger, now);
     replaySeededVoiceChat(world, im, now);

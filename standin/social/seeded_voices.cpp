@@ -1,6 +1,7 @@
 #include "seeded_voices.h"
 
 #include "imsdk/sim/im_sim_service.h"
+#include "seeded_ids.h"
 #include "social_seed.h"
 #include "store/world.h"
 
@@ -195,13 +196,17 @@ QByteArray seededVoice(SeededVoiceFormat format, int seconds)
 }
 
 Json sendSeededVoice(ImSimService &im, const QString &from, const QString &to,
-                     SeededVoiceFormat format, int seconds, std::optional<qint64> serverTimeMs)
+                     SeededVoiceFormat format, int seconds, std::optional<qint64> serverTimeMs,
+                     const QString &scope)
 {
     SimOutgoingMessage message;
     message.sender = from;
     message.receiver = to;
     message.serverTimeMs = serverTimeMs;
-    const SimBlob sound = im.storeBlob(seededVoice(format, seconds), voiceName(format));
+    if (!scope.isEmpty())
+        message.msgId = seededId(scope, 0);
+    const SimBlob sound = im.storeBlob(seededVoice(format, seconds), voiceName(format),
+                                       scope.isEmpty() ? QString() : seededId(scope, 1));
     message.elements = Json::array({simSoundElement(sound, clampSeconds(seconds))});
     const SimReply reply = im.sendMessageAs(message);
     if (reply.code != 0)
@@ -215,15 +220,19 @@ void replaySeededVoiceChat(World &world, ImSimService &im, qint64 now)
     const auto peer = world.users.byPhone(kDemoMomoPhone);
     if (!self || !peer)
         return;
+    const QString scope = QStringLiteral("voice-chat/%1/%2").arg(self->imUserId, peer->imUserId);
     qint64 at = now - 60 * kMinute;
     SimOutgoingMessage text;
     text.sender = peer->imUserId;
     text.receiver = self->imUserId;
     text.serverTimeMs = at;
+    text.msgId = seededId(scope, 0);
     text.elements = Json::array({simTextElement(QStringLiteral("路线我用语音说一下"))});
     im.sendMessageAs(text);
-    sendSeededVoice(im, peer->imUserId, self->imUserId, SeededVoiceFormat::aac, 4, at += kMinute);
-    sendSeededVoice(im, self->imUserId, peer->imUserId, SeededVoiceFormat::mp3, 2, at += kMinute);
+    sendSeededVoice(im, peer->imUserId, self->imUserId, SeededVoiceFormat::aac, 4, at += kMinute,
+                    scope + QStringLiteral("/aac"));
+    sendSeededVoice(im, self->imUserId, peer->imUserId, SeededVoiceFormat::mp3, 2, at += kMinute,
+                    scope + QStringLiteral("/mp3"));
     im.markC2cReadAs(self->imUserId, peer->imUserId);
     im.markC2cReadAs(peer->imUserId, self->imUserId);
 }

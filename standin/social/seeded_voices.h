@@ -29,9 +29,10 @@ QByteArray seededVoice(SeededVoiceFormat format, int seconds);
 // service would carry one recorded on a phone; dated `serverTimeMs` when set.
 // Returns the service's reply data (the message under "message"); throws
 // std::runtime_error when the service refuses.
+// A `scope` names the message and its file for good (social/seeded_ids.h).
 Json sendSeededVoice(ImSimService &im, const QString &from, const QString &to,
                      SeededVoiceFormat format, int seconds,
-                     std::optional<qint64> serverTimeMs = std::nullopt);
+                     std::optional<qint64> serverTimeMs = std::nullopt, const QString &scope = {});
 
 // Voice messages of the demo's friend chats, put into the IM service at start
 // after the seeded chats: 13800000001 with 13800000005 "Momo" gets a short

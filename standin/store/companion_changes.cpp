@@ -133,7 +133,7 @@ OrderedJson CompanionChanges::decide(qint64 changeId, qint64 userId, const Json 
             description = QStringLiteral("行程变更已获同意");
         }
     }
-    m_machine.saveBooking(booking, "change_decided", userId, description);
+    m_machine.saveBooking(booking, CompanionEvent::ChangeDecided, userId, description);
     return m_machine.changeView(booking, booking.at("changes").at(std::size_t(index)), role);
 }
 
@@ -197,7 +197,8 @@ void CompanionChanges::commit(Json &booking, Json &change, qint64 actorId)
         m_machine.refundBooking(booking, std::min(-difference, refundable),
                                 QStringLiteral("行程变更退差"));
     }
-    m_machine.saveBooking(booking, "change_committed", actorId, QStringLiteral("行程变更已生效"));
+    m_machine.saveBooking(booking, CompanionEvent::ChangeCommitted, actorId,
+                          QStringLiteral("行程变更已生效"));
 }
 
 qint64 CompanionChanges::versionOf(qint64 changeId)

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
+#include <stdexcept>
 
 namespace orvat::standin {
 
@@ -177,32 +178,6 @@ std::optional<qint64> acceptedDelegate(const Json &booking, qint64 now)
     if (!grant || textOf(*grant, "status") != QLatin1String("accepted"))
         return std::nullopt;
     return integerOf(*grant, "target_user_id");
-}
-
-const QHash<QString, QString> &eventLabels()
-{
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("candidate_held"), QStringLiteral("服务人员已接单，等待确认")},
-        {QStringLiteral("candidate_accepted"), QStringLiteral("已确认服务人员")},
-        {QStringLiteral("candidate_rejected"), QStringLiteral("已申请重新匹配人员")},
-        {QStringLiteral("cancellation_requested"), QStringLiteral("取消申请已提交")},
-        {QStringLiteral("cancelled"), QStringLiteral("预约已取消")},
-        {QStringLiteral("zero_payment_confirmed"), QStringLiteral("零实付预约已确认")},
-        {QStringLiteral("payment_confirmed"), QStringLiteral("付款已核验")},
-        {QStringLiteral("service_start"), QStringLiteral("已确认开始服务")},
-        {QStringLiteral("service_end"), QStringLiteral("已确认结束服务")},
-        {QStringLiteral("completed"), QStringLiteral("服务已完成")},
-        {QStringLiteral("change_requested"), QStringLiteral("行程变更已提出")},
-        {QStringLiteral("delegate_invited"), QStringLiteral("现场联系人授权已发出")},
-        {QStringLiteral("delegate_accepted"), QStringLiteral("现场联系人已接受授权")},
-        {QStringLiteral("delegate_rejected"), QStringLiteral("现场联系人已拒绝授权")},
-        {QStringLiteral("delegate_revoked"), QStringLiteral("现场联系人授权已撤销")},
-        {QStringLiteral("dispute_opened"), QStringLiteral("售后申请已受理")},
-        {QStringLiteral("dispute_resolved"), QStringLiteral("售后处理已完成，请查看裁定说明")},
-        {QStringLiteral("refund_succeeded"), QStringLiteral("退款已成功")},
-        {QStringLiteral("hold_expired"), QStringLiteral("人员保留期限已结束")},
-    };
-    return labels;
 }
 
 Json &findIn(Json &list, qint64 id)
@@ -382,7 +357,7 @@ void CompanionMachine::lapse(Json &booking)
     booking["provider_user_id"] = nullptr;
     booking["provider_name"] = "";
     booking["hold_expires_at"] = nullptr;
-    save(booking, "hold_expired", 0);
+    save(booking, CompanionEvent::HoldExpired, 0);
     if (provider)
         notify(*provider, QStringLiteral("预约状态更新"),
                QStringLiteral("《%1》的人员保留期限已结束").arg(textOf(booking, "product_title")),
@@ -391,22 +366,22 @@ void CompanionMachine::lapse(Json &booking)
 }
 
 // Every change: a new version, its event, and word to the other parties.
-void CompanionMachine::save(Json &booking, const char *eventType, qint64 actorId,
+void CompanionMachine::save(Json &booking, CompanionEvent event, qint64 actorId,
                             const QString &description)
 {
+    const QString label = description.isEmpty() ? companionEventLabel(event) : description;
+    if (label.isEmpty())
+        throw std::logic_error(std::string("an undescribed ") + companionEventType(event) +
+                               " event");
     booking["version"] = integerOf(booking, "version") + 1;
     booking["updated_at"] = m_now;
-    Json event = Json::object();
-    event["type"] = eventType;
-    event["created_at"] = m_now;
+    Json recorded = Json::object();
+    recorded["type"] = companionEventType(event);
+    recorded["created_at"] = m_now;
     if (!description.isEmpty())
-        event["description"] = toStdString(description);
-    booking["events"].push_back(event);
+        recorded["description"] = toStdString(description);
+    booking["events"].push_back(recorded);
     m_market.save(booking);
-    const QString label =
-        description.isEmpty()
-            ? eventLabels().value(QString::fromLatin1(eventType), QStringLiteral("预约状态已更新"))
-            : description;
     notifyOthers(booking, actorId,
                  QStringLiteral("《%1》%2").arg(textOf(booking, "product_title"), label));
 }
@@ -452,7 +427,7 @@ void CompanionMachine::settle(Json &booking, Json &attempt)
             integerOf(booking, "paid_minor") + integerOf(attempt, "amount_minor");
         booking["status"] = toStdString(kBooked);
         booking["hold_expires_at"] = nullptr;
-        save(booking, "payment_confirmed", integerOf(booking, "buyer_user_id"));
+        save(booking, CompanionEvent::PaymentConfirmed, integerOf(booking, "buyer_user_id"));
     } else {
         m_market.save(booking);
     }
@@ -946,7 +921,7 @@ OrderedJson CompanionMachine::claim(Json &booking, qint64 userId)
     booking["provider_user_id"] = userId;
     booking["provider_name"] = toStdString(provider ? provider->displayName : QString());
     booking["hold_expires_at"] = m_now + kHoldLife;
-    save(booking, "candidate_held", userId);
+    save(booking, CompanionEvent::CandidateHeld, userId);
     return view(booking, CompanionRole::Provider);
 }
 
@@ -956,7 +931,8 @@ OrderedJson CompanionMachine::withdrawClaim(Json &booking, qint64 userId)
     booking["provider_user_id"] = nullptr;
     booking["provider_name"] = "";
     booking["hold_expires_at"] = nullptr;
-    save(booking, "candidate_withdrawn", userId, QStringLiteral("服务人员已放弃本次抢占"));
+    save(booking, CompanionEvent::CandidateWithdrawn, userId,
+         QStringLiteral("服务人员已放弃本次抢占"));
     OrderedJson json = OrderedJson::object();
     json["id"] = idText(integerOf(booking, "id"));
     json["status"] = toStdString(kMatching);
@@ -969,14 +945,14 @@ OrderedJson CompanionMachine::decideCandidate(Json &booking, qint64 userId, cons
     if (decisionOf(body) == QLatin1String("accept")) {
         booking["status"] = toStdString(kAwaitingPayment);
         booking["hold_expires_at"] = nullptr;
-        save(booking, "candidate_accepted", userId);
+        save(booking, CompanionEvent::CandidateAccepted, userId);
     } else {
         const Json before = booking;
         booking["status"] = toStdString(kMatching);
         booking["provider_user_id"] = nullptr;
         booking["provider_name"] = "";
         booking["hold_expires_at"] = nullptr;
-        save(booking, "candidate_rejected", userId);
+        save(booking, CompanionEvent::CandidateRejected, userId);
         // The service person let go is no party any more, but must hear of it.
         if (const auto provider = optionalOf(before, "provider_user_id"))
             notify(*provider, QStringLiteral("预约状态更新"),
@@ -992,7 +968,7 @@ OrderedJson CompanionMachine::confirmZeroPayment(Json &booking, qint64 userId)
 {
     booking["status"] = toStdString(kBooked);
     booking["paid_minor"] = 0;
-    save(booking, "zero_payment_confirmed", userId);
+    save(booking, CompanionEvent::ZeroPaymentConfirmed, userId);
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1009,9 +985,9 @@ OrderedJson CompanionMachine::cancel(Json &booking, qint64 userId, const Json &b
         }
     const qint64 paid = integerOf(booking, "paid_minor") - integerOf(booking, "refunded_minor");
     refund(booking, paid, QStringLiteral("预约取消退款"));
-    save(booking, "cancelled", userId);
+    save(booking, CompanionEvent::Cancelled, userId);
     if (paid > 0)
-        save(booking, "refund_succeeded", userId);
+        save(booking, CompanionEvent::RefundSucceeded, userId);
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1021,7 +997,7 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
     if (step == QLatin1String("confirm_complete")) {
         booking["status"] = toStdString(kCompleted);
         booking["completed_at"] = m_now;
-        save(booking, "completed", userId);
+        save(booking, CompanionEvent::Completed, userId);
         creditCompanionSettlement(m_world.db(), booking, m_now);
         return view(booking, CompanionRole::Buyer);
     }
@@ -1037,11 +1013,11 @@ OrderedJson CompanionMachine::fulfil(Json &booking, qint64 userId, const Json &b
     if (step == QLatin1String("start")) {
         booking["status"] = toStdString(kInService);
         booking["service_started_at"] = m_now;
-        save(booking, "service_start", userId);
+        save(booking, CompanionEvent::ServiceStart, userId);
     } else {
         booking["status"] = toStdString(kAwaitingCompletion);
         booking["service_ended_at"] = m_now;
-        save(booking, "service_end", userId);
+        save(booking, CompanionEvent::ServiceEnd, userId);
     }
     return view(booking, CompanionRole::Provider);
 }
@@ -1087,7 +1063,7 @@ OrderedJson CompanionMachine::proposeChange(Json &booking, qint64 userId, const 
     change["provider_delta_minor"] =
         total > 0 ? difference * integerOf(booking, "provider_income_minor") / total : 0;
     booking["changes"].push_back(change);
-    save(booking, "change_requested", userId);
+    save(booking, CompanionEvent::ChangeRequested, userId);
     return changeJson(booking, change, role);
 }
 
@@ -1103,7 +1079,7 @@ OrderedJson CompanionMachine::openDispute(Json &booking, qint64 userId, const Js
     dispute["created_at"] = m_now;
     dispute["updated_at"] = m_now;
     booking["disputes"].push_back(dispute);
-    save(booking, "dispute_opened", userId);
+    save(booking, CompanionEvent::DisputeOpened, userId);
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1123,7 +1099,7 @@ OrderedJson CompanionMachine::review(Json &booking, qint64 userId, const Json &b
     item["content"] = toStdString(content);
     item["created_at"] = m_now;
     booking["review"] = item;
-    save(booking, "review_submitted", userId, QStringLiteral("已提交服务评价"));
+    save(booking, CompanionEvent::ReviewSubmitted, userId, QStringLiteral("已提交服务评价"));
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1151,7 +1127,7 @@ OrderedJson CompanionMachine::inviteDelegate(Json &booking, qint64 userId, const
     grant["expires_at"] = m_now + kGrantLife;
     grant["created_at"] = m_now;
     booking["grants"].push_back(grant);
-    save(booking, "delegate_invited", userId);
+    save(booking, CompanionEvent::DelegateInvited, userId);
     const auto buyer = m_world.users.byId(userId);
     notify(targetId, QStringLiteral("现场联系人邀请"),
            QStringLiteral("%1 邀请你作为现场联系人")
@@ -1207,7 +1183,7 @@ OrderedJson CompanionMachine::requestCancellation(qint64 bookingId, qint64 userI
     request["requested_at"] = m_now;
     request["service_started_at"] = booking.value("service_started_at", Json());
     booking["cancellation_requests"].push_back(request);
-    save(booking, "cancellation_requested", userId);
+    save(booking, CompanionEvent::CancellationRequested, userId);
     return requestJson(booking, request, role);
 }
 
@@ -1262,9 +1238,9 @@ OrderedJson CompanionMachine::decideCancellation(qint64 requestId, qint64 userId
             booking["status_reason"] = "双方已同意提前结束服务";
             booking["provider_income_minor"] = income;
             refund(booking, back, QStringLiteral("未服务部分退款"));
-            save(booking, "cancelled", userId);
+            save(booking, CompanionEvent::Cancelled, userId);
             if (back > 0)
-                save(booking, "refund_succeeded", userId);
+                save(booking, CompanionEvent::RefundSucceeded, userId);
             return requestJson(booking, findIn(booking["cancellation_requests"], requestId), role);
         }
     }
@@ -1287,7 +1263,9 @@ OrderedJson CompanionMachine::decideGrant(qint64 grantId, qint64 userId, const J
             grant["version"] = integerOf(grant, "version") + 1;
             const bool accepted = decision == QLatin1String("accept");
             grant["status"] = accepted ? "accepted" : "rejected";
-            save(booking, accepted ? "delegate_accepted" : "delegate_rejected", userId);
+            save(booking,
+                 accepted ? CompanionEvent::DelegateAccepted : CompanionEvent::DelegateRejected,
+                 userId);
             return grantJson(booking, findIn(booking["grants"], grantId));
         }
     }
@@ -1310,7 +1288,7 @@ OrderedJson CompanionMachine::revokeGrant(qint64 grantId, qint64 userId, const J
             const qint64 target = integerOf(grant, "target_user_id");
             grant["version"] = integerOf(grant, "version") + 1;
             grant["status"] = "revoked";
-            save(booking, "delegate_revoked", userId);
+            save(booking, CompanionEvent::DelegateRevoked, userId);
             notify(target, QStringLiteral("现场联系人授权"),
                    QStringLiteral("购买人已撤销现场联系人授权"),
                    QStringLiteral("companion.delegate.revoked"),
@@ -1383,9 +1361,9 @@ OrderedJson CompanionMachine::resolveDispute(qint64 bookingId, qint64 refundMino
     (*open)["refund_minor"] = refundMinor;
     (*open)["updated_at"] = m_now;
     refund(booking, refundMinor, QStringLiteral("售后退款"));
-    save(booking, "dispute_resolved", 0);
+    save(booking, CompanionEvent::DisputeResolved, 0);
     if (refundMinor > 0)
-        save(booking, "refund_succeeded", 0);
+        save(booking, CompanionEvent::RefundSucceeded, 0);
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1430,10 +1408,10 @@ Json CompanionMachine::buyersOrder(qint64 bookingId, qint64 userId)
     return booking;
 }
 
-OrderedJson CompanionMachine::commitAsBuyer(Json &booking, const char *eventType,
+OrderedJson CompanionMachine::commitAsBuyer(Json &booking, CompanionEvent event,
                                             const QString &description)
 {
-    save(booking, eventType, integerOf(booking, "buyer_user_id"), description);
+    save(booking, event, integerOf(booking, "buyer_user_id"), description);
     return view(booking, CompanionRole::Buyer);
 }
 
@@ -1462,7 +1440,7 @@ OrderedJson CompanionMachine::createOrder(const Json &fields, qint64 buyerId)
     b["status"] = toStdString(kMatching);
     b["version"] = 0;
     b["created_at"] = m_now;
-    save(b, "created", buyerId);
+    save(b, CompanionEvent::Created, buyerId);
     return view(b, CompanionRole::Buyer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "companion_events.h"
 #include "companion_market.h"
 #include "framework/json/json.h"
 #include "http/api_error.h"
@@ -92,8 +93,7 @@ public:
     // The order as its buyer holds it; 404 for anyone else.
     Json buyersOrder(qint64 bookingId, qint64 userId);
     // Stores the buyer's change under a new version with its event; the buyer's view.
-    OrderedJson commitAsBuyer(Json &booking, const char *eventType,
-                              const QString &description = {});
+    OrderedJson commitAsBuyer(Json &booking, CompanionEvent event, const QString &description = {});
     // A new MATCHING order of `buyerId` with the keys a quote decided
     // (`fields`, which win over the defaults); the buyer's view.
     OrderedJson createOrder(const Json &fields, qint64 buyerId);
@@ -103,10 +103,10 @@ public:
     {
         return changeJson(booking, change, role);
     }
-    void saveBooking(Json &booking, const char *eventType, qint64 actorId,
-                     const QString &description)
+    void saveBooking(Json &booking, CompanionEvent event, qint64 actorId,
+                     const QString &description = {})
     {
-        save(booking, eventType, actorId, description);
+        save(booking, event, actorId, description);
     }
     void refundBooking(Json &booking, qint64 amount, const QString &reason)
     {
@@ -118,8 +118,9 @@ private:
     Json visible(qint64 bookingId, qint64 userId, CompanionRole *role) const;
     void lapseDue();
     void lapse(Json &booking);
-    void save(Json &booking, const char *eventType, qint64 actorId,
-              const QString &description = {});
+    // Raises the version and appends the event; an event the client has no
+    // label for must come with a description.
+    void save(Json &booking, CompanionEvent event, qint64 actorId, const QString &description = {});
     void notifyOthers(const Json &booking, qint64 actorId, const QString &summary);
     void notify(qint64 userId, const QString &title, const QString &summary,
                 const QString &eventType, const QString &targetType, qint64 targetId);

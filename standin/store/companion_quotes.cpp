@@ -324,7 +324,8 @@ OrderedJson CompanionQuotes::requote(qint64 bookingId, qint64 userId, const Json
             attempt["updated_at"] = m_now;
         }
     }
-    m_machine.commitAsBuyer(old, "requoted", QStringLiteral("已按新报价重新预约，原预约关闭"));
+    m_machine.commitAsBuyer(old, CompanionEvent::Requoted,
+                            QStringLiteral("已按新报价重新预约，原预约关闭"));
 
     Json order = quote.at("order");
     for (const char *key : {"contact_name", "contact_phone", "notes"})
@@ -363,7 +364,7 @@ OrderedJson CompanionQuotes::revise(qint64 bookingId, qint64 userId, const Json 
     order["adults"] = body.at("adults");
     order["children"] = body.at("children");
     order["notes"] = toStdString(notes);
-    return m_machine.commitAsBuyer(order, "demand_revised");
+    return m_machine.commitAsBuyer(order, CompanionEvent::DemandRevised);
 }
 
 OrderedJson CompanionQuotes::store(qint64 userId, const Json &order, const QString &couponId)

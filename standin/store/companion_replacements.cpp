@@ -248,7 +248,7 @@ OrderedJson CompanionReplacements::decide(qint64 replacementId, qint64 userId, c
             description = QStringLiteral("人员替换已获确认");
         }
     }
-    m_machine.saveBooking(booking, "replacement_decided", userId, description);
+    m_machine.saveBooking(booking, CompanionEvent::ReplacementDecided, userId, description);
     return view(booking, booking.at("replacements").at(index), userId);
 }
 
@@ -312,8 +312,7 @@ OrderedJson CompanionReplacements::handover(qint64 replacementId, qint64 userId,
     r.erase("handover_code");
     booking["provider_user_id"] = integerOf(r, "new_provider_user_id");
     booking["provider_name"] = textOf(r, "new_provider_name").toStdString();
-    m_machine.saveBooking(booking, "provider_replaced", userId,
-                          QStringLiteral("服务人员已完成现场交接"));
+    m_machine.saveBooking(booking, CompanionEvent::ReplacementHandoverCompleted, userId);
     return view(booking, booking.at("replacements").at(index), userId);
 }
 
@@ -350,7 +349,7 @@ OrderedJson CompanionReplacements::propose(qint64 bookingId, qint64 newProviderI
     r["rules"] = "新服务人员到场并核验交接码后接续服务；交接前原服务人员继续履约。";
     list.push_back(r);
     booking["replacements"] = list;
-    m_machine.saveBooking(booking, "replacement_proposed", 0, QStringLiteral("平台发起人员替换"));
+    m_machine.saveBooking(booking, CompanionEvent::ReplacementOffered, 0);
     return view(booking, r, newProviderId);
 }
 

@@ -133,6 +133,22 @@ bool ContentCommunities::setCover(qint64 id, const QString &assetId, qint64 expe
     return m_db.changes() > 0;
 }
 
+bool ContentCommunities::setCreator(qint64 id, qint64 creatorId)
+{
+    Database::Transaction transaction(m_db);
+    m_db.prepare("UPDATE content_communities SET creator_id = ?2 "
+                 "WHERE id = ?1 AND creator_id IS NULL")
+        .bindAll(id, creatorId)
+        .run();
+    if (m_db.changes() == 0)
+        return false;
+    m_db.prepare("UPDATE content_creators SET community_count = community_count + 1 WHERE id = ?1")
+        .bind(1, creatorId)
+        .run();
+    transaction.commit();
+    return true;
+}
+
 void ContentCommunities::addToPostCount(qint64 id, qint64 delta)
 {
     m_db.prepare("UPDATE content_communities SET post_count = MAX(0, post_count + ?2) "

@@ -57,6 +57,9 @@ public:
     // rises by one); false on a stale version.
     bool setCover(qint64 id, const QString &assetId, qint64 expectedVersion);
     void addToPostCount(qint64 id, qint64 delta);
+    // Gives a community without a creator to `creatorId` (whose community
+    // count rises); false when it has one.
+    bool setCreator(qint64 id, qint64 creatorId);
 
     struct Page
     {

@@ -142,6 +142,15 @@ CREATE TABLE IF NOT EXISTS friendships (
     PRIMARY KEY (user_id, friend_user_id)
 );
 )sql";
+
+// Seeded pictures not painted yet: their media row holds no bytes until the
+// first read paints them from the recipe.
+constexpr const char *kMediaRecipes = R"sql(
+CREATE TABLE IF NOT EXISTS media_recipes (
+    asset_id TEXT PRIMARY KEY REFERENCES media(asset_id) ON DELETE CASCADE,
+    recipe TEXT NOT NULL
+);
+)sql";
 } // namespace
 
 bool ensureSchema(Database &db)
@@ -149,6 +158,7 @@ bool ensureSchema(Database &db)
     auto version = db.prepare("PRAGMA user_version");
     const qint64 current = version.next() ? version.integer(0) : 0;
     db.exec(kFriendships);
+    db.exec(kMediaRecipes);
     ensureSocialSchema(db);
     ensureContentSchema(db);
     ensureActivitySchema(db);

@@ -19,6 +19,7 @@
 #include "content/large_collection_seed.h"
 #include "content/large_content_seed.h"
 #include "content/search_seed.h"
+#include "content/seed_pictures.h"
 #include "schema.h"
 #include "seed.h"
 #include "social/large_seed.h"
@@ -65,7 +66,7 @@ World::World(const StandinConfig &config, Clock &clock)
     , sms(*m_db, clock, {config.testMode, config.smsCodeLifetime, config.smsResendInterval},
           config.console)
     , passwordSetups(*m_db, clock, config.passwordSetupLifetime)
-    , media(*m_db)
+    , media(*m_db, paintSeedRecipe)
     , legalHistory(*m_db)
     , legalUpdates(*m_db)
     , socialEvents(*m_db)
@@ -95,6 +96,7 @@ World::World(const StandinConfig &config, Clock &clock)
     }
     seedMutedCommunityMember(*this, clock.epochMillis());
     seedHallCreators(*this, clock.epochMillis());
+    seedCommunityCreators(*this, clock.epochMillis());
     if (content.bookmarkGroups.isEmpty())
         seedBookmarkGroups(*this, clock.epochMillis());
     seedCommunityReportTasks(*this, clock.epochMillis());

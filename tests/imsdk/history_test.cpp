@@ -100,22 +100,70 @@ TEST_F(HistoryTest, ALocalDeletionHidesTheMessageOnThisDeviceOnly)
     EXPECT_EQ(texts(history(*bob, anchored)), QStringList({"m2", "m1"}));
 }
 
-TEST_F(HistoryTest, ANewDeviceStartsWithRecentMessagesAndReadsOlderOnesFromTheService)
+// The default read pages the whole history: what the device holds first
+// (its first sync), then the service, whose pages the device keeps.
+TEST_F(HistoryTest, ANewDeviceReadsWhatItHoldsThenTheRestFromTheService)
 {
     exchange(25);
     auto tablet = loggedIn(QStringLiteral("bob"), QStringLiteral("tablet"));
     settle();
     EXPECT_EQ(tablet->heard->count(QStringLiteral("message:")), 0); // a first sync is not news
-    const auto local = history(*tablet, withAlice(100));
-    ASSERT_EQ(local.size(), 20);
-    EXPECT_EQ(texts(local).first(), QStringLiteral("m25"));
-    EXPECT_EQ(texts(local).last(), QStringLiteral("m6"));
+    const int before = service.requestsOf(QStringLiteral("getHistoryMessageList"));
+    const auto fromService = [&] {
+        return service.requestsOf(QStringLiteral("getHistoryMessageList")) - before;
+    };
 
+    auto params = withAlice(10);
+    QStringList read;
+    for (int page = 0; page < 3; ++page) {
+        const auto messages = history(*tablet, params);
+        ASSERT_FALSE(messages.isEmpty()) << page;
+        read += texts(messages);
+        params.lastMsgID = *messages.last().msgID();
+        EXPECT_EQ(fromService(), page < 2 ? 0 : 1) << "the first sync holds the newest 20";
+    }
+    QStringList all;
+    for (int i = 25; i >= 1; --i)
+        all << QStringLiteral("m%1").arg(i);
+    EXPECT_EQ(read, all) << "no message missing or repeated where the service takes over";
+
+    // What the service gave is on the device now, down to the first message.
+    EXPECT_EQ(texts(history(*tablet, withAlice(100))), all);
+    EXPECT_EQ(fromService(), 1);
+    // An explicit read of the service still asks it.
     auto older = withAlice(100, V2TIM_GET_CLOUD_OLDER_MSG);
-    older.lastMsg = local.last();
-    EXPECT_EQ(texts(history(*tablet, older)), QStringList({"m5", "m4", "m3", "m2", "m1"}));
-    // What the service gave is now on the device too.
-    EXPECT_EQ(history(*tablet, withAlice(100)).size(), 25);
+    older.lastMsgID = params.lastMsgID; // the first message
+    EXPECT_TRUE(history(*tablet, older).isEmpty());
+    EXPECT_EQ(fromService(), 2);
+}
+
+// A message fetched alone (a pinned one, by its sequence) is no place the
+// device's history reaches down to: paging on still lists the ones between.
+TEST_F(HistoryTest, AMessageFetchedAloneLeavesNoGapInTheDevicesHistory)
+{
+    const QString group =
+        script.createGroup(QStringLiteral("alice"), QStringLiteral("g1"), {QStringLiteral("bob")});
+    QList<qint64> seqs;
+    for (int i = 1; i <= 30; ++i)
+        seqs << *sendGroupText(*alice, group, QStringLiteral("g%1").arg(i)).seq();
+    auto tablet = loggedIn(QStringLiteral("bob"), QStringLiteral("tablet"));
+    settle();
+    V2TimHistoryMessageParams pinned;
+    pinned.count = 1;
+    pinned.groupID = group;
+    pinned.getType = V2TIM_GET_CLOUD_OLDER_MSG;
+    pinned.messageSeqList = {seqs[1]};
+    ASSERT_EQ(texts(history(*tablet, pinned)), QStringList({"g2"}));
+
+    V2TimHistoryMessageParams page;
+    page.count = 100;
+    page.groupID = group;
+    QStringList read = texts(history(*tablet, page));
+    read.removeAll(QStringLiteral("-")); // the group's notices
+    QStringList all;
+    for (int i = 30; i >= 1; --i)
+        all << QStringLiteral("g%1").arg(i);
+    EXPECT_EQ(read, all);
 }
 
 TEST_F(HistoryTest, ADeviceThatComesBackHearsWhatHappenedWhileItWasAway)

@@ -43,13 +43,21 @@ protected:
     }
     HttpResult unblock(const QString &phone, qint64 userId, std::optional<QString> key)
     {
-        return call(phone, {"DELETE", QStringLiteral("/api/v1/users/%1/block").arg(userId),
-                            std::nullopt, key, {}, {}});
+        return call(phone, {"DELETE",
+                            QStringLiteral("/api/v1/users/%1/block").arg(userId),
+                            std::nullopt,
+                            key,
+                            {},
+                            {}});
     }
     HttpResult block(const QString &phone, qint64 userId)
     {
-        return call(phone, {"PUT", QStringLiteral("/api/v1/users/%1/block").arg(userId),
-                            json::object(), newKey(), {}, {}});
+        return call(phone, {"PUT",
+                            QStringLiteral("/api/v1/users/%1/block").arg(userId),
+                            json::object(),
+                            newKey(),
+                            {},
+                            {}});
     }
     std::vector<std::string> blockedIds(const QString &phone)
     {
@@ -63,9 +71,9 @@ protected:
     // The app's own client, signed in as `phone`.
     NetworkMineAccountRepository accountClient(const QString &phone)
     {
-        fake = std::make_unique<FakeSession>(AuthTokenSnapshot{
-            token(phone), QStringLiteral("unused"), QStringLiteral("entry_home"),
-            QString::number(idOf(phone))});
+        fake = std::make_unique<FakeSession>(
+            AuthTokenSnapshot{token(phone), QStringLiteral("unused"), QStringLiteral("entry_home"),
+                              QString::number(idOf(phone))});
         AppClientOptions options;
         options.clock = clock;
         options.baseUrl = server->apiBaseUrl();
@@ -87,6 +95,41 @@ protected:
 
     std::unique_ptr<FakeSession> fake;
 };
+
+// Every "If-Match" that is not the current version between double quotes is
+// the same conflict, whatever its form: the editor reloads and nothing changes.
+TEST_F(StandinAccountSettings, AProfileEditNamingNoCurrentQuotedVersionIsAConflict)
+{
+    const qint64 version = profileVersion(kStarPhone);
+    const QByteArray current = QByteArray::number(version);
+    const struct
+    {
+        const char *what;
+        std::optional<QByteArray> ifMatch;
+    } forms[] = {
+        {"missing", std::nullopt},
+        {"unquoted current", current},
+        {"quoted stale", '"' + QByteArray::number(version - 1) + '"'},
+        {"weak current", "W/\"" + current + '"'},
+        {"any", "*"},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.what);
+        StandinHttp::Headers headers;
+        if (f.ifMatch)
+            headers.append({"If-Match", *f.ifMatch});
+        const HttpResult refused = call(kStarPhone, {"PATCH",
+                                                     QStringLiteral("/api/v1/me/profile"),
+                                                     json{{"nickname", "改名"}},
+                                                     {},
+                                                     std::nullopt,
+                                                     headers});
+        EXPECT_EQ(refused.status, 409) << refused.body.toStdString();
+        EXPECT_EQ(refused.code(), 40904);
+    }
+    EXPECT_EQ(profileVersion(kStarPhone), version);
+    EXPECT_EQ(patchProfile(kStarPhone, {{"nickname", "改名"}}, version).status, 200);
+}
 
 TEST_F(StandinAccountSettings, AProfileEditIsCheckedAgainstItsVersionAndItsRules)
 {
@@ -125,7 +168,7 @@ TEST_F(StandinAccountSettings, AProfileEditIsCheckedAgainstItsVersionAndItsRules
         EXPECT_EQ(patchProfile(kStarPhone, body, version).status, status);
     }
     EXPECT_EQ(patchProfile(kStarPhone, valid, version + 1).code(), 40904);
-    EXPECT_EQ(patchProfile(kStarPhone, valid, std::nullopt).code(), 40001);
+    EXPECT_EQ(patchProfile(kStarPhone, valid, std::nullopt).code(), 40904);
     EXPECT_EQ(profileVersion(kStarPhone), version); // nothing was saved
 
     const HttpResult saved = patchProfile(kStarPhone, valid, version);
@@ -142,9 +185,8 @@ TEST_F(StandinAccountSettings, AProfileEditIsCheckedAgainstItsVersionAndItsRules
 
     // A city without districts, and a gender taken back.
     json dongguan = valid;
-    dongguan.update({{"gender", nullptr},
-                     {"region_province_code", "440000"},
-                     {"region_city_code", "441900"}});
+    dongguan.update(
+        {{"gender", nullptr}, {"region_province_code", "440000"}, {"region_city_code", "441900"}});
     dongguan.erase("region_district_code");
     ASSERT_EQ(patchProfile(kStarPhone, dongguan, version + 1).status, 200);
     const json after = get(kStarPhone, QStringLiteral("/api/v1/me")).data()["profile"];
@@ -238,13 +280,15 @@ TEST_F(StandinAccountSettings, ThePublicNumberChangesOncePerCooldownAndSearchFin
         EXPECT_EQ(put(kNewcomerPhone, path, c.body).code(), c.code);
     }
     // A number another account holds is taken, whatever its case.
-    world().db()
+    world()
+        .db()
         .prepare("UPDATE users SET sorv_handle = 'Taken_One' WHERE phone = ?1")
         .bindAll(kMaplePhone)
         .run();
-    EXPECT_EQ(put(kNewcomerPhone, path, {{"sorv_id", "taken_one"}, {"expected_current_id", current}})
-                  .code(),
-              40901);
+    EXPECT_EQ(
+        put(kNewcomerPhone, path, {{"sorv_id", "taken_one"}, {"expected_current_id", current}})
+            .code(),
+        40901);
 
     const qint64 version = profileVersion(kNewcomerPhone);
     const HttpResult changed =
@@ -364,20 +408,21 @@ TEST_F(StandinAccountSettings, TheFirstAccountHasWeixinBound)
 TEST_F(StandinAccountSettings, ContactDiscoveryNeedsTheCurrentNoticeToBeAcknowledged)
 {
     const QString path = QStringLiteral("/api/v1/me/contact-discovery-settings");
-    EXPECT_EQ(get(kStarPhone, path).data(),
-              (json{{"discoverable", true}, {"notice_acknowledged", false},
-                    {"required_notice_version", 1}}));
+    EXPECT_EQ(get(kStarPhone, path).data(), (json{{"discoverable", true},
+                                                  {"notice_acknowledged", false},
+                                                  {"required_notice_version", 1}}));
     const QString acknowledgements = path + QStringLiteral("/acknowledgements");
-    EXPECT_EQ(post(kStarPhone, acknowledgements, {{"discoverable", true}, {"notice_version", 2}})
-                  .code(),
-              40901);
+    EXPECT_EQ(
+        post(kStarPhone, acknowledgements, {{"discoverable", true}, {"notice_version", 2}}).code(),
+        40901);
     EXPECT_EQ(post(kStarPhone, acknowledgements, {{"discoverable", "true"}, {"notice_version", 1}})
                   .code(),
               40001);
-    EXPECT_EQ(post(kStarPhone, acknowledgements, {{"discoverable", false}, {"notice_version", 1}})
-                  .data(),
-              (json{{"discoverable", false}, {"notice_acknowledged", true},
-                    {"required_notice_version", 1}}));
+    EXPECT_EQ(
+        post(kStarPhone, acknowledgements, {{"discoverable", false}, {"notice_version", 1}}).data(),
+        (json{{"discoverable", false},
+              {"notice_acknowledged", true},
+              {"required_notice_version", 1}}));
     EXPECT_EQ(get(kStarPhone, path).data()["discoverable"], false);
     EXPECT_EQ(get(kMaplePhone, path).data()["notice_acknowledged"], false);
 }

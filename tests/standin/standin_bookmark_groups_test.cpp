@@ -4,6 +4,7 @@
 // plain HTTP and through the app's own controller.
 #include "app/api/bookmark_group/network_bookmark_group_repository.h"
 #include "app/api/client/http_client_factory.h"
+#include "app/core/text/bookmark_group_name.h"
 #include "app/models/bookmark_group/bookmark_page.h"
 #include "app/session/session_store.h"
 #include "app/stores/bookmark_group/bookmark_group_controller.h"
@@ -335,6 +336,50 @@ TEST_F(StandinBookmarkGroups, GroupCommandsFollowTheNameRulesAndTheRevision)
     EXPECT_EQ(
         send(groupCommand(++n, revision, "create_group", nullptr, "再来一个"))["error_symbol"],
         "bookmark_group_limit_reached");
+}
+
+// One rule on both sides: the stand-in takes two names for the same group
+// exactly when the client's keys of them are equal (full case folding in Form C).
+TEST_F(StandinBookmarkGroups, TheServiceFoldsNamesAsTheClientKeysThem)
+{
+    qint64 revision = groups()["revision"];
+    int n = 500;
+    const struct
+    {
+        const char *first;
+        const char *second;
+        bool same;
+    } pairs[] = {
+        {"Straße", "STRASSE", true},
+        {"ﬁsh", "FISH", true},                               // a ligature unfolds to two letters
+        {"ΣΊΣΥΦΟΣ", "σίσυφος", true},                        // final sigma
+        {"\u212Bngstr\u00F6m", "\u00E5NGSTRO\u0308M", true}, // sign, precomposed, combining
+        {"İstanbul", "i\u0307stanbul", true},
+        {"Rose", "Ros\u00E9", false},
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.first);
+        const QString first = QString::fromUtf8(p.first);
+        const QString second = QString::fromUtf8(p.second);
+        EXPECT_EQ(BookmarkGroupName::parse(first).key() == BookmarkGroupName::parse(second).key(),
+                  p.same)
+            << "the client's keys";
+        const json created =
+            command(groupCommand(++n, revision, "create_group", nullptr, first.toStdString()))
+                .data();
+        ASSERT_EQ(created["state"], "succeeded") << created.dump();
+        revision = created["result"]["revision"];
+        const json again =
+            command(groupCommand(++n, revision, "create_group", nullptr, second.toStdString()))
+                .data();
+        if (p.same) {
+            EXPECT_EQ(again["state"], "rejected") << again.dump();
+            EXPECT_EQ(again["error_symbol"], "bookmark_group_name_conflict");
+        } else {
+            ASSERT_EQ(again["state"], "succeeded") << again.dump();
+            revision = again["result"]["revision"];
+        }
+    }
 }
 
 TEST_F(StandinBookmarkGroups, DeletingAGroupLeavesItsBookmarksUngrouped)

@@ -140,9 +140,10 @@ TEST_F(StandinMessagePins, RefusesWritesThatNameNoPinOrAnotherGroup)
     EXPECT_EQ(call(kStarPhone, {"POST", pinsPath(), noTime, newKey(), 0, {}}).status, 400);
     EXPECT_EQ(call(kStarPhone, {"POST", pinsPath(), pinBody("m1"), std::nullopt, 0, {}}).status,
               400);
+    // Without "If-Match" the writer names no version it read: the pins changed.
     EXPECT_EQ(
         call(kStarPhone, {"POST", pinsPath(), pinBody("m1"), newKey(), std::nullopt, {}}).status,
-        400);
+        412);
     EXPECT_EQ(get(kStarPhone, pinsPath()).data()["pin_version"], 0);
 }
 

@@ -51,7 +51,8 @@ TEST_F(StandinChatGroupSettings, EveryVersionedWriteRefusesAStaleMissingOrUnquot
         const HttpResult stale = call(kStarPhone, {w.method, w.path, w.body, {}, current + 1, {}});
         EXPECT_EQ(stale.status, 409);
         EXPECT_EQ(stale.code(), 40904);
-        EXPECT_EQ(call(kStarPhone, {w.method, w.path, w.body, {}, std::nullopt, {}}).code(), 40001);
+        // A missing or unquoted version is no version the writer read.
+        EXPECT_EQ(call(kStarPhone, {w.method, w.path, w.body, {}, std::nullopt, {}}).code(), 40904);
         EXPECT_EQ(call(kStarPhone, {w.method,
                                     w.path,
                                     w.body,
@@ -59,7 +60,7 @@ TEST_F(StandinChatGroupSettings, EveryVersionedWriteRefusesAStaleMissingOrUnquot
                                     std::nullopt,
                                     {{"If-Match", QByteArray::number(current)}}})
                       .code(),
-                  40001);
+                  40904);
 
         const HttpResult saved = call(kStarPhone, {w.method, w.path, w.body, {}, current, {}});
         ASSERT_EQ(saved.status, 200) << saved.message();

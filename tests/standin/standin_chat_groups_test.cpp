@@ -176,7 +176,7 @@ TEST_F(StandinChatGroups, GroupChangesNeedTheRoleAndTheCurrentVersion)
     const HttpResult stale = patch(kStarPhone, hike(), {{"name", "旧版本"}}, 4);
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(stale.code(), 40904);
-    EXPECT_EQ(patch(kStarPhone, hike(), {{"name", "无版本"}}, std::nullopt).code(), 40001);
+    EXPECT_EQ(patch(kStarPhone, hike(), {{"name", "无版本"}}, std::nullopt).code(), 40904);
     EXPECT_EQ(call(kStarPhone, {"PATCH",
                                 QStringLiteral("/api/v1/chat-groups/%1").arg(hike()),
                                 json{{"name", "x"}},
@@ -184,7 +184,7 @@ TEST_F(StandinChatGroups, GroupChangesNeedTheRoleAndTheCurrentVersion)
                                 {},
                                 {{"If-Match", "5"}}})
                   .code(),
-              40001); // the version must be quoted
+              40904); // the version must be quoted
     EXPECT_EQ(detail(kStarPhone, hike()).data()["name"], "周末徒步");
 }
 

@@ -3,9 +3,14 @@
 // versions, repeated keys, lapsed holds and codes, the simulated payment
 // query, negotiated cancellation, on-site contact grants, disputes, trip
 // changes, and what the control makes happen.
+#include "app/models/companion/companion_labels.h"
+#include "app/models/companion/companion_order_records.h"
 #include "standin_social_fixture.h"
+#include "store/companion_events.h"
+#include "store/companion_machine.h"
 
 #include <QSet>
+#include <stdexcept>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -229,6 +234,39 @@ TEST_F(StandinCompanionMarket, TheBuyerHasAnOrderInEveryStateTheNewestStillMatch
     EXPECT_EQ(get(kMaplePhone, kV1 + QStringLiteral("/status")).data()["provider_status"],
               "approved");
     EXPECT_EQ(get(kStarPhone, kV1 + QStringLiteral("/bookings?scope=available")).status, 403);
+}
+
+// Every event the stand-in records is one the client labels itself, or one
+// the client has no label for, which always carries its own words: a
+// timeline never falls back to the generic "预约状态已更新".
+TEST_F(StandinCompanionMarket, EveryRecordedEventReadsInTheClientsOwnWords)
+{
+    const QString fallback = companionEventLabel(QStringLiteral("no_such_event"));
+    for (const standin::CompanionEvent event : standin::allCompanionEvents()) {
+        const QString type = QString::fromLatin1(standin::companionEventType(event));
+        SCOPED_TRACE(type.toStdString());
+        if (standin::isDescribedOnly(event)) {
+            EXPECT_EQ(companionEventLabel(type), fallback) << "the client labels it: record that";
+        } else {
+            EXPECT_EQ(companionEventLabel(type), standin::companionEventLabel(event));
+        }
+    }
+
+    const json page = list(kStarPhone, QStringLiteral("scope=buyer&limit=50"));
+    int events = 0;
+    for (const json &item : page["items"]) {
+        const json booking = fresh(kStarPhone, idOf(item)); // held: a range over a temporary dangles
+        for (const json &event : booking["events"]) {
+            ++events;
+            EXPECT_NE(CompanionTimelineEvent::fromJson(event).label, fallback) << event.dump();
+        }
+    }
+    EXPECT_GT(events, 20) << "the seeded orders' timelines";
+
+    standin::CompanionMachine machine(world(), clock->epochMillis());
+    Json booking = machine.document(idOf(page["items"][0]).toLongLong());
+    EXPECT_THROW(machine.saveBooking(booking, standin::CompanionEvent::Closed, 0), std::logic_error)
+        << "an event without a label of the client's needs a description";
 }
 
 TEST_F(StandinCompanionMarket, ListsFilterByStatusGroupAndPageUnderACursor)

@@ -2,6 +2,7 @@
 // a booked order; who reads it and what each side may do; stale versions;
 // both acceptances; the buyer's handover code; a wrong, then the right code
 // entered by the new service person, which moves the order to them.
+#include "app/models/companion/companion_order_records.h"
 #include "standin_social_fixture.h"
 
 using namespace orvat;
@@ -168,6 +169,14 @@ TEST_F(StandinCompanionReplacements, BothAcceptThenTheBuyersCodeHandsTheOrderOve
     const json after =
         get(kMomoPhone, QStringLiteral("/api/v2/companion/bookings/") + idOf(order)).data();
     EXPECT_EQ(after["viewer_role"], "provider") << "the order is the new service person's now";
+    // The timeline reads the offer and the handover in the client's words.
+    QStringList told;
+    for (const json &event : after["events"])
+        told << CompanionTimelineEvent::fromJson(event).label;
+    EXPECT_TRUE(told.contains(QStringLiteral("已提出人员替换方案")))
+        << told.join('|').toStdString();
+    EXPECT_EQ(after["events"].back()["type"], "replacement_handover_completed");
+    EXPECT_EQ(told.last(), QStringLiteral("人员现场交接已完成"));
 }
 
 TEST_F(StandinCompanionReplacements, AReadyReplacementCanBeWithdrawnAndThenOffersNothing)

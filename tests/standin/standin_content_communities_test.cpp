@@ -102,6 +102,26 @@ TEST_F(StandinContentCommunities, EveryCommunityIsListedOnceAndACreatorsAreItsOw
     EXPECT_TRUE(all(kStarPhone, kCommunities + QStringLiteral("?creatorId=999")).empty());
 }
 
+// A community whose owner is a creator belongs to that creator: the demo
+// account's own 私密社群 is listed under its creator record, and each demo
+// community shows a cover.
+TEST_F(StandinContentCommunities, ACreatorOwnersCommunityIsItsCreatorsAndHasACover)
+{
+    for (const json &item : all(kStarPhone, kCommunities)) {
+        SCOPED_TRACE(item["name"].get<std::string>());
+        EXPECT_FALSE(item["cover_url"].get<std::string>().empty());
+        const auto owner = world().content.communities.find(item["id"].get<qint64>())->ownerUserId;
+        const auto creator = world().content.creators.byUserId(owner);
+        ASSERT_TRUE(creator.has_value()) << "every demo community's owner is a creator";
+        EXPECT_EQ(item["creator"]["id"], creator->id);
+    }
+    const json own = all(
+        kStarPhone, kCommunities + QStringLiteral("?creatorId=%1").arg(standin::kDemoCreatorStar));
+    EXPECT_EQ(ids(own), std::vector<qint64>{standin::kDemoOwnedCommunityId});
+    EXPECT_EQ(own[0]["creator"]["display_name"], "星河旅人");
+    EXPECT_EQ(world().content.creators.find(standin::kDemoCreatorStar)->communityCount, 1);
+}
+
 TEST_F(StandinContentCommunities, TheViewerSeesItsOwnRoleAndRights)
 {
     const json joined = all(kStarPhone, kMine + QStringLiteral("?scope=joined"));
@@ -358,8 +378,8 @@ TEST_F(StandinContentCommunities, TheCoverChangesUnderTheCurrentVersionOnly)
          id,
          {{"cover_asset_id", asset.toStdString()}},
          std::nullopt,
-         400,
-         40001},
+         412,
+         40904},
         {"a plain member",
          kStarPhone,
          standin::kDemoJoinedCommunityIds[0],

@@ -287,17 +287,26 @@ TEST_F(StandinContentCreators, TheCreatorsPageSaysWhatTheViewerMayDoThere)
     EXPECT_TRUE(own["direct_chat"]["target"].is_null());
 }
 
+// Every seeded creator's count is what its homepage serves; the hall's
+// creators have a few works each, with pictures.
 TEST_F(StandinContentCreators, ACreatorsPostsArePagedOnceAndAreAllTheirs)
 {
-    for (const qint64 id : standin::kDemoCreatorIds) {
+    for (const qint64 id : seededCreators()) {
+        SCOPED_TRACE(id);
         const qint64 count = creator(kStarPhone, id)["post_count"].get<qint64>();
         const json posts = all(kStarPhone, creatorPath(id, QStringLiteral("/posts")), 4);
         std::set<qint64> seen;
+        int pictured = 0;
         for (const json &post : posts) {
             EXPECT_EQ(post["creator_id"], id);
             EXPECT_TRUE(seen.insert(post["id"].get<qint64>()).second) << "repeated post";
+            pictured += !post["assets"].empty();
         }
-        EXPECT_EQ(static_cast<qint64>(posts.size()), count) << id;
+        EXPECT_EQ(static_cast<qint64>(posts.size()), count);
+        if (id >= standin::kFirstHallCreatorId) {
+            EXPECT_GE(count, 2) << "a hall creator has works to show";
+            EXPECT_EQ(pictured, count) << "with pictures";
+        }
     }
 }
 

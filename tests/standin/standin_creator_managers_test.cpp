@@ -89,6 +89,35 @@ TEST_F(StandinCreatorManagers, AFriendIsInvitedAcceptsManagesAndLeaves)
     EXPECT_TRUE(get(kStarPhone, kOwned).data()["items"].empty());
 }
 
+// The owner's dashboard is a creator's in force: an account with no creator
+// record and one whose record is still under review (as GET /me tells) are
+// refused alike, which the page reads as "no managers of its own".
+TEST_F(StandinCreatorManagers, OnlyACreatorInForceHasManagers)
+{
+    const struct
+    {
+        QString phone;
+        const char *creatorStatus; // in GET /me; nullptr: no creator record
+        long long code;
+    } cases[] = {
+        {kStarPhone, "active", 0},
+        {kNewcomerPhone, "pending", 40303},
+        {kMaplePhone, nullptr, 40303},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phone.toStdString());
+        const json me = get(c.phone, QStringLiteral("/api/v1/me")).data();
+        if (c.creatorStatus) {
+            EXPECT_EQ(me["creator"]["status"], c.creatorStatus);
+        } else {
+            EXPECT_TRUE(me["creator"].empty()) << me["creator"].dump();
+        }
+        const HttpResult owned = get(c.phone, kOwned);
+        EXPECT_EQ(owned.code(), c.code) << owned.body.toStdString();
+        EXPECT_EQ(owned.status, c.code == 0 ? 200 : 403);
+    }
+}
+
 TEST_F(StandinCreatorManagers, InvitationsAreForFriendsAndAtMostThreeOpen)
 {
     EXPECT_EQ(invite(idOf(kQingPhone), newKey()).status, 403) << "not a friend";
@@ -98,7 +127,6 @@ TEST_F(StandinCreatorManagers, InvitationsAreForFriendsAndAtMostThreeOpen)
              {"POST", kInvitations, json{{"manager_user_id", idOf(kStarPhone)}}, newKey(), {}, {}});
     EXPECT_EQ(notCreator.status, 403);
     EXPECT_EQ(notCreator.code(), 40303);
-    EXPECT_EQ(get(kMaplePhone, kOwned).code(), 40303);
 
     const qint64 friends[] = {idOf(kMaplePhone), idOf(kMomoPhone), idOf(kLetterPhone)};
     for (qint64 id : friends)

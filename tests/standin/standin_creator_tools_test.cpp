@@ -6,6 +6,7 @@
 #include "app/api/creator/creator_settings_repository.h"
 #include "app/api/mine/network_mine_account_repository.h"
 #include "app/api/mine/network_mine_repository.h"
+#include "content/content_seed.h"
 #include "standin_fixture.h"
 #include "store/database.h"
 #include "tests/app/api/client/fake_session.h"
@@ -145,9 +146,10 @@ TEST_F(StandinCreatorTools, HomepageSettingsTakeAnOwnCoverAndCheckEveryField)
     valid.featuredPostIds = creatorPostsOf(creator->session).mid(0, 1);
     valid.socialLinks = CreatorSocialLinks::of(QStringLiteral("xhs.example/me"), QString(),
                                                QStringLiteral(" @bili "));
-    // The demo creator runs no community of its own: none may be the entry.
-    if (!current.availableCommunities.isEmpty())
-        valid.entryCommunityId = current.availableCommunities.first().id;
+    // The demo creator's own community (私密社群) is offered as the entry.
+    ASSERT_EQ(current.availableCommunities.size(), 1);
+    EXPECT_EQ(current.availableCommunities.first().id, standin::kDemoOwnedCommunityId);
+    valid.entryCommunityId = current.availableCommunities.first().id;
 
     struct Case
     {

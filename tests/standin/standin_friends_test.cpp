@@ -203,7 +203,7 @@ TEST_F(StandinFriends, AFriendsConversationPreferenceChangesAtTheVersionRead)
         long long code;
     } refused[] = {
         {{{"pinned", true}}, 0, 409, 40904},            // stale version
-        {{{"pinned", true}}, std::nullopt, 400, 40001}, // no If-Match
+        {{{"pinned", true}}, std::nullopt, 409, 40904}, // no If-Match
         {json::object(), 1, 400, 40001},
         {{{"remark", "x"}}, 1, 400, 40001},
         {{{"pinned", "yes"}}, 1, 400, 40001},

@@ -52,10 +52,7 @@ protected:
             headers.append({"If-Match", ifMatch});
         return http->send("PUT", path, QByteArray::fromStdString(body.dump()), headers);
     }
-    HttpResult control(const QString &path, json body)
-    {
-        return http->json("PUT", path, body);
-    }
+    HttpResult control(const QString &path, json body) { return http->json("PUT", path, body); }
 };
 
 TEST_F(StandinNotificationPreferences, EachKeyIsVersionedAndTheLikeSwitchTakesABareNumber)
@@ -69,13 +66,13 @@ TEST_F(StandinNotificationPreferences, EachKeyIsVersionedAndTheLikeSwitchTakesAB
         EXPECT_TRUE(preference.available);
         EXPECT_EQ(preference.version, 1);
     }
-    const auto comment =
-        runTask(keyed.updatePreference(QStringLiteral("interaction_comment"), false, 1, std::nullopt));
+    const auto comment = runTask(
+        keyed.updatePreference(QStringLiteral("interaction_comment"), false, 1, std::nullopt));
     EXPECT_FALSE(comment.enabled);
     EXPECT_EQ(comment.version, 2);
     EXPECT_FALSE(comment.enabledSince);
-    const auto back =
-        runTask(keyed.updatePreference(QStringLiteral("interaction_comment"), true, 2, std::nullopt));
+    const auto back = runTask(
+        keyed.updatePreference(QStringLiteral("interaction_comment"), true, 2, std::nullopt));
     EXPECT_TRUE(back.enabledSince);
 
     const auto stale = failureOf<ApiException>(
@@ -92,7 +89,8 @@ TEST_F(StandinNotificationPreferences, EachKeyIsVersionedAndTheLikeSwitchTakesAB
     EXPECT_FALSE(liked.enabled);
     EXPECT_EQ(liked.version, 2);
 
-    // Each key takes only its own form of If-Match; unknown keys are refused.
+    // Each key takes only its own form of If-Match (any other is a conflict);
+    // unknown keys are refused.
     const struct
     {
         const char *what;
@@ -100,9 +98,9 @@ TEST_F(StandinNotificationPreferences, EachKeyIsVersionedAndTheLikeSwitchTakesAB
         QByteArray ifMatch;
         int status;
     } refusals[] = {
-        {"like, quoted", QStringLiteral("interaction_like"), "\"2\"", 400},
-        {"keyed, bare", QStringLiteral("community_update"), "1", 400},
-        {"keyed, missing", QStringLiteral("community_update"), QByteArray(), 400},
+        {"like, quoted", QStringLiteral("interaction_like"), "\"2\"", 409},
+        {"keyed, bare", QStringLiteral("community_update"), "1", 409},
+        {"keyed, missing", QStringLiteral("community_update"), QByteArray(), 409},
         {"unknown key", QStringLiteral("interaction_share"), "\"1\"", 400},
     };
     for (const auto &c : refusals) {
@@ -151,18 +149,25 @@ TEST_F(StandinNotificationPreferences, PushPreferencesAreCheckedAndVersioned)
         int status;
     } cases[] = {
         {"same start and end",
-         {{"quiet_mode", "scheduled"}, {"quiet_start", "23:00"}, {"quiet_end", "23:00"},
-          {"group_message_notifications_enabled", true}, {"timezone", "Asia/Shanghai"}},
-         "\"2\"", 400},
+         {{"quiet_mode", "scheduled"},
+          {"quiet_start", "23:00"},
+          {"quiet_end", "23:00"},
+          {"group_message_notifications_enabled", true},
+          {"timezone", "Asia/Shanghai"}},
+         "\"2\"",
+         400},
         {"minutes as numbers",
-         {{"quiet_mode", "scheduled"}, {"quiet_start", 1380}, {"quiet_end", 480},
-          {"group_message_notifications_enabled", true}, {"timezone", "Asia/Shanghai"}},
-         "\"2\"", 400},
+         {{"quiet_mode", "scheduled"},
+          {"quiet_start", 1380},
+          {"quiet_end", 480},
+          {"group_message_notifications_enabled", true},
+          {"timezone", "Asia/Shanghai"}},
+         "\"2\"",
+         400},
         {"unknown mode", with("quiet_mode", "night"), "\"2\"", 400},
         {"other zone", with("timezone", "UTC"), "\"2\"", 400},
-        {"switch as text", with("account_security_push_enabled", "yes"), "\"2\"",
-         400},
-        {"bare version", valid, "2", 400},
+        {"switch as text", with("account_security_push_enabled", "yes"), "\"2\"", 400},
+        {"bare version", valid, "2", 409},
         {"accepted", valid, "\"2\"", 200},
     };
     for (const auto &c : cases) {
@@ -187,11 +192,11 @@ TEST_F(StandinNotificationPreferences, TheControlPlaysAnotherDeviceAndAFlakyServ
     const auto unavailable =
         runTask(keyed.fetchPreferences(std::nullopt)).value(QStringLiteral("moderation_result"));
     EXPECT_FALSE(unavailable.available);
-    EXPECT_EQ(failureOf<ApiException>(
-                  keyed.updatePreference(QStringLiteral("moderation_result"), false,
-                                         unavailable.version, std::nullopt))
-                  .statusCode(),
-              403);
+    EXPECT_EQ(
+        failureOf<ApiException>(keyed.updatePreference(QStringLiteral("moderation_result"), false,
+                                                       unavailable.version, std::nullopt))
+            .statusCode(),
+        403);
 
     ASSERT_EQ(control(QStringLiteral("/control/push-preferences"),
                       {{"phone", kCompletePhone.toStdString()},
@@ -208,9 +213,9 @@ TEST_F(StandinNotificationPreferences, TheControlPlaysAnotherDeviceAndAFlakyServ
     PushPreferenceUpdate off;
     off.quietMode = PushQuietMode::disabled;
     off.expectedVersion = 2;
-    ASSERT_EQ(control(QStringLiteral("/control/preference-writes"), {{"fail_next_write", true}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        control(QStringLiteral("/control/preference-writes"), {{"fail_next_write", true}}).status,
+        200);
     EXPECT_EQ(failureOf<ApiException>(push.update(off, std::nullopt)).statusCode(), 500);
     EXPECT_EQ(runTask(push.fetch()).version, 2) << "a failed write changes nothing";
 
@@ -222,8 +227,7 @@ TEST_F(StandinNotificationPreferences, TheControlPlaysAnotherDeviceAndAFlakyServ
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader("Authorization", "Bearer " + session.accessToken.toUtf8());
     request.setRawHeader("If-Match", "\"2\"");
-    QNetworkReply *held =
-        manager.put(request, QByteArray::fromStdString(off.body().dump()));
+    QNetworkReply *held = manager.put(request, QByteArray::fromStdString(off.body().dump()));
     const standin::NotificationPreferences stored(world().db());
     ASSERT_TRUE(runUntil([&] { return stored.push(session.userId.toLongLong()).version == 3; }));
     EXPECT_FALSE(held->isFinished()) << "made, but not yet answered";

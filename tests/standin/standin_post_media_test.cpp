@@ -1,10 +1,11 @@
 // The media endpoint of the stand-in: what GET /post-media refuses, the sets
-// the seed gives (a post of 12 pictures listing 9, one under review, small
-// thumbnails), the first version's post read the fallback takes, and the
-// control that takes the endpoint away, read through the app's own client too.
+// the seed gives (a post of 12 pictures listing 9, one under review, pictures
+// and thumbnails at the sizes the posts say), the first version's post read the fallback takes, and
+// the control that takes the endpoint away, read through the app's own client too.
 #include "app/api/client/http_client_factory.h"
 #include "app/api/post/network_post_media_repository.h"
 #include "content/content_seed.h"
+#include "content/seed_pictures.h"
 #include "standin_social_fixture.h"
 #include "tests/app/api/client/fake_session.h"
 #include "tests/support/run_task.h"
@@ -76,17 +77,26 @@ TEST_F(StandinPostMedia, OnlyOneToTwentyDistinctPositiveDecimalIdsAreAccepted)
     QStringList twenty;
     for (int id = 1; id <= 20; ++id)
         twenty.append(QString::number(id));
-    for (const QString &accepted : {QStringLiteral("7"), twenty.join(u','),
-                                    QStringLiteral("60%2C1")}) {
+    for (const QString &accepted :
+         {QStringLiteral("7"), twenty.join(u','), QStringLiteral("60%2C1")}) {
         SCOPED_TRACE(accepted.toStdString());
         EXPECT_EQ(get(kStarPhone, mediaOf(accepted)).status, 200);
     }
 
     const QStringList refused = {
-        QString(),       QStringLiteral("0"),     QStringLiteral("-1"),  QStringLiteral("01"),
-        QStringLiteral("1,"), QStringLiteral(",1"), QStringLiteral("1,,2"), QStringLiteral("1,1"),
-        QStringLiteral("a"),  QStringLiteral("1.0"), QStringLiteral("1%202"),
-        QStringLiteral("1234567890123456789"), twenty.join(u',') + QStringLiteral(",21"),
+        QString(),
+        QStringLiteral("0"),
+        QStringLiteral("-1"),
+        QStringLiteral("01"),
+        QStringLiteral("1,"),
+        QStringLiteral(",1"),
+        QStringLiteral("1,,2"),
+        QStringLiteral("1,1"),
+        QStringLiteral("a"),
+        QStringLiteral("1.0"),
+        QStringLiteral("1%202"),
+        QStringLiteral("1234567890123456789"),
+        twenty.join(u',') + QStringLiteral(",21"),
     };
     for (const QString &ids : refused) {
         SCOPED_TRACE(ids.toStdString());
@@ -140,21 +150,39 @@ TEST_F(StandinPostMedia, EveryPostAskedForIsAnsweredInOrder)
     EXPECT_FALSE(own[0]["images"].empty());
 }
 
-TEST_F(StandinPostMedia, CellsLoadSmallThumbnailsMadeAtSeedTime)
+// The pictures served are the sizes the posts say, 1080 px on their long
+// side as a service serves photos, each with a thumbnail of the same shape
+// that list cells load.
+TEST_F(StandinPostMedia, ServedPicturesAndThumbnailsHaveTheSizesThePostsSay)
 {
-    const json image = itemsFor(kStarPhone, QString::number(standin::kTwelvePicturePostId))[0]
-                                ["images"][0];
-    EXPECT_EQ(image["preview_url"], image["download_url"]);
-    EXPECT_NE(image["thumbnail_url"], image["preview_url"]);
-    const QImage full = imageAt(image["preview_url"]);
-    const QImage thumbnail = imageAt(image["thumbnail_url"]);
-    ASSERT_FALSE(full.isNull());
-    ASSERT_FALSE(thumbnail.isNull());
-    EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 160);
-    EXPECT_LT(thumbnail.width(), full.width());
-    // Same shape, within a pixel of rounding.
-    EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), double(full.width()) / full.height(),
-                0.05);
+    const qint64 posts[] = {standin::kDemoSharedPostId, standin::kTwelvePicturePostId, 4};
+    int checked = 0;
+    for (const qint64 id : posts) {
+        const json post = get(kStarPhone, QStringLiteral("/api/v1/posts/%1").arg(id)).data();
+        const json images = itemsFor(kStarPhone, QString::number(id))[0]["images"];
+        ASSERT_FALSE(images.empty()) << id;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            SCOPED_TRACE(id * 100 + qint64(i));
+            const json &image = images[i];
+            const json &asset = post["assets"][i];
+            EXPECT_EQ(image["asset_id"], asset["asset_id"]);
+            EXPECT_EQ(image["preview_url"], image["download_url"]);
+            EXPECT_NE(image["thumbnail_url"], image["preview_url"]);
+            const QImage full = imageAt(image["preview_url"]);
+            const QImage thumbnail = imageAt(image["thumbnail_url"]);
+            ASSERT_FALSE(full.isNull());
+            ASSERT_FALSE(thumbnail.isNull());
+            EXPECT_EQ(full.width(), asset["width"].get<int>());
+            EXPECT_EQ(full.height(), asset["height"].get<int>());
+            EXPECT_EQ(std::max(full.width(), full.height()), standin::kSeedPhotoSide);
+            EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), standin::kSeedThumbnailSide);
+            // Same shape, within a pixel of rounding.
+            EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(),
+                        double(full.width()) / full.height(), 0.05);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 9);
 }
 
 TEST_F(StandinPostMedia, MostSeededPostsCarryOneToFivePictures)
@@ -188,9 +216,9 @@ TEST_F(StandinPostMedia, TheControlTakesTheEndpointAwayAndThePostReadStillCarrie
     ASSERT_EQ(setEndpointMissing(false).status, 200);
     EXPECT_EQ(get(kStarPhone, mediaOf(QStringLiteral("1"))).status, 200);
 
-    const HttpResult fromAPage = http->send(
-        "PUT", QStringLiteral("/control/content/post-media"), R"({"missing":true})",
-        {{"content-type", "application/json"}, {"origin", "http://evil.example"}});
+    const HttpResult fromAPage =
+        http->send("PUT", QStringLiteral("/control/content/post-media"), R"({"missing":true})",
+                   {{"content-type", "application/json"}, {"origin", "http://evil.example"}});
     EXPECT_EQ(fromAPage.status, 403);
     EXPECT_EQ(get(kStarPhone, mediaOf(QStringLiteral("1"))).status, 200);
 }
@@ -207,8 +235,7 @@ TEST_F(StandinPostMedia, TheAppsFreshReadFallsBackToThePostWhenTheEndpointIsGone
     EXPECT_FALSE(batch[0].available);
 
     ASSERT_EQ(setEndpointMissing(true).status, 200);
-    const PostMediaSet fallback =
-        runTask(readFreshPostMedia(media, standin::kTwelvePicturePostId));
+    const PostMediaSet fallback = runTask(readFreshPostMedia(media, standin::kTwelvePicturePostId));
     EXPECT_EQ(fallback.images.size(), 12);
     EXPECT_TRUE(fallback.complete);
     for (qsizetype i = 0; i < 9; ++i)

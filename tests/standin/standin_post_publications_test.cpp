@@ -95,7 +95,7 @@ TEST_F(StandinPostPublications, ThePolicyIsSavedOnlyAgainstItsCurrentVersion)
     const qint64 version = seeded["version"];
 
     const json body = {{"enabled", true}, {"scopes", {"community"}}};
-    EXPECT_EQ(call(kStarPhone, {"PUT", kPolicy, body, {}, {}, {}}).status, 400) << "no If-Match";
+    EXPECT_EQ(call(kStarPhone, {"PUT", kPolicy, body, {}, {}, {}}).status, 409) << "no If-Match";
     const HttpResult stale = call(kStarPhone, {"PUT", kPolicy, body, {}, version - 1, {}});
     EXPECT_EQ(stale.code(), 40904);
     for (const json &bad : {json({{"enabled", true}, {"scopes", {"all"}}}),

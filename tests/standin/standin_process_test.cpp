@@ -1,14 +1,13 @@
 #include "standin_http.h"
 #include "standin_process.h"
-
 #include "tests/support/wait_until.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 using namespace orvat::test;
@@ -74,13 +73,28 @@ TEST(StandinProcessTest, ServesTheControlOnlyWithItsSwitch)
     }
 }
 
-TEST(StandinProcessTest, RefusesBadArguments)
+TEST(StandinProcessTest, PrintsItsUsageWhenAskedAndRefusesBadArguments)
 {
-    QProcess process;
-    process.start(StandinProcess::defaultExecutable(), {QStringLiteral("--frobnicate")});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_TRUE(process.readAllStandardError().contains("usage: sorvane-standin"));
+    const struct
+    {
+        QString argument;
+        int exitCode;
+        QProcess::ProcessChannel usageOn;
+    } cases[] = {
+        {QStringLiteral("--help"), 0, QProcess::StandardOutput},
+        {QStringLiteral("-h"), 0, QProcess::StandardOutput},
+        {QStringLiteral("--frobnicate"), 2, QProcess::StandardError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        QProcess process;
+        process.start(StandinProcess::defaultExecutable(), {c.argument});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        process.setReadChannel(c.usageOn);
+        EXPECT_TRUE(process.readAll().contains("usage: sorvane-standin"));
+    }
 }
 
 } // namespace

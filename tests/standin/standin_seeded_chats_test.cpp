@@ -80,8 +80,10 @@ TEST_F(StandinSeededChats, TheLongChatHoldsTenThousandMessagesInSendOrder)
     EXPECT_NE(QString::fromStdString(all[0][mk::elements][0][ek::text].get<std::string>())
                   .indexOf(QStringLiteral("https://news.example.com/articles/city-walk")),
               -1);
+    // The share link is on the stand-in's own origin, where the client built
+    // against it opens it.
     EXPECT_NE(QString::fromStdString(all[1][mk::elements][0][ek::text].get<std::string>())
-                  .indexOf(standin::demoShareLink()),
+                  .indexOf(server->origin() + QStringLiteral("/s/")),
               -1);
     all.erase(all.begin(), all.begin() + standin::kSeededLinkMessages);
 

@@ -1,7 +1,7 @@
 #include "bookmark_group_name.h"
 
 #include "app/core/errors/format_exception.h"
-#include "unicode_text.h"
+#include "framework/text/unicode_text.h"
 
 #include <utility>
 

@@ -178,8 +178,8 @@ void ConversationPageState::requireScope(const ConversationPageState *self, cons
         self->requireActiveC2c();
 }
 
-void ConversationPageState::requireGeneration(const ConversationPageState *self,
-                                              const Alive &alive, qint64 generation)
+void ConversationPageState::requireGeneration(const ConversationPageState *self, const Alive &alive,
+                                              qint64 generation)
 {
     if (!*alive)
         fail(kSessionChanged);
@@ -1253,6 +1253,12 @@ QCoro::Task<> ConversationPageState::loadOlderMessages()
         }
         if (!cached.isEmpty()) {
             m_messages = mergeMessages(cached);
+            // The cache is a copy of what the service gave: once it lists past
+            // the service's cursor, the service's next page starts below it,
+            // not with pages already listed.
+            if (m_sdkCursor && !m_messages.isEmpty() &&
+                !m_messages.first()->providerMessageId.isEmpty())
+                m_sdkCursor = m_messages.first()->providerMessageId;
             if (isGroup())
                 loadGroupMessageContext(cached);
         } else if (m_sdkExhausted) {

@@ -1,3 +1,4 @@
+#include "app/api/client/network_client_provider.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/api/home/home_repository.h"
 #include "app/core/errors/api_exception.h"
@@ -10,6 +11,7 @@
 #include "framework/routing/router.h"
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
+#include "tests/support/no_service.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
@@ -87,6 +89,8 @@ protected:
                 std::shared_ptr<Clock>(std::shared_ptr<Clock>(), &clock)),
             initialAuthTokensProvider.overrideWithValue(tokens),
             initialIntroGuideVersionProvider.overrideWithValue(introVersion),
+            // The pages on screen ask the service; none answers here.
+            apiBaseUrlProvider.overrideWithValue(noServiceApiBaseUrl()),
             companionStatusProvider.overrideWith([s = script](Ref) { return scriptedStatus(s); }),
             homeRepositoryProvider.overrideWith(
                 [h = home](Ref &) { return std::static_pointer_cast<HomeRepository>(h); }),

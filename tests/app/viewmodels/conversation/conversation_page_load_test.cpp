@@ -348,6 +348,35 @@ TEST_F(ConversationPageLoadTest,
     EXPECT_EQ(page.historyHeader(), ConversationHistoryHeader::hidden);
 }
 
+// After a restart the cache lists far past the IM service's first page: once
+// it has nothing older, the service is asked below the oldest listed message,
+// not again for the pages the cache already showed.
+TEST_F(ConversationPageLoadTest, TheImServiceContinuesBelowWhatTheCacheListed)
+{
+    useReadCache();
+    for (int minute = 0; minute < 130; ++minute)
+        world.readCache->stored.append(
+            chatMessage(world.peer, QStringLiteral("c%1").arg(minute), minute));
+    world.client->pages.push_back(
+        {{chatMessage(world.peer, QStringLiteral("c129"), 129)}, QStringLiteral("c129")});
+    ConversationPageState &page = world.openPeer();
+    ASSERT_TRUE(world.settle(page));
+    ASSERT_EQ(page.messages().size(), 100);
+
+    runTask(page.loadOlderMessages());
+    ASSERT_EQ(page.messages().size(), 130) << "the cache's older page";
+    world.client->pages.push_back({{}, std::nullopt});
+    runTask(page.loadOlderMessages());
+    QStringList historyCalls;
+    for (const FakeImCall &call : std::as_const(world.fake->calls)) {
+        if (call.method == QStringLiteral("loadHistoryPage"))
+            historyCalls.append(call.detail);
+    }
+    EXPECT_EQ(historyCalls,
+              (QStringList{QStringLiteral("c2c:peer<"), QStringLiteral("c2c:peer<c0")}));
+    EXPECT_EQ(page.historyHeader(), ConversationHistoryHeader::hidden);
+}
+
 TEST_F(ConversationPageLoadTest, NewMessagesAreCountedOnlyWhenNewAndWhileAwayFromTheEnd)
 {
     world.fake->messages = {chatMessage(world.peer, QStringLiteral("m1"), 1)};

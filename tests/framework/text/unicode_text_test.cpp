@@ -1,4 +1,4 @@
-#include "app/core/text/unicode_text.h"
+#include "framework/text/unicode_text.h"
 
 #include <QElapsedTimer>
 #include <QFile>
