@@ -773,7 +773,9 @@ QStringList SimWorld::c2cTexts(const QString &a, const QString &b) const
     });
     QStringList texts;
     for (const SimMessage *m : found) {
-        if (!m->elements.is_array() || m->elements.empty())
+        // A recalled message is no longer among the chat's texts.
+        if (!m->elements.is_array() || m->elements.empty() ||
+            m->status == V2TIM_MSG_STATUS_LOCAL_REVOKED)
             continue;
         const Json &first = m->elements.front();
         const auto text = first.find(ek::text);

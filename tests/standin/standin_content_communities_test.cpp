@@ -309,6 +309,31 @@ TEST_F(StandinContentCommunities, JoiningTwiceKeepsTheCountAndLeavingTwiceToo)
     EXPECT_EQ(community(kStarPhone, id)["viewer"]["is_joined"], false);
 }
 
+TEST_F(StandinContentCommunities, TheControlTellsWhoHasJoinedACommunityByItsName)
+{
+    const qint64 id = 4;
+    const QString name = QString::fromStdString(community(kStarPhone, id)["name"]);
+    const auto state = [&](const QString &phone) {
+        return get({}, QStringLiteral("/control/content/communities?name=%1&phone=%2")
+                           .arg(encoded(name), phone));
+    };
+    const json before = state(kStarPhone).data();
+    EXPECT_EQ(before["id"], id);
+    EXPECT_EQ(before["joined"], false);
+    ASSERT_EQ(join(kStarPhone, id, newKey()).status, 200);
+    const json after = state(kStarPhone).data();
+    EXPECT_EQ(after["joined"], true);
+    EXPECT_EQ(after["member_count"], before["member_count"].get<qint64>() + 1);
+    EXPECT_EQ(state(kLetterPhone).data()["joined"], false) << "another account's own";
+
+    EXPECT_EQ(
+        get({},
+            QStringLiteral("/control/content/communities?name=nowhere&phone=%1").arg(kStarPhone))
+            .status,
+        404);
+    EXPECT_EQ(state(QStringLiteral("13912345678")).status, 404);
+}
+
 TEST_F(StandinContentCommunities, MembershipWritesAreRefusedWhenTheyCannotBeDone)
 {
     const qint64 owned = standin::kDemoOwnedCommunityId;

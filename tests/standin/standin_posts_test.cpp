@@ -270,6 +270,28 @@ TEST_F(StandinPosts, WhileTheProjectionLagsALikeAnswersTheCountFromBefore)
         << "the like itself is kept";
 }
 
+TEST_F(StandinPosts, TheControlTellsAPostsCountAndAnAccountsLikeAndBookmark)
+{
+    const qint64 id = 12;
+    const auto state = [&](const QString &phone) {
+        return get({}, QStringLiteral("/control/content/posts/%1?phone=%2").arg(id).arg(phone))
+            .data();
+    };
+    const json before = state(kStarPhone);
+    EXPECT_EQ(before["liked"], false);
+    EXPECT_EQ(before["bookmarked"], false);
+    ASSERT_EQ(send(kStarPhone, "PUT", writePath(id, "like")).status, 200);
+    ASSERT_EQ(send(kStarPhone, "PUT", writePath(id, "bookmark")).status, 200);
+    const json after = state(kStarPhone);
+    EXPECT_EQ(after["like_count"], before["like_count"].get<qint64>() + 1);
+    EXPECT_EQ(after["liked"], true);
+    EXPECT_EQ(after["bookmarked"], true);
+    EXPECT_EQ(state(kLetterPhone)["liked"], false) << "another account's own";
+    EXPECT_EQ(
+        get({}, QStringLiteral("/control/content/posts/99999?phone=%1").arg(kStarPhone)).status,
+        404);
+}
+
 TEST_F(StandinPosts, ABookmarkPutsThePostFirstInTheBookmarksAndTakingItBackRemovesIt)
 {
     const qint64 id = 11;

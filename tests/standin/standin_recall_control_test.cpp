@@ -93,4 +93,25 @@ TEST_F(StandinRecallControl, RefusesWhatItCannotApply)
     EXPECT_EQ(recall(star, msgId).code, 0);
 }
 
+TEST_F(StandinRecallControl, ARecalledTextLeavesTheChatsTexts)
+{
+    StandinImDevice star(server->imService(), imIdOf(kStarPhone));
+    const QString kept = QStringLiteral("留下这条");
+    sendFromStar(kept);
+    const QString msgId = sendFromStar(QStringLiteral("撤回这条"));
+    ASSERT_EQ(recall(star, msgId).code, 0);
+    const HttpResult texts =
+        call({}, {"GET",
+                  QStringLiteral("/control/im/private-chat-texts?phone=%1&peer_phone=%2")
+                      .arg(kMaplePhone, kStarPhone),
+                  std::nullopt,
+                  {},
+                  {},
+                  {}});
+    ASSERT_EQ(texts.status, 200) << texts.body.toStdString();
+    const json list = texts.data()["texts"];
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back(), kept.toStdString());
+}
+
 } // namespace

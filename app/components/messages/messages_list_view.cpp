@@ -1,5 +1,6 @@
 #include "messages_list_view.h"
 
+#include "app/components/common/paged_list/list_accessibility.h"
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
 #include "app/components/common/paged_list/pull_gesture.h"
 
@@ -17,6 +18,7 @@ MessagesListView::MessagesListView(QWidget *parent)
         emit refreshRequested();
     }))
 {
+    markPaintedListAccessible(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,6 +3,7 @@
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/live_scroll_area.h"
+#include "list_accessibility.h"
 #include "orvat_paged_list_model.h"
 #include "orvat_paged_list_state.h"
 #include "orvat_progress_spinner.h"
@@ -11,9 +12,11 @@
 #include "pull_gesture.h"
 
 #include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -237,6 +240,7 @@ OrvatPagedListView::OrvatPagedListView(std::shared_ptr<OrvatPagedListState> stat
                                            }))
     , m_focusFrame(new FocusFrame(viewport()))
 {
+    installPagedListAccessible();
     setObjectName(QStringLiteral("orvat-paged-list"));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(ScrollPerPixel);
@@ -344,36 +348,41 @@ void OrvatPagedListView::setInsets(const QMargins &insets)
     scheduleDelayedItemsLayout();
 }
 
-void OrvatPagedListView::adoptRowWidget(QWidget *&slot, QWidget *widget)
+void OrvatPagedListView::adoptRowWidget(QPointer<QWidget> &slot, PagedRowHolder *&holder,
+                                        QWidget *widget)
 {
     if (slot == widget)
         return;
     if (slot) {
         slot->removeEventFilter(this);
+        slot->hide();
         slot->deleteLater();
     }
     slot = widget;
-    if (widget) {
-        widget->setParent(viewport());
-        widget->installEventFilter(this);
-        widget->show();
+    if (!widget) {
+        if (holder)
+            holder->hide();
+        return;
     }
+    if (!holder) {
+        holder = new PagedRowHolder(viewport());
+        holder->installEventFilter(this);
+    }
+    holder->setContent(widget);
+    widget->installEventFilter(this);
+    holder->show();
 }
 
 void OrvatPagedListView::setHeaderWidget(QWidget *header)
 {
-    QWidget *slot = m_header;
-    adoptRowWidget(slot, header);
-    m_header = slot;
+    adoptRowWidget(m_header, m_headerHolder, header);
     m_options.header = header != nullptr;
     updateRows();
 }
 
 void OrvatPagedListView::setFooterWidget(QWidget *footer)
 {
-    QWidget *slot = m_footer;
-    adoptRowWidget(slot, footer);
-    m_footer = slot;
+    adoptRowWidget(m_footer, m_footerHolder, footer);
     m_options.footer = footer != nullptr;
     updateRows();
 }
@@ -424,6 +433,68 @@ void OrvatPagedListView::activateRow(int row)
         break;
     default:
         break;
+    }
+}
+
+bool OrvatPagedListView::itemsActivate() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&OrvatPagedListView::itemActivated));
+}
+
+void OrvatPagedListView::scrollPages(int pages)
+{
+    QAbstractScrollArea *outer = outerArea();
+    QScrollBar *bar = m_placement == PagedListPlacement::Embedded && outer
+                          ? outer->verticalScrollBar()
+                          : verticalScrollBar();
+    for (int i = 0; i < std::abs(pages); ++i)
+        bar->triggerAction(pages > 0 ? QAbstractSlider::SliderPageStepAdd
+                                     : QAbstractSlider::SliderPageStepSub);
+}
+
+QRect OrvatPagedListView::rowRectInViewport(int row) const
+{
+    const QRect r = visualRect(m_model->index(row));
+    return QRect(0, r.top(), viewport()->width(), r.height());
+}
+
+std::vector<int> OrvatPagedListView::rowsInView() const
+{
+    std::vector<int> rows;
+    const QRect visible = visibleContentRect();
+    if (!isVisible() || visible.isEmpty())
+        return rows;
+    const QModelIndex top = indexAt(QPoint(viewport()->width() / 2, visible.top()));
+    for (int row = top.isValid() ? top.row() : 0; row < m_model->rowCount(); ++row) {
+        const QRect r = rowRectInViewport(row);
+        if (r.top() > visible.bottom())
+            break;
+        if (r.isEmpty() || !r.intersects(visible))
+            continue;
+        const PagedRow &pagedRow = m_model->row(row);
+        if (pagedRow.kind == PagedRowKind::TopInset || pagedRow.kind == PagedRowKind::BottomInset)
+            continue;
+        if (pagedRow.kind == PagedRowKind::Item && m_pool && !m_pool->holderFor(pagedRow.entry.key))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QWidget *OrvatPagedListView::rowHolder(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const PagedRow &r = m_model->row(row);
+    switch (r.kind) {
+    case PagedRowKind::Header:
+        return m_header ? m_headerHolder : nullptr;
+    case PagedRowKind::Footer:
+        return m_footer ? m_footerHolder : nullptr;
+    case PagedRowKind::Item:
+        return m_pool ? m_pool->holderFor(r.entry.key) : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -556,15 +627,15 @@ void OrvatPagedListView::placeRowWidgets()
         return;
     m_placing = true;
     const int width = viewport()->width();
-    for (const auto &[kind, widget] : {std::pair{PagedRowKind::Header, m_header.data()},
-                                       std::pair{PagedRowKind::Footer, m_footer.data()}}) {
+    for (const auto &[kind, holder] : {std::pair{PagedRowKind::Header, m_headerHolder},
+                                       std::pair{PagedRowKind::Footer, m_footerHolder}}) {
         const int row = rowOf(kind);
-        if (!widget || row < 0)
+        if (!holder || row < 0)
             continue;
-        const QRect r = visualRect(m_model->index(row));
-        widget->setGeometry(0, r.top(), width, r.height());
+        holder->setGeometry(rowRectInViewport(row));
     }
 
+    QList<QWidget *> rebound;
     if (m_pool) {
         std::vector<PagedRowWidgetPool::Placement> placements;
         const QRect visible = visibleContentRect();
@@ -581,7 +652,7 @@ void OrvatPagedListView::placeRowWidgets()
                                       QRect(0, r.top(), width, r.height())});
             }
         }
-        m_pool->place(placements, this);
+        rebound = m_pool->place(placements, this);
     }
 
     const QModelIndex current = currentIndex();
@@ -596,6 +667,7 @@ void OrvatPagedListView::placeRowWidgets()
         m_focusFrame->hide();
     }
     m_placing = false;
+    notifyPagedListRowsMoved(this, rebound);
 }
 
 void OrvatPagedListView::fitEmbeddedHeight()
@@ -631,8 +703,9 @@ void OrvatPagedListView::resizeEvent(QResizeEvent *event)
 
 bool OrvatPagedListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_header || watched == m_footer) && event->type() == QEvent::LayoutRequest &&
-        rowWidgetHeightsChanged())
+    const bool rowWidget = watched == m_header || watched == m_footer ||
+                           (watched && (watched == m_headerHolder || watched == m_footerHolder));
+    if (rowWidget && event->type() == QEvent::LayoutRequest && rowWidgetHeightsChanged())
         scheduleDelayedItemsLayout();
     return QListView::eventFilter(watched, event);
 }
@@ -811,10 +884,15 @@ QModelIndex OrvatPagedListView::moveCursor(CursorAction action, Qt::KeyboardModi
 
 void OrvatPagedListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    // The list view would report the focus by model row, which is not how
+    // this list's children count; the row is reported once it is in view.
+    QAbstractItemView::currentChanged(current, previous);
     viewport()->update();
     placeRowWidgets();
     ensureCurrentVisibleInOuter();
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(
+            this, [this] { notifyPagedListCurrentRow(this); }, Qt::QueuedConnection);
 }
 
 void OrvatPagedListView::keyPressEvent(QKeyEvent *event)

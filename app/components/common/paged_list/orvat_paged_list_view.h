@@ -16,6 +16,7 @@ namespace orvat {
 class OrvatPagedListModel;
 class OrvatPagedListState;
 class OrvatRefreshIndicator;
+class PagedRowHolder;
 class PagedRowWidgetPool;
 class PullGesture;
 
@@ -33,6 +34,7 @@ enum class PagedListPlacement { Scrolling, Embedded };
 // bottom edge does. Refreshing: the wheel turned up past the top (pull to refresh), F5, or
 // refresh(); the refresh indicator shows while a refresh runs. Keyboard: arrows, Page Up/Down, Home
 // and End move between the rows that act and scroll; Enter or Space acts on the current row.
+// Assistive technology sees the rows in view and what their widgets hold (paged_list_accessible.h).
 class OrvatPagedListView : public QListView
 {
     Q_OBJECT
@@ -80,6 +82,20 @@ public:
 
     // Acts on `row` as a click does.
     void activateRow(int row);
+    // Whether acting on an item row does anything (a screen listens).
+    bool itemsActivate() const;
+    // Scrolls by whole pages (down when positive), as the scroll bar's page
+    // steps do; embedded, the page's scroll area moves.
+    void scrollPages(int pages);
+
+    // The rows in view, top to bottom, as assistive technology reads them:
+    // no insets, and an item row of widgets only while its widget is placed.
+    std::vector<int> rowsInView() const;
+    // The holder of the widget over `row` (the header, the footer, a placed
+    // item widget), or null: painted and status rows have none.
+    QWidget *rowHolder(int row) const;
+    // `row` across the viewport's width, in its coordinates.
+    QRect rowRectInViewport(int row) const;
 
     QSize sizeHint() const override;
 
@@ -119,7 +135,7 @@ private:
     void updateSpinnerFrames();
     void placeRowWidgets();
     void fitEmbeddedHeight();
-    void adoptRowWidget(QWidget *&slot, QWidget *widget);
+    void adoptRowWidget(QPointer<QWidget> &slot, PagedRowHolder *&holder, QWidget *widget);
     int rowWidgetHeight(const QWidget *widget, int width) const;
     bool rowWidgetHeightsChanged() const;
     int itemRowHeight(const PagedRow &row, int width) const;
@@ -156,6 +172,8 @@ private:
     QMargins m_insets;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_footer;
+    PagedRowHolder *m_headerHolder = nullptr; // the viewport's children
+    PagedRowHolder *m_footerHolder = nullptr;
     PagedListEntries m_shownItems;
 
     QPointer<QWidget> m_outer; // the outer scroll area: reach it through outerArea()

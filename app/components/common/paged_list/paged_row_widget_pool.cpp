@@ -1,5 +1,7 @@
 #include "paged_row_widget_pool.h"
 
+#include "list_accessibility.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QSet>
@@ -15,8 +17,10 @@ PagedRowWidgetPool::PagedRowWidgetPool(Create create, Bind bind, QWidget *viewpo
 
 PagedRowWidgetPool::~PagedRowWidgetPool() = default; // the widgets are the viewport's children
 
-void PagedRowWidgetPool::place(const std::vector<Placement> &placements, QWidget *focusHome)
+QList<QWidget *> PagedRowWidgetPool::place(const std::vector<Placement> &placements,
+                                           QWidget *focusHome)
 {
+    QList<QWidget *> moved;
     QSet<QString> wanted;
     for (const Placement &p : placements)
         wanted.insert(p.key);
@@ -30,8 +34,13 @@ void PagedRowWidgetPool::place(const std::vector<Placement> &placements, QWidget
             it = std::find_if(m_entries.begin(), m_entries.end(),
                               [](const Entry &e) { return !e.used; });
             if (it == m_entries.end()) {
-                m_entries.push_back({m_create(m_viewport), {}, nullptr, false});
+                auto *holder = new PagedRowHolder(m_viewport);
+                QWidget *widget = m_create(holder);
+                holder->setContent(widget);
+                m_entries.push_back({holder, widget, {}, nullptr, false});
                 it = m_entries.end() - 1;
+            } else if (!it->holder->isHidden()) {
+                moved.append(it->holder);
             }
             it->used = true;
             it->key = p.key;
@@ -41,17 +50,18 @@ void PagedRowWidgetPool::place(const std::vector<Placement> &placements, QWidget
             m_bind(it->widget, p.item);
             it->item = p.item;
         }
-        it->widget->setGeometry(p.rect);
-        it->widget->show();
+        it->holder->setGeometry(p.rect);
+        it->holder->show();
     }
 
     for (Entry &entry : m_entries) {
-        if (entry.used || entry.widget->isHidden())
+        if (entry.used || entry.holder->isHidden())
             continue;
-        if (focusHome && entry.widget->isAncestorOf(QApplication::focusWidget()))
+        if (focusHome && entry.holder->isAncestorOf(QApplication::focusWidget()))
             focusHome->setFocus(Qt::OtherFocusReason);
-        entry.widget->hide();
+        entry.holder->hide();
     }
+    return moved;
 }
 
 int PagedRowWidgetPool::height(const void *item, int width)
@@ -108,7 +118,7 @@ QList<QWidget *> PagedRowWidgetPool::inUse() const
 {
     QList<QWidget *> out;
     for (const Entry &entry : m_entries)
-        if (entry.used && !entry.widget->isHidden())
+        if (entry.used && !entry.holder->isHidden())
             out.append(entry.widget);
     return out;
 }
@@ -116,8 +126,16 @@ QList<QWidget *> PagedRowWidgetPool::inUse() const
 QWidget *PagedRowWidgetPool::widgetFor(const QString &key) const
 {
     for (const Entry &entry : m_entries)
-        if (entry.used && entry.key == key && !entry.widget->isHidden())
+        if (entry.used && entry.key == key && !entry.holder->isHidden())
             return entry.widget;
+    return nullptr;
+}
+
+QWidget *PagedRowWidgetPool::holderFor(const QString &key) const
+{
+    for (const Entry &entry : m_entries)
+        if (entry.used && entry.key == key && !entry.holder->isHidden())
+            return entry.holder;
     return nullptr;
 }
 

@@ -16,7 +16,8 @@ namespace orvat {
 
 // The widgets of a list's widget rows: only as many as there are rows in
 // view. A row scrolled out gives its widget to a row scrolled in, which binds
-// its item to it. Heights come from one more widget that is never shown.
+// its item to it. Each widget sits in a PagedRowHolder placed over its row.
+// Heights come from one more widget that is never shown.
 class PagedRowWidgetPool
 {
 public:
@@ -37,7 +38,8 @@ public:
 
     // Shows a widget over each placement (keeping the one a key already has)
     // and hides the others. Focus inside a widget that goes returns to `focusHome`.
-    void place(const std::vector<Placement> &placements, QWidget *focusHome);
+    // Returns the holders that now show another row than before.
+    QList<QWidget *> place(const std::vector<Placement> &placements, QWidget *focusHome);
     // The height of the row of `item` at `width`, measured once per item and
     // width while the item is retained.
     int height(const void *item, int width);
@@ -45,13 +47,17 @@ public:
     // Items that share their storage with the last ones are not looked at.
     void retain(const PagedListEntries &items);
 
+    // The screen's widgets shown, and the one showing `key` (or null).
     QList<QWidget *> inUse() const;
     QWidget *widgetFor(const QString &key) const;
+    // The holder of the widget showing `key`, or null.
+    QWidget *holderFor(const QString &key) const;
     int size() const { return int(m_entries.size()); }
 
 private:
     struct Entry
     {
+        QWidget *holder;
         QWidget *widget;
         QString key;
         const void *item = nullptr;

@@ -1,6 +1,7 @@
 #include "painted_row_list.h"
 
 #include "app/constants/orvat_colors.h"
+#include "list_accessibility.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@ QVariant PaintedRowModelBase::data(const QModelIndex &index, int role) const
 PaintedRowListView::PaintedRowListView(const QString &accessibleName, QWidget *parent)
     : QListView(parent)
 {
+    markPaintedListAccessible(this);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -1,5 +1,6 @@
 #include "conversation_message_action_overlay.h"
 
+#include "action_grid_keys.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -132,6 +133,7 @@ void ConversationMessageActionOverlayController::show(QWidget *context, const QR
         cell->setGeometry(grid.left() + (i % placement.columns) * ActionGridPlacement::cellWidth,
                           grid.top() + (i / placement.columns) * ActionGridPlacement::cellHeight,
                           ActionGridPlacement::cellWidth, ActionGridPlacement::cellHeight);
+        watchActionGridKeys(cell, [this] { dismiss(); });
         connect(cell, &QToolButton::clicked, this, [this, action] {
             dismiss();
             if (action.onPressed)

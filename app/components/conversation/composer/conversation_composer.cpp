@@ -114,8 +114,12 @@ ConversationComposer::ConversationComposer(QWidget *parent)
     m_send->setAccessibleName(QStringLiteral("发送"));
     row->addWidget(m_send, 0, Qt::AlignBottom);
     connect(m_send, &QPushButton::clicked, this, [this] {
-        if (m_inputs.enabled && !m_inputs.sending && m_inputs.onSend)
-            m_inputs.onSend();
+        if (!m_inputs.enabled || m_inputs.sending || !m_inputs.onSend)
+            return;
+        m_inputs.onSend();
+        // The button hides while the message goes: the writing goes on in the field.
+        if (m_panel == ImComposerPanel::none && m_field->isEnabled())
+            m_field->setFocus(Qt::OtherFocusReason);
     });
     m_sendSpinner = new OrvatImageSpinner(OrvatColors::brand, 18, this);
     m_sendSpinner->setFixedSize(m_send->sizeHint());

@@ -132,13 +132,96 @@ QString voiceStatusText(ImVoicePlaybackStatus status)
     return {};
 }
 
-class TimelineRowAccessible final : public QAccessibleInterface
+using RowPart = ConversationMessageTimeline::RowPart;
+
+// A part of a message that takes a tap of its own (the avatar, the quote, a
+// failed send's notice, the read label, the link card): a button under the
+// message's row.
+class TimelinePartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TimelinePartAccessible(ConversationMessageTimeline *view, QAccessibleInterface *row,
+                           int index, RowPart part)
+        : m_view(view)
+        , m_row(row)
+        , m_index(index)
+        , m_part(part)
+    {}
+
+    RowPart part() const { return m_part; }
+
+    bool isValid() const override
+    {
+        return m_view && m_index < m_view->count() && m_view->rowParts(m_index).contains(m_part);
+    }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_row->window(); }
+    QAccessibleInterface *parent() const override { return m_row; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? m_view->rowPartName(m_index, m_part)
+                                                   : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_view->rowPartRect(m_index, m_part);
+        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            state.invalid = true;
+        else if (!m_view->viewport()->rect().intersects(m_view->rowPartRect(m_index, m_part)))
+            state.offscreen = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return isValid() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_view->pressRowPart(m_index, m_part);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<ConversationMessageTimeline> m_view;
+    QAccessibleInterface *m_row; // owns this part's interface
+    int m_index;
+    RowPart m_part;
+};
+
+// A message: what it reads, what a click on its bubble does (press) and its
+// actions (the menu), as the mouse and the keyboard have them, and the parts
+// of it that take taps of their own.
+class TimelineRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     TimelineRowAccessible(ConversationMessageTimeline *view, int row)
         : m_view(view)
         , m_row(row)
     {}
+    ~TimelineRowAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(id);
+    }
 
     bool isValid() const override { return m_view && m_row < m_view->count(); }
     QObject *object() const override { return nullptr; }
@@ -147,10 +230,32 @@ public:
     {
         return QAccessible::queryAccessibleInterface(m_view.data());
     }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return isValid() ? int(m_view->rowParts(m_row).size()) : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<RowPart> parts = isValid() ? m_view->rowParts(m_row) : QList<RowPart>();
+        if (index < 0 || index >= parts.size())
+            return nullptr;
+        const RowPart part = parts.at(index);
+        if (const auto it = m_parts.constFind(int(part)); it != m_parts.cend())
+            return QAccessible::accessibleInterface(*it);
+        auto *face = new TimelinePartAccessible(m_view, const_cast<TimelineRowAccessible *>(this),
+                                                m_row, part);
+        m_parts.insert(int(part), QAccessible::registerAccessibleInterface(face));
+        return face;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *part = dynamic_cast<const TimelinePartAccessible *>(child);
+        return part && isValid() ? int(m_view->rowParts(m_row).indexOf(part->part())) : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface *part = child(i); part && part->rect().contains(x, y))
+                return part;
+        return nullptr;
+    }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || t != QAccessible::Name)
@@ -169,15 +274,53 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (isValid() && !m_view->viewport()->rect().intersects(m_view->rowRect(m_row)))
+        if (!isValid())
+            return state;
+        if (!m_view->viewport()->rect().intersects(m_view->rowRect(m_row)))
             state.offscreen = true;
+        state.focusable = true;
+        state.focused = m_view->hasFocus() && m_view->keyboardRow() == m_row &&
+                        !m_view->focusedLink().isValid();
         return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (isValid() && m_view->rowPresses(m_row))
+            names << pressAction();
+        if (isValid() && m_view->rowHasActions(m_row))
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        if (!isValid())
+            return;
+        if (name == pressAction())
+            m_view->pressRow(m_row);
+        else if (name == showMenuAction())
+            m_view->requestRowActions(m_row);
+    }
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        if (name == pressAction())
+            return {QStringLiteral("Return")};
+        if (name == showMenuAction())
+            return {QStringLiteral("Menu"), QStringLiteral("Shift+F10")};
+        return {};
     }
     int row() const { return m_row; }
 
 private:
     QPointer<ConversationMessageTimeline> m_view;
     int m_row;
+    mutable QHash<int, QAccessible::Id> m_parts; // by part
 };
 
 class TimelineAccessible final : public QAccessibleWidget
@@ -222,6 +365,13 @@ public:
         const QModelIndex index = view()->indexAt(local);
         return index.isValid() ? child(index.row()) : nullptr;
     }
+    QAccessibleInterface *focusChild() const override
+    {
+        const int row = view()->keyboardRow();
+        if (view()->hasFocus() && row >= 0 && !view()->focusedLink().isValid())
+            return child(row);
+        return QAccessibleWidget::focusChild();
+    }
     void clearRows()
     {
         for (QAccessible::Id id : std::as_const(m_rows))
@@ -238,6 +388,17 @@ QAccessibleInterface *timelineAccessibleFactory(const QString &key, QObject *obj
     if (key == QLatin1String("orvat::ConversationMessageTimeline") && object->isWidgetType())
         return new TimelineAccessible(static_cast<QWidget *>(object));
     return nullptr;
+}
+
+// The keyboard's row took the focus.
+void reportAccessibleFocus(ConversationMessageTimeline *view)
+{
+    const int row = view->keyboardRow();
+    if (!QAccessible::isActive() || !view->hasFocus() || row < 0)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
 }
 
 void forgetAccessibleRows(ConversationMessageTimeline *view)
@@ -1194,6 +1355,11 @@ void ConversationMessageTimeline::paintEvent(QPaintEvent *event)
             break;
         paintRow(painter, row, top, clip);
     }
+    if (const QRect ring = keyboardRing(); !ring.isNull()) {
+        painter.setPen(QPen(OrvatColors::brand, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(ring).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
     watchCardsInView();
     if (m_follow > 0) {
         --m_follow;
@@ -1591,6 +1757,24 @@ bool ConversationMessageTimeline::focusNextPrevChild(bool next)
     return QAbstractItemView::focusNextPrevChild(next);
 }
 
+void ConversationMessageTimeline::focusInEvent(QFocusEvent *event)
+{
+    QAbstractItemView::focusInEvent(event);
+    const bool byKey = event->reason() == Qt::TabFocusReason ||
+                       event->reason() == Qt::BacktabFocusReason ||
+                       event->reason() == Qt::ShortcutFocusReason;
+    if (byKey)
+        m_keyRing = true;
+    const int row = keyboardRow();
+    if (count() > 0 && (row < 0 || !rowRect(row).intersects(viewport()->rect()))) {
+        // The newest message in view.
+        int last = rowAt(scrollOffset() + viewport()->height() - 1);
+        m_keyRow = m_model->identityAt(last < 0 ? count() - 1 : last);
+    }
+    viewport()->update();
+    reportAccessibleFocus(this);
+}
+
 void ConversationMessageTimeline::focusOutEvent(QFocusEvent *event)
 {
     QAbstractItemView::focusOutEvent(event);
@@ -1604,6 +1788,9 @@ void ConversationMessageTimeline::mousePressEvent(QMouseEvent *event)
     m_pressPoint = event->position().toPoint();
     m_pressMoved = false;
     m_pressRow = indexAt(m_pressPoint).row();
+    m_keyRing = false;
+    if (m_pressRow >= 0)
+        m_keyRow = m_model->identityAt(m_pressRow);
     if (event->button() != Qt::LeftButton)
         return;
     m_linkFocus = {};
@@ -1653,28 +1840,14 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
     const ImMessagePtr message = m_model->messageAt(row);
     const TimelineRowGeometry g = geometryOf(row);
     const QPoint local = point - QPoint(0, rowTop(row) - scrollOffset());
-    if (g.avatar.contains(local)) {
-        emit profileRequested(message);
-        return;
+    for (const RowPart part : rowParts(row)) {
+        if (rowPartRect(row, part).contains(point)) {
+            pressRowPart(row, part);
+            return;
+        }
     }
-    if (g.quote && g.quoteRect.contains(local)) {
-        if (g.quote->isTappable())
-            emit locateReplyRequested(message->replyTo->providerMessageId.trimmed());
-        return;
-    }
-    if (g.indicatorTappable && g.indicatorRect.contains(local)) {
-        emit sendFailureRequested(message);
-        return;
-    }
-    if (g.footerLabel && g.footerLabel->tappable && g.footerLabelRect.contains(local)) {
-        emit footerLabelTapped(message, g.footerLabel->key);
-        return;
-    }
-    if (g.card && g.cardRect.contains(local)) {
-        emit linkCardOpenRequested(message, g.card->link.uri);
-        return;
-    }
-    if (!g.bubble.contains(local))
+    // An untappable quote still takes its taps.
+    if ((g.quote && g.quoteRect.contains(local)) || !g.bubble.contains(local))
         return;
     const int link = linkAt(row, textPositionAt(row, point, false));
     if (link >= 0) {
@@ -1683,25 +1856,7 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
         emit linkOpenRequested(g.text->runs.links[link].uri);
         return;
     }
-    const QRect globalBubble(
-        viewport()->mapToGlobal(g.bubble.topLeft() + QPoint(0, rowTop(row) - scrollOffset())),
-        g.bubble.size());
-    switch (g.content) {
-    case TimelineRowGeometry::Content::image:
-        emit showMessageRequested(message);
-        break;
-    case TimelineRowGeometry::Content::voice:
-        emit playVoiceRequested(message);
-        break;
-    case TimelineRowGeometry::Content::file:
-        emit openFileRequested(message);
-        break;
-    case TimelineRowGeometry::Content::text:
-        emit messageActionsRequested(message, globalBubble);
-        break;
-    default:
-        break;
-    }
+    pressRow(row);
 }
 
 void ConversationMessageTimeline::mouseDoubleClickEvent(QMouseEvent *event)
@@ -1717,6 +1872,8 @@ void ConversationMessageTimeline::contextMenuEvent(QContextMenuEvent *event)
             const int row = m_model->rowOf(m_linkFocus.identity);
             emit linkMenuRequested(
                 url, viewport()->mapToGlobal(linkRect(row, m_linkFocus.index).center()));
+        } else if (keyboardRow() >= 0) {
+            requestRowActions(keyboardRow());
         }
         return;
     }
@@ -1725,7 +1882,6 @@ void ConversationMessageTimeline::contextMenuEvent(QContextMenuEvent *event)
     const int row = indexAt(point).row();
     if (row < 0)
         return;
-    const ImMessagePtr message = m_model->messageAt(row);
     const TimelineRowGeometry g = geometryOf(row);
     const QPoint local = point - QPoint(0, rowTop(row) - scrollOffset());
     if (!g.bubble.contains(local))
@@ -1735,13 +1891,213 @@ void ConversationMessageTimeline::contextMenuEvent(QContextMenuEvent *event)
         emit linkMenuRequested(g.text->runs.links[link].uri, event->globalPos());
         return;
     }
-    if (g.content == TimelineRowGeometry::Content::label ||
-        g.content == TimelineRowGeometry::Content::recalling)
+    requestRowActions(row);
+}
+
+// ---- the keyboard's row ----
+
+int ConversationMessageTimeline::keyboardRow() const
+{
+    return m_keyRow.isEmpty() ? -1 : m_model->rowOf(m_keyRow);
+}
+
+void ConversationMessageTimeline::setKeyboardRow(int row)
+{
+    if (row < 0 || row >= count())
         return;
-    emit messageActionsRequested(
-        message,
-        QRect(viewport()->mapToGlobal(g.bubble.topLeft() + QPoint(0, rowTop(row) - scrollOffset())),
-              g.bubble.size()));
+    m_keyRow = m_model->identityAt(row);
+    m_keyRing = true;
+    m_linkFocus = {};
+    const QRect r = rowRect(row);
+    if (r.top() < 0 || r.height() > viewport()->height())
+        setOffset(scrollOffset() + r.top());
+    else if (r.bottom() >= viewport()->height())
+        setOffset(scrollOffset() + r.bottom() - viewport()->height() + 1);
+    viewport()->update();
+    reportAccessibleFocus(this);
+}
+
+void ConversationMessageTimeline::moveKeyboardRow(int step)
+{
+    const QRect view = viewport()->rect();
+    const int current = keyboardRow();
+    if (current >= 0 && rowRect(current).intersects(view)) {
+        setKeyboardRow(std::clamp(current + step, 0, count() - 1));
+        return;
+    }
+    // From outside the view the keys come back in at its edge.
+    const int first = std::max(0, rowAt(scrollOffset()));
+    int last = rowAt(scrollOffset() + view.height() - 1);
+    if (last < 0)
+        last = count() - 1;
+    setKeyboardRow(step < 0 ? last : first);
+}
+
+QRect ConversationMessageTimeline::globalBubble(int row) const
+{
+    const QRect bubble = bubbleRect(row);
+    return QRect(viewport()->mapToGlobal(bubble.topLeft()), bubble.size());
+}
+
+QRect ConversationMessageTimeline::keyboardRing() const
+{
+    const int row = keyboardRow();
+    if (row < 0 || !hasFocus() || !m_keyRing || !m_linkFocus.identity.isEmpty())
+        return {};
+    const TimelineRowGeometry g = geometryOf(row);
+    const QRect local = g.content == TimelineRowGeometry::Content::label ? g.label : g.bubble;
+    return local.translated(0, rowTop(row) - scrollOffset()).adjusted(-3, -3, 3, 3);
+}
+
+bool ConversationMessageTimeline::rowPresses(int row) const
+{
+    if (row < 0 || row >= count())
+        return false;
+    switch (geometryOf(row).content) {
+    case TimelineRowGeometry::Content::image:
+    case TimelineRowGeometry::Content::voice:
+    case TimelineRowGeometry::Content::file:
+    case TimelineRowGeometry::Content::text:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ConversationMessageTimeline::pressRow(int row)
+{
+    if (!rowPresses(row))
+        return;
+    const ImMessagePtr message = m_model->messageAt(row);
+    switch (geometryOf(row).content) {
+    case TimelineRowGeometry::Content::image:
+        emit showMessageRequested(message);
+        break;
+    case TimelineRowGeometry::Content::voice:
+        emit playVoiceRequested(message);
+        break;
+    case TimelineRowGeometry::Content::file:
+        emit openFileRequested(message);
+        break;
+    case TimelineRowGeometry::Content::text:
+        emit messageActionsRequested(message, globalBubble(row));
+        break;
+    default:
+        break;
+    }
+}
+
+bool ConversationMessageTimeline::rowHasActions(int row) const
+{
+    if (row < 0 || row >= count())
+        return false;
+    switch (geometryOf(row).content) {
+    case TimelineRowGeometry::Content::none:
+    case TimelineRowGeometry::Content::label:
+    case TimelineRowGeometry::Content::recalling:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void ConversationMessageTimeline::requestRowActions(int row)
+{
+    if (rowHasActions(row))
+        emit messageActionsRequested(m_model->messageAt(row), globalBubble(row));
+}
+
+QList<ConversationMessageTimeline::RowPart> ConversationMessageTimeline::rowParts(int row) const
+{
+    QList<RowPart> parts;
+    if (row < 0 || row >= count())
+        return parts;
+    const TimelineRowGeometry g = geometryOf(row);
+    if (!g.avatar.isNull())
+        parts << RowPart::avatar;
+    if (g.quote && g.quote->isTappable())
+        parts << RowPart::quote;
+    if (g.indicatorTappable)
+        parts << RowPart::failure;
+    if (g.footerLabel && g.footerLabel->tappable)
+        parts << RowPart::footer;
+    if (g.card)
+        parts << RowPart::card;
+    return parts;
+}
+
+QString ConversationMessageTimeline::rowPartName(int row, RowPart part) const
+{
+    if (!rowParts(row).contains(part))
+        return {};
+    const TimelineRowGeometry g = geometryOf(row);
+    switch (part) {
+    case RowPart::avatar:
+        return QStringLiteral("查看") + senderName(*m_model->messageAt(row)) +
+               QStringLiteral("的个人资料");
+    case RowPart::quote:
+        return QStringLiteral("回复的消息：") + g.quote->text();
+    case RowPart::failure:
+        return g.indicatorText;
+    case RowPart::footer:
+        return g.footerLabel->text;
+    case RowPart::card: {
+        const QString text = m_cards->accessibleText(*g.card);
+        return text.isEmpty() ? g.card->link.text : text;
+    }
+    }
+    return {};
+}
+
+QRect ConversationMessageTimeline::rowPartRect(int row, RowPart part) const
+{
+    if (!rowParts(row).contains(part))
+        return {};
+    const TimelineRowGeometry g = geometryOf(row);
+    QRect local;
+    switch (part) {
+    case RowPart::avatar:
+        local = g.avatar;
+        break;
+    case RowPart::quote:
+        local = g.quoteRect;
+        break;
+    case RowPart::failure:
+        local = g.indicatorRect;
+        break;
+    case RowPart::footer:
+        local = g.footerLabelRect;
+        break;
+    case RowPart::card:
+        local = g.cardRect;
+        break;
+    }
+    return local.translated(0, rowTop(row) - scrollOffset());
+}
+
+void ConversationMessageTimeline::pressRowPart(int row, RowPart part)
+{
+    if (!rowParts(row).contains(part))
+        return;
+    const ImMessagePtr message = m_model->messageAt(row);
+    const TimelineRowGeometry g = geometryOf(row);
+    switch (part) {
+    case RowPart::avatar:
+        emit profileRequested(message);
+        break;
+    case RowPart::quote:
+        emit locateReplyRequested(message->replyTo->providerMessageId.trimmed());
+        break;
+    case RowPart::failure:
+        emit sendFailureRequested(message);
+        break;
+    case RowPart::footer:
+        emit footerLabelTapped(message, g.footerLabel->key);
+        break;
+    case RowPart::card:
+        emit linkCardOpenRequested(message, g.card->link.uri);
+        break;
+    }
 }
 
 void ConversationMessageTimeline::wheelEvent(QWheelEvent *event)
@@ -1779,14 +2135,27 @@ void ConversationMessageTimeline::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    const int row = keyboardRow();
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (row >= 0 && (menu || press) && !focusedLink().isValid()) {
+        if (menu)
+            requestRowActions(row);
+        else
+            pressRow(row);
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && count() > 0) {
+        m_follow = 0;
+        m_scrollAnimation.stop();
+        emit userDragged();
+        moveKeyboardRow(event->key() == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
     int step = 0;
     switch (event->key()) {
-    case Qt::Key_Up:
-        step = -verticalScrollBar()->singleStep();
-        break;
-    case Qt::Key_Down:
-        step = verticalScrollBar()->singleStep();
-        break;
     case Qt::Key_PageUp:
         step = -viewport()->height();
         break;

@@ -97,6 +97,32 @@ public:
     // The URL of the focused link, if any.
     QUrl focusedLink() const;
 
+    // The message the keyboard is on, or -1: the arrows move it, Enter or
+    // Space act on it as a click on its bubble does, the Menu key and
+    // Shift+F10 open its actions. Focus coming in starts at the newest row in view.
+    int keyboardRow() const;
+    void setKeyboardRow(int row);
+    // What a click on the bubble of `row` does (a picture opens, a voice
+    // message plays, a file shows its details, a text asks for its actions);
+    // whether it does anything.
+    void pressRow(int row);
+    bool rowPresses(int row) const;
+    // Asks for the actions of `row`, as a right click on its bubble does;
+    // whether it has any (a system notice or a recall in progress has none).
+    void requestRowActions(int row);
+    bool rowHasActions(int row) const;
+
+    // The parts of a row that take a tap of their own: the sender's avatar
+    // (the profile), the quoted message (scrolls to it), a failed send's
+    // notice, a group message's read label and the link card under a text.
+    enum class RowPart { avatar, quote, failure, footer, card };
+    QList<RowPart> rowParts(int row) const;
+    // What the part reads as, and where it is (viewport coordinates).
+    QString rowPartName(int row, RowPart part) const;
+    QRect rowPartRect(int row, RowPart part) const;
+    // What a tap on the part does.
+    void pressRowPart(int row, RowPart part);
+
 signals:
     void showMessageRequested(const ImMessagePtr &message);
     void messageActionsRequested(const ImMessagePtr &message, const QRect &globalBubble);
@@ -139,6 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
@@ -191,6 +218,9 @@ private:
     int linkAt(int row, int position) const;
     QRect linkRect(int row, int link) const; // viewport
     bool moveLinkFocus(bool next);
+    void moveKeyboardRow(int step);
+    QRect globalBubble(int row) const;
+    QRect keyboardRing() const; // viewport
     void updateDeliveryTimers();
     void dueLabel(const QString &identity);
     void webPreviewArrived(const QString &link);
@@ -233,6 +263,8 @@ private:
     std::optional<TextPoint> m_selectAnchor;
     std::optional<TextPoint> m_selectCursor;
     LinkFocus m_linkFocus;
+    QString m_keyRow;       // the identity of the keyboard's row
+    bool m_keyRing = false; // the keyboard moved last: the row shows a ring
     QPoint m_pressPoint;
     bool m_pressMoved = false;
     int m_pressRow = -1;

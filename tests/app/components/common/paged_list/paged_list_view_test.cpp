@@ -121,6 +121,11 @@ protected:
     }
 
     QRect rectOf(int row) const { return list->visualRect(list->pagedModel()->index(row)); }
+    // Where a widget laid over the rows is, in the viewport.
+    QRect onViewport(const QWidget *widget) const
+    {
+        return QRect(widget->mapTo(list->viewport(), QPoint(0, 0)), widget->size());
+    }
 
     void click(QPoint pos)
     {
@@ -427,8 +432,8 @@ TEST_F(PagedListViewTest, TheHeaderSeesTheItemsShownAndTheFooterFollowsTheEndRow
     EXPECT_EQ(header->text(), QStringLiteral("共 2 条"));
     EXPECT_EQ(kinds(), (std::vector<K>{K::TopInset, K::Header, K::Item, K::Item, K::LoadMore,
                                        K::Footer, K::BottomInset}));
-    EXPECT_EQ(header->geometry(), rectOf(1));
-    EXPECT_EQ(header->y(), 8);
+    EXPECT_EQ(onViewport(header), rectOf(1));
+    EXPECT_EQ(onViewport(header).y(), 8);
 
     header->setFixedHeight(72); // the rows below make room
     test::drainEvents();
@@ -438,8 +443,8 @@ TEST_F(PagedListViewTest, TheHeaderSeesTheItemsShownAndTheFooterFollowsTheEndRow
     list->state().loadMore();
     settle();
     EXPECT_EQ(header->text(), QStringLiteral("共 5 条"));
-    EXPECT_EQ(footer->geometry(), rectOf(list->rowOf(K::Footer)));
-    EXPECT_EQ(footer->y(), rectOf(list->rowOf(K::EndOfList)).bottom() + 1);
+    EXPECT_EQ(onViewport(footer), rectOf(list->rowOf(K::Footer)));
+    EXPECT_EQ(onViewport(footer).y(), rectOf(list->rowOf(K::EndOfList)).bottom() + 1);
 }
 
 TEST_F(PagedListViewTest, WidgetRowsUseAFewWidgetsForTheRowsInView)
@@ -476,7 +481,7 @@ TEST_F(PagedListViewTest, WidgetRowsUseAFewWidgetsForTheRowsInView)
             auto *widget = static_cast<TestRowWidget *>(list->rowWidget(row));
             ASSERT_NE(widget, nullptr) << row;
             EXPECT_EQ(widget->boundId, list->itemAt(row)->id);
-            EXPECT_EQ(widget->geometry(), r);
+            EXPECT_EQ(onViewport(widget), r);
         }
     };
     EXPECT_EQ(rectOf(0).height(), 50);

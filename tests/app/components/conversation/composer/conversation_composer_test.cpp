@@ -103,6 +103,29 @@ TEST(ConversationComposerKeys, EnterDuringAnInputMethodCompositionOnlyCommitsIt)
     EXPECT_EQ(world.controller.text(), QStringLiteral("nihao你"));
 }
 
+TEST(ConversationComposerKeys, TheFieldKeepsTheFocusAfterASend)
+{
+    // The send button hides while the message goes: a click on it, or a press
+    // through assistive technology, leaves the writing in the field.
+    for (const bool accessible : {false, true}) {
+        SCOPED_TRACE(accessible ? "accessible press" : "click");
+        ComposerWorld world;
+        world.inputs.canSendText = true;
+        world.apply();
+        world.composer->sendButton()->setFocus(); // tabbed to, or taken by the click
+        if (accessible)
+            QAccessible::queryAccessibleInterface(world.composer->sendButton())
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        else
+            QTest::mouseClick(world.composer->sendButton(), Qt::LeftButton);
+        world.inputs.sending = true;
+        world.apply();
+        EXPECT_EQ(world.sends, 1);
+        EXPECT_EQ(world.composer->window()->focusWidget(), world.composer->textField());
+    }
+}
+
 TEST(ConversationComposerKeys, EscapeRemovesTheStagedAttachmentFirstThenClosesThePanel)
 {
     ComposerWorld world;

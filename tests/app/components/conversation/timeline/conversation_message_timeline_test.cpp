@@ -397,4 +397,109 @@ TEST_F(TimelineView, AvatarFileAndFailureTapsReachThePage)
     EXPECT_LT(failedBubble.bottom(), row.bottom());
 }
 
+// One message of each kind the keyboard and assistive technology act on: what
+// Enter (and the accessible press) asks of the page, and whether the Menu key
+// (and the accessible menu) opens its actions.
+using SpyOn = std::function<std::unique_ptr<QSignalSpy>(ConversationMessageTimeline &)>;
+
+template <typename Signal> SpyOn spyOn(Signal signal)
+{
+    return [signal](ConversationMessageTimeline &view) {
+        return std::make_unique<QSignalSpy>(&view, signal);
+    };
+}
+
+struct KeyCase
+{
+    const char *what;
+    ImMessagePtr message;
+    SpyOn pressAsks; // what a press asks of the page; none: nothing
+    bool hasActions;
+};
+
+std::vector<KeyCase> keyCases()
+{
+    using T = ConversationMessageTimeline;
+    ImMessage voice = *varied(2);
+    voice.kind = ImMessageKind::voice;
+    voice.voice = ImVoiceContent{12, {}, {}, {}};
+    ImMessage recalled = *varied(4);
+    recalled.visibility = ImMessageVisibility::recalled;
+    return {
+        {"a text", varied(1), spyOn(&T::messageActionsRequested), true},
+        {"a picture", varied(5), spyOn(&T::showMessageRequested), true},
+        {"a voice message", makeImMessage(voice), spyOn(&T::playVoiceRequested), true},
+        {"a file", varied(7), spyOn(&T::openFileRequested), true},
+        {"a recalled message's notice", makeImMessage(recalled), {}, false},
+    };
+}
+
+TEST_F(TimelineView, ArrowsMoveBetweenMessagesThatEnterAndTheMenuKeyActOn)
+{
+    const std::vector<KeyCase> cases = keyCases();
+    QList<ImMessagePtr> list;
+    for (const KeyCase &c : cases)
+        list.append(c.message);
+    view.setMessages(list);
+    view.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.keyboardRow(), int(cases.size()) - 1) << "focus starts at the newest message";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        QTest::keyClick(&view, Qt::Key_Up);
+    ASSERT_EQ(view.keyboardRow(), 0) << "the oldest stops it";
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
+    for (int row = 0; row < int(cases.size()); ++row) {
+        const KeyCase &c = cases[std::size_t(row)];
+        SCOPED_TRACE(c.what);
+        if (row > 0)
+            QTest::keyClick(&view, Qt::Key_Down);
+        ASSERT_EQ(view.keyboardRow(), row);
+        QAccessibleInterface *item = accessible->child(row);
+        EXPECT_TRUE(item->state().focused);
+        EXPECT_EQ(accessible->focusChild(), item);
+        const QStringList names = item->actionInterface()->actionNames();
+        EXPECT_EQ(names.contains(QAccessibleActionInterface::showMenuAction()), c.hasActions);
+        EXPECT_EQ(names.contains(QAccessibleActionInterface::pressAction()), bool(c.pressAsks));
+
+        // The Menu key, Shift+F10 and the accessible menu.
+        QSignalSpy actions(&view, &ConversationMessageTimeline::messageActionsRequested);
+        QTest::keyClick(&view, Qt::Key_Menu);
+        QTest::keyClick(&view, Qt::Key_F10, Qt::ShiftModifier);
+        item->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        ASSERT_EQ(actions.count(), c.hasActions ? 3 : 0);
+        for (const QList<QVariant> &asked : actions)
+            EXPECT_EQ(view.viewport()->mapFromGlobal(asked.at(1).toRect().topLeft()),
+                      view.bubbleRect(row).topLeft());
+
+        // Enter and the accessible press.
+        for (const bool accessiblePress : {false, true}) {
+            const std::unique_ptr<QSignalSpy> asked = c.pressAsks ? c.pressAsks(view) : nullptr;
+            if (accessiblePress)
+                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            else
+                QTest::keyClick(&view, Qt::Key_Return);
+            if (asked)
+                EXPECT_EQ(asked->count(), 1) << (accessiblePress ? "press" : "Return");
+        }
+    }
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.keyboardRow(), int(cases.size()) - 1) << "the newest stops it";
+}
+
+TEST_F(TimelineView, ArrowsBringTheMessageTheyReachIntoView)
+{
+    view.setMessages(messages(0, 80));
+    view.scrollToEnd(false);
+    view.setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.keyboardRow(), 49);
+    EXPECT_TRUE(view.viewport()->rect().contains(view.rowRect(49)));
+    // Scrolled away, the keys come back in at the edge of what shows.
+    view.verticalScrollBar()->setValue(0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.keyboardRow(), view.indexAt(QPoint(10, 0)).row());
+}
+
 } // namespace

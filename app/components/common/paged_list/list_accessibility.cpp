@@ -1,0 +1,625 @@
+#include "list_accessibility.h"
+
+#include "orvat_paged_list_model.h"
+#include "orvat_paged_list_view.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPersistentModelIndex>
+#include <QWindow>
+
+namespace orvat {
+
+// ---- the holder ----
+
+PagedRowHolder::PagedRowHolder(QWidget *viewport)
+    : QWidget(viewport)
+{
+    setObjectName(QStringLiteral("orvat-paged-row"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void PagedRowHolder::setContent(QWidget *content)
+{
+    if (content == m_content)
+        return;
+    m_content = content;
+    if (!content)
+        return;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+}
+
+void PagedRowHolder::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(rect());
+}
+
+// ---- the paged list ----
+
+namespace {
+
+QString identityOf(const PagedRow &row)
+{
+    return row.kind == PagedRowKind::Item ? QStringLiteral("item:") + row.entry.key
+                                          : QStringLiteral("row:%1").arg(int(row.kind));
+}
+
+QAccessible::Role roleOf(PagedRowKind kind)
+{
+    switch (kind) {
+    case PagedRowKind::Item:
+    case PagedRowKind::Header:
+    case PagedRowKind::Footer:
+        return QAccessible::ListItem;
+    case PagedRowKind::FirstLoading:
+    case PagedRowKind::LoadingMore:
+        return QAccessible::ProgressBar;
+    case PagedRowKind::Empty:
+    case PagedRowKind::EndOfList:
+    case PagedRowKind::TopInset:
+    case PagedRowKind::BottomInset:
+        return QAccessible::StaticText;
+    case PagedRowKind::RefreshFailed:
+    case PagedRowKind::FirstLoadFailed:
+    case PagedRowKind::LoadMoreFailed:
+    case PagedRowKind::LoadMore:
+        return QAccessible::Button;
+    }
+    return QAccessible::StaticText;
+}
+
+// What a row in view is to assistive technology, whichever interface stands
+// for it: its kind, text, place, state and press.
+struct RowFacts
+{
+    const OrvatPagedListView *view;
+    int row;
+
+    const PagedRow &pagedRow() const { return view->pagedModel()->row(row); }
+    QString text() const
+    {
+        return view->pagedModel()->index(row).data(Qt::AccessibleTextRole).toString();
+    }
+    bool pressable() const
+    {
+        const PagedRowKind kind = pagedRow().kind;
+        if (kind == PagedRowKind::Item)
+            return view->itemsActivate();
+        return isPagedRowActionable(kind);
+    }
+    QRect globalRect() const
+    {
+        const QRect local = view->rowRectInViewport(row);
+        return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::State state() const
+    {
+        QAccessible::State s;
+        if (pressable())
+            s.focusable = true;
+        if (view->hasFocus() && view->currentIndex().row() == row)
+            s.focused = true;
+        if (pagedRow().kind == PagedRowKind::FirstLoading ||
+            pagedRow().kind == PagedRowKind::LoadingMore)
+            s.busy = true;
+        return s;
+    }
+};
+
+// The row of `identity` among the rows in view, or -1.
+int rowInView(const OrvatPagedListView *view, const QString &identity)
+{
+    if (!view)
+        return -1;
+    for (const int row : view->rowsInView())
+        if (identityOf(view->pagedModel()->row(row)) == identity)
+            return row;
+    return -1;
+}
+
+// The row whose widget `holder` holds among the rows in view, or -1.
+int rowOfHolder(const OrvatPagedListView *view, const QWidget *holder)
+{
+    if (!view)
+        return -1;
+    for (const int row : view->rowsInView())
+        if (view->rowHolder(row) == holder)
+            return row;
+    return -1;
+}
+
+OrvatPagedListView *viewOfHolder(const QWidget *holder)
+{
+    QWidget *viewport = holder ? holder->parentWidget() : nullptr;
+    return viewport ? qobject_cast<OrvatPagedListView *>(viewport->parentWidget()) : nullptr;
+}
+
+// A painted or status row: no object behind it, only its place in the list.
+class PagedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    PagedRowAccessible(OrvatPagedListView *view, QString identity)
+        : m_view(view)
+        , m_identity(std::move(identity))
+    {}
+
+    const QString &identity() const { return m_identity; }
+    int row() const { return rowInView(m_view, m_identity); }
+
+    bool isValid() const override { return row() >= 0; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const int r = row();
+        return r >= 0 && t == QAccessible::Name ? RowFacts{m_view, r}.text() : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        const int r = row();
+        return r >= 0 ? RowFacts{m_view, r}.globalRect() : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        const int r = row();
+        return r >= 0 ? roleOf(m_view->pagedModel()->row(r).kind) : QAccessible::StaticText;
+    }
+    QAccessible::State state() const override
+    {
+        const int r = row();
+        if (r < 0) {
+            QAccessible::State gone;
+            gone.invalid = true;
+            return gone;
+        }
+        return RowFacts{m_view, r}.state();
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        const int r = row();
+        return r >= 0 && RowFacts{m_view, r}.pressable() ? QStringList{pressAction()}
+                                                         : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        const int r = row();
+        if (name == pressAction() && r >= 0 && RowFacts{m_view, r}.pressable())
+            m_view->activateRow(r);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<OrvatPagedListView> m_view;
+    QString m_identity;
+};
+
+// A row with a widget over it: the holder, whose one child is the widget.
+class PagedRowHolderAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PagedRowHolderAccessible(QWidget *holder)
+        : QAccessibleWidget(holder, QAccessible::ListItem)
+    {}
+
+    OrvatPagedListView *view() const { return viewOfHolder(widget()); }
+    int row() const { return rowOfHolder(view(), widget()); }
+
+    QAccessibleInterface *parent() const override
+    {
+        if (OrvatPagedListView *list = view())
+            return QAccessible::queryAccessibleInterface(list);
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        const int r = row();
+        const QString text = r >= 0 ? RowFacts{view(), r}.text() : QString();
+        if (!text.isEmpty())
+            return text;
+        const QWidget *content = static_cast<PagedRowHolder *>(widget())->content();
+        return content ? content->accessibleName() : QString();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const int r = row();
+        if (r < 0) {
+            s.offscreen = true;
+            return s;
+        }
+        const QAccessible::State facts = RowFacts{view(), r}.state();
+        s.focusable = facts.focusable;
+        s.focused = facts.focused;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        const int r = row();
+        return r >= 0 && RowFacts{view(), r}.pressable() ? QStringList{pressAction()}
+                                                         : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        const int r = row();
+        if (name == pressAction() && r >= 0 && RowFacts{view(), r}.pressable())
+            view()->activateRow(r);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+// The list: its children are the rows in view.
+class PagedListAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PagedListAccessible(QWidget *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {}
+    ~PagedListAccessible() override { forgetRows({}); }
+
+    OrvatPagedListView *view() const { return static_cast<OrvatPagedListView *>(widget()); }
+
+    int childCount() const override { return int(view()->rowsInView().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const std::vector<int> rows = view()->rowsInView();
+        return index >= 0 && index < int(rows.size()) ? rowInterface(rows[std::size_t(index)])
+                                                      : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        const std::vector<int> rows = view()->rowsInView();
+        int row = -1;
+        if (const auto *item = dynamic_cast<const PagedRowAccessible *>(child))
+            row = item->row();
+        else if (child->object())
+            row = rowOfHolder(view(), qobject_cast<const QWidget *>(child->object()));
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        return at == rows.end() ? -1 : int(at - rows.begin());
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        for (const int row : view()->rowsInView())
+            if (view()->rowRectInViewport(row).contains(local))
+                return rowInterface(row);
+        return nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const int current = view()->currentIndex().row();
+        if (view()->hasFocus() && current >= 0) {
+            const std::vector<int> rows = view()->rowsInView();
+            if (std::find(rows.begin(), rows.end(), current) != rows.end())
+                return rowInterface(current);
+        }
+        return QAccessibleWidget::focusChild();
+    }
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << QAccessibleActionInterface::scrollUpAction()
+                                                << QAccessibleActionInterface::scrollDownAction();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == QAccessibleActionInterface::scrollUpAction())
+            view()->scrollPages(-1);
+        else if (name == QAccessibleActionInterface::scrollDownAction())
+            view()->scrollPages(1);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+    // The interface that stands for `row`, a row in view.
+    QAccessibleInterface *rowInterface(int row) const
+    {
+        if (QWidget *holder = view()->rowHolder(row))
+            return QAccessible::queryAccessibleInterface(holder);
+        const QString identity = identityOf(view()->pagedModel()->row(row));
+        if (const auto it = m_items.constFind(identity); it != m_items.cend())
+            return QAccessible::accessibleInterface(*it);
+        // Items of rows long gone go before the cache outgrows the view.
+        if (m_items.size() > 64)
+            const_cast<PagedListAccessible *>(this)->forgetRows(visibleIdentities());
+        auto *item = new PagedRowAccessible(view(), identity);
+        m_items.insert(identity, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+    // After the rows in view changed: forgets the items of rows scrolled out
+    // and says when the children are others than before.
+    void rowsMoved(const QList<QWidget *> &rebound)
+    {
+        const QStringList shown = visibleIdentities();
+        forgetRows(shown);
+        for (QWidget *holder : rebound) {
+            QAccessibleEvent renamed(holder, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
+        if (shown == m_reported && rebound.isEmpty())
+            return;
+        m_reported = shown;
+        QAccessibleEvent reordered(view(), QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
+
+private:
+    QStringList visibleIdentities() const
+    {
+        QStringList out;
+        for (const int row : view()->rowsInView())
+            out.append(identityOf(view()->pagedModel()->row(row)));
+        return out;
+    }
+
+    void forgetRows(const QStringList &keep)
+    {
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            if (keep.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(*it);
+            it = m_items.erase(it);
+        }
+    }
+
+    mutable QHash<QString, QAccessible::Id> m_items;
+    QStringList m_reported;
+};
+
+QAccessibleInterface *pagedListFactory(const QString &key, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (key == QLatin1String(OrvatPagedListView::staticMetaObject.className()))
+        return new PagedListAccessible(widget);
+    if (key == QLatin1String(PagedRowHolder::staticMetaObject.className()))
+        return new PagedRowHolderAccessible(widget);
+    return nullptr;
+}
+
+} // namespace
+
+void installPagedListAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(pagedListFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void notifyPagedListRowsMoved(OrvatPagedListView *view, const QList<QWidget *> &rebound)
+{
+    if (!QAccessible::isActive() || !view)
+        return;
+    if (auto *list =
+            dynamic_cast<PagedListAccessible *>(QAccessible::queryAccessibleInterface(view)))
+        list->rowsMoved(rebound);
+}
+
+void notifyPagedListCurrentRow(OrvatPagedListView *view)
+{
+    if (!QAccessible::isActive() || !view || !view->hasFocus())
+        return;
+    auto *list = dynamic_cast<PagedListAccessible *>(QAccessible::queryAccessibleInterface(view));
+    const int current = view->currentIndex().row();
+    const std::vector<int> rows = view->rowsInView();
+    if (!list || std::find(rows.begin(), rows.end(), current) == rows.end())
+        return;
+    QAccessibleEvent focused(list->rowInterface(current), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focused);
+}
+
+// ---- painted lists ----
+
+namespace {
+
+constexpr char kMarked[] = "orvatPaintedList";
+
+class PaintedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    PaintedRowAccessible(QAbstractItemView *view, const QModelIndex &index)
+        : m_view(view)
+        , m_index(index)
+    {}
+
+    int row() const { return m_index.isValid() ? m_index.row() : -1; }
+
+    bool isValid() const override { return m_view && m_index.isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name: {
+            const QString spoken = m_index.data(Qt::AccessibleTextRole).toString();
+            return spoken.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : spoken;
+        }
+        case QAccessible::Description:
+            return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_view->visualRect(m_index);
+        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_index)))
+            s.offscreen = true;
+        if (enabled()) {
+            s.focusable = true;
+            s.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
+        } else {
+            s.disabled = true;
+        }
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return enabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !enabled())
+            return;
+        m_view->setCurrentIndex(m_index);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view, &enter);
+    }
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        return name == pressAction() ? QStringList{QStringLiteral("Return")} : QStringList{};
+    }
+
+private:
+    bool enabled() const
+    {
+        return isValid() && m_view->isEnabled() && (m_index.flags() & Qt::ItemIsEnabled);
+    }
+
+    QPointer<QAbstractItemView> m_view;
+    QPersistentModelIndex m_index;
+};
+
+class PaintedListAccessible final : public QAccessibleWidget
+{
+public:
+    explicit PaintedListAccessible(QWidget *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {}
+    ~PaintedListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAbstractItemView *view() const { return static_cast<QAbstractItemView *>(widget()); }
+    QAbstractItemModel *model() const { return view()->model(); }
+
+    int childCount() const override { return model() ? model()->rowCount(view()->rootIndex()) : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto it = m_rows.constFind(index); it != m_rows.cend()) {
+            auto *row = static_cast<PaintedRowAccessible *>(QAccessible::accessibleInterface(*it));
+            if (row && row->row() == index)
+                return row;
+            QAccessible::deleteAccessibleInterface(*it);
+            m_rows.erase(it);
+        }
+        auto *row = new PaintedRowAccessible(view(), model()->index(index, 0, view()->rootIndex()));
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *row = dynamic_cast<const PaintedRowAccessible *>(child);
+        return row ? row->row() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        if (view()->hasFocus() && current.isValid())
+            return child(current.row());
+        return QAccessibleWidget::focusChild();
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface *paintedListFactory(const QString &, QObject *object)
+{
+    // Asked first with the view's own class name, before any of Qt's.
+    auto *view = qobject_cast<QAbstractItemView *>(object);
+    if (!view || !view->property(kMarked).toBool())
+        return nullptr;
+    return new PaintedListAccessible(view);
+}
+
+} // namespace
+
+void markPaintedListAccessible(QAbstractItemView *view)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(paintedListFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    view->setProperty(kMarked, true);
+}
+
+} // namespace orvat
