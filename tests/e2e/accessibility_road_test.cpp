@@ -129,25 +129,73 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         EXPECT_NE(waitFor([&] { return named(Role::StaticText, section); }), nullptr)
             << section.toStdString() << "\n"
             << tree().toStdString();
-    EXPECT_NE(named(Role::Button, QStringLiteral("活动推荐")), nullptr) << tree().toStdString();
+    // The banner: its page names what it opens and offers the press.
+    QAccessibleInterface *banner =
+        waitFor([] { return named(Role::Client, QStringLiteral("活动推荐")); });
+    ASSERT_NE(banner, nullptr) << tree().toStdString();
+    EXPECT_NE(test::walkAccessible(banner,
+                                   [](QAccessibleInterface *node) {
+                                       return node->role() == Role::Button &&
+                                              !node->text(QAccessible::Name).isEmpty() &&
+                                              test::offersAction(
+                                                  node, QAccessibleActionInterface::pressAction());
+                                   }),
+              nullptr);
 
     // The discover feed: a post not yet liked, liked through its button.
     press(named(Role::Button, QStringLiteral("社区")), "the 社区 tab");
-    QAccessibleInterface *like = waitFor([&] {
-        return anywhere([](QAccessibleInterface *node) {
-            return node->role() == Role::Button &&
-                   node->text(QAccessible::Name).startsWith(QStringLiteral("点赞 ")) &&
-                   objectNameOf(node).startsWith(QStringLiteral("post-like-"));
+    QAccessibleInterface *discover =
+        waitFor([] { return named(Role::Client, QStringLiteral("社区")); });
+    ASSERT_NE(discover, nullptr) << tree().toStdString();
+    // A community's post neither liked nor bookmarked yet, found by paging
+    // the feed down through its list's own scroll action.
+    const auto communityPostsInView = [&] {
+        QList<qint64> ids;
+        test::walkAccessible(discover, [&](QAccessibleInterface *node) {
+            if (node->role() != Role::Button ||
+                objectNameOf(node) != QStringLiteral("post_feed_card"))
+                return false;
+            QAccessibleInterface *like = test::walkAccessible(node, [](QAccessibleInterface *n) {
+                return n->role() == Role::Button &&
+                       n->text(QAccessible::Name).startsWith(QStringLiteral("点赞 ")) &&
+                       objectNameOf(n).startsWith(QStringLiteral("post-like-"));
+            });
+            if (like &&
+                test::findAccessibleStartingWith(node, Role::StaticText, QStringLiteral("来自 ")))
+                ids << objectNameOf(like).mid(QStringLiteral("post-like-").size()).toLongLong();
+            return false;
         });
+        return ids;
+    };
+    driver->waitUntil([&] { return !communityPostsInView().isEmpty(); }, 5000);
+    qint64 chosen = 0;
+    for (int page = 0; page < 12 && chosen == 0; ++page) {
+        for (const qint64 id : communityPostsInView()) {
+            if (!postState(id).value(QStringLiteral("bookmarked")).toBool()) {
+                chosen = id;
+                break;
+            }
+        }
+        if (chosen == 0) {
+            QAccessibleInterface *feed = test::walkAccessible(
+                discover, [](QAccessibleInterface *node) { return node->role() == Role::List; });
+            ASSERT_TRUE(
+                test::doAccessibleAction(feed, QAccessibleActionInterface::scrollDownAction()));
+            driver->waitUntil([&] { return !communityPostsInView().isEmpty(); }, 2000);
+        }
+    }
+    ASSERT_NE(chosen, 0) << tree().toStdString();
+    QAccessibleInterface *like = test::walkAccessible(discover, [&](QAccessibleInterface *node) {
+        return objectNameOf(node) == QStringLiteral("post-like-%1").arg(chosen);
     });
-    ASSERT_NE(like, nullptr) << tree().toStdString();
     const QString likeKey = objectNameOf(like);
     const qint64 postId = likeKey.mid(QStringLiteral("post-like-").size()).toLongLong();
     const int count = like->text(QAccessible::Name).section(QLatin1Char(' '), -1).toInt();
     const qint64 countBefore = postState(postId).value(QStringLiteral("like_count")).toInteger();
     press(like, "the like");
     const auto likeNode = [&] {
-        return anywhere([&](QAccessibleInterface *node) { return objectNameOf(node) == likeKey; });
+        return test::walkAccessible(
+            discover, [&](QAccessibleInterface *node) { return objectNameOf(node) == likeKey; });
     };
     EXPECT_NE(waitFor([&]() -> QAccessibleInterface * {
                   QAccessibleInterface *node = likeNode();
@@ -165,9 +213,11 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
     // Shared: the share sheet's "复制链接" puts the link the stand-in made on
     // the clipboard.
     QGuiApplication::clipboard()->clear();
-    press(anywhere([&](QAccessibleInterface *node) {
-              return objectNameOf(node) == QStringLiteral("post-share-%1").arg(postId);
-          }),
+    press(test::walkAccessible(discover,
+                               [&](QAccessibleInterface *node) {
+                                   return objectNameOf(node) ==
+                                          QStringLiteral("post-share-%1").arg(postId);
+                               }),
           "the share button");
     press(waitFor([&] { return named(Role::Button, QStringLiteral("复制链接")); }), "复制链接");
     ASSERT_TRUE(driver->waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
@@ -195,26 +245,37 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         });
     });
     ASSERT_NE(bookmark, nullptr) << tree().toStdString();
-    const bool wasBookmarked = postState(postId).value(QStringLiteral("bookmarked")).toBool();
-    EXPECT_EQ(bookmark->text(QAccessible::Name),
-              wasBookmarked ? QStringLiteral("已收藏") : QStringLiteral("收藏"));
-    if (!wasBookmarked) {
-        press(bookmark, "收藏");
-        EXPECT_TRUE(driver->waitUntil([&] {
-            return postState(postId).value(QStringLiteral("bookmarked")).toBool();
-        })) << "the service holds the bookmark";
-        EXPECT_NE(waitFor([&] { return named(Role::Button, QStringLiteral("已收藏")); }), nullptr);
-    }
+    EXPECT_EQ(bookmark->text(QAccessible::Name), QStringLiteral("收藏"));
+    press(bookmark, "收藏");
+    EXPECT_TRUE(driver->waitUntil([&] {
+        return postState(postId).value(QStringLiteral("bookmarked")).toBool();
+    })) << "the service holds the bookmark";
+    // A new bookmark asks for its group; "取消" leaves it in none.
+    press(waitFor([] {
+              return named(Role::StaticText, QStringLiteral("选择收藏分组"))
+                         ? named(Role::Button, QStringLiteral("取消"))
+                         : nullptr;
+          }),
+          "the group sheet's 取消");
+    EXPECT_TRUE(
+        driver->waitUntil([] { return !named(Role::StaticText, QStringLiteral("选择收藏分组")); }));
+    EXPECT_NE(waitFor([&] { return named(Role::Button, QStringLiteral("已收藏")); }), nullptr);
+    EXPECT_TRUE(postState(postId).value(QStringLiteral("bookmarked")).toBool());
 
     // Its community line leads to the community.
     QAccessibleInterface *source = namedStartingWith(Role::Button, QStringLiteral("来自 "));
-    if (source) {
-        const QString community = source->text(QAccessible::Name).mid(3);
-        press(source, "the community line");
-        EXPECT_NE(waitFor([&] { return named(Role::StaticText, community); }), nullptr)
-            << community.toStdString() << "\n"
-            << tree().toStdString();
-    }
+    ASSERT_NE(source, nullptr) << tree().toStdString();
+    const QString sourceCommunity = source->text(QAccessible::Name).mid(3);
+    press(source, "the community line");
+    EXPECT_NE(waitFor([&] {
+                  return anywhere([&](QAccessibleInterface *node) {
+                      return node->role() == Role::StaticText &&
+                             node->text(QAccessible::Name).endsWith(sourceCommunity);
+                  });
+              }),
+              nullptr)
+        << sourceCommunity.toStdString() << "\n"
+        << tree().toStdString();
     // Back to the feed, through the bars' back buttons.
     for (int i = 0; i < 3 && !named(Role::PageTab, QStringLiteral("我的社区")); ++i) {
         if (QAccessibleInterface *back = named(Role::Button, QStringLiteral("返回")))
@@ -227,11 +288,13 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
     QAccessibleInterface *join =
         waitFor([&] { return named(Role::Button, QStringLiteral("加入")); });
     ASSERT_NE(join, nullptr) << tree().toStdString();
-    QAccessibleInterface *item = join;
-    while (item && item->role() != Role::ListItem)
-        item = item->parent();
-    ASSERT_NE(item, nullptr) << "the join is inside its community's row";
-    const QString community = item->text(QAccessible::Name).section(QStringLiteral("，"), 0, 0);
+    // The card around the join names its community first.
+    QAccessibleInterface *communityCard = join->parent();
+    while (communityCard && !communityCard->text(QAccessible::Name).contains(QStringLiteral("，")))
+        communityCard = communityCard->parent();
+    ASSERT_NE(communityCard, nullptr) << tree().toStdString();
+    const QString community =
+        communityCard->text(QAccessible::Name).section(QStringLiteral("，"), 0, 0);
     press(join, "加入");
     EXPECT_TRUE(driver->waitUntil([&] {
         return controlData(QStringLiteral("/control/content/communities?name=%1&phone=%2")
@@ -252,10 +315,14 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         });
     });
     ASSERT_NE(field, nullptr) << tree().toStdString();
-    ASSERT_TRUE(test::doAccessibleAction(field, QAccessibleActionInterface::setFocusAction()));
     const QString text = QStringLiteral("读屏发送的一条消息");
     field->editableTextInterface()->insertText(0, text);
-    press(waitFor([] { return named(Role::Button, QStringLiteral("发送")); }), "发送");
+    press(waitFor([]() -> QAccessibleInterface * {
+              QAccessibleInterface *send = named(Role::Button, QStringLiteral("发送"));
+              return test::offersAction(send, QAccessibleActionInterface::pressAction()) ? send
+                                                                                         : nullptr;
+          }),
+          "发送");
     QAccessibleInterface *sent =
         waitFor([&] { return namedStartingWith(Role::ListItem, QStringLiteral("我，") + text); });
     ASSERT_NE(sent, nullptr) << tree().toStdString();
@@ -272,6 +339,8 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         return out;
     };
     ASSERT_TRUE(driver->waitUntil([&] { return texts().contains(text); }));
+    // Found again: rows arriving meanwhile may have moved it.
+    sent = namedStartingWith(Role::ListItem, QStringLiteral("我，") + text);
     ASSERT_TRUE(test::doAccessibleAction(sent, QAccessibleActionInterface::showMenuAction()));
     press(waitFor([] { return named(Role::Button, QStringLiteral("撤回")); }), "撤回");
     EXPECT_TRUE(driver->waitUntil([&] { return !texts().contains(text); }))

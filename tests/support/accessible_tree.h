@@ -89,16 +89,29 @@ inline bool hasAccessibleAncestor(QAccessibleInterface *node, QAccessibleInterfa
     return false;
 }
 
-// What shows under `root`, one node a line, for a failure's message.
+// What shows under `root`, one named node a line (its role in hex, its
+// state's flags of note, its name), indented by depth, for a failure's message.
 inline QString describeAccessible(QAccessibleInterface *root)
 {
     QString out;
+    QSet<QAccessibleInterface *> seen;
     const std::function<void(QAccessibleInterface *, int)> line = [&](QAccessibleInterface *node,
                                                                       int depth) {
-        if (!node || depth > 24 || !accessibleShows(node))
+        if (!node || depth > 64 || seen.contains(node) || !accessibleShows(node))
             return;
-        out += QString(depth * 2, QLatin1Char(' ')) + QString::number(int(node->role()), 16) +
-               QLatin1Char(' ') + node->text(QAccessible::Name) + QLatin1Char('\n');
+        seen.insert(node);
+        const QString name = node->text(QAccessible::Name);
+        const bool told = !name.isEmpty() || (node->role() != QAccessible::Client &&
+                                              node->role() != QAccessible::Grouping);
+        if (told) {
+            QString actions;
+            if (QAccessibleActionInterface *a = node->actionInterface())
+                actions = a->actionNames().join(QLatin1Char(','));
+            out += QString(depth, QLatin1Char(' ')) + QString::number(int(node->role()), 16) +
+                   QLatin1Char(' ') + name +
+                   (actions.isEmpty() ? QString() : QStringLiteral(" [") + actions + ']') +
+                   QLatin1Char('\n');
+        }
         for (int i = 0; i < node->childCount(); ++i)
             line(node->child(i), depth + 1);
     };

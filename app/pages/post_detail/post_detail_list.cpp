@@ -41,10 +41,16 @@ PostDetailList::PostDetailList(std::shared_ptr<const PostDetailRowActions> actio
         .bind = [](PostDetailRowWidget &widget, const PostDetailRow &row) { widget.bind(row); },
         .text =
             [](const PostDetailRow &row) {
-                if (row.kind == PostDetailRow::Kind::comment)
+                // Rows without words of their own read as their widget names itself.
+                switch (row.kind) {
+                case PostDetailRow::Kind::comment:
                     return row.comment.author.displayName + QStringLiteral("：") +
                            row.comment.content;
-                return row.post.title;
+                case PostDetailRow::Kind::body:
+                    return row.post.title;
+                default:
+                    return QString();
+                }
             },
     };
     m_list = new OrvatPagedList<PostDetailRow>(std::move(state), std::move(rows), this);

@@ -224,7 +224,9 @@ TEST(PagedListAccessible, OnlyTheRowsInViewAreInTheTree)
     EXPECT_FALSE(names.contains(QStringLiteral("条目 a1"))) << names.join(',').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("本周精选")));
     EXPECT_TRUE(names.contains(QStringLiteral("条目 a40")));
-    EXPECT_EQ(names.last(), QStringLiteral("加载更多"));
+    // Near the end the next page loads: the spinner's row says so.
+    EXPECT_EQ(names.last(), QStringLiteral("正在加载"));
+    EXPECT_EQ(stage.tree()->child(stage.tree()->childCount() - 1)->role(), Role::ProgressBar);
     // The header stays over its row, out of view: it says so.
     EXPECT_TRUE(header->state().offscreen);
 

@@ -441,8 +441,10 @@ TEST_F(TimelineView, ArrowsMoveBetweenMessagesThatEnterAndTheMenuKeyActOn)
     for (const KeyCase &c : cases)
         list.append(c.message);
     view.setMessages(list);
+    view.scrollToEnd(false);
+    QApplication::setActiveWindow(&view);
+    view.clearFocus();
     view.setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
     ASSERT_EQ(view.keyboardRow(), int(cases.size()) - 1) << "focus starts at the newest message";
     for (std::size_t i = 0; i < cases.size(); ++i)
         QTest::keyClick(&view, Qt::Key_Up);
@@ -479,8 +481,9 @@ TEST_F(TimelineView, ArrowsMoveBetweenMessagesThatEnterAndTheMenuKeyActOn)
                 item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             else
                 QTest::keyClick(&view, Qt::Key_Return);
-            if (asked)
+            if (asked) {
                 EXPECT_EQ(asked->count(), 1) << (accessiblePress ? "press" : "Return");
+            }
         }
     }
     QTest::keyClick(&view, Qt::Key_Down);
@@ -491,7 +494,10 @@ TEST_F(TimelineView, ArrowsBringTheMessageTheyReachIntoView)
 {
     view.setMessages(messages(0, 80));
     view.scrollToEnd(false);
+    QApplication::setActiveWindow(&view);
+    view.clearFocus();
     view.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view.keyboardRow(), 79);
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(&view, Qt::Key_Up);
     EXPECT_EQ(view.keyboardRow(), 49);
@@ -500,6 +506,46 @@ TEST_F(TimelineView, ArrowsBringTheMessageTheyReachIntoView)
     view.verticalScrollBar()->setValue(0);
     QTest::keyClick(&view, Qt::Key_Down);
     EXPECT_EQ(view.keyboardRow(), view.indexAt(QPoint(10, 0)).row());
+}
+
+TEST_F(TimelineView, PartsThatTakeTapsAreButtonsUnderTheirMessage)
+{
+    ImMessage file = *varied(7); // a file from the peer: its avatar opens the profile
+    ImMessage failed = *varied(9);
+    failed.delivery = ImMessageDeliveryState::failed;
+    view.setMessages({makeImMessage(file), makeImMessage(failed)});
+    QSignalSpy profile(&view, &ConversationMessageTimeline::profileRequested);
+    QSignalSpy failure(&view, &ConversationMessageTimeline::sendFailureRequested);
+    const struct
+    {
+        int row;
+        QString name;
+        QSignalSpy &asked;
+    } cases[] = {
+        {0, QStringLiteral("查看对方的个人资料"), profile},
+        {1, QStringLiteral("发送失败"), failure},
+    };
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface *row = list->child(c.row);
+        QAccessibleInterface *part = nullptr;
+        QStringList names;
+        for (int i = 0; i < row->childCount(); ++i) {
+            names << row->child(i)->text(QAccessible::Name);
+            if (row->child(i)->text(QAccessible::Name) == c.name)
+                part = row->child(i);
+        }
+        ASSERT_NE(part, nullptr) << names.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(part->role(), QAccessible::Button);
+        EXPECT_EQ(part->parent(), row);
+        EXPECT_EQ(row->indexOfChild(part), names.indexOf(c.name));
+        EXPECT_TRUE(view.viewport()->rect().intersects(
+            QRect(view.viewport()->mapFromGlobal(part->rect().topLeft()), part->rect().size())));
+        const int before = int(c.asked.count());
+        part->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(c.asked.count(), before + 1);
+    }
 }
 
 } // namespace
