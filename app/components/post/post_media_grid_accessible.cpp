@@ -1,12 +1,11 @@
 #include "post_media_grid_accessible.h"
 
+#include "app/core/widgets/accessible_part.h"
 #include "post_media_grid.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
-#include <QPointer>
-#include <QWindow>
 
 namespace orvat {
 
@@ -35,43 +34,27 @@ int childCountOf(const PostMediaGrid *grid)
            (grid->showsUnavailableButton() ? 1 : 0);
 }
 
-class GridPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class GridPartAccessible final : public AccessiblePart
 {
 public:
     GridPartAccessible(PostMediaGrid *grid, int index)
-        : m_grid(grid)
+        : AccessiblePart(grid)
         , m_index(index)
     {}
 
-    bool isValid() const override { return kindOf(m_grid, m_index) != ChildKind::None; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_grid && m_grid->window() ? m_grid->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_grid.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
-
+    bool isValid() const override { return kindOf(grid(), m_index) != ChildKind::None; }
     QString text(QAccessible::Text t) const override
     {
-        const ChildKind kind = kindOf(m_grid, m_index);
-        if (t == QAccessible::Description && kind == ChildKind::Cell &&
-            m_grid->cellFailed(m_index))
+        const ChildKind kind = kindOf(grid(), m_index);
+        if (t == QAccessible::Description && kind == ChildKind::Cell && grid()->cellFailed(m_index))
             return QStringLiteral("加载失败 · 点击重试");
         if (t != QAccessible::Name)
             return {};
         switch (kind) {
         case ChildKind::Cell:
-            return m_grid->cellAccessibleName(m_index);
+            return grid()->cellAccessibleName(m_index);
         case ChildKind::Status:
-            return m_grid->statusText();
+            return grid()->statusText();
         case ChildKind::Unavailable:
             return QStringLiteral("图片暂不可用，点击重试");
         case ChildKind::None:
@@ -82,25 +65,25 @@ public:
     QRect rect() const override
     {
         QRect local;
-        switch (kindOf(m_grid, m_index)) {
+        switch (kindOf(grid(), m_index)) {
         case ChildKind::Cell:
-            local = m_grid->cellRect(m_index);
+            local = grid()->cellRect(m_index);
             break;
         case ChildKind::Status:
-            local = m_grid->statusRect();
+            local = grid()->statusRect();
             break;
         case ChildKind::Unavailable:
-            local = m_grid->unavailableButtonRect();
+            local = grid()->unavailableButtonRect();
             break;
         case ChildKind::None:
             return {};
         }
-        return QRect(m_grid->mapToGlobal(local.topLeft()), local.size());
+        return onScreen(local);
     }
     QAccessible::Role role() const override
     {
         return pressable() ? QAccessible::Button
-               : kindOf(m_grid, m_index) == ChildKind::Status ? QAccessible::StaticText
+               : kindOf(grid(), m_index) == ChildKind::Status ? QAccessible::StaticText
                                                               : QAccessible::Graphic;
     }
     QAccessible::State state() const override
@@ -108,16 +91,10 @@ public:
         QAccessible::State s;
         if (!isValid())
             s.invalid = true;
-        else if (!m_grid->isVisible())
+        else if (!grid()->isVisible())
             s.invisible = true;
         return s;
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         return pressable() ? QStringList{pressAction()} : QStringList{};
@@ -126,33 +103,33 @@ public:
     {
         if (name != pressAction() || !pressable())
             return;
-        switch (kindOf(m_grid, m_index)) {
+        switch (kindOf(grid(), m_index)) {
         case ChildKind::Cell:
-            m_grid->activateCell(m_index);
+            grid()->activateCell(m_index);
             break;
         case ChildKind::Status:
-            m_grid->activateStatus();
+            grid()->activateStatus();
             break;
         case ChildKind::Unavailable:
-            m_grid->activateUnavailableButton();
+            grid()->activateUnavailableButton();
             break;
         case ChildKind::None:
             break;
         }
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
     int index() const { return m_index; }
 
 private:
+    PostMediaGrid *grid() const { return static_cast<PostMediaGrid *>(owner()); }
+
     bool pressable() const
     {
-        switch (kindOf(m_grid, m_index)) {
+        switch (kindOf(grid(), m_index)) {
         case ChildKind::Cell:
-            return m_grid->cellFailed(m_index) ||
-                   (m_grid->input().interactive && m_index < m_grid->cellUrls().size());
+            return grid()->cellFailed(m_index) ||
+                   (grid()->input().interactive && m_index < grid()->cellUrls().size());
         case ChildKind::Status:
-            return m_grid->statusTappable();
+            return grid()->statusTappable();
         case ChildKind::Unavailable:
             return true;
         case ChildKind::None:
@@ -161,7 +138,6 @@ private:
         return false;
     }
 
-    QPointer<PostMediaGrid> m_grid;
     int m_index;
 };
 

@@ -3,6 +3,7 @@
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/widgets/accessible_part.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,9 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QWheelEvent>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -22,41 +21,27 @@ namespace {
 
 constexpr int kDragSlop = 4;
 
-class WheelItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class WheelItemAccessible final : public AccessiblePart
 {
 public:
     WheelItemAccessible(ProfileWheel *wheel, int index)
-        : m_wheel(wheel)
+        : AccessiblePart(wheel)
         , m_index(index)
     {}
 
-    bool isValid() const override { return m_wheel && m_index < m_wheel->items().size(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_wheel && m_wheel->window() ? m_wheel->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_wheel.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
+    bool isValid() const override { return wheel() && m_index < wheel()->items().size(); }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return m_wheel->items().at(m_index);
+        return wheel()->items().at(m_index);
     }
     QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect local = m_wheel->itemRect(m_index).intersected(m_wheel->rect());
-        return QRect(m_wheel->mapToGlobal(local.topLeft()), local.size());
+        const QRect local = wheel()->itemRect(m_index).intersected(wheel()->rect());
+        return onScreen(local);
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
@@ -68,30 +53,24 @@ public:
         }
         s.selectable = true;
         s.focusable = true;
-        const bool current = m_index == m_wheel->currentIndex();
+        const bool current = m_index == wheel()->currentIndex();
         s.selected = current;
-        s.focused = current && m_wheel->hasFocus();
-        s.offscreen = !m_wheel->itemRect(m_index).intersects(m_wheel->rect());
-        s.invisible = !m_wheel->isVisible();
+        s.focused = current && wheel()->hasFocus();
+        s.offscreen = !wheel()->itemRect(m_index).intersects(wheel()->rect());
+        s.invisible = !wheel()->isVisible();
         return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
     }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid())
-            m_wheel->setCurrentIndex(m_index);
+            wheel()->setCurrentIndex(m_index);
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
     int index() const { return m_index; }
 
 private:
-    QPointer<ProfileWheel> m_wheel;
+    ProfileWheel *wheel() const { return static_cast<ProfileWheel *>(owner()); }
+
     int m_index;
 };
 

@@ -1,5 +1,6 @@
 #include "list_accessibility.h"
 
+#include "app/core/widgets/accessible_part.h"
 #include "orvat_paged_list_model.h"
 #include "orvat_paged_list_view.h"
 
@@ -143,46 +144,32 @@ OrvatPagedListView *viewOfHolder(const QWidget *holder)
 }
 
 // A painted or status row: no object behind it, only its place in the list.
-class PagedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class PagedRowAccessible final : public AccessiblePart
 {
 public:
     PagedRowAccessible(OrvatPagedListView *view, QString identity)
-        : m_view(view)
+        : AccessiblePart(view)
         , m_identity(std::move(identity))
     {}
 
-    const QString &identity() const { return m_identity; }
-    int row() const { return rowInView(m_view, m_identity); }
+    OrvatPagedListView *view() const { return static_cast<OrvatPagedListView *>(owner()); }
+    int row() const { return rowInView(view(), m_identity); }
 
     bool isValid() const override { return row() >= 0; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         const int r = row();
-        return r >= 0 && t == QAccessible::Name ? RowFacts{m_view, r}.text() : QString();
+        return r >= 0 && t == QAccessible::Name ? RowFacts{view(), r}.text() : QString();
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
         const int r = row();
-        return r >= 0 ? RowFacts{m_view, r}.globalRect() : QRect();
+        return r >= 0 ? RowFacts{view(), r}.globalRect() : QRect();
     }
     QAccessible::Role role() const override
     {
         const int r = row();
-        return r >= 0 ? roleOf(m_view->pagedModel()->row(r).kind) : QAccessible::StaticText;
+        return r >= 0 ? roleOf(view()->pagedModel()->row(r).kind) : QAccessible::StaticText;
     }
     QAccessible::State state() const override
     {
@@ -192,31 +179,22 @@ public:
             gone.invalid = true;
             return gone;
         }
-        return RowFacts{m_view, r}.state();
+        return RowFacts{view(), r}.state();
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-                   ? static_cast<QAccessibleActionInterface *>(this)
-                   : nullptr;
-    }
-
     QStringList actionNames() const override
     {
         const int r = row();
-        return r >= 0 && RowFacts{m_view, r}.pressable() ? QStringList{pressAction()}
+        return r >= 0 && RowFacts{view(), r}.pressable() ? QStringList{pressAction()}
                                                          : QStringList{};
     }
     void doAction(const QString &name) override
     {
         const int r = row();
-        if (name == pressAction() && r >= 0 && RowFacts{m_view, r}.pressable())
-            m_view->activateRow(r);
+        if (name == pressAction() && r >= 0 && RowFacts{view(), r}.pressable())
+            view()->activateRow(r);
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    QPointer<OrvatPagedListView> m_view;
     QString m_identity;
 };
 
@@ -450,30 +428,18 @@ namespace {
 
 constexpr char kMarked[] = "orvatPaintedList";
 
-class PaintedRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class PaintedRowAccessible final : public AccessiblePart
 {
 public:
     PaintedRowAccessible(QAbstractItemView *view, const QModelIndex &index)
-        : m_view(view)
+        : AccessiblePart(view)
         , m_index(index)
     {}
 
+    QAbstractItemView *view() const { return static_cast<QAbstractItemView *>(owner()); }
     int row() const { return m_index.isValid() ? m_index.row() : -1; }
 
-    bool isValid() const override { return m_view && m_index.isValid(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_view && m_view->window() ? m_view->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    bool isValid() const override { return view() && m_index.isValid(); }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
@@ -489,13 +455,9 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
-        if (!isValid())
-            return {};
-        const QRect local = m_view->visualRect(m_index);
-        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+        return isValid() ? onScreen(view()->visualRect(m_index), view()->viewport()) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
@@ -505,21 +467,15 @@ public:
             s.invalid = true;
             return s;
         }
-        if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_index)))
+        if (!view()->viewport()->rect().intersects(view()->visualRect(m_index)))
             s.offscreen = true;
         if (enabled()) {
             s.focusable = true;
-            s.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
+            s.focused = view()->hasFocus() && view()->currentIndex() == m_index;
         } else {
             s.disabled = true;
         }
         return s;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-                   ? static_cast<QAccessibleActionInterface *>(this)
-                   : nullptr;
     }
     QStringList actionNames() const override
     {
@@ -529,9 +485,9 @@ public:
     {
         if (name != pressAction() || !enabled())
             return;
-        m_view->setCurrentIndex(m_index);
+        view()->setCurrentIndex(m_index);
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_view, &enter);
+        QCoreApplication::sendEvent(view(), &enter);
     }
     QStringList keyBindingsForAction(const QString &name) const override
     {
@@ -541,10 +497,9 @@ public:
 private:
     bool enabled() const
     {
-        return isValid() && m_view->isEnabled() && (m_index.flags() & Qt::ItemIsEnabled);
+        return isValid() && view()->isEnabled() && (m_index.flags() & Qt::ItemIsEnabled);
     }
 
-    QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_index;
 };
 

@@ -4,6 +4,7 @@
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/core/widgets/accessible_part.h"
 #include "app/models/im/im_message_list.h"
 #include "conversation_timeline_model.h"
 #include "timeline_link_cards.h"
@@ -137,42 +138,37 @@ using RowPart = ConversationMessageTimeline::RowPart;
 // A part of a message that takes a tap of its own (the avatar, the quote, a
 // failed send's notice, the read label, the link card): a button under the
 // message's row.
-class TimelinePartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class TimelinePartAccessible final : public AccessiblePart
 {
 public:
-    TimelinePartAccessible(ConversationMessageTimeline *view, QAccessibleInterface *row,
-                           int index, RowPart part)
-        : m_view(view)
+    TimelinePartAccessible(ConversationMessageTimeline *view, QAccessibleInterface *row, int index,
+                           RowPart part)
+        : AccessiblePart(view)
         , m_row(row)
         , m_index(index)
         , m_part(part)
     {}
 
     RowPart part() const { return m_part; }
+    ConversationMessageTimeline *view() const
+    {
+        return static_cast<ConversationMessageTimeline *>(owner());
+    }
 
     bool isValid() const override
     {
-        return m_view && m_index < m_view->count() && m_view->rowParts(m_index).contains(m_part);
+        return view() && m_index < view()->count() && view()->rowParts(m_index).contains(m_part);
     }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_row->window(); }
     QAccessibleInterface *parent() const override { return m_row; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
-        return isValid() && t == QAccessible::Name ? m_view->rowPartName(m_index, m_part)
+        return isValid() && t == QAccessible::Name ? view()->rowPartName(m_index, m_part)
                                                    : QString();
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
-        if (!isValid())
-            return {};
-        const QRect local = m_view->rowPartRect(m_index, m_part);
-        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+        return isValid() ? onScreen(view()->rowPartRect(m_index, m_part), view()->viewport())
+                         : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
@@ -180,14 +176,9 @@ public:
         QAccessible::State state;
         if (!isValid())
             state.invalid = true;
-        else if (!m_view->viewport()->rect().intersects(m_view->rowPartRect(m_index, m_part)))
+        else if (!view()->viewport()->rect().intersects(view()->rowPartRect(m_index, m_part)))
             state.offscreen = true;
         return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
     }
     QStringList actionNames() const override
     {
@@ -196,12 +187,10 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid())
-            m_view->pressRowPart(m_index, m_part);
+            view()->pressRowPart(m_index, m_part);
     }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    QPointer<ConversationMessageTimeline> m_view;
     QAccessibleInterface *m_row; // owns this part's interface
     int m_index;
     RowPart m_part;
@@ -210,11 +199,11 @@ private:
 // A message: what it reads, what a click on its bubble does (press) and its
 // actions (the menu), as the mouse and the keyboard have them, and the parts
 // of it that take taps of their own.
-class TimelineRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class TimelineRowAccessible final : public AccessiblePart
 {
 public:
     TimelineRowAccessible(ConversationMessageTimeline *view, int row)
-        : m_view(view)
+        : AccessiblePart(view)
         , m_row(row)
     {}
     ~TimelineRowAccessible() override
@@ -223,23 +212,22 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    bool isValid() const override { return m_view && m_row < m_view->count(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
+    ConversationMessageTimeline *view() const
     {
-        return QAccessible::queryAccessibleInterface(m_view.data());
+        return static_cast<ConversationMessageTimeline *>(owner());
     }
-    int childCount() const override { return isValid() ? int(m_view->rowParts(m_row).size()) : 0; }
+
+    bool isValid() const override { return view() && m_row < view()->count(); }
+    int childCount() const override { return isValid() ? int(view()->rowParts(m_row).size()) : 0; }
     QAccessibleInterface *child(int index) const override
     {
-        const QList<RowPart> parts = isValid() ? m_view->rowParts(m_row) : QList<RowPart>();
+        const QList<RowPart> parts = isValid() ? view()->rowParts(m_row) : QList<RowPart>();
         if (index < 0 || index >= parts.size())
             return nullptr;
         const RowPart part = parts.at(index);
         if (const auto it = m_parts.constFind(int(part)); it != m_parts.cend())
             return QAccessible::accessibleInterface(*it);
-        auto *face = new TimelinePartAccessible(m_view, const_cast<TimelineRowAccessible *>(this),
+        auto *face = new TimelinePartAccessible(view(), const_cast<TimelineRowAccessible *>(this),
                                                 m_row, part);
         m_parts.insert(int(part), QAccessible::registerAccessibleInterface(face));
         return face;
@@ -247,7 +235,7 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         const auto *part = dynamic_cast<const TimelinePartAccessible *>(child);
-        return part && isValid() ? int(m_view->rowParts(m_row).indexOf(part->part())) : -1;
+        return part && isValid() ? int(view()->rowParts(m_row).indexOf(part->part())) : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
@@ -260,15 +248,11 @@ public:
     {
         if (!isValid() || t != QAccessible::Name)
             return {};
-        return m_view->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+        return view()->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
     }
-    void setText(QAccessible::Text, const QString &) override {}
     QRect rect() const override
     {
-        if (!isValid())
-            return {};
-        const QRect local = m_view->rowRect(m_row);
-        return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
+        return isValid() ? onScreen(view()->rowRect(m_row), view()->viewport()) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
@@ -276,25 +260,19 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
-        if (!m_view->viewport()->rect().intersects(m_view->rowRect(m_row)))
+        if (!view()->viewport()->rect().intersects(view()->rowRect(m_row)))
             state.offscreen = true;
         state.focusable = true;
-        state.focused = m_view->hasFocus() && m_view->keyboardRow() == m_row &&
-                        !m_view->focusedLink().isValid();
+        state.focused = view()->hasFocus() && view()->keyboardRow() == m_row &&
+                        !view()->focusedLink().isValid();
         return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface
-                   ? static_cast<QAccessibleActionInterface *>(this)
-                   : nullptr;
     }
     QStringList actionNames() const override
     {
         QStringList names;
-        if (isValid() && m_view->rowPresses(m_row))
+        if (isValid() && view()->rowPresses(m_row))
             names << pressAction();
-        if (isValid() && m_view->rowHasActions(m_row))
+        if (isValid() && view()->rowHasActions(m_row))
             names << showMenuAction();
         return names;
     }
@@ -303,9 +281,9 @@ public:
         if (!isValid())
             return;
         if (name == pressAction())
-            m_view->pressRow(m_row);
+            view()->pressRow(m_row);
         else if (name == showMenuAction())
-            m_view->requestRowActions(m_row);
+            view()->requestRowActions(m_row);
     }
     QStringList keyBindingsForAction(const QString &name) const override
     {
@@ -318,7 +296,6 @@ public:
     int row() const { return m_row; }
 
 private:
-    QPointer<ConversationMessageTimeline> m_view;
     int m_row;
     mutable QHash<int, QAccessible::Id> m_parts; // by part
 };
