@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -339,6 +340,47 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         return out;
     };
     ASSERT_TRUE(driver->waitUntil([&] { return texts().contains(text); }));
+
+    // The same message by the keyboard alone: every key goes to the widget
+    // holding the focus, as a keyboard's would.
+    const auto sentRow = [&] {
+        return namedStartingWith(Role::ListItem, QStringLiteral("我，") + text);
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k, modifiers);
+    };
+    const auto grid = [] {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup && popup->accessibleName() == QStringLiteral("关闭消息操作菜单") ? popup
+                                                                                      : nullptr;
+    };
+    QAccessibleInterface *timeline = sentRow() ? sentRow()->parent() : nullptr;
+    ASSERT_TRUE(timeline && timeline->object() && timeline->object()->isWidgetType());
+    static_cast<QWidget *>(timeline->object())->setFocus(Qt::BacktabFocusReason);
+    for (int i = 0; i < 10 && !(sentRow() && sentRow()->state().focused); ++i)
+        key(Qt::Key_Up);
+    ASSERT_TRUE(sentRow() && sentRow()->state().focused) << "the arrows reach the message";
+    key(Qt::Key_Menu);
+    ASSERT_TRUE(driver->waitUntil([&] { return grid() != nullptr; }))
+        << "the Menu key opens the message's actions";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(driver->waitUntil([&] { return grid() == nullptr; })) << "Escape closes the grid";
+    EXPECT_NE(sentRow(), nullptr) << "and leaves the chat open";
+    EXPECT_EQ(QApplication::focusWidget(), timeline->object()) << "the keys go on from the message";
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(driver->waitUntil([&] { return grid() != nullptr; })) << "Shift+F10 opens them too";
+    for (int i = 0;
+         i < 8 && QApplication::focusWidget()->accessibleName() != QStringLiteral("复制"); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("复制"));
+    QGuiApplication::clipboard()->clear();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(driver->waitUntil([&] { return QGuiApplication::clipboard()->text() == text; }))
+        << "Return on 复制 copies the message";
+    EXPECT_TRUE(driver->waitUntil([&] { return grid() == nullptr; }));
+
     // Found again: rows arriving meanwhile may have moved it.
     sent = namedStartingWith(Role::ListItem, QStringLiteral("我，") + text);
     ASSERT_TRUE(test::doAccessibleAction(sent, QAccessibleActionInterface::showMenuAction()));
