@@ -27,6 +27,7 @@ Reply postState(EndpointContext &m, const RouteContext &route)
         throw ApiError::notFound(QStringLiteral("帖子不存在"));
     OrderedJson data = OrderedJson::object();
     data["id"] = id;
+    data["content"] = post->content.toStdString();
     data["like_count"] = post->likeCount;
     data["liked"] = m.world.content.posts.isLiked(id, user.id);
     data["bookmarked"] = m.world.content.posts.isBookmarked(id, user.id);

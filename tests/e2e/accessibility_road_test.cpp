@@ -240,6 +240,11 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         waitFor([&] { return namedStartingWith(Role::ListItem, QStringLiteral("全部评论 (")); });
     EXPECT_NE(header, nullptr) << tree().toStdString();
     EXPECT_NE(named(Role::StaticText, title), nullptr) << title.toStdString();
+    const QString body = postState(postId).value(QStringLiteral("content")).toString();
+    ASSERT_FALSE(body.isEmpty());
+    EXPECT_NE(waitFor([&] { return named(Role::StaticText, body); }), nullptr)
+        << body.toStdString() << "\n"
+        << tree().toStdString();
     QAccessibleInterface *bookmark = waitFor([&] {
         return anywhere([](QAccessibleInterface *node) {
             return objectNameOf(node) == QStringLiteral("post-detail-bookmark");

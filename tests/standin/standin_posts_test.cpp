@@ -270,14 +270,15 @@ TEST_F(StandinPosts, WhileTheProjectionLagsALikeAnswersTheCountFromBefore)
         << "the like itself is kept";
 }
 
-TEST_F(StandinPosts, TheControlTellsAPostsCountAndAnAccountsLikeAndBookmark)
+TEST_F(StandinPosts, TheControlTellsAPostsTextCountAndAnAccountsLikeAndBookmark)
 {
-    const qint64 id = 12;
+    const qint64 id = 13; // neither liked nor bookmarked by 13800000001 in the seed
     const auto state = [&](const QString &phone) {
         return get({}, QStringLiteral("/control/content/posts/%1?phone=%2").arg(id).arg(phone))
             .data();
     };
     const json before = state(kStarPhone);
+    EXPECT_EQ(before["content"], get(kStarPhone, postPath(id)).data()["content"]);
     EXPECT_EQ(before["liked"], false);
     EXPECT_EQ(before["bookmarked"], false);
     ASSERT_EQ(send(kStarPhone, "PUT", writePath(id, "like")).status, 200);

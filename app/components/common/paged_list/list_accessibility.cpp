@@ -143,6 +143,21 @@ OrvatPagedListView *viewOfHolder(const QWidget *holder)
     return viewport ? qobject_cast<OrvatPagedListView *>(viewport->parentWidget()) : nullptr;
 }
 
+// The press a row offers (a painted one or one held under its widget alike):
+// what a click on the row does.
+QStringList rowActionNames(OrvatPagedListView *view, int row)
+{
+    return row >= 0 && RowFacts{view, row}.pressable()
+               ? QStringList{QAccessibleActionInterface::pressAction()}
+               : QStringList{};
+}
+
+void doRowAction(OrvatPagedListView *view, int row, const QString &name)
+{
+    if (rowActionNames(view, row).contains(name))
+        view->activateRow(row);
+}
+
 // A painted or status row: no object behind it, only its place in the list.
 class PagedRowAccessible final : public AccessiblePart
 {
@@ -181,18 +196,8 @@ public:
         }
         return RowFacts{view(), r}.state();
     }
-    QStringList actionNames() const override
-    {
-        const int r = row();
-        return r >= 0 && RowFacts{view(), r}.pressable() ? QStringList{pressAction()}
-                                                         : QStringList{};
-    }
-    void doAction(const QString &name) override
-    {
-        const int r = row();
-        if (name == pressAction() && r >= 0 && RowFacts{view(), r}.pressable())
-            view()->activateRow(r);
-    }
+    QStringList actionNames() const override { return rowActionNames(view(), row()); }
+    void doAction(const QString &name) override { doRowAction(view(), row(), name); }
 
 private:
     QString m_identity;
@@ -239,18 +244,8 @@ public:
         s.focused = facts.focused;
         return s;
     }
-    QStringList actionNames() const override
-    {
-        const int r = row();
-        return r >= 0 && RowFacts{view(), r}.pressable() ? QStringList{pressAction()}
-                                                         : QStringList{};
-    }
-    void doAction(const QString &name) override
-    {
-        const int r = row();
-        if (name == pressAction() && r >= 0 && RowFacts{view(), r}.pressable())
-            view()->activateRow(r);
-    }
+    QStringList actionNames() const override { return rowActionNames(view(), row()); }
+    void doAction(const QString &name) override { doRowAction(view(), row(), name); }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
