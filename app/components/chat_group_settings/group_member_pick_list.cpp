@@ -1,5 +1,6 @@
 #include "group_member_pick_list.h"
 
+#include "app/components/common/paged_list/list_accessibility.h"
 #include "app/components/messages/messages_avatar_painter.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -256,6 +257,8 @@ GroupMemberPickList::GroupMemberPickList(GroupMemberPickMark mark, QWidget *pare
     : MessagesListView(parent)
     , m_model(new GroupMemberPickModel(mark, this))
 {
+    // Its selection is its check marks: Qt's cells say so and toggle them.
+    unmarkPaintedListAccessible(this);
     setModel(m_model);
     setItemDelegate(new Delegate(this));
     setUniformItemSizes(true);

@@ -464,6 +464,10 @@ public:
         }
         if (!view()->viewport()->rect().intersects(view()->visualRect(m_index)))
             s.offscreen = true;
+        if (const QVariant check = m_index.data(Qt::CheckStateRole); check.isValid()) {
+            s.checkable = true;
+            s.checked = check.toInt() == Qt::Checked;
+        }
         if (enabled()) {
             s.focusable = true;
             s.focused = view()->hasFocus() && view()->currentIndex() == m_index;
@@ -570,6 +574,11 @@ void markPaintedListAccessible(QAbstractItemView *view)
     }();
     Q_UNUSED(installed);
     view->setProperty(kMarked, true);
+}
+
+void unmarkPaintedListAccessible(QAbstractItemView *view)
+{
+    view->setProperty(kMarked, false);
 }
 
 } // namespace orvat

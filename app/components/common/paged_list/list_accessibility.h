@@ -60,9 +60,14 @@ void notifyPagedListCurrentRow(OrvatPagedListView *view);
 // Makes a list of painted rows (a QListView or another item view whose rows
 // the keyboard acts on with Enter as a click does) read as a list of its
 // model's rows: each row names itself with its accessible text, says whether
-// it is in view and current, and offers the press action, which makes it
-// current and acts on it as Enter does. Call it once, from the view's
-// constructor.
+// it is in view, current and checked, and offers the press action, which
+// makes it current and acts on it as Enter does. Call it once, from the
+// view's constructor.
 void markPaintedListAccessible(QAbstractItemView *view);
+
+// For a view whose base is marked but whose rows Qt's own item interface
+// speaks as they mean (rows whose selection is their check, toggled by
+// assistive technology as a selection). Call it from the view's constructor.
+void unmarkPaintedListAccessible(QAbstractItemView *view);
 
 } // namespace orvat

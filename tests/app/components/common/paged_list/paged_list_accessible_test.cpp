@@ -1,5 +1,6 @@
 // The paged list as assistive technology reads it: only through QAccessible,
 // from the list's interface down, by role and name.
+#include "app/components/common/paged_list/list_accessibility.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "framework/async/virtual_clock.h"
 #include "scripted_pages.h"
@@ -8,9 +9,12 @@
 #include "tests/support/run_task.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -260,6 +264,77 @@ TEST(PagedListAccessible, ItemsOfAListNobodyListensToOfferNoPress)
     ASSERT_NE(row, nullptr) << test::describeAccessible(tree).toStdString();
     EXPECT_FALSE(test::offersAction(row, QAccessibleActionInterface::pressAction()));
     EXPECT_NE(test::findAccessible(tree, Role::StaticText, "没有更多了"), nullptr);
+}
+
+// A marked list of painted rows: each row reads its accessible text (else its
+// display text), its check, whether it is in view, and presses as Enter does.
+TEST(PaintedListAccessible, RowsReadTheirTextAndCheckAndPressAsEnterDoes)
+{
+    test::applyAppTheme();
+    QStandardItemModel model;
+    const auto add = [&](const QString &display, const QString &spoken,
+                         std::optional<Qt::CheckState> check, bool enabled) {
+        auto *item = new QStandardItem(display);
+        if (!spoken.isEmpty())
+            item->setData(spoken, Qt::AccessibleTextRole);
+        if (check)
+            item->setData(*check, Qt::CheckStateRole);
+        item->setEnabled(enabled);
+        model.appendRow(item);
+    };
+    add(QStringLiteral("小枫"), QStringLiteral("小枫，2 条未读"), std::nullopt, true);
+    add(QStringLiteral("阿青"), {}, Qt::Checked, true);
+    add(QStringLiteral("小周"), {}, Qt::Unchecked, true);
+    add(QStringLiteral("已停用"), {}, std::nullopt, false);
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("行 %1").arg(i), {}, std::nullopt, true);
+    QListView view;
+    markPaintedListAccessible(&view);
+    view.setModel(&model);
+    view.resize(300, 200);
+    view.show();
+    test::drainEvents();
+    QSignalSpy activated(&view, &QAbstractItemView::activated);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), Role::List);
+    EXPECT_EQ(list->childCount(), model.rowCount());
+    struct Case
+    {
+        int row;
+        QString name;
+        bool checkable, checked, pressable, offscreen;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("小枫，2 条未读"), false, false, true, false},
+        {1, QStringLiteral("阿青"), true, true, true, false},
+        {2, QStringLiteral("小周"), true, false, true, false},
+        {3, QStringLiteral("已停用"), false, false, false, false},
+        {43, QStringLiteral("行 39"), false, false, true, true},
+    };
+    for (const Case &c : cases) {
+        QAccessibleInterface *row = list->child(c.row);
+        ASSERT_NE(row, nullptr) << c.row;
+        EXPECT_EQ(row->role(), Role::ListItem) << c.row;
+        EXPECT_EQ(row->text(QAccessible::Name), c.name) << c.row;
+        EXPECT_EQ(bool(row->state().checkable), c.checkable) << c.row;
+        EXPECT_EQ(bool(row->state().checked), c.checked) << c.row;
+        EXPECT_EQ(bool(row->state().offscreen), c.offscreen) << c.row;
+        EXPECT_EQ(test::offersAction(row, QAccessibleActionInterface::pressAction()), c.pressable)
+            << c.row;
+        EXPECT_EQ(list->indexOfChild(row), c.row);
+    }
+
+    ASSERT_TRUE(test::doAccessibleAction(list->child(2)));
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toModelIndex().row(), 2) << "the pressed row, made current";
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_FALSE(test::doAccessibleAction(list->child(3))) << "a disabled row offers no press";
+    EXPECT_EQ(activated.size(), 1);
+
+    model.item(2)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(list->child(2)->state().checked) << "the check read anew";
 }
 
 } // namespace
