@@ -153,6 +153,7 @@ std::vector<RouteEntry> appRouteTable(AppRouteContext c)
               c2cChatSettings),
         route(c, "/friends/requests", "new-friends", newFriends),
         route(c, "/friends/add", "add-friend", addFriend),
+        route(c, "/friends/contacts", "friend-contacts", contactFriends),
         route(c, "/home/hall-of-fame", "hall-of-fame", hallOfFame),
         route(c, "/home/filter-sort", "home-filter-sort", homeFilterSort),
         route(c, "/group-chat/feedback", "group-chat-feedback", groupChatFeedback),

@@ -62,6 +62,7 @@
 #include "app/pages/creator_settings/creator_settings_page.h"
 #include "app/pages/discover/discover_page.h"
 #include "app/pages/friend/add_friend_page.h"
+#include "app/pages/friend/contact_friends_page.h"
 #include "app/pages/friend/new_friends_page.h"
 #include "app/pages/group_notice/group_notice_page.h"
 #include "app/pages/hall_of_fame/hall_of_fame_page.h"
@@ -761,6 +762,11 @@ QWidget *addFriend(const RoutePageContext &context, const RouteState &state)
 {
     return new AddFriendPage(*context.container,
                              state.queryParameter(QStringLiteral("keyword")).value_or(QString()));
+}
+
+QWidget *contactFriends(const RoutePageContext &context, const RouteState &)
+{
+    return new ContactFriendsPage(*context.container);
 }
 
 QWidget *hallOfFame(const RoutePageContext &context, const RouteState &state)

@@ -126,6 +126,7 @@ QWidget *conversation(const RoutePageContext &context, const RouteState &state);
 QWidget *c2cChatSettings(const RoutePageContext &context, const RouteState &state);
 QWidget *newFriends(const RoutePageContext &context, const RouteState &state);
 QWidget *addFriend(const RoutePageContext &context, const RouteState &state);
+QWidget *contactFriends(const RoutePageContext &context, const RouteState &state);
 QWidget *hallOfFame(const RoutePageContext &context, const RouteState &state);
 QWidget *homeFilterSort(const RoutePageContext &context, const RouteState &state);
 QWidget *groupChatFeedback(const RoutePageContext &context, const RouteState &state);

@@ -34,6 +34,24 @@ void OverlayEntry::dismiss(std::any value)
     m_result.complete(std::move(value));
 }
 
+void OverlayEntry::setDismissRequestHandler(std::function<void()> handler)
+{
+    m_dismissRequest = std::move(handler);
+}
+
+void OverlayEntry::requestDismiss()
+{
+    if (m_dismissed)
+        return;
+    if (!m_dismissRequest) {
+        dismiss();
+        return;
+    }
+    // A copy: the handler may dismiss the entry, which deletes it later.
+    const std::function<void()> handler = m_dismissRequest;
+    handler();
+}
+
 void OverlayEntry::setSuspended(bool suspended)
 {
     if (m_dismissed || suspended == m_suspended || !m_frame || !m_layer)

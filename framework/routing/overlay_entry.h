@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 
@@ -34,6 +35,14 @@ public:
     // Removes the entry (its content is deleted) and resolves result() with
     // `value`. Later calls do nothing.
     void dismiss(std::any value = {});
+    // What a dismissal the user asks for (a barrier click or the back action,
+    // as the options allow) does: with a handler, the handler runs instead of
+    // dismiss(), so the content decides whether it goes, as a page's leave
+    // guard does for a page.
+    void setDismissRequestHandler(std::function<void()> handler);
+    bool hasDismissRequestHandler() const { return bool(m_dismissRequest); }
+    // The user asked the entry to go: the handler, else dismiss().
+    void requestDismiss();
     // The value the entry is dismissed with; empty when it is dismissed by the
     // barrier, the back action, or its layer going away.
     QCoro::Task<std::any> result() const { return m_result.wait(); }
@@ -55,6 +64,7 @@ private:
     OverlayOptions m_options;
     quint64 m_sequence;
     PendingResult m_result;
+    std::function<void()> m_dismissRequest;
     QPointer<QWidget> m_savedFocus;
     QPointer<QWidget> m_suspendedFocus;
     bool m_dismissed = false;

@@ -69,7 +69,7 @@ void OverlayFrame::mousePressEvent(QMouseEvent *event)
     const QWidget *content = m_entry->content();
     const bool onBarrier = !content || !content->geometry().contains(event->position().toPoint());
     if (onBarrier && m_entry->options().dismissOn.testFlag(DismissTrigger::BarrierClick))
-        m_entry->dismiss();
+        m_entry->requestDismiss();
 }
 
 void OverlayFrame::keyPressEvent(QKeyEvent *event)

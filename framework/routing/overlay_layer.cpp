@@ -103,7 +103,7 @@ bool OverlayLayer::handleBack()
     if (!top)
         return false;
     if (top->options().dismissOn.testFlag(DismissTrigger::BackAction))
-        top->dismiss();
+        top->requestDismiss();
     return true;
 }
 

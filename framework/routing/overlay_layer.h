@@ -35,8 +35,9 @@ public:
     // The top modal entry that is not suspended.
     OverlayEntry *topModal() const;
 
-    // The back action while the layer is in front: dismisses the top modal if
-    // it allows it. True when a modal was open (the action is used up).
+    // The back action while the layer is in front: asks the top modal to go
+    // if it allows it (OverlayEntry::requestDismiss). True when a modal was
+    // open (the action is used up).
     bool handleBack();
 
     // `widget`'s rectangle in the layer's coordinates (for anchored menus).

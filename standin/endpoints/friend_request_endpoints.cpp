@@ -1,11 +1,14 @@
 #include "endpoint_context.h"
 #include "http/json_body.h"
+#include "legal/consent_proof.h"
 #include "model/friend_json.h"
 #include "query_values.h"
 #include "social/friend_relations.h"
 #include "social/idempotent_request.h"
 #include "social/social_errors.h"
+#include "store/account_settings.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -16,6 +19,7 @@ constexpr int kRequestPage = 50;
 constexpr int kCandidatePage = 20;
 constexpr qsizetype kMaxRequestMessage = 240;
 constexpr qsizetype kMaxKeyword = 64;
+constexpr std::size_t kMaxContactBatch = 200;
 constexpr qint64 kRequestLifetime = 7LL * 24 * 3600 * 1000;
 
 FriendRequestDirection directionOf(const Request &request)
@@ -200,7 +204,8 @@ Reply searchCandidates(const EndpointContext &m, const RouteContext &route)
         if (user.id == userId || user.isRestricted())
             continue;
         const SocialProfile profile = m.world.social.profiles.profileOf(user);
-        const bool exact = user.sorvHandle.compare(keyword, Qt::CaseInsensitive) == 0 || (phone && user.phone == *phone) ||
+        const bool exact = user.sorvHandle.compare(keyword, Qt::CaseInsensitive) == 0 ||
+                           (phone && user.phone == *phone) ||
                            profile.publicUserCode.compare(keyword, Qt::CaseInsensitive) == 0;
         if (!exact && !user.nickname.value_or(QString()).contains(keyword, Qt::CaseInsensitive))
             continue;
@@ -238,6 +243,61 @@ Reply recommendations(const EndpointContext &m, const RouteContext &route)
     }
     return Reply::data(candidatePage(items));
 }
+// The consent the address-book purpose needs, given for this very call.
+void checkContactMatchConsent(const Json &consent)
+{
+    static const QRegularExpression revision(QStringLiteral("^[A-Za-z0-9_.-]{1,80}$"));
+    const Fields fields(consent, QStringLiteral("consent"));
+    fields.text("event_id", uuidPattern());
+    if (fields.text("purpose", 32) != QLatin1String("contact_match"))
+        throw fields.invalid("purpose");
+    fields.text("revision", revision);
+    if (!fields.flag("accepted"))
+        throw fields.invalid("accepted");
+    readConsentProof(fields.object("legal_proof"), QStringLiteral("consent.legal_proof"));
+}
+
+// The accounts among a batch of address-book numbers that let themselves be
+// found that way, each answered with the reference of the first contact
+// that holds its number. Names never come here; nobody is found twice.
+Reply matchContacts(EndpointContext &m, const RouteContext &route)
+{
+    const Json body = jsonObjectBody(route.request);
+    const Fields fields(body);
+    checkContactMatchConsent(fields.object("consent"));
+    const Json &contacts = Fields(fields.object("request"), QStringLiteral("request"))
+                               .array("contacts", kMaxContactBatch + 1);
+    if (contacts.empty() || contacts.size() > kMaxContactBatch)
+        throw ApiError::invalidParameter(QStringLiteral("每批必须为 1～200 条"));
+    static const QRegularExpression e164(QStringLiteral("^\\+861[3-9][0-9]{9}$"));
+    QHash<QString, QString> refByPhone; // national number → first reference
+    for (const Json &entry : contacts) {
+        const Fields contact(entry, QStringLiteral("request.contacts"));
+        const QString ref = contact.text("client_ref", 64);
+        const QString phone = contact.text("phone", e164).mid(3);
+        if (!refByPhone.contains(phone))
+            refByPhone.insert(phone, ref);
+    }
+    const qint64 userId = route.auth().userId;
+    AccountSettings settings = accountSettingsOf(m.world);
+    OrderedJson items = OrderedJson::array();
+    for (const UserRecord &user : m.world.users.all()) {
+        if (user.id == userId || user.isRestricted() || !refByPhone.contains(user.phone))
+            continue;
+        const ContactDiscoveryRecord discovery = settings.contactDiscovery(user.id);
+        if (!discovery.discoverable || !discovery.noticeAcknowledged ||
+            settings.isBlocked(user.id, userId))
+            continue;
+        OrderedJson item = friendCandidateJson(user, m.world.social.profiles.profileOf(user),
+                                               relationTo(m, userId, user.id), {}, {});
+        item["client_ref"] = toStdString(refByPhone.value(user.phone));
+        items.push_back(std::move(item));
+    }
+    OrderedJson data = OrderedJson::object();
+    data["items"] = items;
+    return Reply::data(data);
+}
+
 } // namespace
 
 void addFriendRequestRoutes(Router &router, EndpointContext &context)
@@ -256,6 +316,8 @@ void addFriendRequestRoutes(Router &router, EndpointContext &context)
                [m](const RouteContext &r) { return searchCandidates(*m, r); });
     router.add("GET", QStringLiteral("/api/v1/friend_recommendations"), Access::SignedIn,
                [m](const RouteContext &r) { return recommendations(*m, r); });
+    router.add("POST", QStringLiteral("/api/v2/friend_contact_matches"), Access::SignedIn,
+               [m](const RouteContext &r) { return matchContacts(*m, r); });
 }
 
 } // namespace orvat::standin

@@ -1,5 +1,6 @@
 #include "content/content_seed.h"
 #include "standin_social_fixture.h"
+#include "store/account_settings.h"
 
 using namespace orvat;
 using namespace orvat::test;
@@ -254,6 +255,66 @@ TEST_F(StandinFriendRequests, ANewRequestTellsItsReceiverOnce)
     ASSERT_EQ(events.items.size(), 1);
     EXPECT_EQ(events.items[0].eventType, QStringLiteral("friend.request"));
     EXPECT_EQ(events.items[0].destination, QStringLiteral("friend_requests"));
+}
+
+TEST_F(StandinFriendRequests, AnAddressBookBatchFindsOnlyThoseWhoLetThemselvesBeFound)
+{
+    standin::AccountSettings settings = standin::accountSettingsOf(world());
+    settings.acknowledgeContactDiscovery(idOf(kQingPhone), true);
+    settings.acknowledgeContactDiscovery(idOf(kMomoPhone), false);
+    // The shop never confirmed the notice: the default preference is not in force.
+    const auto e164 = [](const QString &phone) { return ("+86" + phone).toStdString(); };
+    const json consent{{"event_id", newKey().toStdString()},
+                       {"purpose", "contact_match"},
+                       {"revision", "contact-r1"},
+                       {"accepted", true},
+                       {"legal_proof", proof(newKey().toStdString())}};
+    const json contacts = json::array({
+        {{"client_ref", "c1"}, {"phone", e164(kQingPhone)}},
+        {{"client_ref", "c2"}, {"phone", e164(kMomoPhone)}},
+        {{"client_ref", "c3"}, {"phone", e164(kShopPhone)}},
+        {{"client_ref", "c4"}, {"phone", e164(kQingPhone)}}, // the same person again
+        {{"client_ref", "c5"}, {"phone", e164(kStarPhone)}}, // oneself
+    });
+    const auto match = [&](const json &body) {
+        return call(kStarPhone, {"POST", "/api/v2/friend_contact_matches", body, {}, {}, {}});
+    };
+    const HttpResult found = match({{"request", {{"contacts", contacts}}}, {"consent", consent}});
+    ASSERT_EQ(found.status, 200) << found.body.toStdString();
+    ASSERT_EQ(found.data()["items"].size(), 1u);
+    const json &qing = found.data()["items"][0];
+    EXPECT_EQ(qing["id"], idOf(kQingPhone));
+    EXPECT_EQ(qing["client_ref"], "c1") << "the first contact holding the number";
+    EXPECT_EQ(qing["relationship_state"], "outgoing_pending");
+
+    json otherPurpose = consent;
+    otherPurpose["purpose"] = "diagnostic_feedback";
+    json notAccepted = consent;
+    notAccepted["accepted"] = false;
+    json tooMany = json::array();
+    for (int i = 0; i < 201; ++i)
+        tooMany.push_back({{"client_ref", std::to_string(i)}, {"phone", e164(kQingPhone)}});
+    struct Case
+    {
+        const char *what;
+        json body;
+    };
+    const Case refused[] = {
+        {"no consent", {{"request", {{"contacts", contacts}}}}},
+        {"another purpose", {{"request", {{"contacts", contacts}}}, {"consent", otherPurpose}}},
+        {"not accepted", {{"request", {{"contacts", contacts}}}, {"consent", notAccepted}}},
+        {"no numbers", {{"request", {{"contacts", json::array()}}}, {"consent", consent}}},
+        {"201 numbers", {{"request", {{"contacts", tooMany}}}, {"consent", consent}}},
+        {"a national number",
+         {{"request",
+           {{"contacts",
+             json::array({{{"client_ref", "c1"}, {"phone", kQingPhone.toStdString()}}})}}},
+          {"consent", consent}}},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(match(c.body).code(), 40001);
+    }
 }
 
 } // namespace

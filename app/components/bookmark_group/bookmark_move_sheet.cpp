@@ -477,6 +477,15 @@ QCoro::Task<> BookmarkMoveSheet::runLeave(QPointer<BookmarkMoveSheet> self)
         self->finish(true);
 }
 
+void BookmarkMoveSheet::requestPop()
+{
+    if (m_allowPop || !m_container.read(bookmarkGroupControllerProvider).pending) {
+        finish(true);
+        return;
+    }
+    leave();
+}
+
 void BookmarkMoveSheet::finish(bool allowPop)
 {
     m_allowPop = m_allowPop || allowPop;
@@ -507,10 +516,15 @@ QCoro::Task<> showBookmarkMoveSheetGuarded(QPointer<QWidget> context, ProviderCo
         auto *sheet = new MoveBottomSheet(content, content->keyboardBack());
         QObject::connect(content, &BookmarkMoveSheet::closeRequested, sheet,
                          [sheet] { sheet->close(); });
-        // Only the sheet's own leave closes it while a move has no settled
-        // outcome: no barrier click, and Escape goes to the sheet.
-        OverlayOptions options = OverlayOptions::modal(QColor(0, 0, 0, 0x8A));
-        options.dismissOn = {};
+        // A click outside, the back action and a drag down go through the
+        // sheet's pop rule, which asks while a move has no settled outcome.
+        const QPointer<BookmarkMoveSheet> body(content);
+        sheet->setDismissRequestHandler([body] {
+            if (body)
+                body->requestPop();
+        });
+        // The page stays in full view around the sheet.
+        const OverlayOptions options = OverlayOptions::modal(QColor(0, 0, 0, 0));
         auto showing = OrvatOverlaySurface::present(context, sheet, options);
         co_await std::move(showing);
     } catch (...) {

@@ -59,6 +59,10 @@ public:
     void runMain();
     // "取消", Escape: asks first while a move is pending.
     void leave();
+    // A pop the user asks for (a click outside, the back action, a drag
+    // down): closes at once when closing was settled or no move is pending,
+    // otherwise leave(), which asks.
+    void requestPop();
 
 signals:
     // The sheet wants to close.

@@ -128,6 +128,7 @@ BookmarkNameEditor::BookmarkNameEditor(ProviderContainer &container, OrvatTextCo
     m_controllerSubscription =
         container.listen(bookmarkGroupControllerProvider,
                          [this](const BookmarkGroupControllerState &) { refresh(); });
+    setOverlayDismissRequestHandler(this, [this] { requestPop(); });
     refresh();
 }
 
@@ -217,6 +218,17 @@ QCoro::Task<> BookmarkNameEditor::runSave(QPointer<BookmarkNameEditor> self)
     }
 }
 
+void BookmarkNameEditor::requestPop()
+{
+    const bool sent = m_container.read(bookmarkGroupControllerProvider).pending.has_value();
+    if (m_allowPop || (!dirty() && !sent)) {
+        m_allowPop = true;
+        close();
+        return;
+    }
+    leave();
+}
+
 void BookmarkNameEditor::leave()
 {
     spawn(runLeave(QPointer<BookmarkNameEditor>(this)), QStringLiteral("bookmark.name.leave"));
@@ -255,8 +267,9 @@ QCoro::Task<> showEditorGuarded(QPointer<QWidget> context, ProviderContainer *co
         TextInputSheetOptions options;
         options.initialText = group ? group->name : QString();
         options.barrierColor = QColor(0, 0, 0, 0);
-        // Escape belongs to the editor, which asks before a draft is lost.
-        options.dismissOn = DismissTriggers();
+        // Each goes through the editor's pop rule, which asks before a draft is lost.
+        options.dismissOn =
+            DismissTriggers(DismissTrigger::BarrierClick) | DismissTrigger::BackAction;
         auto showing = showTextInputBottomSheet(
             context,
             [container, group](QWidget *sheet, OrvatTextController *text) -> QWidget * {

@@ -48,6 +48,10 @@ public:
     void save();
     // "取消" and Escape.
     void leave();
+    // A pop the user asks for (a click outside, the back action, a drag
+    // down): closes at once when closing was settled or nothing would be
+    // lost, otherwise leave(), which asks.
+    void requestPop();
 
 private:
     void refresh();

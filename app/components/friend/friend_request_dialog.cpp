@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/constants/orvat_text_styles.h"
 #include "friend_avatar.h"
+#include "user_display_name_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +108,20 @@ QCoro::Task<std::optional<QString>> showFriendRequestDialog(const QWidget *conte
     if (const auto *text = std::any_cast<QString>(&result))
         co_return *text;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> askFriendRequestMessage(QPointer<QWidget> context,
+                                                            FriendCandidate candidate)
+{
+    if (!context)
+        co_return std::nullopt;
+    const QString name = userName(context, candidate.nickname,
+                                  UserNameQuery{.userId = QString::number(candidate.id)})
+                             .trimmed();
+    QCoro::Task<std::optional<QString>> dialog = showFriendRequestDialog(
+        context, name.isEmpty() ? QStringLiteral("Sorv 用户") : name, candidate.avatarUrl);
+    const std::optional<QString> message = co_await dialog;
+    co_return message;
 }
 
 } // namespace orvat

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/models/friend/friend_candidate.h"
+
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -21,5 +24,9 @@ void limitPlainTextLength(QPlainTextEdit *edit, int maxLength);
 // cancelled, dismissed, or another modal was already open.
 QCoro::Task<std::optional<QString>> showFriendRequestDialog(const QWidget *context,
                                                             QString shownName, QString avatarUrl);
+// The same dialog for `candidate`, under its shown name in `context`'s
+// display-name scope ("Sorv 用户" when blank); nothing when `context` is gone.
+QCoro::Task<std::optional<QString>> askFriendRequestMessage(QPointer<QWidget> context,
+                                                            FriendCandidate candidate);
 
 } // namespace orvat

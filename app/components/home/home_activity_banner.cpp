@@ -113,6 +113,15 @@ Clock &HomeActivityBanner::clock()
     return *m_clock;
 }
 
+int HomeActivityBanner::pageInView() const
+{
+    // The controller knows it before the view exists (pages are built while it is made).
+    const std::optional<qreal> position = m_controller->page();
+    if (!position || m_banners.isEmpty())
+        return selectedClamped();
+    return std::clamp(int(std::lround(*position)), 0, int(m_banners.size()) - 1);
+}
+
 int HomeActivityBanner::selectedClamped() const
 {
     if (m_banners.isEmpty())
@@ -176,7 +185,8 @@ void HomeActivityBanner::rebuildPages()
             page->setAttribute(Qt::WA_TransparentForMouseEvents);
             connect(page, &QAbstractButton::clicked, this, &HomeActivityBanner::bannerTapped);
             if (index < m_banners.size())
-                page->bind(m_banners[index], index, int(m_banners.size()), homeTextScale(this),
+                page->bind(m_banners[index], index, int(m_banners.size()), pageInView(),
+                           homeTextScale(this),
                            cacheWidth(width(), devicePixelRatioF(),
                                       screen() ? screen()->size().width() : 0));
             return page;
@@ -201,7 +211,8 @@ void HomeActivityBanner::rebindPages()
         cacheWidth(width(), devicePixelRatioF(), screen() ? screen()->size().width() : 0);
     for (int i = 0; i < m_banners.size(); ++i) {
         if (HomeBannerPage *shown = page(i))
-            shown->bind(m_banners[i], i, int(m_banners.size()), homeTextScale(this), decode);
+            shown->bind(m_banners[i], i, int(m_banners.size()), pageInView(), homeTextScale(this),
+                        decode);
     }
 }
 
@@ -252,6 +263,10 @@ void HomeActivityBanner::autoAdvance()
 
 void HomeActivityBanner::handlePageChanged(int index)
 {
+    for (int i = 0; i < m_banners.size(); ++i) {
+        if (HomeBannerPage *shown = page(i))
+            shown->showCurrent(index, clock());
+    }
     emit pageChanged(index);
     refreshAccessibility();
     if (!m_dragging)

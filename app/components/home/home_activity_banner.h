@@ -87,6 +87,7 @@ private:
     void refreshAccessibility();
     void applyDecodeWidth();
     int selectedClamped() const;
+    int pageInView() const;
 
     QList<HomeBanner> m_banners;
     int m_selected = 0;

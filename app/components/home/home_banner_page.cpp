@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orvat {
@@ -104,6 +105,8 @@ private:
     HomeBannerPage *m_page;
 };
 
+// The "n/N" pill. While the page in view changes, the old pill fades out as
+// the new one fades in over it.
 class HomeBannerPage::Pill : public QWidget
 {
 public:
@@ -113,13 +116,15 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    void setText(const QString &text)
+    void setTexts(const QString &previous, const QString &current, qreal fade)
     {
-        m_text = text;
-        setAccessibleName(text);
-        const QFontMetricsF metrics(pillFont());
-        setFixedSize(int(std::ceil(metrics.horizontalAdvance(text))) + 16,
-                     int(std::ceil(metrics.height())) + 8);
+        m_previous = previous;
+        m_text = current;
+        m_fade = fade;
+        setAccessibleName(current);
+        const QSize size = sizeFor(current).expandedTo(fade < 1.0 ? sizeFor(previous) : QSize());
+        if (size != this->size())
+            setFixedSize(size);
         update();
     }
     QString text() const { return m_text; }
@@ -129,17 +134,39 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, qRound(0.32 * 255)));
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.setFont(pillFont());
-        painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        if (m_fade < 1.0)
+            paintPill(painter, m_previous, 1.0 - m_fade);
+        paintPill(painter, m_text, m_fade);
     }
 
 private:
+    static QSize sizeFor(const QString &text)
+    {
+        const QFontMetricsF metrics(pillFont());
+        return {int(std::ceil(metrics.horizontalAdvance(text))) + 16,
+                int(std::ceil(metrics.height())) + 8};
+    }
+
+    void paintPill(QPainter &painter, const QString &text, qreal opacity)
+    {
+        if (opacity <= 0)
+            return;
+        painter.setOpacity(opacity);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, qRound(0.32 * 255)));
+        QRectF box(QPointF(), QSizeF(sizeFor(text)));
+        box.moveTopRight(QPointF(width(), 0));
+        const qreal radius = box.height() / 2.0;
+        painter.drawRoundedRect(box, radius, radius);
+        painter.setFont(pillFont());
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignCenter, text);
+        painter.setOpacity(1.0);
+    }
+
+    QString m_previous;
     QString m_text;
+    qreal m_fade = 1.0;
 };
 
 HomeBannerPage::HomeBannerPage(QWidget *parent)
@@ -158,22 +185,59 @@ HomeBannerPage::HomeBannerPage(QWidget *parent)
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void HomeBannerPage::bind(const HomeBanner &banner, int index, int count, double textScale,
-                          int decodeWidth)
+void HomeBannerPage::bind(const HomeBanner &banner, int index, int count, int current,
+                          double textScale, int decodeWidth)
 {
     m_title = banner.title;
     m_index = index;
     m_count = count;
     m_textScale = textScale;
     setObjectName(QStringLiteral("home-banner-page-%1").arg(index));
-    m_pill->setObjectName(QStringLiteral("banner-page-%1").arg(index));
-    m_pill->setText(counterText());
     m_image->setDecodeSize(QSize(decodeWidth, 0));
     m_image->setAddress(banner.imageUrl);
     setAccessibleName(m_title.trimmed().isEmpty() ? QStringLiteral("活动") : m_title);
-    setAccessibleDescription(counterText());
+    m_indicator.stop();
+    m_current = std::clamp(current, 0, std::max(0, count - 1));
+    m_previous = m_current;
+    applyFade(1.0);
     relayout();
+}
+
+void HomeBannerPage::showCurrent(int current, Clock &clock)
+{
+    current = std::clamp(current, 0, std::max(0, m_count - 1));
+    if (current == m_current)
+        return;
+    // A change during a change starts from what is on screen now.
+    m_previous = m_fade < 0.5 ? m_previous : m_current;
+    m_current = current;
+    applyFade(0.0);
+    m_indicator.start(clock, 0.0, 1.0, indicatorDuration, QEasingCurve(QEasingCurve::Linear),
+                      [this](qreal fade) { applyFade(fade); });
+}
+
+void HomeBannerPage::applyFade(qreal fade)
+{
+    m_fade = fade;
+    m_pill->setObjectName(QStringLiteral("banner-page-%1").arg(m_current));
+    m_pill->setTexts(counterFor(m_previous), counterText(), fade);
+    setAccessibleDescription(counterText());
+    m_pill->move(width() - kPillRight - m_pill->width(), kPillTop);
     m_overlay->update();
+}
+
+HomeBannerPage::DotLook HomeBannerPage::dot(int index) const
+{
+    const auto look = [index](int current) {
+        return index == current ? DotLook{qreal(kDotWide), 1.0}
+                                : DotLook{qreal(kDotHeight), kDimDot};
+    };
+    const DotLook from = look(m_previous);
+    const DotLook to = look(m_current);
+    if (m_fade >= 1.0)
+        return to;
+    return {from.width + (to.width - from.width) * m_fade,
+            from.opacity + (to.opacity - from.opacity) * m_fade};
 }
 
 QWidget *HomeBannerPage::pill() const
@@ -183,7 +247,12 @@ QWidget *HomeBannerPage::pill() const
 
 QString HomeBannerPage::counterText() const
 {
-    return QStringLiteral("%1/%2").arg(m_index + 1).arg(m_count);
+    return counterFor(m_current);
+}
+
+QString HomeBannerPage::counterFor(int current) const
+{
+    return QStringLiteral("%1/%2").arg(current + 1).arg(m_count);
 }
 
 QRect HomeBannerPage::titleRect() const
@@ -247,8 +316,8 @@ void HomeBannerPage::paintOverlay(QPainter &painter)
     qreal y = box.top();
     const qreal lineHeight = title.lines.isEmpty() ? 0 : title.height / title.lines.size();
     for (const QString &line : title.lines) {
-        painter.drawText(QPointF(box.left(), y + metrics.ascent() + (lineHeight - metrics.height()) / 2),
-                         line);
+        painter.drawText(
+            QPointF(box.left(), y + metrics.ascent() + (lineHeight - metrics.height()) / 2), line);
         y += lineHeight;
     }
 
@@ -256,14 +325,13 @@ void HomeBannerPage::paintOverlay(QPainter &painter)
     painter.setPen(Qt::NoPen);
     qreal x = dots.left();
     for (int i = 0; i < m_count; ++i) {
-        const int w = i == m_index ? kDotWide : kDotHeight;
+        const DotLook look = dot(i);
         QColor colour = Qt::white;
-        if (i != m_index)
-            colour.setAlphaF(kDimDot);
+        colour.setAlphaF(float(look.opacity));
         painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(x, dots.top(), w, kDotHeight), kDotHeight / 2.0,
+        painter.drawRoundedRect(QRectF(x, dots.top(), look.width, kDotHeight), kDotHeight / 2.0,
                                 kDotHeight / 2.0);
-        x += w + kDotGap;
+        x += look.width + kDotGap;
     }
 
     if (m_focusRing) {

@@ -52,6 +52,7 @@ public:
     static inline const QString chatGroupInvitations = QStringLiteral("/chat-group-invitations");
     static inline const QString newFriends = QStringLiteral("/friends/requests");
     static inline const QString addFriend = QStringLiteral("/friends/add");
+    static inline const QString contactFriends = QStringLiteral("/friends/contacts");
     static inline const QString hallOfFame = QStringLiteral("/home/hall-of-fame");
     static inline const QString homeFilterSort = QStringLiteral("/home/filter-sort");
     static inline const QString homeActivity = QStringLiteral("/home/activity");

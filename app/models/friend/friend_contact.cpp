@@ -29,4 +29,32 @@ QString maskContactPhone(const QString &raw)
     return digits.left(3) + QLatin1String("****") + digits.right(4);
 }
 
+QString contactShownName(const QString &name)
+{
+    static const QRegularExpression mobileInText(
+        QStringLiteral("(?:\\+86[ -]*)?1[3-9]\\d[ -]*\\d{4}[ -]*\\d{4}"));
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || normalizeContactPhone(trimmed))
+        return {};
+    QString shown;
+    qsizetype copied = 0;
+    for (auto it = mobileInText.globalMatch(trimmed); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        shown += trimmed.mid(copied, match.capturedStart() - copied);
+        shown += maskContactPhone(match.captured());
+        copied = match.capturedEnd();
+    }
+    shown += trimmed.mid(copied);
+    return shown;
+}
+
+QString contactDisplayName(const QString &name, const QString &phone)
+{
+    const QString shown = contactShownName(name);
+    QString label = QStringLiteral("通讯录：");
+    if (!shown.isEmpty())
+        label += shown + QStringLiteral(" · ");
+    return label + maskContactPhone(phone);
+}
+
 } // namespace orvat

@@ -22,8 +22,8 @@ enum class FriendContactPermissionState {
 struct FriendContactReadResult
 {
     FriendContactPermissionState permissionState = FriendContactPermissionState::unsupported;
-    QList<FriendContactPhone> contacts;           // E.164 numbers, by client reference
-    QHash<QString, QString> namesByClientRef;     // never sent
+    QList<FriendContactPhone> contacts;       // E.164 numbers, by client reference
+    QHash<QString, QString> namesByClientRef; // never sent
     qint64 skippedCount = 0;
     bool truncated = false;
 
@@ -46,5 +46,13 @@ struct ContactFriendMatch
 std::optional<QString> normalizeContactPhone(const QString &raw);
 // "138****0001", or "号码已隐藏" when the number is no mainland mobile.
 QString maskContactPhone(const QString &raw);
+
+// A contact's name as a match shows it: trimmed; nothing when the whole name
+// is itself a mainland mobile number; otherwise with every mainland mobile
+// number in it masked, so no number leaks through a name.
+QString contactShownName(const QString &name);
+// The line under a match: "通讯录：", the shown name and " · " when there is
+// one, then the masked number of `phone`.
+QString contactDisplayName(const QString &name, const QString &phone);
 
 } // namespace orvat

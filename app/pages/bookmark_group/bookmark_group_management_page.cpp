@@ -7,6 +7,7 @@
 #include "app/components/bookmark_group/bookmark_name_editor.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
@@ -176,8 +177,9 @@ BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &cont
     column->addWidget(m_save);
     column->addStretch(1);
 
-    bookmarkpage::frame(
-        this, container, m_appBar, body, [this] { leave(); }, [this] { reload(); });
+    m_scroll = bookmarkpage::frame(
+        this, container, m_appBar, body, [this] { leave(); }, [this] { reload(); },
+        QStringLiteral("bookmark-manage-scroll"));
 
     m_controllerSubscription =
         container.listen(bookmarkGroupControllerProvider,
@@ -263,6 +265,8 @@ void BookmarkGroupManagementPage::dropGroup(qsizetype from, qsizetype to)
 void BookmarkGroupManagementPage::refresh()
 {
     const BookmarkGroupControllerState &s = m_container.read(bookmarkGroupControllerProvider);
+    if (!s.loading)
+        m_scroll->setRefreshing(false);
     if (s.snapshot) {
         if (!m_draft)
             m_draft.emplace(*s.snapshot);

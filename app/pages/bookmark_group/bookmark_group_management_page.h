@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace orvat {
 
 class BookmarkOperationFeedback;
+class OrvatPullRefreshArea;
 class OrvatSecondaryAppBar;
 
 // "管理分组": the groups in the order the user arranges (by dragging a card's
@@ -32,6 +33,8 @@ public:
     const std::optional<BookmarkGroupOrderDraft> &draft() const { return m_draft; }
     bool editingAllowed() const;
     QLabel *stateLine() const { return m_stateLine; }
+    // The page's list: a full pull reads the groups again.
+    OrvatPullRefreshArea *pullArea() const { return m_scroll; }
     QPushButton *saveButton() const { return m_save; }
     BookmarkOperationFeedback *feedback() const { return m_feedback; }
     // The cards in draft order.
@@ -70,6 +73,7 @@ private:
     ProviderSubscription m_controllerSubscription;
     ProviderSubscription m_identitySubscription;
     OrvatSecondaryAppBar *m_appBar = nullptr;
+    OrvatPullRefreshArea *m_scroll = nullptr;
     QLabel *m_stateLine = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_errorCard = nullptr;

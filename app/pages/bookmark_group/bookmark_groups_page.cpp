@@ -6,6 +6,7 @@
 #include "app/components/bookmark_group/bookmark_navigation_row.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
@@ -173,7 +174,7 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, QWidget *pa
     column->addWidget(note);
     column->addStretch(1);
 
-    bookmarkpage::frame(
+    m_scroll = bookmarkpage::frame(
         this, container, m_appBar, body, [this] { leave(); }, [this] { reload(); },
         QStringLiteral("bookmark-groups-scroll"));
 
@@ -225,6 +226,8 @@ void BookmarkGroupsPage::createGroup()
 void BookmarkGroupsPage::refresh()
 {
     const BookmarkGroupControllerState &s = m_container.read(bookmarkGroupControllerProvider);
+    if (!s.loading)
+        m_scroll->setRefreshing(false);
     const BookmarkGroupController &controller =
         m_container.read(bookmarkGroupControllerProvider.notifier());
     m_quota->setText(s.snapshot

@@ -16,6 +16,7 @@ namespace orvat {
 
 class BookmarkNavigationRow;
 class BookmarkOperationFeedback;
+class OrvatPullRefreshArea;
 class OrvatSecondaryAppBar;
 
 // "我的收藏": the two system views, the user's groups with a search, the
@@ -29,6 +30,8 @@ public:
     ~BookmarkGroupsPage() override;
 
     OrvatSecondaryAppBar *appBar() const { return m_appBar; }
+    // The page's list: a full pull reads the groups again.
+    OrvatPullRefreshArea *pullArea() const { return m_scroll; }
     QLabel *quotaLine() const { return m_quota; }
     BookmarkNavigationRow *allRow() const { return m_all; }
     BookmarkNavigationRow *ungroupedRow() const { return m_ungrouped; }
@@ -55,6 +58,7 @@ private:
     ProviderSubscription m_identitySubscription;
     bool m_editorOpen = false;
     OrvatSecondaryAppBar *m_appBar = nullptr;
+    OrvatPullRefreshArea *m_scroll = nullptr;
     QLabel *m_quota = nullptr;
     BookmarkNavigationRow *m_all = nullptr;
     BookmarkNavigationRow *m_ungrouped = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/components/bookmark_group/bookmark_keyboard_back.h"
 #include "app/components/common/bars/orvat_busy_line.h"
+#include "app/components/common/layout/outlined_card.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -47,19 +48,18 @@ QProgressBar *thinProgress(const QString &key, QWidget *parent)
 
 QWidget *noticeCard(const QString &key, QWidget *parent)
 {
-    auto *card = new QWidget(parent);
-    card->setObjectName(key);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(key, OrvatColors::surface.name(), OrvatColors::outline.name()));
-    return card;
+    return outlinedCard(key, parent);
 }
 
-void frame(QWidget *page, ProviderContainer &container, QWidget *appBar, QWidget *body,
-           std::function<void()> leave, std::function<void()> reload, const QString &scrollKey)
+OrvatPullRefreshArea *frame(QWidget *page, ProviderContainer &container, QWidget *appBar,
+                            QWidget *body, std::function<void()> leave,
+                            std::function<void()> reload, const QString &scrollKey)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new OrvatPullRefreshArea(container.read(clockProvider));
+    scroll->onRefresh = [scroll, reload] {
+        scroll->setRefreshing(true);
+        reload();
+    };
     if (!scrollKey.isEmpty())
         scroll->setObjectName(scrollKey);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -81,9 +81,10 @@ void frame(QWidget *page, ProviderContainer &container, QWidget *appBar, QWidget
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(keyboardBack);
-    // The pull of a touch screen: F5 reads the groups again.
+    // F5 reads the groups again too.
     auto *refreshKey = new QShortcut(QKeySequence::Refresh, page);
     QObject::connect(refreshKey, &QShortcut::activated, page, std::move(reload));
+    return scroll;
 }
 
 } // namespace orvat::bookmarkpage

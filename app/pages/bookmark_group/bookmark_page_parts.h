@@ -9,8 +9,9 @@ class QPushButton;
 class QWidget;
 
 namespace orvat {
+class OrvatPullRefreshArea;
 class ProviderContainer;
-}
+} // namespace orvat
 
 namespace orvat {
 
@@ -26,12 +27,14 @@ QProgressBar *thinProgress(const QString &key, QWidget *parent);
 QWidget *noticeCard(const QString &key, QWidget *parent);
 
 // Lays `page` out as the overview and the management page are: `appBar` over
-// `body` in a vertical scroll area (named `scrollKey` when given), under the
-// keyboard back (Esc, Alt+Left and the mouse's back button run `leave`; the
-// window coming back runs `reload`) and F5 reloading too.
-void frame(QWidget *page, ProviderContainer &container, QWidget *appBar, QWidget *body,
-           std::function<void()> leave, std::function<void()> reload,
-           const QString &scrollKey = {});
+// `body` in a vertical pull-to-refresh area (named `scrollKey` when given),
+// under the keyboard back (Esc, Alt+Left and the mouse's back button run
+// `leave`; the window coming back runs `reload`). A full pull and F5 run
+// `reload`; the pull's mark spins until the page says the reload is over
+// (setRefreshing(false) on the area this returns).
+OrvatPullRefreshArea *frame(QWidget *page, ProviderContainer &container, QWidget *appBar,
+                            QWidget *body, std::function<void()> leave,
+                            std::function<void()> reload, const QString &scrollKey = {});
 
 } // namespace bookmarkpage
 } // namespace orvat

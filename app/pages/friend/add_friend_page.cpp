@@ -7,11 +7,16 @@
 #include "app/components/friend/friend_request_dialog.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
+#include "app/components/mine/mine_setting_row.h"
+#include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
+#include "app/services/friend/friend_contact_service.h"
 #include "app/viewmodels/friend/friend_candidate_actions.h"
 #include "app/viewmodels/friend/friend_request_providers.h"
+#include "framework/async/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,18 +48,9 @@ QString loadFailureText(std::exception_ptr error)
     return QStringLiteral("加载失败，请稍后重试");
 }
 
-QCoro::Task<std::optional<QString>> askForMessage(QPointer<QWidget> context,
-                                                  FriendCandidate candidate)
+QCoro::Task<> openContacts(QPointer<QWidget> context)
 {
-    if (!context)
-        co_return std::nullopt;
-    const QString name = userName(context, candidate.nickname,
-                                  UserNameQuery{.userId = QString::number(candidate.id)})
-                             .trimmed();
-    QCoro::Task<std::optional<QString>> dialog = showFriendRequestDialog(
-        context, name.isEmpty() ? QStringLiteral("Sorv 用户") : name, candidate.avatarUrl);
-    const std::optional<QString> message = co_await dialog;
-    co_return message;
+    co_await GuardedNavigation::pushGuarded(context, AppRoutes::contactFriends);
 }
 
 } // namespace
@@ -92,7 +88,7 @@ AddFriendPage::AddFriendPage(ProviderContainer &container, QString keyword, QWid
 {
     setObjectName(QStringLiteral("add_friend_page"));
     QPointer<QWidget> self(this);
-    m_actions->setRequestDialog(std::bind(askForMessage, self, std::placeholders::_1));
+    m_actions->setRequestDialog(std::bind(askFriendRequestMessage, self, std::placeholders::_1));
     connect(m_actions, &FriendCandidateActions::notice, this,
             [this](const QString &text) { OrvatToast::show(this, text); });
 
@@ -159,6 +155,16 @@ AddFriendPage::AddFriendPage(ProviderContainer &container, QString keyword, QWid
         sections->addWidget(section.box);
     };
     makeSection(*m_results, QStringLiteral("搜索结果"), QStringLiteral("add_friend_results"));
+    // Only where the platform can read an address book.
+    if (container.read(friendContactMatchingAvailableProvider)) {
+        MineSettingRowOptions entry;
+        entry.onTap = [this] {
+            spawn(openContacts(QPointer<QWidget>(this)), QStringLiteral("friend.contacts_entry"));
+        };
+        auto *row = new MineSettingRow(QStringLiteral("从通讯录添加"), std::move(entry), content);
+        row->setObjectName(QStringLiteral("friend_contacts_entry"));
+        sections->addWidget(row);
+    }
     makeSection(*m_recommendations, QStringLiteral("推荐好友"),
                 QStringLiteral("add_friend_recommendations"));
     m_results->box->hide();
@@ -304,7 +310,7 @@ void AddFriendPage::showSection(Section &section, const AsyncValue<CandidatePage
             delete tile;
         section.tileWidgets.clear();
         for (const FriendCandidate &candidate : std::as_const(items)) {
-            auto *tile = new FriendCandidateTile(candidate, m_actions, {}, section.box);
+            auto *tile = new FriendCandidateTile(candidate, m_actions, QString(), section.box);
             section.tiles->addWidget(tile);
             section.tileWidgets.append(tile);
         }

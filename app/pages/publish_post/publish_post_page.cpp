@@ -4,6 +4,8 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/image_viewer/image_preview_overlay.h"
+#include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/components/common/input/orvat_input_field.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/text/orvat_text_label.h"
@@ -181,7 +183,12 @@ void PublishPostPage::buildLayout()
 
     m_grid = new PostImageGrid(m_images, m_form);
     connect(m_grid, &PostImageGrid::sortRequested, this, [this] { sortImages(); });
+    connect(m_grid, &PostImageGrid::previewOpened, this, &PublishPostPage::openImagePreview);
     form->addWidget(m_grid);
+    // Shows a prepared picture full screen; it has no place of its own on the page.
+    m_preview = new OrvatImagePreview(QString(), nullptr, this);
+    m_preview->setObjectName(QStringLiteral("publish-image-preview"));
+    m_preview->hide();
 
     MineSettingRowOptions watermark;
     watermark.onTap = [this] { editWatermark(); };
@@ -345,6 +352,14 @@ ComposerImagesState PublishPostPage::composerImages() const
 ComposerPageGate PublishPostPage::pageGate() const
 {
     return {m_draftLoading || m_draftSaving, m_draftReadFailed, m_leaving, m_sessionChanged};
+}
+
+void PublishPostPage::openImagePreview(int index, const QStringList &urls)
+{
+    if (index < 0 || index >= urls.size())
+        return;
+    m_preview->setAddress(urls.at(index));
+    m_preview->open();
 }
 
 void PublishPostPage::askPreview()

@@ -26,6 +26,7 @@ class ComposerImageQueue;
 class MineInlineNotice;
 class MineSettingRow;
 class OrvatAppBarTextAction;
+class OrvatImagePreview;
 class OrvatSecondaryAppBar;
 class PostDraftStore;
 class PostImageGrid;
@@ -73,6 +74,8 @@ public:
     PublishPostTextEdit *textEdit() const { return m_text; }
     QLabel *counter() const { return m_counter; }
     PostImageGrid *imageGrid() const { return m_grid; }
+    // What a tapped prepared tile opens full screen.
+    OrvatImagePreview *imagePreview() const { return m_preview; }
     MineSettingRow *watermarkRow() const { return m_watermarkRow; }
     MineSettingRow *locationRow() const { return m_locationRow; }
     PublishLocationLine *locationLine() const { return m_locationLine; }
@@ -93,6 +96,8 @@ public:
     void removeTopic(qint64 id);
     void editWatermark();
     void sortImages();
+    // The prepared picture at `index` of `urls` full screen.
+    void openImagePreview(int index, const QStringList &urls);
     void restoreDraft();
     void deleteUnreadableDraft();
 
@@ -178,6 +183,7 @@ private:
     PublishPostTextEdit *m_text = nullptr;
     QLabel *m_counter = nullptr;
     PostImageGrid *m_grid = nullptr;
+    OrvatImagePreview *m_preview = nullptr;
     MineSettingRow *m_watermarkRow = nullptr;
     QPushButton *m_retryPrepare = nullptr;
     QLabel *m_previewNote = nullptr;

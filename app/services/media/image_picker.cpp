@@ -156,14 +156,19 @@ QCoro::Task<QList<PickedImage>> FileSelectorImagePicker::pickImages(ImagePickReq
                                                                     int limit)
 {
     QList<PickedImage> images;
-    if (limit <= 0)
-        co_return images;
-    const FileSelector selector = m_selector;
-    const OpenFilesRequest dialog = imageDialog(true);
-    const QStringList paths = co_await selector.openFiles(dialog);
-    for (const QString &path : paths.mid(0, limit))
+    const QStringList paths = co_await chooseImageFiles(m_selector, limit);
+    for (const QString &path : paths)
         images.append(co_await readPicked(path, request));
     co_return images;
+}
+
+QCoro::Task<QStringList> chooseImageFiles(FileSelector selector, int limit)
+{
+    if (limit <= 0)
+        co_return QStringList();
+    const OpenFilesRequest dialog = imageDialog(true);
+    const QStringList paths = co_await selector.openFiles(dialog);
+    co_return paths.mid(0, limit);
 }
 
 std::shared_ptr<ImagePicker> makeImagePicker(Ref &ref)

@@ -89,6 +89,11 @@ private:
     FileSelector m_selector;
 };
 
+// Up to `limit` files chosen in the image panel of `selector` (several at
+// once), not read: for a caller that reads each itself and skips one that is
+// no image instead of failing them all. Empty when the user cancelled.
+QCoro::Task<QStringList> chooseImageFiles(FileSelector selector, int limit);
+
 std::shared_ptr<ImagePicker> makeImagePicker(Ref &ref);
 inline const Provider<std::shared_ptr<ImagePicker>> imagePickerProvider(makeImagePicker);
 

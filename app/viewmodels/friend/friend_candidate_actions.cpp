@@ -80,6 +80,23 @@ QCoro::Task<> FriendCandidateActions::activate(FriendCandidate candidate)
     return nothing();
 }
 
+QCoro::Task<> FriendCandidateActions::openProfile(FriendCandidate candidate)
+{
+    if (!m_contactList || !m_openProfile || !isActive())
+        return nothing();
+    return visitProfile(QPointer<FriendCandidateActions>(this), std::move(candidate));
+}
+
+QCoro::Task<> FriendCandidateActions::visitProfile(QPointer<FriendCandidateActions> self,
+                                                   FriendCandidate candidate)
+{
+    co_await self->m_openProfile(candidate.id);
+    if (!self || !self->isActive())
+        co_return;
+    self->dropOverride(candidate.id);
+    emit self->returned(candidate.id);
+}
+
 void FriendCandidateActions::dropOverride(qint64 candidateId)
 {
     if (m_overrides.remove(candidateId))

@@ -35,6 +35,8 @@ public:
     using RequestDialog =
         std::function<QCoro::Task<std::optional<QString>>(const FriendCandidate &)>;
     using OpenRequests = std::function<QCoro::Task<>()>;
+    // Opens the profile of a user and resolves when the user came back.
+    using OpenProfile = std::function<QCoro::Task<>(qint64 userId)>;
 
     FriendCandidateActions(ProviderContainer &container, bool contactList,
                            QObject *parent = nullptr);
@@ -42,6 +44,10 @@ public:
 
     void setRequestDialog(RequestDialog dialog) { m_dialog = std::move(dialog); }
     void setOpenRequests(OpenRequests open) { m_openRequests = std::move(open); }
+    void setOpenProfile(OpenProfile open) { m_openProfile = std::move(open); }
+
+    // The address-book list, whose cards open profiles.
+    bool isContactList() const { return m_contactList; }
 
     bool isActive() const;
     bool isBusy(qint64 candidateId) const { return m_busy.contains(candidateId); }
@@ -49,6 +55,9 @@ public:
     FriendCandidateButton buttonFor(const FriendCandidate &candidate) const;
     // The relationship button was pressed.
     QCoro::Task<> activate(FriendCandidate candidate);
+    // The card of an address-book match was pressed: the profile, and after
+    // the return the service's state again (returned()).
+    QCoro::Task<> openProfile(FriendCandidate candidate);
     // After a return from elsewhere: the service's state counts again.
     void dropOverride(qint64 candidateId);
 
@@ -56,13 +65,15 @@ signals:
     void changed(qint64 candidateId);
     void relationshipChanged(qint64 candidateId, const QString &state);
     void notice(const QString &text);
-    // Back from the requests page (address-book list).
+    // Back from the requests page or a profile (address-book list).
     void returned(qint64 candidateId);
 
 private:
     static QCoro::Task<> accept(QPointer<FriendCandidateActions> self, FriendCandidate candidate);
     static QCoro::Task<> add(QPointer<FriendCandidateActions> self, FriendCandidate candidate);
     static QCoro::Task<> openRequests(QPointer<FriendCandidateActions> self,
+                                      FriendCandidate candidate);
+    static QCoro::Task<> visitProfile(QPointer<FriendCandidateActions> self,
                                       FriendCandidate candidate);
     void setBusy(qint64 candidateId, bool busy);
     void report(qint64 candidateId, const QString &state);
@@ -73,6 +84,7 @@ private:
     CancellationToken m_token;
     RequestDialog m_dialog;
     OpenRequests m_openRequests;
+    OpenProfile m_openProfile;
     QSet<qint64> m_busy;
     QHash<qint64, QString> m_overrides;
 };

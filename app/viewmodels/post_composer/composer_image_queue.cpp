@@ -2,6 +2,7 @@
 
 #include "app/core/errors/api_exception.h"
 #include "app/core/errors/format_exception.h"
+#include "app/core/platform/platform_providers.h"
 #include "app/services/media/image_picker.h"
 #include "framework/async/spawn.h"
 
@@ -22,12 +23,14 @@ ImagePickRequest postImageRequest()
     return {QSize(1920, std::numeric_limits<int>::max()), 88};
 }
 
-QCoro::Task<QList<PostPickedFile>> pickWith(std::shared_ptr<ImagePicker> picker, int limit)
+// The files as chosen, unread: the queue reads each, so one that is no
+// picture is counted and skipped while the others are added.
+QCoro::Task<QList<PostPickedFile>> chooseFiles(FileSelector selector, int limit)
 {
-    const QList<PickedImage> picked = co_await picker->pickImages(postImageRequest(), limit);
+    const QStringList paths = co_await chooseImageFiles(selector, limit);
     QList<PostPickedFile> files;
-    for (const PickedImage &image : picked)
-        files.append({QString(), image.name, image.bytes, image.mimeType});
+    for (const QString &path : paths)
+        files.append({path, QString(), std::nullopt, std::nullopt});
     co_return files;
 }
 
@@ -65,8 +68,8 @@ QCoro::Task<> nothingToDo()
 
 PostImagePickFunction makePostImagePicker(Ref &ref)
 {
-    std::shared_ptr<ImagePicker> picker = ref.read(imagePickerProvider);
-    return [picker](int limit) { return pickWith(picker, limit); };
+    const FileSelector selector(ref.read(engineMessengerProvider));
+    return [selector](int limit) { return chooseFiles(selector, limit); };
 }
 
 ComposerImageQueue::ComposerImageQueue(std::shared_ptr<ImageUploadRepository> uploads,

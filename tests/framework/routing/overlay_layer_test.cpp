@@ -157,6 +157,43 @@ TEST_F(OverlayLayerTest, AModalThatMustBeAnsweredSwallowsTheBackAction)
     EXPECT_FALSE(layer->handleBack());
 }
 
+TEST_F(OverlayLayerTest, AModalWithADismissRuleIsAskedInsteadOfGoing)
+{
+    QSignalSpy belowClicked(below, &QPushButton::clicked);
+    QPointer<OverlayEntry> entry = layer->insert(fixedButton("ok"), OverlayOptions::modal());
+    const auto outcome = test::watch(entry->result());
+    int asked = 0;
+    bool allowed = false;
+    entry->setDismissRequestHandler([&] {
+        ++asked;
+        if (allowed)
+            entry->dismiss();
+    });
+
+    // Refused: the barrier click and the back action are used up, the modal stays.
+    clickAt(corner);
+    EXPECT_TRUE(layer->handleBack());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(outcome->done);
+    EXPECT_EQ(belowClicked.count(), 0);
+
+    // Allowed: the rule itself lets it go, and a gone entry is not asked again.
+    allowed = true;
+    EXPECT_TRUE(layer->handleBack());
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(outcome->done);
+    EXPECT_FALSE(layer->handleBack());
+    EXPECT_EQ(asked, 3);
+
+    // The content's own close never asks.
+    OverlayEntry *second = layer->insert(fixedButton("ok"), OverlayOptions::modal());
+    second->setDismissRequestHandler([&] { ++asked; });
+    const auto secondOutcome = test::watch(second->result());
+    second->dismiss(QString("ok"));
+    EXPECT_TRUE(secondOutcome->done);
+    EXPECT_EQ(asked, 3);
+}
+
 TEST_F(OverlayLayerTest, TabStaysInsideTheModal)
 {
     auto *content = new QWidget;

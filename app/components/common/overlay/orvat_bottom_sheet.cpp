@@ -106,7 +106,7 @@ void OrvatBottomSheet::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     m_dragging = false;
     if (progress() < 1.0 - closeDragFraction)
-        close();
+        requestClose();
     else if (progress() < 1.0)
         settleOpen();
 }

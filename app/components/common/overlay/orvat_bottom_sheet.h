@@ -10,7 +10,8 @@ class OrvatSheetSurface;
 // edge over a dimmed window, at most 640 wide (centred on wide windows) and
 // at most a fraction of the window's height (its content scrolls beyond).
 // It closes with Escape, a click on the barrier, or a drag down by more than
-// a third of its height; a shorter drag lets it spring back.
+// a third of its height; a shorter drag lets it spring back. With a
+// dismiss-request handler those ask the content instead.
 class OrvatBottomSheet : public OrvatOverlaySurface
 {
     Q_OBJECT

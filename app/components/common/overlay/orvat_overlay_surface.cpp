@@ -58,6 +58,8 @@ QCoro::Task<std::any> OrvatOverlaySurface::present(const QWidget *context,
 void OrvatOverlaySurface::attach(OverlayEntry *entry, const QString &barrierLabel)
 {
     m_entry = entry;
+    if (m_dismissRequest)
+        entry->setDismissRequestHandler(m_dismissRequest);
     connect(entry, &OverlayEntry::dismissed, this, [this] {
         m_animation.stop();
         if (!m_closing) {
@@ -124,6 +126,26 @@ void OrvatOverlaySurface::close(std::any value)
     animateTo(0.0, m_transition.close, m_transition.closeCurve);
     // Waiters resume inside complete(); nothing of this object is touched after it.
     result.complete(std::move(value));
+}
+
+void OrvatOverlaySurface::setDismissRequestHandler(std::function<void()> handler)
+{
+    m_dismissRequest = std::move(handler);
+    if (m_entry)
+        m_entry->setDismissRequestHandler(m_dismissRequest);
+}
+
+void OrvatOverlaySurface::requestClose()
+{
+    if (m_closing || m_result.isDone())
+        return;
+    if (!m_dismissRequest) {
+        close();
+        return;
+    }
+    settleOpen();
+    const std::function<void()> handler = m_dismissRequest;
+    handler();
 }
 
 void OrvatOverlaySurface::animateTo(qreal target, std::chrono::milliseconds duration,
@@ -201,7 +223,7 @@ bool OrvatOverlaySurface::eventFilter(QObject *watched, QEvent *event)
         const bool onBarrier =
             !visibleRect().translated(pos()).contains(mouse->position().toPoint());
         if (onBarrier && mouse->button() != Qt::BackButton && mouse->button() != Qt::ForwardButton)
-            close();
+            requestClose();
         // The frame still takes the event, so nothing below sees it.
     }
     return QWidget::eventFilter(watched, event);
@@ -214,6 +236,17 @@ bool popOverlay(const QWidget *widget, std::any value)
             if (surface->isClosing())
                 return false;
             surface->close(std::move(value));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool setOverlayDismissRequestHandler(const QWidget *widget, std::function<void()> handler)
+{
+    for (QWidget *w = const_cast<QWidget *>(widget); w; w = w->parentWidget()) {
+        if (auto *surface = qobject_cast<OrvatOverlaySurface *>(w)) {
+            surface->setDismissRequestHandler(std::move(handler));
             return true;
         }
     }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <any>
 #include <chrono>
+#include <functional>
 
 namespace orvat {
 
@@ -38,6 +39,11 @@ public:
     // Settles the result with `value` and plays the closing transition. Only
     // the first call counts.
     void close(std::any value = {});
+    // What a dismissal the user asks for does (a barrier click or the back
+    // action the options allow, a sheet dragged down): with a handler, the
+    // handler runs instead and the content closes the surface, or not, by its
+    // own rule (a draft that would be lost asks first).
+    void setDismissRequestHandler(std::function<void()> handler);
     bool isClosing() const { return m_closing; }
     // Presented, not closing, and the top modal of its layer.
     bool isCurrent() const;
@@ -81,6 +87,9 @@ protected:
     // progress at once, or animates it back to fully shown.
     void setProgress(qreal progress);
     void settleOpen();
+    // The user asked to close: the dismiss-request handler (the surface
+    // settles open first), else close().
+    void requestClose();
 
 private:
     void attach(OverlayEntry *entry, const QString &barrierLabel);
@@ -95,6 +104,7 @@ private:
     bool m_barrierDismissible = false;
     bool m_closing = false;
     std::any m_closeValue; // what close() was given, for a dismissal it causes
+    std::function<void()> m_dismissRequest;
     qreal m_progress = 0;
     Transition m_transition;
     AnimationClock m_fallbackClock;
@@ -104,5 +114,8 @@ private:
 // Closes the surface around `widget` with `value`, as an action of a dialog or
 // sheet does. False when `widget` is in no open surface.
 bool popOverlay(const QWidget *widget, std::any value = {});
+// Sets the dismiss-request handler of the surface around `widget` (see
+// OrvatOverlaySurface::setDismissRequestHandler). False when there is none.
+bool setOverlayDismissRequestHandler(const QWidget *widget, std::function<void()> handler);
 
 } // namespace orvat

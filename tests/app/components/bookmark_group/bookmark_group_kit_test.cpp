@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -326,6 +327,46 @@ TEST_F(BookmarkNameEditorTest, EscapeAsksOnlyWhenTheNameChanged)
     ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
     EXPECT_FALSE(dialog());
     EXPECT_EQ(server.count("POST", kCommands), 0);
+}
+
+TEST_F(BookmarkNameEditorTest, AClickBesideOrBackClosesAnUntouchedEditorAndAsksForAChangedOne)
+{
+    const QPoint beside(20, 20);
+    struct Gesture
+    {
+        const char *what;
+        Qt::MouseButton button;
+    };
+    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
+                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+        SCOPED_TRACE(g.what);
+        const BookmarkGroup group{QStringLiteral("g1"), QStringLiteral("旅行"), std::nullopt};
+        ASSERT_TRUE(open(group));
+        QSignalSpy pageClicks(page, &QAbstractButton::clicked);
+        clickAt(beside, g.button);
+        ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
+        EXPECT_FALSE(dialog()) << "nothing to lose: no question";
+        EXPECT_EQ(pageClicks.count(), 0) << "the click stays with the sheet";
+
+        BookmarkNameEditor *editor = open(group);
+        ASSERT_TRUE(editor);
+        editor->field()->setText(QStringLiteral("旅行记"));
+        clickAt(beside, g.button);
+        advance(300ms);
+        ASSERT_TRUE(dialog());
+        EXPECT_EQ(dialogTitle(), QStringLiteral("放弃未保存的名称？"));
+        qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 继续编辑
+        finishTransitions();
+        EXPECT_FALSE(closed());
+        EXPECT_EQ(editor->field()->text(), QStringLiteral("旅行记"));
+
+        clickAt(beside, g.button);
+        advance(300ms);
+        ASSERT_TRUE(dialog());
+        qobject_cast<QPushButton *>(dialog()->actions()[1])->click(); // 离开页面
+        ASSERT_TRUE(test::waitUntil([&] { return closed(); }));
+        EXPECT_EQ(server.count("POST", kCommands), 0);
+    }
 }
 
 TEST_F(BookmarkNameEditorTest, AnotherAccountClosesTheEditorWithoutSaving)

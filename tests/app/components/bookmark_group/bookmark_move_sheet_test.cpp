@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -310,6 +311,54 @@ TEST_F(BookmarkMoveSheetTest, EscapeWithNothingPendingClosesAtOnceAndAnotherAcco
     container->read(testIdentityProvider.notifier())
         .setState(SessionIdentity{2, QStringLiteral("43")});
     ASSERT_TRUE(closes(*second));
+}
+
+TEST_F(BookmarkMoveSheetTest, ItLeavesThePageInViewAndAClickBesideOrBackFollowsItsPopRule)
+{
+    const QPoint beside(20, 20);
+    const QColor pageColour = window.grab().toImage().pixelColor(beside);
+    auto first = open(relation(std::nullopt), true);
+    finishTransitions();
+    EXPECT_EQ(window.grab().toImage().pixelColor(beside), pageColour) << "a clear barrier";
+
+    struct Gesture
+    {
+        const char *what;
+        Qt::MouseButton button;
+    };
+    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
+                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+        SCOPED_TRACE(g.what);
+        auto shown = sheet() ? std::move(first) : open(relation(std::nullopt), true);
+        // Nothing pending: it closes at once, and the page below feels nothing.
+        QSignalSpy pageClicks(page, &QAbstractButton::clicked);
+        clickAt(beside, g.button);
+        ASSERT_TRUE(closes(*shown));
+        EXPECT_FALSE(dialog());
+        EXPECT_EQ(pageClicks.count(), 0);
+    }
+
+    // A move without a settled outcome: both ask before the sheet goes.
+    auto pending = open(relation(std::nullopt), true);
+    leaveAMovePending();
+    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
+                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+        SCOPED_TRACE(g.what);
+        clickAt(beside, g.button);
+        advance(300ms);
+        ASSERT_TRUE(dialog());
+        EXPECT_EQ(qobject_cast<QLabel *>(dialog()->titleWidget())->text(),
+                  QStringLiteral("离开结果核对？"));
+        qobject_cast<QPushButton *>(dialog()->actions().first())->click(); // 继续编辑
+        finishTransitions();
+        EXPECT_FALSE(pending->done());
+        ASSERT_TRUE(sheet());
+    }
+    clickAt(beside, Qt::BackButton);
+    advance(300ms);
+    ASSERT_TRUE(dialog());
+    qobject_cast<QPushButton *>(dialog()->actions().last())->click(); // 离开页面
+    ASSERT_TRUE(closes(*pending));
 }
 
 } // namespace

@@ -223,6 +223,53 @@ TEST_F(HomeActivityBannerTest, ALongTitleIsCutToTwoLinesAndTheCarouselIsNeverLow
     EXPECT_LE(carousel->page(0)->titleRect().right(), carousel->page(0)->dotsRect().left());
 }
 
+TEST_F(HomeActivityBannerTest, APageChangeMovesTheDotsAndCrossFadesThePillLinearlyIn180Ms)
+{
+    show(3, 0);
+    HomeBannerPage *first = carousel->page(0);
+    ASSERT_NE(first, nullptr);
+    const auto look = [](HomeBannerPage *page, int dot) {
+        const HomeBannerPage::DotLook d = page->dot(dot);
+        return std::pair(d.width, d.opacity);
+    };
+    EXPECT_EQ(look(first, 0), std::pair(20.0, 1.0));
+    EXPECT_EQ(look(first, 1), std::pair(6.0, 0.54));
+    EXPECT_EQ(first->counterText(), QStringLiteral("1/3"));
+    EXPECT_EQ(first->counterFade(), 1.0);
+
+    // To the second page: the dots and the pill start from where they were.
+    carousel->setBanners(banners(3), 1);
+    ASSERT_EQ(carousel->currentPage(), 1);
+    EXPECT_EQ(first->counterText(), QStringLiteral("2/3"));
+    EXPECT_EQ(first->pill()->objectName(), QStringLiteral("banner-page-1"));
+    EXPECT_EQ(first->counterFade(), 0.0);
+    EXPECT_EQ(look(first, 0), std::pair(20.0, 1.0));
+    EXPECT_EQ(look(first, 1), std::pair(6.0, 0.54));
+
+    // Linear: the share of the way is the share of the time (frames come every 16 ms).
+    advance(48ms);
+    const qreal third = 48.0 / 180.0;
+    EXPECT_NEAR(first->counterFade(), third, 1e-9);
+    EXPECT_NEAR(first->dot(0).width, 20 - 14 * third, 1e-9);
+    EXPECT_NEAR(first->dot(1).width, 6 + 14 * third, 1e-9);
+    EXPECT_NEAR(first->dot(1).opacity, 0.54 + 0.46 * third, 1e-9);
+    EXPECT_EQ(first->dot(2).width, 6.0) << "the others stay";
+    EXPECT_NEAR(first->dot(0).width + first->dot(1).width + first->dot(2).width, 32.0, 1e-9)
+        << "the row keeps its width";
+    test::saveSnapshots(*carousel, QStringLiteral("home_banner_changing_page"));
+
+    advance(150ms);
+    EXPECT_EQ(first->counterFade(), 1.0);
+    EXPECT_EQ(look(first, 0), std::pair(6.0, 0.54));
+    EXPECT_EQ(look(first, 1), std::pair(20.0, 1.0));
+    HomeBannerPage *second = carousel->page(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(look(second, 1), std::pair(20.0, 1.0)) << "every page shows the page in view";
+    EXPECT_EQ(second->counterText(), QStringLiteral("2/3"));
+    QAccessibleInterface *pill = QAccessible::queryAccessibleInterface(second->pill());
+    EXPECT_EQ(pill->text(QAccessible::Name), QStringLiteral("2/3"));
+}
+
 TEST(HomeActivityBannerDecode, CacheWidthFollowsTheWidthAndThePixelRatioWithinBounds)
 {
     struct Case
@@ -233,8 +280,8 @@ TEST(HomeActivityBannerDecode, CacheWidthFollowsTheWidthAndThePixelRatioWithinBo
         int expected;
     };
     const Case cases[] = {
-        {390, 1.0, 1280, 390},  {390, 2.0, 1280, 780},   {390, 1.25, 1280, 488},
-        {1500, 2.0, 1280, 2048}, {0, 1.0, 1280, 1280},   {-1, 2.0, 1280, 2048},
+        {390, 1.0, 1280, 390},   {390, 2.0, 1280, 780},   {390, 1.25, 1280, 488},
+        {1500, 2.0, 1280, 2048}, {0, 1.0, 1280, 1280},    {-1, 2.0, 1280, 2048},
         {0, 1.0, 0, 1},          {3000, 1.0, 1280, 2048},
     };
     for (const Case &c : cases) {

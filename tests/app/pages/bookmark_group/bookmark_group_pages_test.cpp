@@ -6,6 +6,7 @@
 #include "app/components/bookmark_group/bookmark_navigation_row.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
+#include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/pages/bookmark_group/bookmark_detail_row_widget.h"
 #include "app/pages/bookmark_group/bookmark_group_detail_page.h"
 #include "app/pages/bookmark_group/bookmark_group_management_page.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace orvat {
@@ -275,6 +277,47 @@ TEST(BookmarkGroupManagementPage, OrdersTheDraftAndAsksBeforeDroppingIt)
         screen.server.requestsTo("POST", QStringLiteral("/api/v1/me/bookmark-groups/commands"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].jsonBody()["ordered_ids"], json::array({"g3", "g2", "g1"}));
+}
+
+TEST(BookmarkGroupPages, APullPastTheTopOfTheOverviewOrTheManagementPageReadsTheGroupsAgain)
+{
+    struct Case
+    {
+        const char *location;
+        std::function<OrvatPullRefreshArea *(QWidget &)> area;
+        std::function<int(QWidget &)> shownGroups;
+    };
+    const Case cases[] = {
+        {"/mine/bookmark-groups",
+         [](QWidget &w) { return w.findChild<BookmarkGroupsPage *>()->pullArea(); },
+         [](QWidget &w) { return int(w.findChild<BookmarkGroupsPage *>()->groupRows().size()); }},
+        {"/mine/bookmark-groups/manage",
+         [](QWidget &w) { return w.findChild<BookmarkGroupManagementPage *>()->pullArea(); },
+         [](QWidget &w) {
+             return int(w.findChild<BookmarkGroupManagementPage *>()->cards().size());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        BookmarkScreen screen(QString::fromLatin1(c.location));
+        ASSERT_TRUE(screen.waitFor([&] { return c.shownGroups(screen.window()) == 3; }));
+        screen.settle();
+        const int reads = screen.server.count("GET", kGroups);
+        screen.world->groups.push_back({{"id", "g4"}, {"name", "新分组"}, {"count", 0}});
+
+        OrvatPullRefreshArea *area = c.area(screen.window());
+        ASSERT_TRUE(area);
+        QWidget *viewport = area->viewport();
+        for (int notch = 0; notch < 3; ++notch) {
+            const QPointF at = viewport->rect().center();
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+        ASSERT_TRUE(screen.waitFor([&] { return c.shownGroups(screen.window()) == 4; }));
+        screen.settle();
+        EXPECT_EQ(screen.server.count("GET", kGroups), reads + 1) << "one pull, one read";
+    }
 }
 
 TEST(BookmarkGroupDetailPage, ReadsEachViewFromItsOwnList)

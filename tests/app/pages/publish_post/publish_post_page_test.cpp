@@ -1,11 +1,15 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/buttons/thumbnail_remove_button.h"
+#include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
+#include "app/components/post_composer/post_image_grid.h"
+#include "app/components/post_composer/post_image_tile.h"
 #include "app/pages/publish_post/publish_location_picker.h"
 #include "app/pages/publish_post/publish_post_rows.h"
 #include "app/pages/publish_post/publish_post_text_edit.h"
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,8 +38,8 @@ using nlohmann::json;
 
 namespace {
 
-const QString kActivity = QStringLiteral(
-    "/publish?activity_id=9&activity_topic_id=1&activity_topic_name=%E5%9F%8E%E5%B8%82%E6%BC%AB%E6%AD%A5");
+const QString kActivity = QStringLiteral("/publish?activity_id=9&activity_topic_id=1&activity_"
+                                         "topic_name=%E5%9F%8E%E5%B8%82%E6%BC%AB%E6%AD%A5");
 const QString kUploads = QStringLiteral("/api/v2/post-images");
 
 PostDraftScope scopeOf(const PublishScreen &screen)
@@ -128,9 +133,8 @@ TEST(PublishPostPage, ARestoredDraftPutsTheActivityTopicFirstWithoutADuplicate)
 {
     PublishScreen screen(kActivity, [](PublishScreen &s) {
         seed(s, personalScope(std::nullopt, 9, 1),
-             draftWith(QStringLiteral("周末去走走"),
-                       {PostDraftTopic{1, QStringLiteral("城市漫步")},
-                        PostDraftTopic{2, QStringLiteral("咖啡")}}));
+             draftWith(QStringLiteral("周末去走走"), {PostDraftTopic{1, QStringLiteral("城市漫步")},
+                                                      PostDraftTopic{2, QStringLiteral("咖啡")}}));
     });
     ASSERT_TRUE(screen.waitReady());
     PublishPostPage *page = screen.composer();
@@ -162,7 +166,8 @@ TEST(PublishPostPage, LeavingWithEditsAsksWithTheTextThatFitsTheImages)
     dialog = screen.dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(screen.dialogText(dialog),
-              QStringLiteral("图片仍在上传。草稿保存在本机，退出将停止后续上传，恢复时继续处理未完成图片。"));
+              QStringLiteral(
+                  "图片仍在上传。草稿保存在本机，退出将停止后续上传，恢复时继续处理未完成图片。"));
 
     // "放弃" clears the stored draft and leaves.
     screen.press(dialog, QStringLiteral("放弃"));
@@ -364,8 +369,7 @@ TEST(PublishPostPage, ACreatorComposerHasNoCommunityOrActivityButItsDraftScopeKe
     EXPECT_FALSE(page->communityId());
     EXPECT_TRUE(page->topics().isEmpty());
     EXPECT_FALSE(page->hasEdits());
-    EXPECT_EQ(scopeOf(screen),
-              personalScope(5, 9, 1, QStringLiteral("creator")));
+    EXPECT_EQ(scopeOf(screen), personalScope(5, 9, 1, QStringLiteral("creator")));
 
     // A text work goes out as the creator's, with no community and no activity.
     screen.server.on("POST", QStringLiteral("/api/v1/posts"),
@@ -374,7 +378,8 @@ TEST(PublishPostPage, ACreatorComposerHasNoCommunityOrActivityButItsDraftScopeKe
     ASSERT_TRUE(page->publishAction()->isEnabled());
     QTest::mouseClick(page->publishAction(), Qt::LeftButton);
     ASSERT_TRUE(screen.waitFor([&] { return screen.location() == QStringLiteral("/posts/77"); }));
-    const json body = screen.server.requestsTo("POST", QStringLiteral("/api/v1/posts")).first().jsonBody();
+    const json body =
+        screen.server.requestsTo("POST", QStringLiteral("/api/v1/posts")).first().jsonBody();
     EXPECT_EQ(body.value("post_type", ""), "creator");
     EXPECT_FALSE(body.contains("community_id") && !body["community_id"].is_null());
     EXPECT_FALSE(body.contains("activity_id") && !body["activity_id"].is_null());
@@ -418,4 +423,77 @@ TEST(PublishPostPage, RendersEmptyAndWithImagesAndTopics)
     EXPECT_TRUE(page->watermarkRow()->isVisible());
     EXPECT_EQ(page->counter()->text(), QStringLiteral("15/5000"));
     saveSnapshots(screen.window(), QStringLiteral("publish_with_images"));
+}
+
+TEST(PublishPostPage, AFileThatIsNoPictureIsCountedAndSkippedWhileTheOthersAreAdded)
+{
+    PublishScreen screen;
+    ASSERT_TRUE(screen.waitReady());
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char *name : {"a.png", "notes.txt", "b.png", "c.png"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(name).endsWith(".txt")
+                       ? QByteArray("周末去西湖")
+                       : pickedPng(QString::fromLatin1(name)).bytes.value());
+        paths << path;
+    }
+    *screen.usesFilePanel = true;
+    screen.engine.fileSelector().choosePaths(QStringLiteral("openFiles"), paths);
+    screen.composer()->imageGrid()->addTile()->click();
+    ComposerImageQueue &images = screen.composer()->images();
+    ASSERT_TRUE(screen.waitFor([&] { return images.count() == 3 && !images.isPicking(); }));
+    QStringList names;
+    for (const ComposerImage &image : images.images())
+        names << image.fileName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png"),
+                                  QStringLiteral("c.png")}));
+    EXPECT_EQ(screen.toast(), QStringLiteral("1 张图片读取失败，请重新选择"));
+
+    // Only a failure of the picker itself blames the permission.
+    screen.engine.fileSelector().answerNext(QStringLiteral("openFiles"), QStringLiteral("broken"));
+    screen.composer()->imageGrid()->addTile()->click();
+    ASSERT_TRUE(screen.waitFor(
+        [&] { return screen.toast() == QStringLiteral("无法读取所选图片，请检查相册权限"); }));
+    EXPECT_EQ(images.count(), 3);
+}
+
+TEST(PublishPostPage, APreparedTileOpensItsPictureFullScreen)
+{
+    PublishScreen screen;
+    ASSERT_TRUE(screen.waitReady());
+    const QString origin = screen.server.origin();
+    screen.server.on(
+        "POST", QStringLiteral("/api/v2/post-publications/prepare"),
+        [origin](const RecordedRequest &request) {
+            json urls = json::array();
+            const std::size_t count = request.jsonBody()["source_ids"].size();
+            for (std::size_t i = 0; i < count; ++i)
+                urls.push_back((origin + QStringLiteral("/prepared/%1.png").arg(i)).toStdString());
+            return FakeReply::envelope({{"id", "pub-1"}, {"state", "ready"}, {"image_urls", urls}});
+        });
+    screen.picks->append({pickedPng(QStringLiteral("a.png")), pickedPng(QStringLiteral("b.png"))});
+    spawn(screen.composer()->images().pickImages(), QStringLiteral("test.pick"));
+    ASSERT_TRUE(screen.waitFor([&] { return screen.server.heldCount() == 2; }));
+    ASSERT_TRUE(screen.server.release(FakeReply::envelope({{"source_id", "src-a"}})));
+    ASSERT_TRUE(screen.server.release(FakeReply::envelope({{"source_id", "src-b"}})));
+    PostImageGrid *grid = screen.composer()->imageGrid();
+    ASSERT_TRUE(screen.waitFor([&] {
+        const QList<PostImageTile *> tiles = grid->tiles();
+        return tiles.size() == 2 && tiles[1]->previewImage() &&
+               tiles[1]->previewImage()->isVisibleTo(tiles[1]);
+    }));
+
+    QTest::mouseClick(grid->tiles()[1], Qt::LeftButton);
+    ImagePreviewOverlay *preview = nullptr;
+    ASSERT_TRUE(screen.waitFor([&] {
+        screen.advance(std::chrono::milliseconds(50));
+        preview = screen.window().findChild<ImagePreviewOverlay *>();
+        return preview != nullptr;
+    }));
+    ASSERT_NE(preview->image(), nullptr);
+    EXPECT_EQ(preview->image()->address(), origin + QStringLiteral("/prepared/1.png"));
+    EXPECT_EQ(screen.composer()->images().count(), 2) << "a tap on a picture changes nothing";
 }

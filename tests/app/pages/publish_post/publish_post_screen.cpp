@@ -1,7 +1,7 @@
 #include "publish_post_screen.h"
 
-#include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/publish_post/publish_post_text_edit.h"
 #include "engine/engine_host.h"
@@ -79,8 +79,8 @@ PostPickedFile pickedPng(const QString &name, QColor color)
                           QStringLiteral("image/png")};
 }
 
-PublishScreen::PublishScreen(const QString &location,
-                             std::function<void(PublishScreen &)> prepare, QSize size)
+PublishScreen::PublishScreen(const QString &location, std::function<void(PublishScreen &)> prepare,
+                             QSize size)
 {
     server.on("GET", QStringLiteral("/api/v2/me/post-watermark"),
               FakeReply::envelope({{"eligible", true},
@@ -97,23 +97,29 @@ PublishScreen::PublishScreen(const QString &location,
                                                {{"id", 3}, {"name", "摄影"}},
                                                {{"id", 4}, {"name", "读书"}}})));
     auto pickState = picks;
+    auto filePanel = usesFilePanel;
     std::shared_ptr<PostDraftStore> drafts = store;
-    build({postDraftStoreProvider.overrideWithValue(drafts),
-           postImagePickerProvider.overrideWithValue(PostImagePickFunction(
-               [pickState](int limit) { return answerPick(pickState, limit); })),
-           appLifecycleProvider.overrideWithValue(engine.host().lifecycle())},
-          [](ProviderContainer &c) {
-              return std::vector<RouteEntry>{
-                  Route{.path = QStringLiteral("/publish"),
-                        .builder =
-                            [&c](const RouteState &state) {
-                                return new PublishPostPage(c, PublishPostArgs::fromRoute(state));
-                            }},
-                  Route{.path = QStringLiteral("/posts/:post_id"), .builder = labelPage},
-                  Route{.path = QStringLiteral("/discover"), .builder = labelPage},
-              };
-          },
-          size);
+    build(
+        {postDraftStoreProvider.overrideWithValue(drafts),
+         postImagePickerProvider.overrideWith([pickState, filePanel](Ref &ref) {
+             const PostImagePickFunction panel = makePostImagePicker(ref);
+             return PostImagePickFunction([pickState, filePanel, panel](int limit) {
+                 return *filePanel ? panel(limit) : answerPick(pickState, limit);
+             });
+         }),
+         appLifecycleProvider.overrideWithValue(engine.host().lifecycle())},
+        [](ProviderContainer &c) {
+            return std::vector<RouteEntry>{
+                Route{.path = QStringLiteral("/publish"),
+                      .builder =
+                          [&c](const RouteState &state) {
+                              return new PublishPostPage(c, PublishPostArgs::fromRoute(state));
+                          }},
+                Route{.path = QStringLiteral("/posts/:post_id"), .builder = labelPage},
+                Route{.path = QStringLiteral("/discover"), .builder = labelPage},
+            };
+        },
+        size);
     open(location, [&] {
         if (prepare)
             prepare(*this);

@@ -49,6 +49,9 @@ public:
     // What the next picks answer, in order.
     std::shared_ptr<QList<QList<PostPickedFile>>> picks =
         std::make_shared<QList<QList<PostPickedFile>>>();
+    // Set: picks come from the app's own file panel instead (the test
+    // engine's file selector, whose answers the test queues).
+    std::shared_ptr<bool> usesFilePanel = std::make_shared<bool>(false);
 
     PublishPostPage *composer() const { return page<PublishPostPage>(); }
     // Opens `location` again over the label page (after the composer left).
