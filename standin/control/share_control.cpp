@@ -10,7 +10,6 @@ void addShareControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("GET", QStringLiteral("/control/share/links"), Access::Public,
                [&context](const RouteContext &route) {
-                   refuseWebPages(route.request);
                    const Shares &shares = context.world.shares;
                    OrderedJson links = OrderedJson::array();
                    for (const CreatedShareLink &link : shares.allCreated()) {

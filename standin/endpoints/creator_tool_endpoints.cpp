@@ -47,12 +47,6 @@ OrderedJson textList(const QStringList &texts)
     return list;
 }
 
-void refuseWebPages(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
 // "If-Match" must be the current version in double quotes; anything else,
 // a missing header included, is a conflict the client resolves by reading again.
 void requireVersion(const Request &request, qint64 current, const QString &message)
@@ -289,7 +283,6 @@ public:
 
     Reply decideApplication(const RouteContext &route) const
     {
-        refuseWebPages(route.request);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = accountOf(fields.text("phone", 32));
@@ -313,7 +306,6 @@ public:
 
     Reply decideInterestChange(const RouteContext &route) const
     {
-        refuseWebPages(route.request);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = accountOf(fields.text("phone", 32));

@@ -151,7 +151,6 @@ public:
     // as another device would (a new version).
     Reply controlPreference(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = userOf(fields);
@@ -172,7 +171,6 @@ public:
     // `business_flags` false leaves that pair out of every answer.
     Reply controlPush(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = userOf(fields);
@@ -222,7 +220,6 @@ public:
     // for the next write of either preference.
     Reply controlWrites(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         if (fields.has("fail_next_write"))
@@ -240,12 +237,6 @@ public:
     }
 
 private:
-    static void refuseWebPages(const RouteContext &route)
-    {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    }
-
     // Copies a present boolean into `target`; true when one was given.
     static bool optionalFlag(const Fields &fields, const char *key, bool &target)
     {

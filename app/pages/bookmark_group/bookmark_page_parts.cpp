@@ -2,6 +2,7 @@
 
 #include "app/components/bookmark_group/bookmark_keyboard_back.h"
 #include "app/components/common/bars/orvat_busy_line.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -18,7 +19,7 @@ namespace orvat::bookmarkpage {
 
 QLabel *label(const QString &key, QWidget *parent, int size, int weight, bool secondary)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
