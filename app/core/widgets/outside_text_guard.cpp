@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHelpEvent>
-#include <QImage>
 #include <QToolTip>
 #include <QWidget>
 
@@ -27,28 +26,13 @@ QString toolTipAt(QWidget *widget, const QHelpEvent &help, QRect *area)
 
 OutsideTextGuard::OutsideTextGuard(QObject *parent)
     : QObject(parent)
-    , m_previousProvider(QTextDocument::defaultResourceProvider())
 {
-    QTextDocument::setDefaultResourceProvider(&OutsideTextGuard::refusedResource);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 OutsideTextGuard::~OutsideTextGuard()
 {
     QCoreApplication::instance()->removeEventFilter(this);
-    QTextDocument::setDefaultResourceProvider(m_previousProvider);
-}
-
-QVariant OutsideTextGuard::refusedResource(const QUrl &url)
-{
-    // A data: URL carries its own bytes and reads nothing; the document decodes it.
-    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
-        return {};
-    // Given nothing, a document reads a local file by itself, and for a
-    // picture so does the image handler: a blank pixel stops both.
-    QImage blank(1, 1, QImage::Format_ARGB32);
-    blank.fill(Qt::transparent);
-    return blank;
 }
 
 bool OutsideTextGuard::eventFilter(QObject *watched, QEvent *event)

@@ -68,24 +68,3 @@ TEST(OutsideTextGuard, ToolTipsShowTheirMarkupAsTyped)
     EXPECT_EQ(QToolTip::text(), nickname);
     QToolTip::hideText();
 }
-
-TEST(OutsideTextGuard, NoDocumentReadsAPictureFromTheDisk)
-{
-    const PictureOnDisk picture;
-    const QString markup = QStringLiteral("<img src=\"%1\">").arg(picture.path);
-    const auto heightOf = [&markup] {
-        QLabel label;
-        label.setTextFormat(Qt::RichText);
-        label.setText(markup);
-        return label.sizeHint().height();
-    };
-    EXPECT_GE(heightOf(), 300) << "the picture is read without the guard";
-    {
-        OutsideTextGuard guard;
-        EXPECT_LT(heightOf(), 50);
-        QTextDocument document;
-        document.setHtml(markup + QStringLiteral("<img src=\"file://%1\">").arg(picture.path));
-        EXPECT_LT(document.size().height(), 50);
-    }
-    EXPECT_GE(heightOf(), 300) << "the guard is gone with its object";
-}

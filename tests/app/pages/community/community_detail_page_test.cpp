@@ -320,5 +320,5 @@ TEST(CommunityDetailPage, WhatTheOwnerAndMembersWroteShowsAsTyped)
     EXPECT_EQ(header->descriptionLabel()->text(), QString::fromStdString(markup("每周三晚上环湖")));
     screen.community()->grab();
     EXPECT_EQ(probe.markupLabels(screen.community()), QStringList());
-    EXPECT_EQ(probe.requestedResources(), QList<QUrl>());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }

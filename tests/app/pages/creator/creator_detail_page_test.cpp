@@ -613,5 +613,5 @@ TEST(CreatorDetailPage, WhatTheCreatorWroteShowsAsTypedOnEveryTab)
         screen.homepage()->grab();
         EXPECT_EQ(probe.markupLabels(screen.homepage()), QStringList());
     }
-    EXPECT_EQ(probe.requestedResources(), QList<QUrl>());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }

@@ -30,7 +30,7 @@ TEST(OrvatLabel, ShowsMarkupAsTypedUnlessTheAppBuiltIt)
     EXPECT_EQ(made->textFormat(), Qt::PlainText);
     EXPECT_EQ(made->text(), intro) << "the text is kept as it came";
     EXPECT_EQ(probe.markupLabels(&page), QStringList());
-    EXPECT_TRUE(probe.requestedResources().isEmpty());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
     EXPECT_LT(made->sizeHint().height(), 200) << "the picture is not shown";
 }
 
@@ -56,5 +56,5 @@ TEST(OrvatLabel, TheProbeFindsWhatWouldBeReadAsMarkup)
     ASSERT_EQ(found.size(), 2) << found.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(found[0].startsWith(QLatin1String("bare (QLabel)")));
     EXPECT_TRUE(found[1].startsWith(QLatin1String("careless (orvat::OrvatLabel)")));
-    EXPECT_FALSE(probe.requestedResources().isEmpty()) << "their picture was asked for";
+    EXPECT_GT(probe.pictureOpenings(), 0) << "their picture was read";
 }

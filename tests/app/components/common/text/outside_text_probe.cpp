@@ -2,9 +2,11 @@
 
 #include "app/components/common/text/orvat_label.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QTextDocument>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace orvat::test {
 
@@ -19,17 +21,33 @@ OutsideTextProbe::OutsideTextProbe()
     QImage picture(200, 200, QImage::Format_RGB32);
     picture.fill(Qt::red);
     picture.save(m_picture);
-    QTextDocument::setDefaultResourceProvider([this](const QUrl &url) -> QVariant {
-        m_requested.append(url);
-        QImage blank(1, 1, QImage::Format_ARGB32);
-        blank.fill(Qt::transparent);
-        return blank;
-    });
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0)
+        ::inotify_add_watch(m_watch, QFile::encodeName(m_picture).constData(), IN_OPEN);
 }
 
 OutsideTextProbe::~OutsideTextProbe()
 {
-    QTextDocument::setDefaultResourceProvider({});
+    if (m_watch >= 0)
+        ::close(m_watch);
+}
+
+int OutsideTextProbe::pictureOpenings()
+{
+    if (m_watch < 0)
+        return -1; // no watch: a test cannot pass on it
+    int openings = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_watch, buffer, sizeof buffer);
+        if (got <= 0)
+            return openings;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            openings += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 QString OutsideTextProbe::markup(const QString &plain) const

@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QUrl>
 
 class QWidget;
 
 namespace orvat::test {
 
-// What a screen makes of text from outside full of markup. While a probe
-// lives, every resource a document asks for is recorded (and refused).
+// What a screen makes of text from outside full of markup: its picture is a
+// real file, watched (inotify) for any document that opens it.
 //
 //   OutsideTextProbe probe;
 //   json creator = {{"display_name", probe.markup("林间晚风").toStdString()}, ...};
-//   ... open the page ...
+//   ... open the page, page->grab() ...
 //   EXPECT_EQ(probe.markupLabels(page), QStringList());
-//   EXPECT_TRUE(probe.requestedResources().isEmpty());
+//   EXPECT_EQ(probe.pictureOpenings(), 0);
 class OutsideTextProbe
 {
 public:
@@ -35,12 +33,14 @@ public:
     // each: "objectName (class): text".
     QStringList markupLabels(const QWidget *root) const;
 
-    const QList<QUrl> &requestedResources() const { return m_requested; }
+    // How often the picture of markup() was opened since the last call: a
+    // document read it, as it would read "/dev/zero" until the app dies.
+    int pictureOpenings();
 
 private:
     QTemporaryDir m_dir;
     QString m_picture;
-    QList<QUrl> m_requested;
+    int m_watch = -1;
 };
 
 } // namespace orvat::test

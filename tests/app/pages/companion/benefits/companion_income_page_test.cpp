@@ -320,7 +320,7 @@ TEST(CompanionIncomePageTest, ReasonsAndAccountNamesFromTheServiceShowAsTyped)
     page->grab();
     EXPECT_TRUE(screen.shows(QString::fromStdString(written)));
     EXPECT_EQ(probe.markupLabels(page), QStringList());
-    EXPECT_EQ(probe.requestedResources(), QList<QUrl>());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }
 
 TEST(CompanionIncomePageTest, TheRecipientsRowOpensTheListInViewMode)

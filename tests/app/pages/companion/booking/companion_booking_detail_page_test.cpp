@@ -691,7 +691,7 @@ TEST(CompanionBookingDetailPageTest, TheReasonsAndNotesOfTheOtherPartyShowAsType
     EXPECT_TRUE(texts.contains(QStringLiteral("取消原因：") + QString::fromStdString(written)))
         << texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(probe.markupLabels(screen.page()), QStringList());
-    EXPECT_EQ(probe.requestedResources(), QList<QUrl>());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }
 
 } // namespace
