@@ -50,6 +50,8 @@ qint64 sortOrderOf(const Json *value)
         return *order;
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    if (value && value->is_number_unsigned())
+        return largest; // only one past the signed range is left unread
     if (value && value->is_number_float()) {
         const double number = value->get<double>();
         if (std::isfinite(number) && std::trunc(number) == number && std::abs(number) >= 0x1p63)

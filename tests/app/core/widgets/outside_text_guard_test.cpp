@@ -1,5 +1,6 @@
 #include "app/core/widgets/outside_text_guard.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -58,7 +59,7 @@ TEST(OutsideTextGuard, ToolTipsShowTheirMarkupAsTyped)
         EXPECT_EQ(name->toolTip(), nickname) << "kept as set, for assistive technology";
 
         askForToolTip(list->viewport(), list->visualItemRect(row).center());
-        EXPECT_TRUE(QToolTip::text().contains(QLatin1String("&lt;b&gt;群主&lt;/b&gt;")))
+        EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;群主&lt;/b&gt;")))
             << QToolTip::text().toStdString();
         QToolTip::hideText();
     }
