@@ -103,8 +103,11 @@ inline constexpr char kSignInWithApple[] = "orvat/sign_in_with_apple";
 // 14. SQLite plug-in. "getDatabasesPath" -> the folder where database files live.
 inline constexpr char kSqlite[] = "orvat/sqlite";
 
-// 17. URL opening.
-//    "canLaunch" {"url"} -> bool;  "launch" {"url"} -> bool (false: nothing opened)
+// 17. URL opening. Web links by the rule for outside links (http or https, a
+//    host, no user information, a port in range); "mailto" and "tel" links
+//    only when named in "schemes"; nothing else.
+//    "canLaunch" {"url", "schemes"?: [text]} -> bool;
+//    "launch" {"url", "schemes"?: [text]} -> bool (false: nothing opened)
 inline constexpr char kUrlLauncher[] = "orvat/url_launcher";
 
 // 18. Share links handed to the app from outside (the command line, a later

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/files/private_file.h"
 #include "preferences_document.h"
 
 #include <QString>
-#include <functional>
 
 namespace orvat {
 
@@ -30,18 +30,6 @@ inline constexpr int kKeptDamagedPreferences = 3;
 // moved aside to "<name>.corrupt-<n>" (n counting up, so each damage keeps
 // its own copy) and reads as empty.
 PreferencesLoad loadPreferencesFile(const QString &path);
-
-// How a written file and the folder that names it reach the disk. `file` gets
-// the open descriptor of the temporary file before the rename, `folder` the
-// folder's path after it; either answers false when the disk did not confirm.
-struct DiskSync
-{
-    std::function<bool(int descriptor)> file;
-    std::function<bool(const QString &folder)> folder;
-};
-
-// fsync(2) of the file, then of the folder.
-DiskSync systemDiskSync();
 
 // Replaces the file as a whole (temporary file, then rename): on failure the
 // old file stays as it was. True only once the new bytes and the rename are

@@ -2,6 +2,7 @@
 
 #include "engine/platform_channels.h"
 #include "engine/plugin_registrar.h"
+#include "framework/net/outside_link.h"
 #include "method_arguments.h"
 
 #include <QDesktopServices>
@@ -19,21 +20,17 @@ UrlLauncherPlugin::UrlLauncherPlugin(BinaryMessenger *messenger, QObject *parent
                 [this](const MethodCall &call, MethodReply reply) { handle(call, reply); })
 {}
 
-std::optional<QUrl> UrlLauncherPlugin::openableUrl(const QString &text)
+std::optional<QUrl> UrlLauncherPlugin::openableUrl(const QString &text,
+                                                   const QStringList &otherSchemes)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    if (auto web = outsideWebLink(text))
+        return web;
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (url.host().isEmpty())
-            return std::nullopt;
-        return url;
-    }
-    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel")) {
+    const bool named = otherSchemes.contains(scheme, Qt::CaseInsensitive);
+    if (named && (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel"))) {
         if (url.path().isEmpty() || !url.host().isEmpty())
             return std::nullopt;
         return url;
@@ -48,12 +45,18 @@ void UrlLauncherPlugin::handle(const MethodCall &call, const MethodReply &reply)
         reply.notImplemented();
         return;
     }
-    const auto text = MethodArguments(call.arguments).text(QStringLiteral("url"));
+    const MethodArguments arguments(call.arguments);
+    const auto text = arguments.text(QStringLiteral("url"));
     if (!text) {
         answerBadArguments(reply, QStringLiteral("url must be text"));
         return;
     }
-    const auto url = openableUrl(*text);
+    const auto schemes = arguments.textList(QStringLiteral("schemes"));
+    if (!schemes) {
+        answerBadArguments(reply, QStringLiteral("schemes must be a list of text"));
+        return;
+    }
+    const auto url = openableUrl(*text, *schemes);
     if (!url || !launch) {
         reply.success(url.has_value());
         return;

@@ -255,6 +255,11 @@ QString StandinServer::apiBaseUrl() const
     return d->origin() + QStringLiteral("/api/v1");
 }
 
+QList<std::pair<QByteArray, QString>> StandinServer::routes() const
+{
+    return d->router.routes();
+}
+
 World &StandinServer::world()
 {
     return d->world;

@@ -2,6 +2,8 @@
 
 #include "standin_config.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -42,6 +44,10 @@ public:
 
     // "ws://127.0.0.1:<port>" once listenIm() succeeded, else empty.
     QString imServiceUrl() const;
+
+    // Every route served, method and pattern, in the order added (the
+    // control's tests walk them all).
+    QList<std::pair<QByteArray, QString>> routes() const;
 
     World &world();
     // What the HTTP front hands every parsed request to; the fuzz harness

@@ -47,6 +47,11 @@ std::optional<std::chrono::milliseconds> AppConfig::networkTimeout()
     return parseNetworkTimeout(networkTimeoutText());
 }
 
+std::chrono::milliseconds AppConfig::replyDeadline()
+{
+    return std::chrono::minutes(2);
+}
+
 std::optional<std::chrono::milliseconds> AppConfig::parseNetworkTimeout(const QString &text)
 {
     bool ok = false;

@@ -25,6 +25,9 @@ public:
 
     // The connect, send and receive limit; nothing means no limit.
     static std::optional<std::chrono::milliseconds> networkTimeout();
+    // The longest a REST reply may take from the request sent to its last
+    // byte, however lively: two minutes.
+    static std::chrono::milliseconds replyDeadline();
     // Trimmed integer milliseconds; anything unparsable or not positive is no limit.
     static std::optional<std::chrono::milliseconds> parseNetworkTimeout(const QString &text);
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/accessible_button.h"
 #include "app/core/widgets/button_keyboard_support.h"
+#include "app/core/widgets/outside_text_guard.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -201,6 +202,8 @@ void OrvatTheme::apply(const OrvatThemeData &theme, QApplication &app)
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
     installAccessibleButtons();
+    if (!app.findChild<OutsideTextGuard *>(QString(), Qt::FindDirectChildrenOnly))
+        new OutsideTextGuard(&app);
 }
 
 void OrvatTheme::applyButtonVariant(QPushButton *button, OrvatButtonVariant variant)

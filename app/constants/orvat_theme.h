@@ -89,7 +89,9 @@ class OrvatTheme
 public:
     static OrvatThemeData light();
 
-    // Sets style, palette, font and style sheet on `app`.
+    // Sets style, palette, font and style sheet on `app`, and the app-wide
+    // behaviours: accessible buttons, and tooltips that never read outside
+    // text as markup (OutsideTextGuard).
     static void apply(const OrvatThemeData &theme, QApplication &app);
 
     // Gives a push button the look of `variant`: filled and outlined buttons

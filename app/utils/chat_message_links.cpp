@@ -1,5 +1,7 @@
 #include "chat_message_links.h"
 
+#include "framework/net/outside_link.h"
+
 #include <QRegularExpression>
 
 namespace orvat {
@@ -90,20 +92,9 @@ std::optional<QUrl> chatWebUri(const QString &linkText)
         candidate.prepend(QLatin1String("https://"));
 
     const QUrl url(candidate, QUrl::TolerantMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    if (url.authority().isEmpty() || !url.userInfo().isEmpty())
+    if (!isOutsideWebLink(url))
         return std::nullopt;
     const QString host = url.host(QUrl::FullyEncoded);
-    if (host.isEmpty())
-        return std::nullopt;
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    const int port = url.port(defaultPort);
-    if (port < 1 || port > 65535)
-        return std::nullopt;
     if (!host.contains(u':') && !isPlainHostAcceptable(host))
         return std::nullopt;
     return url;

@@ -6,16 +6,19 @@
 namespace orvat {
 
 namespace {
-QVariantMap urlArgument(const QUrl &url)
+QVariantMap urlArguments(const QUrl &url, const QStringList &otherSchemes)
 {
-    return {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}};
+    QVariantMap arguments{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}};
+    if (!otherSchemes.isEmpty())
+        arguments.insert(QStringLiteral("schemes"), QVariant(otherSchemes).toList());
+    return arguments;
 }
 
-QCoro::Task<bool> ask(PluginChannel channel, QString method, QUrl url)
+QCoro::Task<bool> ask(PluginChannel channel, QString method, QUrl url, QStringList otherSchemes)
 {
     if (url.isEmpty() || !url.isValid())
         co_return false;
-    auto call = channel.call(method, urlArgument(url));
+    auto call = channel.call(method, urlArguments(url, otherSchemes));
     const QVariant answer = co_await call;
     co_return ChannelValueReader(channel.name(), method).toBool(answer);
 }
@@ -25,14 +28,14 @@ UrlLauncher::UrlLauncher(BinaryMessenger *messenger)
     : m_channel(messenger, QString::fromLatin1(channels::kUrlLauncher))
 {}
 
-QCoro::Task<bool> UrlLauncher::canLaunch(const QUrl &url) const
+QCoro::Task<bool> UrlLauncher::canLaunch(const QUrl &url, QStringList otherSchemes) const
 {
-    return ask(m_channel, QStringLiteral("canLaunch"), url);
+    return ask(m_channel, QStringLiteral("canLaunch"), url, std::move(otherSchemes));
 }
 
-QCoro::Task<bool> UrlLauncher::launch(const QUrl &url) const
+QCoro::Task<bool> UrlLauncher::launch(const QUrl &url, QStringList otherSchemes) const
 {
-    return ask(m_channel, QStringLiteral("launch"), url);
+    return ask(m_channel, QStringLiteral("launch"), url, std::move(otherSchemes));
 }
 
 } // namespace orvat

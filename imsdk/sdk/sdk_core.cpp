@@ -2,6 +2,7 @@
 
 #include "framework/async/spawn.h"
 #include "framework/crypto/secure_random.h"
+#include "framework/logging/exception_log_text.h"
 #include "framework/logging/logger.h"
 #include "imsdk/model/model_keys.h"
 #include "imsdk/sim/sim_script.h"
@@ -28,12 +29,10 @@ void notifyAll(std::vector<std::shared_ptr<Listener>> listeners,
     for (const auto &listener : listeners) {
         try {
             call(*listener);
-        } catch (const std::exception &error) {
-            Logger().log(
-                kTag,
-                QStringLiteral("listener_failed error=%1").arg(QString::fromUtf8(error.what())));
         } catch (...) {
-            Logger().log(kTag, QStringLiteral("listener_failed error=unknown"));
+            // The type only: a listener's text may name files under the user's home.
+            Logger().log(kTag, QStringLiteral("listener_failed error=%1")
+                                   .arg(exceptionLogText(std::current_exception())));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "im_sim_service.h"
 #include "imsdk/sdk/v2tim_error_codes.h"
 #include "imsdk/wire/im_wire.h"
+#include "framework/net/loopback_host.h"
 
 #include <QPointer>
 #include <QWebSocket>
@@ -91,7 +92,10 @@ int ImSimWebSocketHost::connectionCount() const
 void ImSimWebSocketHost::onNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        if (!socket->origin().isEmpty() || int(m_clients.size()) >= MaxConnections) {
+        const bool fromThisMachine =
+            isLoopbackHostHeader(socket->request().rawHeader("Host"), port());
+        if (!socket->origin().isEmpty() || !fromThisMachine ||
+            int(m_clients.size()) >= MaxConnections) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
             socket->deleteLater();
             continue;

@@ -23,7 +23,8 @@ class ImSimService;
 //
 // Every frame is checked (imsdk/wire/im_wire.h); a bad one gets an error answer,
 // and a socket that keeps sending them is closed. Connections that carry a
-// browser Origin are refused, so a web page cannot reach the service.
+// browser Origin, or whose "Host" is not 127.0.0.1, localhost or [::1] with
+// this port, are refused, so a web page cannot reach the service.
 class ImSimWebSocketHost : public QObject
 {
     Q_OBJECT

@@ -14,13 +14,6 @@ namespace {
 
 const QString kServicePhone = QStringLiteral("13800000004");
 
-// Only tools on this machine, never a web page it shows.
-void refuseWebPages(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
 UserRecord accountOf(const EndpointContext &m, const QString &phone)
 {
     const auto user = m.world.users.byPhone(phone);
@@ -58,7 +51,6 @@ public:
 
     template <typename Act> Reply run(const RouteContext &route, Act act) const
     {
-        refuseWebPages(route.request);
         const qint64 id = pathId(route.params.value(0));
         const Json body = optionalJsonObjectBody(route.request);
         Database::Transaction transaction(m.world.db());
@@ -199,7 +191,6 @@ public:
 
     Reply nextWrite(const RouteContext &route) const
     {
-        refuseWebPages(route.request);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = accountOf(m, fields.text("phone", 32));

@@ -14,9 +14,6 @@ void addCompanionMessageControlRoutes(Router &router, EndpointContext &context)
     EndpointContext *m = &context;
     router.add("POST", QStringLiteral("/control/companion/bookings/{id}/messages"), Access::Public,
                [m](const RouteContext &route) {
-                   // Only tools on this machine, never a web page it shows.
-                   if (route.request.header("origin"))
-                       throw forbidden(QStringLiteral("控制接口不接受网页请求"));
                    const qint64 bookingId = pathId(route.params.value(0));
                    const Json body = jsonObjectBody(route.request);
                    Database::Transaction transaction(m->world.db());

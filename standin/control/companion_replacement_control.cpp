@@ -15,9 +15,6 @@ using Act = std::function<OrderedJson(CompanionReplacements &, qint64 id, const 
 
 Reply run(EndpointContext &m, const RouteContext &route, const Act &act)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     const qint64 id = pathId(route.params.value(0));
     const Json body = optionalJsonObjectBody(route.request);
     Database::Transaction transaction(m.world.db());

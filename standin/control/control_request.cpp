@@ -5,15 +5,8 @@
 
 namespace orvat::standin {
 
-void refuseWebPages(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
 Json controlBody(const Request &request)
 {
-    refuseWebPages(request);
     return jsonObjectBody(request);
 }
 

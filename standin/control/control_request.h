@@ -7,11 +7,8 @@ namespace orvat::standin {
 
 struct EndpointContext;
 
-// Refuses a control request a web page sent: the control serves tools on
-// this machine, never a page it shows.
-void refuseWebPages(const Request &request);
-
-// The JSON object body of a control request, once refuseWebPages let it by.
+// The JSON object body of a control request (the router has already refused
+// whatever a web page could have sent).
 Json controlBody(const Request &request);
 
 // The account a control request names by its phone number; 404 "没有手机号为

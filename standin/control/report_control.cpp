@@ -17,7 +17,6 @@ constexpr int kListAll = 1000;
 
 Reply list(EndpointContext &m, const RouteContext &route)
 {
-    refuseWebPages(route.request);
     const QString phone = route.request.queryValue(QStringLiteral("phone")).value_or(QString());
     const UserRecord user = controlAccount(m, phone);
     const auto page = ReportOutcomes(m.world.db()).ofReporter(user.id, std::nullopt, kListAll);
@@ -37,7 +36,6 @@ Reply list(EndpointContext &m, const RouteContext &route)
 
 Reply decide(EndpointContext &m, const RouteContext &route)
 {
-    refuseWebPages(route.request);
     const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
     const qint64 reportId = pathId(route.params.value(0));
@@ -63,7 +61,6 @@ Reply decide(EndpointContext &m, const RouteContext &route)
 
 Reply refuseList(EndpointContext &m, const RouteContext &route)
 {
-    refuseWebPages(route.request);
     const Json body = jsonObjectBody(route.request);
     const UserRecord user = controlAccount(m, Fields(body).text("phone", 32));
     std::optional<int> status;

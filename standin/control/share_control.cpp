@@ -9,8 +9,7 @@ namespace orvat::standin {
 void addShareControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("GET", QStringLiteral("/control/share/links"), Access::Public,
-               [&context](const RouteContext &route) {
-                   refuseWebPages(route.request);
+               [&context](const RouteContext &) {
                    const Shares &shares = context.world.shares;
                    OrderedJson links = OrderedJson::array();
                    for (const CreatedShareLink &link : shares.allCreated()) {

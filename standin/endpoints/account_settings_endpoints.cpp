@@ -298,8 +298,6 @@ public:
     // Control: a cancelled account may sign in again.
     Reply restoreAccount(const RouteContext &route)
     {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const std::optional<UserRecord> user = m.world.users.byPhone(fields.text("phone", 32));

@@ -156,9 +156,6 @@ Reply reportCapture(EndpointContext &m, CaptureDesk &desk, const RouteContext &r
 
 Json controlBodyOf(const Request &request)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     return jsonObjectBody(request);
 }
 

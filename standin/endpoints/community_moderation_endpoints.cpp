@@ -265,9 +265,6 @@ private:
 
 Json controlBody(const Request &request)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     return jsonObjectBody(request);
 }
 

@@ -123,8 +123,6 @@ public:
     Reply run(const RouteContext &route,
               const std::function<OrderedJson(CompanionProviderDesk &, const Json &)> &act) const
     {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
         const Json body = optionalJsonObjectBody(route.request);
         Database::Transaction transaction(m.world.db());
         CompanionProviderDesk desk(m.world, m.now());

@@ -49,12 +49,6 @@ OrderedJson textList(const QStringList &texts)
     return list;
 }
 
-void refuseWebPages(const Request &request)
-{
-    if (request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-}
-
 // An array of at most `max` distinct positive integers.
 QList<qint64> idList(const Fields &fields, const char *key, std::size_t max)
 {
@@ -281,7 +275,6 @@ public:
 
     Reply decideApplication(const RouteContext &route) const
     {
-        refuseWebPages(route.request);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = accountOf(fields.text("phone", 32));
@@ -305,7 +298,6 @@ public:
 
     Reply decideInterestChange(const RouteContext &route) const
     {
-        refuseWebPages(route.request);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = accountOf(fields.text("phone", 32));

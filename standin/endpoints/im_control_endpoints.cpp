@@ -51,9 +51,6 @@ Reply setImSessionStatus(EndpointContext &context, const RouteContext &route)
 // at most 100 of at most 32 characters each; an empty list refuses nothing.
 Reply setRefusedWords(EndpointContext &context, const RouteContext &route)
 {
-    // Only tools on this machine, never a web page it shows.
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     const Json body = jsonObjectBody(route.request);
     const auto words = body.find("words");
     if (words == body.end() || !words->is_array() || words->size() > 100)
@@ -90,8 +87,6 @@ Reply leaveNextRecallUnknown(EndpointContext &context, const RouteContext &route
 // message is delivered at once; only the sending device waits.
 Reply holdNextSend(EndpointContext &context, const RouteContext &route)
 {
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
     const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
@@ -118,8 +113,6 @@ Reply holdNextSend(EndpointContext &context, const RouteContext &route)
 // service holds them: ?phone=&peer_phone=. Lets a test see what reached a peer.
 Reply privateChatTexts(EndpointContext &context, const RouteContext &route)
 {
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
     const QString first = route.request.query.queryItemValue(QStringLiteral("phone"));
     const QString second = route.request.query.queryItemValue(QStringLiteral("peer_phone"));

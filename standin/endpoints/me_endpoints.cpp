@@ -72,7 +72,6 @@ public:
     // Test control: the next `count` reads of GET /me answer `status`.
     Reply failReads(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const auto count = body.find("count");
         if (count == body.end() || !count->is_number_integer() || count->get<qint64>() < 0 ||
@@ -90,7 +89,6 @@ public:
     // Control: the status of an account's newest creator application.
     Reply setApplicationStatus(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const QString phone = fields.text("phone", 32);
@@ -184,13 +182,6 @@ public:
     }
 
 private:
-    // Only tools on this machine, never a web page it shows.
-    static void refuseWebPages(const RouteContext &route)
-    {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    }
-
     EndpointContext &m;
     MeProfileOverrides m_overrides;
 };

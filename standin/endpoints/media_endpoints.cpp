@@ -111,8 +111,6 @@ public:
     // read, so a composer's failed tile and its retry can be driven.
     Reply scriptUploadFailures(const RouteContext &route)
     {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
         const Json body = jsonObjectBody(route.request);
         const auto count = body.find("count");
         if (count == body.end() || !count->is_number_integer() || count->get<qint64>() < 0 ||

@@ -270,7 +270,6 @@ public:
     // account's policy as another window would (a new token and version).
     Reply controlPolicy(const RouteContext &route)
     {
-        refuseWebPages(route);
         static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
@@ -301,7 +300,6 @@ public:
     // answered only after the hold; the next preparation answers "processing".
     Reply controlPublications(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         if (fields.has("hold_next_publish_ms")) {
@@ -322,12 +320,6 @@ public:
     }
 
 private:
-    static void refuseWebPages(const RouteContext &route)
-    {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    }
-
     void holdIfAsked(Reply &reply)
     {
         if (m.world.content.holdNextPublishAnswer.count() <= 0)

@@ -137,7 +137,6 @@ public:
     // as another device would (a new version).
     Reply controlPreference(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = userOf(fields);
@@ -158,7 +157,6 @@ public:
     // `business_flags` false leaves that pair out of every answer.
     Reply controlPush(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const UserRecord user = userOf(fields);
@@ -208,7 +206,6 @@ public:
     // for the next write of either preference.
     Reply controlWrites(const RouteContext &route)
     {
-        refuseWebPages(route);
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         if (fields.has("fail_next_write"))
@@ -226,12 +223,6 @@ public:
     }
 
 private:
-    static void refuseWebPages(const RouteContext &route)
-    {
-        if (route.request.header("origin"))
-            throw forbidden(QStringLiteral("控制接口不接受网页请求"));
-    }
-
     // Copies a present boolean into `target`; true when one was given.
     static bool optionalFlag(const Fields &fields, const char *key, bool &target)
     {

@@ -10,8 +10,6 @@ namespace orvat::standin {
 Reply leaveNextOutcomeUnknown(EndpointContext &context, const RouteContext &route, const char *flag,
                               const std::function<void(const QString &imUserId, bool)> &leave)
 {
-    if (route.request.header("origin"))
-        throw forbidden(QStringLiteral("控制接口不接受网页请求"));
     static const QRegularExpression phone(QStringLiteral("^1[3-9][0-9]{9}$"));
     const Json body = jsonObjectBody(route.request);
     const Fields fields(body);

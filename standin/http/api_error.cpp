@@ -59,6 +59,11 @@ ApiError ApiError::unsupportedMediaType()
     return {415, 41500, QStringLiteral("请求内容类型不被支持")};
 }
 
+ApiError ApiError::misdirected()
+{
+    return {421, 42100, QStringLiteral("请求的主机名不被接受")};
+}
+
 ApiError ApiError::internal()
 {
     return {500, 50000, QStringLiteral("服务器内部错误")};

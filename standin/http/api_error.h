@@ -39,6 +39,8 @@ public:
     static ApiError payloadTooLarge();
     // 415 41500.
     static ApiError unsupportedMediaType();
+    // 421 42100: the "Host" names no address of this service.
+    static ApiError misdirected();
     // 500 50000: a fault of the stand-in itself.
     static ApiError internal();
 

@@ -1,5 +1,7 @@
 #include "http_listener.h"
 
+#include "framework/net/loopback_host.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -53,7 +55,8 @@ HttpListener::HttpListener(const Router &router, std::function<void(const QStrin
 
 quint16 HttpListener::listenOnLoopback(quint16 port)
 {
-    return listen(QHostAddress::LocalHost, port);
+    m_port = listen(QHostAddress::LocalHost, port);
+    return m_port;
 }
 
 void HttpListener::setReadFaults(std::function<FaultedRead(const Request &)> faults)
@@ -64,6 +67,15 @@ void HttpListener::setReadFaults(std::function<FaultedRead(const Request &)> fau
 bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const Request parsed = toRequest(request);
+    // Only the names of this machine: a page whose domain resolves to
+    // 127.0.0.1 would otherwise talk to the service as its own origin.
+    if (!isLoopbackHostHeader(parsed.header("host").value_or(QByteArray()), m_port)) {
+        const ApiError error = ApiError::misdirected();
+        QHttpServerResponder responder = makeResponder(request, socket);
+        answer(parsed, Router::Result{Reply::failure(error), QStringLiteral("-"), {}, error.code()},
+               responder);
+        return true;
+    }
     const FaultedRead faulted = m_readFaults ? m_readFaults(parsed) : FaultedRead{};
     const ReadFault fault = faulted.fault;
     if (fault == ReadFault::dropConnection) {

@@ -10,7 +10,9 @@
 namespace orvat::standin {
 
 // The HTTP front: turns Qt HttpServer requests into Requests, hands them to
-// the router and writes its replies. Listens on the loopback interface only.
+// the router and writes its replies. Listens on the loopback interface only,
+// and answers only requests whose "Host" is 127.0.0.1, localhost or [::1]
+// with its own port (others get 421).
 class HttpListener final : public QAbstractHttpServer
 {
 public:
@@ -36,6 +38,7 @@ private:
     const Router &m_router;
     std::function<void(const QString &)> m_log;
     Clock &m_clock;
+    quint16 m_port = 0;
     std::function<FaultedRead(const Request &)> m_readFaults;
 };
 

@@ -2,6 +2,24 @@
 
 namespace orvat::standin {
 
+namespace {
+// The refusal of a control request a web page could have sent, if it is one.
+std::optional<ApiError> controlRefusal(const Request &request)
+{
+    if (request.segments.value(0) != QLatin1String("control"))
+        return std::nullopt;
+    if (request.header("origin") || request.header("sec-fetch-site"))
+        return ApiError(403, 40301, QStringLiteral("控制接口不接受网页请求"));
+    const bool reads = request.method == "GET" || request.method == "HEAD";
+    if (reads && request.body.isEmpty())
+        return std::nullopt;
+    const QByteArray type = request.header("content-type").value_or(QByteArray());
+    if (type.split(';').first().trimmed().toLower() != "application/json")
+        return ApiError::unsupportedMediaType();
+    return std::nullopt;
+}
+} // namespace
+
 Router::Router(Authenticator authenticator)
     : m_authenticator(std::move(authenticator))
 {}
@@ -10,6 +28,14 @@ void Router::add(const QByteArray &method, const QString &pattern, Access access
 {
     m_routes.push_back(
         Route{method, pattern, Request::segmentsOf(pattern), access, std::move(handler)});
+}
+
+QList<std::pair<QByteArray, QString>> Router::routes() const
+{
+    QList<std::pair<QByteArray, QString>> out;
+    for (const Route &route : m_routes)
+        out.append({route.method, route.pattern});
+    return out;
 }
 
 std::optional<QStringList> Router::match(const Route &route, const QStringList &segments)
@@ -32,6 +58,8 @@ std::optional<QStringList> Router::match(const Route &route, const QStringList &
 
 Router::Result Router::dispatch(const Request &request) const
 {
+    if (const std::optional<ApiError> refusal = controlRefusal(request))
+        return {Reply::failure(*refusal), QStringLiteral("/control/-"), {}, refusal->code()};
     const Route *found = nullptr;
     QStringList params;
     QList<QByteArray> allowed;

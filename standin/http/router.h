@@ -37,6 +37,12 @@ using Authenticator = std::function<AuthSession(const Request &)>;
 
 // Routes on method and path. A path that matches no pattern is 404, one that
 // matches only under other methods 405; every answer is an envelope.
+//
+// Every path under "/control/" serves tools on this machine, never a web
+// page: before any route is looked for, a request that carries "Origin" or
+// "Sec-Fetch-Site" (what browsers add) is refused (403 40301), and so is one
+// that writes, or sends a body, without "Content-Type: application/json"
+// (415 41500), which a page cannot send without the browser asking first.
 class Router
 {
 public:
@@ -44,6 +50,9 @@ public:
 
     // `pattern` is a path such as "/api/v1/me/items/{id}".
     void add(const QByteArray &method, const QString &pattern, Access access, Handler handler);
+
+    // Every route, method and pattern, in the order added.
+    QList<std::pair<QByteArray, QString>> routes() const;
 
     struct Result
     {

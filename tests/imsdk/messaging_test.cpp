@@ -1,6 +1,7 @@
 #include "im_sim_fixture.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace orvat;
 using namespace orvat::test;
@@ -335,6 +336,56 @@ TEST_F(MessagingTest, ProfilesAreWrittenAndRead)
     sendText(*alice, QStringLiteral("bob"), QStringLiteral("hi"));
     settle();
     EXPECT_EQ(bob->heard->received.last().nickName(), QStringLiteral("新名字"));
+}
+
+// Log lines of the SDK while this lives; other lines go on as before.
+class SdkLogLines
+{
+public:
+    SdkLogLines()
+    {
+        s_lines = &lines;
+        s_previous = qInstallMessageHandler(&SdkLogLines::handle);
+    }
+    ~SdkLogLines()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines && message.startsWith(QLatin1String("[im.sdk]")))
+            s_lines->append(message);
+        else if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(MessagingTest, AListenerThatThrowsIsLoggedByTypeAndTheOthersStillHear)
+{
+    auto failing = std::make_shared<V2TimAdvancedMsgListener>();
+    failing->onRecvNewMessage = [](const V2TimMessage &) {
+        throw std::runtime_error("cannot open /home/alice/Documents/diary.txt");
+    };
+    ASSERT_EQ(await(bob->messages().addAdvancedMsgListener(failing)).code, 0);
+
+    SdkLogLines log;
+    sendText(*alice, QStringLiteral("bob"), QStringLiteral("在吗"));
+    settle();
+
+    EXPECT_EQ(bob->heard->received.size(), 1) << "the recording listener still heard it";
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        log.lines.first().contains(QLatin1String("listener_failed error=std::runtime_error")))
+        << log.lines.first().toStdString();
+    EXPECT_FALSE(log.lines.first().contains(QLatin1String("/home/alice")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
@@ -175,6 +176,47 @@ TEST_F(WebSocketTest, ABrowserOriginIsRefused)
     page.open(host.url());
     ASSERT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(host.connectionCount(), 0);
+}
+
+TEST_F(WebSocketTest, OnlyTheLoopbackNamesWithTheHostsPortAreServed)
+{
+    // A page on a domain that resolves to 127.0.0.1 sends its own name as Host.
+    const QByteArray port = QByteArray::number(host.port());
+    struct Case
+    {
+        QByteArray host;
+        bool served;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, true},
+        {"localhost:" + port, true},
+        {"evil.example:" + port, false},
+        {"127.0.0.1:" + QByteArray::number(host.port() + 1), false},
+        {"127.0.0.1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.constData());
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, host.port());
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        raw.write("GET / HTTP/1.1\r\nHost: " + c.host +
+                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                  "Sec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray answer;
+        bool closed = false;
+        QObject::connect(&raw, &QTcpSocket::disconnected, [&closed] { closed = true; });
+        // Served: the host keeps the connection. Refused: a close frame
+        // follows the handshake's answer, or the connection ends.
+        ASSERT_TRUE(waitUntil([&] {
+            answer += raw.readAll();
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            return closed || host.connectionCount() > 0 || (end >= 0 && answer.size() > end + 4);
+        }));
+        EXPECT_EQ(host.connectionCount(), c.served ? 1 : 0);
+        raw.abort();
+        ASSERT_TRUE(waitUntil([&] { return host.connectionCount() == 0; }));
+    }
 }
 
 // A service that answers in broken ways, to see the SDK keep its footing.

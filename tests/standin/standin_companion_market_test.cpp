@@ -102,10 +102,12 @@ protected:
     // no client's URL layer would send it.
     int rawStatus(const QByteArray &path, const QString &phone)
     {
-        const auto socket = rawSend(server->port(), "GET " + path +
-                                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                        "Authorization: Bearer " +
-                                                        token(phone).toLatin1() + "\r\n\r\n");
+        const auto socket =
+            rawSend(server->port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                        QByteArray::number(server->port()) +
+                                        "\r\n"
+                                        "Authorization: Bearer " +
+                                        token(phone).toLatin1() + "\r\n\r\n");
         QByteArray answer;
         runUntil([&] {
             answer += socket->readAll();

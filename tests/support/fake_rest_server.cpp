@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -80,6 +81,17 @@ struct PendingAnswer
     RouteKey route;
 };
 
+// The status line and headers; the body is the test's to feed.
+void openStream(PendingAnswer &pending, const FakeReply &reply)
+{
+    auto &r = *pending.responder;
+    r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &[name, value] : reply.headers)
+        r.writeHeader(name, value);
+    r.writeHeader("Connection", "close");
+    r.writeBody(QByteArray()); // ends the headers
+}
+
 void answer(PendingAnswer &pending, const FakeReply &reply)
 {
     if (!pending.socket || pending.socket->state() != QAbstractSocket::ConnectedState)
@@ -145,6 +157,13 @@ FakeReply FakeReply::held()
     return r;
 }
 
+FakeReply FakeReply::streamed(int status, QByteArray contentType)
+{
+    FakeReply r = raw(status, {}, std::move(contentType));
+    r.timing = Timing::Streamed;
+    return r;
+}
+
 FakeReply FakeReply::after(std::chrono::milliseconds d) const
 {
     FakeReply r = *this;
@@ -192,6 +211,7 @@ struct FakeRestServer::Private
     std::map<RouteKey, std::deque<FakeReply>> queued;
     std::map<RouteKey, Handler> standing;
     std::deque<PendingAnswer> held;
+    std::deque<PendingAnswer> streams;
     std::map<quint64, std::pair<PendingAnswer, FakeReply>> delayed;
     quint64 nextDelayId = 0;
     std::vector<TimerHandle> timers;
@@ -255,6 +275,10 @@ struct FakeRestServer::Private
             break;
         case FakeReply::Timing::Held:
             held.push_back(std::move(pending));
+            break;
+        case FakeReply::Timing::Streamed:
+            openStream(pending, reply);
+            streams.push_back(std::move(pending));
             break;
         }
     }
@@ -330,6 +354,37 @@ int FakeRestServer::count(const QByteArray &method, const QString &path) const
 int FakeRestServer::heldCount() const
 {
     return static_cast<int>(d->held.size());
+}
+
+int FakeRestServer::streamingCount() const
+{
+    return static_cast<int>(std::count_if(d->streams.begin(), d->streams.end(), [](auto &p) {
+        return p.socket && p.socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+bool FakeRestServer::feed(const QByteArray &bytes)
+{
+    while (!d->streams.empty()) {
+        PendingAnswer &oldest = d->streams.front();
+        if (oldest.socket && oldest.socket->state() == QAbstractSocket::ConnectedState) {
+            oldest.socket->write(bytes);
+            return true;
+        }
+        d->streams.pop_front(); // its client went away
+    }
+    return false;
+}
+
+bool FakeRestServer::endStream()
+{
+    if (d->streams.empty())
+        return false;
+    PendingAnswer oldest = std::move(d->streams.front());
+    d->streams.pop_front();
+    if (oldest.socket)
+        oldest.socket->disconnectFromHost();
+    return true;
 }
 
 void FakeRestServer::holdEverything()

@@ -34,9 +34,10 @@ struct RecordedRequest
 struct FakeReply
 {
     enum class Timing {
-        Now,     // answer at once
-        Delayed, // answer after `delay` on the server's clock
-        Held,    // keep the request until the test releases it (or never)
+        Now,      // answer at once
+        Delayed,  // answer after `delay` on the server's clock
+        Held,     // keep the request until the test releases it (or never)
+        Streamed, // the status and headers at once, the body as the test feeds it
     };
 
     int status = 200;
@@ -52,6 +53,10 @@ struct FakeReply
                               const QString &message = {}, int status = 200);
     static FakeReply raw(int status, QByteArray body = {}, QByteArray contentType = {});
     static FakeReply held();
+    // A reply whose body the test feeds (FakeRestServer::feed) for as long as
+    // it likes: no Content-Length unless given with withHeader, so the body
+    // ends only when the test ends the stream.
+    static FakeReply streamed(int status = 200, QByteArray contentType = "application/json");
 
     FakeReply after(std::chrono::milliseconds d) const;
     FakeReply withHeader(QByteArray name, QByteArray value) const;
@@ -88,6 +93,13 @@ public:
     // Answers the oldest held request (of that route when given); false when none.
     bool release(FakeReply reply);
     bool release(const QByteArray &method, const QString &path, FakeReply reply);
+
+    // Replies being streamed whose client is still there, oldest first.
+    int streamingCount() const;
+    // Writes `bytes` of body to the oldest stream; false when there is none.
+    bool feed(const QByteArray &bytes);
+    // Ends the oldest stream's body by closing its connection.
+    bool endStream();
 
     // From now on every request is recorded and held; no reply or handler is
     // used. A fixture calls it before draining events in its destructor, when

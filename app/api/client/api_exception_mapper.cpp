@@ -83,6 +83,8 @@ ApiException ApiExceptionMapper::fromHttpError(const HttpError &error)
         return make(ApiExceptionType::cancelled, apitexts::cancelled());
     case HttpErrorKind::BadCertificate:
         return make(ApiExceptionType::badCertificate, apitexts::badCertificate());
+    case HttpErrorKind::ReplyTooLarge:
+        return make(ApiExceptionType::invalidResponse, apitexts::malformedReply());
     case HttpErrorKind::BadResponse:
         if (status == 401)
             return make(ApiExceptionType::server, apitexts::loginUnconfirmed());

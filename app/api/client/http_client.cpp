@@ -20,22 +20,25 @@ namespace {
 constexpr int kConnectionsPerOrigin = 6;
 
 enum class Phase { Queued, Connect, Send, Receive };
-enum class Abort { None, Cancelled, TimedOut, RedirectRefused };
+enum class Abort { None, Cancelled, TimedOut, RedirectRefused, TooLarge };
 
 // One request on the wire. Its deadline bounds each phase: the time to the
 // first sign of the server, then the silence between upload progress events,
-// then the silence between reply events. A request Qt still holds back has
-// no deadline yet: its connect time starts when a connection is free for it.
+// then the silence between reply events, and beside that the whole reply from
+// the request sent on. A request Qt still holds back has no deadline yet: its
+// connect time starts when a connection is free for it.
 struct Transfer
 {
     QPointer<QNetworkReply> reply;
     HttpTimeouts limits;
+    qint64 maxReplyBytes = HttpClientOptions::kDefaultMaxReplyBytes;
     QString origin;
     quint64 sequence = 0;
     Phase phase = Phase::Queued;
     Abort abort = Abort::None;
     Phase timedOutIn = Phase::Connect;
     std::chrono::nanoseconds lastActivity{0};
+    std::optional<std::chrono::nanoseconds> replyStarted;
 
     std::optional<std::chrono::milliseconds> limitOf(Phase p) const
     {
@@ -56,10 +59,28 @@ struct Transfer
     {
         if (abort != Abort::None || !reply)
             return std::nullopt;
-        const auto limit = limitOf(phase);
-        if (!limit)
-            return std::nullopt;
-        return lastActivity + *limit;
+        std::optional<std::chrono::nanoseconds> due;
+        if (const auto limit = limitOf(phase))
+            due = lastActivity + *limit;
+        if (replyStarted && limits.reply) {
+            const auto whole = *replyStarted + *limits.reply;
+            if (!due || whole < *due)
+                due = whole;
+        }
+        return due;
+    }
+
+    // Whether the reply, as far as it came, is past the byte limit: by the
+    // length it declares or by what arrived (the body is only read once whole,
+    // so everything that came is still waiting in the reply).
+    bool pastByteLimit() const
+    {
+        if (!reply)
+            return false;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > maxReplyBytes)
+            return true;
+        return reply->bytesAvailable() > maxReplyBytes;
     }
 
     void stop(Abort why)
@@ -176,6 +197,8 @@ struct HttpClient::Private
     {
         transfer.phase = phase;
         transfer.lastActivity = clock->monotonic();
+        if (phase == Phase::Receive && !transfer.replyStarted)
+            transfer.replyStarted = transfer.lastActivity;
         if (const auto deadline = transfer.deadline())
             watch(*deadline);
     }
@@ -309,8 +332,12 @@ HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
         r.timeouts.send = args.options.sendTimeout;
     if (args.options.receiveTimeout)
         r.timeouts.receive = args.options.receiveTimeout;
+    if (args.options.replyDeadline)
+        r.timeouts.reply = args.options.replyDeadline;
+    r.maxReplyBytes = args.options.maxReplyBytes.value_or(d->options.maxReplyBytes);
     r.cancelToken = std::move(args.cancelToken);
     r.onSendProgress = std::move(args.onSendProgress);
+    r.onReceiveProgress = std::move(args.onReceiveProgress);
     r.acceptedStatuses = std::move(args.options.acceptedStatuses);
     r.replyParsing = args.options.replyParsing;
     for (const auto &interceptor : d->interceptors)
@@ -440,6 +467,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     auto transfer = std::make_shared<Transfer>();
     transfer->reply = reply;
     transfer->limits = request.timeouts;
+    transfer->maxReplyBytes = request.maxReplyBytes.value_or(d.options.maxReplyBytes);
     transfer->origin = originOf(wire.url());
     d.transfers.insert(transfer);
     HttpClient::Private *owner = &d; // outlives the transfer: this coroutine holds the client
@@ -476,7 +504,28 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     };
     d.admit(*transfer);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, receiving);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, receiving);
+    // A length past the limit is refused as soon as the headers say so.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+        if (auto t = weak.lock(); t && t->pastByteLimit())
+            t->stop(Abort::TooLarge);
+    });
+    // Each chunk of the body, not Qt's progress signal, which it holds back
+    // to a few a second.
+    const ReceiveProgress progress = request.onReceiveProgress;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, owner, progress] {
+        auto t = weak.lock();
+        if (!t || !t->reply)
+            return;
+        if (t->pastByteLimit()) {
+            t->stop(Abort::TooLarge);
+            return;
+        }
+        owner->note(*t, Phase::Receive);
+        if (progress) {
+            const QVariant declared = t->reply->header(QNetworkRequest::ContentLengthHeader);
+            progress(t->reply->bytesAvailable(), declared.isValid() ? declared.toLongLong() : -1);
+        }
+    });
 
     int cancelId = 0;
     if (request.cancelToken)
@@ -503,6 +552,10 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
     if (transfer->abort == Abort::RedirectRefused)
         throw HttpError(HttpErrorKind::Unknown, request, {},
                         QStringLiteral("redirect to another origin refused"));
+    // A reply that came whole between two looks is held to the limit as well.
+    if (transfer->abort == Abort::TooLarge || reply->bytesAvailable() > transfer->maxReplyBytes)
+        throw HttpError(HttpErrorKind::ReplyTooLarge, request, {},
+                        QStringLiteral("reply body over %1 bytes").arg(transfer->maxReplyBytes));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto networkError = reply->error();

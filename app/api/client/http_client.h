@@ -14,11 +14,16 @@ namespace orvat {
 // Options every request of one client starts from.
 struct HttpClientOptions
 {
+    // What a reply body may hold unless a call allows more: a faulty or
+    // hostile service must not grow the client's memory without end.
+    static constexpr qint64 kDefaultMaxReplyBytes = 8 * 1024 * 1024;
+
     QString baseUrl;
     HttpTimeouts timeouts;
     QByteArray contentType = "application/json";
     HttpHeaders headers;         // default headers, in the order they are sent
     bool followRedirects = true; // false: a redirect fails as BadResponse
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 // Per-call options; what is set here wins over the client's options.
@@ -30,6 +35,9 @@ struct HttpOptions
     std::optional<QByteArray> contentType;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> replyDeadline;
+    // For a call whose answer may be larger than the client's limit.
+    std::optional<qint64> maxReplyBytes;
     // Statuses outside 200–299 that count as answers, not failures (304 for
     // a revalidated read); such a request is sent past any HTTP cache.
     QList<int> acceptedStatuses;
@@ -43,6 +51,7 @@ struct HttpCallArgs
     std::optional<CancellationToken> cancelToken;
     HttpOptions options;
     SendProgress onSendProgress;
+    ReceiveProgress onReceiveProgress;
 };
 
 enum class CloseMode {
@@ -52,8 +61,11 @@ enum class CloseMode {
 
 // The HTTP client under the REST client: one QNetworkAccessManager, a chain of
 // interceptors and time-outs on an injectable clock. Replies with a status
-// outside 200–299 (and the request's accepted statuses) fail as BadResponse. Redirects are followed
-// only within the same origin, and no cookies are kept. Lives on the UI thread.
+// outside 200–299 (and the request's accepted statuses) fail as BadResponse;
+// a reply body past the request's byte limit ends the transfer as
+// ReplyTooLarge, and one past its reply deadline as ReceiveTimeout. Redirects
+// are followed only within the same origin, and no cookies are kept. Lives on
+// the UI thread.
 class HttpClient : public std::enable_shared_from_this<HttpClient>
 {
 public:

@@ -79,7 +79,7 @@ HttpClientOptions HttpClientFactory::baseOptions(const QString &baseUrl)
     HttpClientOptions options;
     options.baseUrl = baseUrl;
     const auto limit = AppConfig::networkTimeout();
-    options.timeouts = {limit, limit, limit};
+    options.timeouts = {limit, limit, limit, AppConfig::replyDeadline()};
     options.contentType = "application/json";
     options.headers = {
         {"Accept", "application/json"},

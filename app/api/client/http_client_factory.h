@@ -32,8 +32,9 @@ public:
                                                       AppClientOptions options = {});
 
     // Base options: the API base, the network time-out for all three phases,
-    // JSON content, and "Accept", "X-Platform", "X-App-Version", then
-    // "X-App-Channel" when the channel is not blank.
+    // the reply deadline, the default reply byte limit, JSON content, and
+    // "Accept", "X-Platform", "X-App-Version", then "X-App-Channel" when the
+    // channel is not blank.
     static HttpClientOptions baseOptions(const QString &baseUrl);
 };
 

@@ -36,6 +36,8 @@ QString httpErrorKindName(HttpErrorKind kind)
         return QStringLiteral("badCertificate");
     case HttpErrorKind::BadResponse:
         return QStringLiteral("badResponse");
+    case HttpErrorKind::ReplyTooLarge:
+        return QStringLiteral("replyTooLarge");
     case HttpErrorKind::Cancelled:
         return QStringLiteral("cancelled");
     case HttpErrorKind::ConnectionError:

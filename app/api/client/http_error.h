@@ -14,7 +14,8 @@ enum class HttpErrorKind {
     SendTimeout,
     ReceiveTimeout,
     BadCertificate,
-    BadResponse, // a reply whose status is not 2xx
+    BadResponse,   // a reply whose status is not 2xx
+    ReplyTooLarge, // a reply body past the request's byte limit
     Cancelled,
     ConnectionError,
     Unknown,

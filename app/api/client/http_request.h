@@ -18,14 +18,19 @@ namespace orvat {
 // null members are left out.
 using QueryParameters = nlohmann::json;
 using SendProgress = std::function<void(qint64 sent, qint64 total)>;
+// Bytes of reply body received so far, and the declared length or -1.
+using ReceiveProgress = std::function<void(qint64 received, qint64 total)>;
 
 // Limits of the three phases of a transfer; nothing means no limit. The send
-// and receive limits bound the silence between two progress events.
+// and receive limits bound the silence between two progress events; `reply`
+// bounds the whole reply, from the request sent to its last byte, so a reply
+// trickled a byte at a time still ends.
 struct HttpTimeouts
 {
     std::optional<std::chrono::milliseconds> connect;
     std::optional<std::chrono::milliseconds> send;
     std::optional<std::chrono::milliseconds> receive;
+    std::optional<std::chrono::milliseconds> reply;
 };
 
 // What a request sends: nothing, JSON (key order kept), a multipart form, or
@@ -77,8 +82,11 @@ struct HttpRequest
     HttpTimeouts timeouts;
     std::optional<CancellationToken> cancelToken;
     SendProgress onSendProgress;
+    ReceiveProgress onReceiveProgress;
     QList<int> acceptedStatuses; // beside 200–299
     ReplyParsing replyParsing = ReplyParsing::Whole;
+    // The most bytes of reply body taken; more ends the transfer (ReplyTooLarge).
+    std::optional<qint64> maxReplyBytes;
 
     // The URL the request goes to: an absolute path as it is, otherwise base + path,
     // with the query parameters appended.

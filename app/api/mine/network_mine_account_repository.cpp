@@ -134,7 +134,10 @@ NetworkMineAccountRepository::fetchBlockedUsers(std::optional<QString> cursor, i
 QCoro::Task<ChinaRegionCatalog> NetworkMineAccountRepository::fetchChinaRegions()
 {
     const QString path = QStringLiteral("/profile-options/china-regions");
-    return m_client->getWithReader(path, ChinaRegionCatalog::read);
+    // Every province, city and district of the country in one answer.
+    RequestArgs args;
+    args.options.maxReplyBytes = 32 * 1024 * 1024;
+    return m_client->getWithReader(path, ChinaRegionCatalog::read, std::move(args));
 }
 
 QCoro::Task<QList<MineOccupationOption>> NetworkMineAccountRepository::fetchOccupationOptions()

@@ -1,5 +1,6 @@
 #include "account_provider_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_status_badge.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -32,7 +33,7 @@ AccountProviderRow::AccountProviderRow(ProviderRowState state, QWidget *parent)
     auto *layout = new QHBoxLayout(trailing);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_hint = new QLabel(QStringLiteral("去绑定"), trailing);
+    m_hint = new OrvatLabel(QStringLiteral("去绑定"), trailing);
     m_hint->setFont(orvatFont(13, 500));
     QPalette palette = m_hint->palette();
     palette.setColor(QPalette::WindowText, OrvatColors::brand);

@@ -1,5 +1,6 @@
 #include "membership_decorations.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/session/session_store.h"
 #include "app/stores/appearance/membership_projection_providers.h"
@@ -19,7 +20,7 @@ const QColor kBadgeColour(0x1E, 0x5E, 0x44);
 
 QLabel *makeMembershipBadgeLabel(QWidget *parent)
 {
-    auto *label = new QLabel(QStringLiteral("会员"), parent);
+    auto *label = new OrvatLabel(QStringLiteral("会员"), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(OrvatTextStyles::bodySmall.withWeight(600).font());
     QPalette palette = label->palette();

@@ -3,6 +3,7 @@
 #include "app/components/appearance/membership_decorations.h"
 #include "app/components/appearance/membership_framed_avatar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
@@ -74,7 +75,7 @@ QPushButton *membershipTextButton(const QString &text, QWidget *parent)
 QLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor colour,
                         QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(pixelSize, weight));

@@ -1,6 +1,7 @@
 #include "auth_agreement.h"
 
 #include "app/components/common/buttons/focus_ring_button.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "auth_glyphs.h"
 #include "auth_style.h"
@@ -66,10 +67,10 @@ namespace {
 
 // The consent sentence: as wide as its one line wants, narrower (wrapping)
 // when the row is.
-class AgreementText : public QLabel
+class AgreementText : public OrvatLabel
 {
 public:
-    using QLabel::QLabel;
+    using OrvatLabel::OrvatLabel;
 
     QSize sizeHint() const override
     {
@@ -104,7 +105,7 @@ AuthAgreement::AuthAgreement(QColor untickedText, QColor tickedText, QWidget *pa
     m_text = new AgreementText(this);
     m_text->setObjectName(QStringLiteral("auth_agreement_text"));
     m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::RichText);
+    useBuiltMarkup(m_text);
     m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_text->setFocusPolicy(Qt::TabFocus);
     m_text->setAccessibleName(QStringLiteral("我已同意并阅读《用户协议》和《隐私协议》"));

@@ -1,5 +1,6 @@
 #include "auth_fields.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "auth_line_field.h"
 #include "auth_style.h"
@@ -13,7 +14,7 @@ namespace {
 
 QWidget *countryCode()
 {
-    auto *label = new QLabel(QStringLiteral("+86"));
+    auto *label = new OrvatLabel(QStringLiteral("+86"));
     label->setObjectName(QStringLiteral("auth_country_code"));
     label->setFont(orvatFont(17, 500));
     QPalette p = label->palette();

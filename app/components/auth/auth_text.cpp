@@ -1,5 +1,7 @@
 #include "auth_text.h"
 
+#include "app/components/common/text/orvat_label.h"
+
 #include <QLabel>
 
 namespace orvat {
@@ -14,7 +16,7 @@ QString authRichText(const QString &text, const AuthTextStyle &style)
 
 QLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style, AuthLabelWrap wrap)
 {
-    auto *label = new QLabel;
+    auto *label = new OrvatLabel;
     label->setFont(style.font());
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, style.color);
@@ -23,7 +25,7 @@ QLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style, AuthLabel
     if (wrap == AuthLabelWrap::Wrap) {
         label->setWordWrap(true);
         if (style.height > 0) {
-            label->setTextFormat(Qt::RichText);
+            useBuiltMarkup(label);
             label->setText(authRichText(text, style));
             label->setAccessibleName(text);
             return label;

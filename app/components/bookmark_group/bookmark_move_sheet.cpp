@@ -3,6 +3,7 @@
 #include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -134,7 +135,7 @@ QString countSuffix(const std::optional<qint64> &count)
 
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

@@ -4,6 +4,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -29,7 +30,7 @@ namespace {
 QLabel *plainLabel(const QString &key, QWidget *parent, int size = 13,
                    const QColor &color = OrvatColors::secondaryText)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "bookmark_operation_feedback.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/stores/bookmark_group/bookmark_group_controller.h"
@@ -61,14 +62,14 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
     , m_onSettled(std::move(onSettled))
     , m_canRetry(std::move(canRetry))
     , m_removalCard(new QWidget(this))
-    , m_removalText(new QLabel(m_removalCard))
+    , m_removalText(new OrvatLabel(m_removalCard))
     , m_removalCheck(makeButton(QStringLiteral("核对收藏状态"), "outlined",
                                 QStringLiteral("bookmark-feedback-removal-check"), m_removalCard))
     , m_removalRetry(makeButton(QStringLiteral("重试取消原收藏"), "text",
                                 QStringLiteral("bookmark-feedback-removal-retry"), m_removalCard))
     , m_commandCard(new QWidget(this))
-    , m_heading(new QLabel(m_commandCard))
-    , m_text(new QLabel(m_commandCard))
+    , m_heading(new OrvatLabel(m_commandCard))
+    , m_text(new OrvatLabel(m_commandCard))
     , m_check(makeButton(QStringLiteral("核对保存结果"), "outlined",
                          QStringLiteral("bookmark-feedback-check"), m_commandCard))
     , m_retry(makeButton(QStringLiteral("按原内容重试"), "text",

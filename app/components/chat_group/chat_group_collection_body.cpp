@@ -2,6 +2,7 @@
 
 #include "app/api/chat_group/chat_group_repository.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -86,7 +87,7 @@ private:
 
 QLabel *centredLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

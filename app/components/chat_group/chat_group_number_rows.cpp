@@ -1,6 +1,7 @@
 #include "chat_group_number_rows.h"
 
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
@@ -31,11 +32,11 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(8);
-        auto *name = new QLabel(label, this);
+        auto *name = new OrvatLabel(label, this);
         name->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
-        auto *shown = new QLabel(value, this);
+        auto *shown = new OrvatLabel(value, this);
         shown->setToolTip(value);
-        auto *mark = new QLabel(QStringLiteral("复制"), this);
+        auto *mark = new OrvatLabel(QStringLiteral("复制"), this);
         mark->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
         for (QLabel *part : {name, shown, mark})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,14 +75,14 @@ ChatGroupNumberRows::ChatGroupNumberRows(std::optional<QString> groupCode,
             auto *line = new QHBoxLayout(trailing);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
-            auto *shown = new QLabel(trailing);
+            auto *shown = new OrvatLabel(trailing);
             shown->setObjectName(QStringLiteral("chat_group_number_value"));
             shown->setTextFormat(Qt::PlainText);
             shown->setText(shown->fontMetrics().elidedText(value, Qt::ElideRight, 180));
             shown->setToolTip(value);
             shown->setStyleSheet(
                 QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
-            auto *mark = new QLabel(QStringLiteral("复制"), trailing);
+            auto *mark = new OrvatLabel(QStringLiteral("复制"), trailing);
             mark->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::brand.name()));
             for (QLabel *part : {shown, mark}) {
                 part->setAttribute(Qt::WA_TransparentForMouseEvents);

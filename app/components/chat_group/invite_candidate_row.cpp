@@ -1,5 +1,6 @@
 #include "invite_candidate_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -31,10 +32,10 @@ QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
 }
 
 // One line, with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel
+class ElidedLabel : public OrvatLabel
 {
 public:
-    using QLabel::QLabel;
+    using OrvatLabel::OrvatLabel;
     void setFullText(const QString &text)
     {
         m_full = text;

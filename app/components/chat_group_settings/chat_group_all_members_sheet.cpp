@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -56,7 +57,7 @@ ChatGroupAllMembersRow::ChatGroupAllMembersRow(const ChatGroupMember &member, co
     avatar->set(member.avatarUrl, name);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
-    auto *label = new QLabel(this);
+    auto *label = new OrvatLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(OrvatTextStyles::bodyLarge.font());
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -65,7 +66,7 @@ ChatGroupAllMembersRow::ChatGroupAllMembersRow(const ChatGroupMember &member, co
     label->setText(name);
     label->setToolTip(name);
     row->addWidget(label, 1);
-    auto *role = new QLabel(roleLabel(member.role), this);
+    auto *role = new OrvatLabel(roleLabel(member.role), this);
     role->setFont(orvatFont(13, 500));
     role->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The theme's style sheet would override a palette.
@@ -100,7 +101,7 @@ ChatGroupAllMembersSheet::ChatGroupAllMembersSheet(ProviderContainer &container,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(4);
-    m_title = new QLabel(QStringLiteral("群成员 (%1)").arg(memberCount), this);
+    m_title = new OrvatLabel(QStringLiteral("群成员 (%1)").arg(memberCount), this);
     m_title->setObjectName(QStringLiteral("chat_group_all_members_title"));
     m_title->setFont(OrvatTextStyles::titleMedium.font());
     m_title->setAlignment(Qt::AlignCenter);

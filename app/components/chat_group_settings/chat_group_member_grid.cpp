@@ -1,5 +1,6 @@
 #include "chat_group_member_grid.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -84,7 +85,7 @@ ChatGroupMemberTile::ChatGroupMemberTile(const ChatGroupMember &member, const QS
     : QAbstractButton(parent)
     , m_member(member)
     , m_avatar(new FriendAvatar(kAvatar, this))
-    , m_name(new QLabel(this))
+    , m_name(new OrvatLabel(this))
 {
     installAccessibleButtons();
     setObjectName(QStringLiteral("chat_group_member_tile_%1").arg(member.userId));

@@ -3,6 +3,7 @@
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -100,11 +101,11 @@ QString communityCardAccessibleText(const CommunitySummary &community, const QOb
 // Plain text in one style over at most `maxLines` lines, the last one cut
 // with an ellipsis; a span of it may be drawn in the highlight colour. A
 // label, so that assistive technology reads the whole text.
-class CommunitySummaryCard::CardText : public QLabel
+class CommunitySummaryCard::CardText : public OrvatLabel
 {
 public:
     CardText(const OrvatTextStyle &style, int maxLines, QWidget *parent)
-        : QLabel(parent)
+        : OrvatLabel(parent)
         , m_color(style.color)
         , m_maxLines(maxLines)
     {

@@ -3,6 +3,7 @@
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/focus_ring.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -38,7 +39,7 @@ QCoro::Task<> pushLocation(QPointer<QWidget> context, QString location)
 
 QLabel *makeLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

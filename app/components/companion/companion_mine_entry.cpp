@@ -4,6 +4,7 @@
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/focus_ring.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_cover.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_section_card.h"
@@ -60,7 +61,7 @@ QCoro::Task<> pushLocation(QPointer<QWidget> context, QString location)
 
 QLabel *makeLabel(const OrvatTextStyle &style, const QString &text, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

@@ -8,6 +8,7 @@
 #include "app/components/common/detail/painted_icon.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
@@ -170,7 +171,7 @@ QWidget *CompanionCouponPicker::buildPage(const CompanionPage<CompanionSelectabl
     column->setSpacing(12);
 
     if (page.items.isEmpty()) {
-        auto *icon = new QLabel;
+        auto *icon = new OrvatLabel;
         icon->setPixmap(glyphIcon(OrvatStatusGlyph::Info, OrvatColors::secondaryText)
                             .pixmap(QSize(28, 28), devicePixelRatioF()));
         markDecorative(icon);

@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_pick_time.h"
@@ -73,15 +74,17 @@ QCoro::Task<> showCode(QPointer<QWidget> context, QString purpose, CompanionCode
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *digits = new QLabel(code.code, content);
+    auto *digits = new OrvatLabel(code.code, content);
     digits->setObjectName(QStringLiteral("companion-confirmation-code"));
     digits->setFont(orvatFont(32, 700));
     digits->setAlignment(Qt::AlignCenter);
     digits->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     digits->setAccessibleName(code.code);
-    auto *expiry = new QLabel(QStringLiteral("有效至 ") + companionTime(code.expiresAt), content);
+    auto *expiry =
+        new OrvatLabel(QStringLiteral("有效至 ") + companionTime(code.expiresAt), content);
     expiry->setAlignment(Qt::AlignCenter);
-    auto *hint = new QLabel(QStringLiteral("现场确认服务时间后再向当前服务人员出示。"), content);
+    auto *hint =
+        new OrvatLabel(QStringLiteral("现场确认服务时间后再向当前服务人员出示。"), content);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     for (QLabel *label : {expiry, hint})

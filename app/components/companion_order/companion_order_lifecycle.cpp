@@ -1,5 +1,6 @@
 #include "companion_order_lifecycle.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_section_title.h"
 #include "app/components/companion/companion_step_strip.h"
@@ -81,7 +82,7 @@ CompanionOrderLifecycle::CompanionOrderLifecycle(const CompanionLifecycleView &v
     if (!view.steps.isEmpty())
         children.append(new CompanionStepStrip(view.steps, view.currentStep));
     for (const auto &line : view.lines) {
-        auto *label = new QLabel(line.flagged ? QStringLiteral("⚠ ") + line.text : line.text);
+        auto *label = new OrvatLabel(line.flagged ? QStringLiteral("⚠ ") + line.text : line.text);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setFont(OrvatTextStyles::bodyMedium.font());

@@ -1,5 +1,6 @@
 #include "companion_reschedule_reason.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_text_dialog.h"
 
 #include <QBoxLayout>
@@ -19,7 +20,7 @@ QCoro::Task<std::optional<QString>> companionDirectRescheduleReason(const QWidge
                          QStringLiteral(" 分钟，暂不支持加时。");
     if (QWidget *content = dialog->contentWidget()) {
         if (auto *column = qobject_cast<QBoxLayout *>(content->layout())) {
-            auto *line = new QLabel(note, content);
+            auto *line = new OrvatLabel(note, content);
             line->setWordWrap(true);
             line->setAccessibleName(note);
             column->insertWidget(0, line);

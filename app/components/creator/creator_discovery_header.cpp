@@ -1,6 +1,7 @@
 #include "creator_discovery_header.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/home/home_text_scale.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -47,8 +48,8 @@ CreatorDiscoveryHeader::CreatorDiscoveryHeader(QString title, QString subtitle, 
     , m_title(std::move(title))
     , m_subtitle(std::move(subtitle))
     , m_back(new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("返回")))
-    , m_titleLabel(new QLabel(m_title))
-    , m_subtitleLabel(new QLabel(m_subtitle))
+    , m_titleLabel(new OrvatLabel(m_title))
+    , m_subtitleLabel(new OrvatLabel(m_subtitle))
     , m_trailing(trailing)
     , m_titleIcon(std::move(titleIcon))
 {
@@ -71,7 +72,7 @@ CreatorDiscoveryHeader::CreatorDiscoveryHeader(QString title, QString subtitle, 
     titleRow->setSpacing(kIconGap);
     titleRow->addStretch(1);
     if (!m_titleIcon.isNull()) {
-        m_iconLabel = new QLabel;
+        m_iconLabel = new OrvatLabel;
         m_iconLabel->setObjectName(QStringLiteral("creator_discovery_title_icon"));
         m_iconLabel->setFixedSize(kTitleIconSize, kTitleIconSize);
         // Decoration: the title says it all.

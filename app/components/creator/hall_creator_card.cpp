@@ -2,6 +2,7 @@
 
 #include "app/components/common/buttons/focus_ring.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/home/home_image_placeholder.h"
 #include "app/components/home/home_text_scale.h"
 #include "app/components/post/post_follow_button.h"
@@ -78,12 +79,12 @@ qreal lineHeight(TextStyle style, double scale)
 
 // Text on at most `maxLines` lines of a fixed height, the last cut with "…";
 // a label so assistive technology reads it whole.
-class CreatorCardText : public QLabel
+class CreatorCardText : public OrvatLabel
 {
 public:
     CreatorCardText(TextStyle style, QColor color, int maxLines, Qt::Alignment alignment,
                     QWidget *parent)
-        : QLabel(parent)
+        : OrvatLabel(parent)
         , m_style(style)
         , m_color(color)
         , m_maxLines(maxLines)

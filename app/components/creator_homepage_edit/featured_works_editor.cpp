@@ -1,6 +1,7 @@
 #include "featured_works_editor.h"
 
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -26,7 +27,7 @@ constexpr int kCover = 52;
 
 QLabel *label(const QString &text, const OrvatTextStyle &style)
 {
-    auto *l = new QLabel(text);
+    auto *l = new OrvatLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(style.font());
     QPalette palette = l->palette();

@@ -1,6 +1,7 @@
 #include "friend_request_dialog.h"
 
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "friend_avatar.h"
 #include "user_display_name_scope.h"
@@ -32,7 +33,7 @@ QWidget *dialogBody(const QString &shownName, const QString &avatarUrl, QPlainTe
     auto *avatar = new FriendAvatar(40, body);
     avatar->set(avatarUrl, shownName);
     who->addWidget(avatar);
-    auto *name = new QLabel(shownName, body);
+    auto *name = new OrvatLabel(shownName, body);
     name->setObjectName(QStringLiteral("friend_request_name"));
     name->setFont(OrvatTextStyles::bodyLarge.withWeight(600).font());
     name->setTextFormat(Qt::PlainText);
@@ -40,7 +41,7 @@ QWidget *dialogBody(const QString &shownName, const QString &avatarUrl, QPlainTe
     who->addWidget(name, 1);
     layout->addLayout(who);
 
-    auto *label = new QLabel(QStringLiteral("验证信息"), body);
+    auto *label = new OrvatLabel(QStringLiteral("验证信息"), body);
     label->setFont(OrvatTextStyles::bodySmall.font());
     layout->addWidget(label);
 

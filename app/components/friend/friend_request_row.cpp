@@ -1,5 +1,6 @@
 #include "friend_request_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

@@ -3,6 +3,7 @@
 #include "app/api/chat_group/group_governance_repository.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -72,7 +73,7 @@ QString richText(const QList<GroupManagementNoticeSpan> &spans)
 
 QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -370,7 +371,7 @@ QWidget *GroupManagementNoticesSection::buildRow(const Json &item, QWidget *pare
     const QList<GroupManagementNoticeSpan> spans = groupManagementNoticeSpan(this, item);
     const QString sentence = groupManagementNoticeText(spans);
     auto *line = styledLabel(QString(), OrvatTextStyles::bodyMedium, row);
-    line->setTextFormat(Qt::RichText);
+    useBuiltMarkup(line);
     line->setText(richText(spans));
     line->setWordWrap(true);
     line->setAccessibleName(sentence);

@@ -1,6 +1,7 @@
 #include "group_notice_cards.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
@@ -20,7 +21,7 @@ constexpr int kAvatarSize = 44;
 
 QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -28,19 +29,17 @@ QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
     return label;
 }
 
-void setText(QLabel *label, const QString &text, Qt::TextFormat format = Qt::PlainText)
+void setText(QLabel *label, const QString &text)
 {
-    label->setTextFormat(format);
     label->setText(text);
 }
 
 // "申请加入 <b>group</b>": the accessible name is the plain sentence.
 void setJoinLine(QLabel *label, const QString &lead, const QString &groupName)
 {
-    setText(label,
-            lead.toHtmlEscaped() + QStringLiteral("<b>") + groupName.toHtmlEscaped() +
-                QStringLiteral("</b>"),
-            Qt::RichText);
+    useBuiltMarkup(label);
+    setText(label, lead.toHtmlEscaped() + QStringLiteral("<b>") + groupName.toHtmlEscaped() +
+                       QStringLiteral("</b>"));
     label->setAccessibleName(lead + groupName);
 }
 

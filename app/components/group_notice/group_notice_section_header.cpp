@@ -1,5 +1,6 @@
 #include "group_notice_section_header.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QHBoxLayout>
@@ -72,13 +73,13 @@ GroupNoticeSectionHeader::GroupNoticeSectionHeader(const QString &title,
                                                    std::optional<qint64> count, QWidget *parent)
     : QWidget(parent)
     , m_title(title)
-    , m_pill(new QLabel(this))
+    , m_pill(new OrvatLabel(this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 8, 4, 4);
     row->setSpacing(8);
     row->addWidget(new AccentBar(this), 0, Qt::AlignVCenter);
-    auto *label = new QLabel(title, this);
+    auto *label = new OrvatLabel(title, this);
     label->setFont(OrvatTextStyles::bodyLarge.withWeight(800).font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kTitle);

@@ -3,6 +3,7 @@
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -42,7 +43,7 @@ constexpr int sidePadding = 16;
 
 QLabel *label(const QString &text, int size, int weight, const QColor &color)
 {
-    auto *l = new QLabel(text);
+    auto *l = new OrvatLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setFont(orvatFont(size, weight));
     QPalette p = l->palette();

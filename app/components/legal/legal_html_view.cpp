@@ -1,5 +1,6 @@
 #include "legal_html_view.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "engine/platform_channels.h"
@@ -59,7 +60,7 @@ void LegalHtmlDocument::ensureView()
         views = container->read(platformViewRegistryProvider);
     QWidget *view = legalHtmlView(views, m_html);
     if (!view) {
-        auto *notice = new QLabel(
+        auto *notice = new OrvatLabel(
             QStringLiteral("当前运行环境不支持协议网页，请在 Android、iOS 或 Web 应用中查看。"));
         notice->setObjectName(QStringLiteral("web_view_unavailable"));
         notice->setAlignment(Qt::AlignCenter);

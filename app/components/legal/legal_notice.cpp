@@ -1,5 +1,6 @@
 #include "legal_notice.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/startup/gate_progress_indicator.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -27,7 +28,7 @@ LegalNotice::LegalNotice(const QString &text, Retry retry, QWidget *parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     column->addStretch();
-    auto *label = new QLabel(text, content);
+    auto *label = new OrvatLabel(text, content);
     label->setObjectName(QStringLiteral("notice_text"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

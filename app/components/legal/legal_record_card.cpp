@@ -1,5 +1,6 @@
 #include "legal_record_card.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/time/beijing_time.h"
@@ -51,12 +52,12 @@ LegalRecordCard::LegalRecordCard(const OrderedJson &record, QWidget *parent)
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
-    auto *title = new QLabel(purposeTitle(record), header);
+    auto *title = new OrvatLabel(purposeTitle(record), header);
     title->setObjectName(QStringLiteral("record_title"));
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
-    auto *time =
-        new QLabel(QStringLiteral("同意时间：") + timeText(textOf(record, "accepted_at")), header);
+    auto *time = new OrvatLabel(
+        QStringLiteral("同意时间：") + timeText(textOf(record, "accepted_at")), header);
     time->setObjectName(QStringLiteral("record_time"));
     time->setFont(OrvatTextStyles::bodySmall.font());
     QPalette p = time->palette();

@@ -3,6 +3,7 @@
 #include "app/components/common/image/orvat_thumbnail_image.h"
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/image_urls.h"
@@ -81,7 +82,7 @@ void MessageSearchImageGrid::setDays(const QList<MessageSearchDay> &days)
     while (m_headings.size() > days.size())
         delete m_headings.takeLast();
     while (m_headings.size() < days.size()) {
-        auto *heading = new QLabel(m_content);
+        auto *heading = new OrvatLabel(m_content);
         heading->setFont(orvatFont(13, 600));
         QPalette palette = heading->palette();
         palette.setColor(QPalette::WindowText, OrvatColors::secondaryText);

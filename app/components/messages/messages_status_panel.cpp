@@ -1,5 +1,6 @@
 #include "messages_status_panel.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -11,8 +12,8 @@ namespace orvat {
 
 MessagesStatusPanel::MessagesStatusPanel(QWidget *parent)
     : QWidget(parent)
-    , m_title(new QLabel(this))
-    , m_subtitle(new QLabel(this))
+    , m_title(new OrvatLabel(this))
+    , m_subtitle(new OrvatLabel(this))
     , m_action(new QPushButton(this))
 {
     setObjectName(QStringLiteral("messages-status"));

@@ -1,5 +1,6 @@
 #include "mine_inline_notice.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -13,8 +14,8 @@ MineInlineNotice::MineInlineNotice(const QString &message, const QIcon &icon, co
                                    QWidget *parent)
     : QWidget(parent)
     , m_color(color)
-    , m_icon(new QLabel(this))
-    , m_message(new QLabel(this))
+    , m_icon(new OrvatLabel(this))
+    , m_message(new OrvatLabel(this))
 {
     setObjectName(QStringLiteral("mine_inline_notice"));
     auto *row = new QHBoxLayout(this);

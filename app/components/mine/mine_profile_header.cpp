@@ -1,6 +1,7 @@
 #include "mine_profile_header.h"
 
 #include "app/components/appearance/membership_decorations.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/accessible_button.h"
@@ -24,7 +25,7 @@ const OrvatTextStyle kSorvId{13, 400, OrvatColors::secondaryText};
 
 QLabel *styled(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();

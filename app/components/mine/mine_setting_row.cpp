@@ -1,6 +1,7 @@
 #include "mine_setting_row.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/accessible_button.h"
@@ -103,8 +104,8 @@ MineSettingRow::MineSettingRow(const QString &title, MineSettingRowOptions optio
     : QAbstractButton(parent)
     , m_options(std::move(options))
     , m_row(new QHBoxLayout(this))
-    , m_title(new QLabel(this))
-    , m_subtitle(new QLabel(this))
+    , m_title(new OrvatLabel(this))
+    , m_subtitle(new OrvatLabel(this))
     , m_value(new ValueLabel(this))
     , m_chevron(new Chevron(this))
     , m_progress(new OrvatImageSpinner(OrvatColors::secondaryText, 14, this))

@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/share_poster/widget_png.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -39,7 +40,7 @@ QCoro::Task<> nothing()
 
 QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     label->setAlignment(Qt::AlignHCenter);

@@ -58,10 +58,10 @@ QList<NotificationTextRun> slice(const QList<NotificationTextRun> &runs, qsizety
 
 NotificationMessageText::NotificationMessageText(const NotificationItem &item,
                                                  std::optional<int> maxLines, QWidget *parent)
-    : QLabel(parent)
+    : OrvatLabel(parent)
     , m_maxLines(maxLines)
 {
-    setTextFormat(Qt::RichText);
+    useBuiltMarkup(this);
     setWordWrap(true);
     setFont(OrvatTextStyles::bodyMedium.font());
     QPalette palette = this->palette();

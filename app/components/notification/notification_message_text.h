@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "notification_presentation.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@ namespace orvat {
 // With a line limit, text beyond the last line ends in an ellipsis; without
 // one, what has no room is clipped. Assistive technology reads the whole
 // summary whatever is shown.
-class NotificationMessageText : public QLabel
+class NotificationMessageText : public OrvatLabel
 {
     Q_OBJECT
 public:

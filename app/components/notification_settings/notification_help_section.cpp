@@ -1,5 +1,6 @@
 #include "notification_help_section.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -14,7 +15,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
@@ -41,7 +42,7 @@ NotificationHelpSection::NotificationHelpSection(const QIcon &icon, const QStrin
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto *iconLabel = new QLabel;
+    auto *iconLabel = new OrvatLabel;
     iconLabel->setFixedSize(20, 20);
     iconLabel->setPixmap(icon.pixmap(QSize(20, 20)));
     row->addWidget(iconLabel, 0, Qt::AlignTop);

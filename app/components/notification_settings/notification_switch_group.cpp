@@ -1,5 +1,6 @@
 #include "notification_switch_group.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_switch_row.h"
@@ -13,7 +14,7 @@ namespace orvat {
 
 QLabel *notificationSectionLabel(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(13, 600));

@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/pickers/orvat_time_picker.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -30,7 +31,7 @@ constexpr int kSheetWidth = 400;
 
 QLabel *textLabel(const QString &text, int size, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(size, weight));

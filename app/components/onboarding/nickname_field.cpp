@@ -1,5 +1,6 @@
 #include "nickname_field.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/grapheme_count.h"
@@ -91,7 +92,7 @@ NicknameField::NicknameField(QWidget *parent)
     m_editor->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; color: #1C1F1B; border: none; padding: 0; }"));
 
-    m_counter = new QLabel(box);
+    m_counter = new OrvatLabel(box);
     m_counter->setObjectName(QStringLiteral("complete-profile-nickname-counter"));
     m_counter->setFont(orvatFont(13, 400));
     QPalette palette = m_counter->palette();

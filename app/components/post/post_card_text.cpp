@@ -8,7 +8,7 @@
 namespace orvat {
 
 PostCardText::PostCardText(const OrvatTextStyle &style, int maxLines, QWidget *parent)
-    : QLabel(parent)
+    : OrvatLabel(parent)
     , m_color(style.color)
     , m_lineHeight(style.lineHeight())
     , m_maxLines(std::max(1, maxLines))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@ namespace orvat {
 // Plain text in one style over at most `maxLines` lines, the last shown line
 // cut with "…". A label so assistive technology reads the whole text; it
 // takes no mouse events, so a tap falls through to the card.
-class PostCardText : public QLabel
+class PostCardText : public OrvatLabel
 {
 public:
     PostCardText(const OrvatTextStyle &style, int maxLines, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "post_image_grid.h"
 
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -33,7 +34,7 @@ PostImageGrid::PostImageGrid(ComposerImageQueue *queue, QWidget *parent)
     column->setSpacing(8);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(0, 0, 0, 0);
-    m_header = new QLabel;
+    m_header = new OrvatLabel;
     m_header->setObjectName(QStringLiteral("post-image-count"));
     m_header->setTextFormat(Qt::PlainText);
     m_header->setFont(orvatFont(13));

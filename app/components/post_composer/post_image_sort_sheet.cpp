@@ -1,6 +1,7 @@
 #include "post_image_sort_sheet.h"
 
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -263,7 +264,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(sidePadding + thumbSide + 12, 0, handleWidth + 8, 0);
         row->setSpacing(4);
-        label = new QLabel;
+        label = new OrvatLabel;
         label->setFont(orvatFont(15, 500));
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -324,7 +325,7 @@ PostImageSortSheet::PostImageSortSheet(QList<PostSortableImage> images, QWidget 
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(sidePadding, 12, 8, 4);
-    m_title = new QLabel(QStringLiteral("图片排序"));
+    m_title = new OrvatLabel(QStringLiteral("图片排序"));
     m_title->setFont(orvatFont(17, 700));
     m_title->setTextFormat(Qt::PlainText);
     header->addWidget(m_title, 1);
@@ -334,7 +335,7 @@ PostImageSortSheet::PostImageSortSheet(QList<PostSortableImage> images, QWidget 
     connect(m_done, &QPushButton::clicked, this, &PostImageSortSheet::finish);
     header->addWidget(m_done);
     column->addLayout(header);
-    m_hint = new QLabel(QStringLiteral("拖动手柄或使用箭头调整顺序"));
+    m_hint = new OrvatLabel(QStringLiteral("拖动手柄或使用箭头调整顺序"));
     m_hint->setFont(orvatFont(13));
     m_hint->setTextFormat(Qt::PlainText);
     QPalette hintPalette = m_hint->palette();

@@ -3,6 +3,7 @@
 #include "app/api/post/post_publication_repository.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_inline_notice.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
@@ -52,7 +53,7 @@ SessionMark currentMark(ProviderContainer &container)
 
 QLabel *textLabel(const QString &text, int size, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(size, weight));

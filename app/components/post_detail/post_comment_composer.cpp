@@ -1,6 +1,7 @@
 #include "post_comment_composer.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -206,7 +207,7 @@ void CommentComposerEdit::limitLength()
 PostCommentComposer::PostCommentComposer(QWidget *parent)
     : QWidget(parent)
     , m_banner(new QWidget(this))
-    , m_bannerText(new QLabel(m_banner))
+    , m_bannerText(new OrvatLabel(m_banner))
     , m_cancel(new CancelButton(m_banner))
     , m_edit(new CommentComposerEdit(this))
     , m_send(new SendButton(this))

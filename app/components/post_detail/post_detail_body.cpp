@@ -1,5 +1,6 @@
 #include "post_detail_body.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/post/post_author_header.h"
 #include "app/components/post/post_follow_button.h"
 #include "app/constants/orvat_colors.h"
@@ -18,7 +19,7 @@ namespace {
 
 QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
     label->setFont(style.font());
     QPalette palette = label->palette();

@@ -1,5 +1,6 @@
 #include "creator_profile_info_section.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -21,7 +22,7 @@ CreatorProfileInfoSection::CreatorProfileInfoSection(ProviderContainer &containe
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *heading = new QLabel(QStringLiteral("UP主创作信息"), this);
+    auto *heading = new OrvatLabel(QStringLiteral("UP主创作信息"), this);
     heading->setFont(orvatFont(14, 600));
     column->addWidget(heading);
     const auto readOnly = [](const char *title, const char *key) {

@@ -4,6 +4,7 @@
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -120,7 +121,7 @@ ProfileChoiceSheet::ProfileChoiceSheet(const QString &title, const QList<Profile
     column->setContentsMargins(0, 20, 0, 20);
     column->setSpacing(8);
 
-    auto *heading = new QLabel(title, this);
+    auto *heading = new OrvatLabel(title, this);
     heading->setObjectName(QStringLiteral("profile-choice-sheet-title"));
     heading->setTextFormat(Qt::PlainText);
     heading->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -62,7 +63,7 @@ public:
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(12);
 
-        auto *title = new QLabel(m_rules.title, this);
+        auto *title = new OrvatLabel(m_rules.title, this);
         title->setObjectName(QStringLiteral("profile-text-sheet-title"));
         title->setTextFormat(Qt::PlainText);
         title->setFont(OrvatTextStyles::titleMedium.font());
@@ -87,7 +88,7 @@ public:
         }
         column->addWidget(m_field);
 
-        m_counter = new QLabel(this);
+        m_counter = new OrvatLabel(this);
         m_counter->setObjectName(QStringLiteral("profile-text-sheet-counter"));
         m_counter->setTextFormat(Qt::PlainText);
         m_counter->setAlignment(Qt::AlignRight);

@@ -1,6 +1,7 @@
 #include "profile_wheel_sheet.h"
 
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -18,7 +19,7 @@ namespace {
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();

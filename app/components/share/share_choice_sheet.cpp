@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/button_keyboard_support.h"
@@ -236,7 +237,7 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType, const ShareCapabil
     column->setSpacing(0);
     column->addWidget(new DragHandle(this));
 
-    auto *title = new QLabel(shareSheetTitle(targetType), this);
+    auto *title = new OrvatLabel(shareSheetTitle(targetType), this);
     title->setObjectName(QStringLiteral("share-choice-sheet-title"));
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);

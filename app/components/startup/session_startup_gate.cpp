@@ -1,5 +1,6 @@
 #include "session_startup_gate.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -209,7 +210,7 @@ void SessionStartupGate::showFailure()
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(8);
-    auto *text = new QLabel(m_options.failureText, column);
+    auto *text = new OrvatLabel(m_options.failureText, column);
     text->setObjectName(QStringLiteral("failure_text"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -3,7 +3,10 @@
 #include "app/core/json/api_decoders.h"
 #include "app/models/feed/feed_json_readers.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace orvat {
 
@@ -39,6 +42,30 @@ const Json &listOrEmpty(const Json &object, const char *key)
     return *value;
 }
 
+// A whole number past 64 bits keeps its side, the last or the first place,
+// rather than reading 0: order 0 would also make it the participation topic.
+qint64 sortOrderOf(const Json *value)
+{
+    if (const std::optional<qint64> order = feedjson::readNullableInt(value))
+        return *order;
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    if (value && value->is_number_unsigned())
+        return largest; // only one past the signed range is left unread
+    if (value && value->is_number_float()) {
+        const double number = value->get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && std::abs(number) >= 0x1p63)
+            return number > 0 ? largest : smallest;
+    }
+    if (value && value->is_string()) {
+        static const QRegularExpression whole(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
+        const QRegularExpressionMatch match = whole.match(feedjson::readText(value));
+        if (match.hasMatch())
+            return match.captured(1) == QLatin1String("-") ? smallest : largest;
+    }
+    return 0;
+}
+
 } // namespace
 
 ActivityTopic ActivityTopic::fromJson(const Json &data)
@@ -47,7 +74,7 @@ ActivityTopic ActivityTopic::fromJson(const Json &data)
     ActivityTopic topic;
     topic.id = requiredId(object);
     topic.name = text(object, "name");
-    topic.sortOrder = static_cast<int>(feedjson::readInt(member(object, "sort_order")));
+    topic.sortOrder = sortOrderOf(member(object, "sort_order"));
     topic.role = feedjson::readText(member(object, "role"), topic.role);
     return topic;
 }

@@ -14,7 +14,7 @@ struct ActivityTopic
 {
     qint64 id = 0;
     QString name;
-    int sortOrder = 0;
+    qint64 sortOrder = 0;
     QString role = QStringLiteral("participation");
 
     // A JSON object; a missing or non-numeric "id" fails (FormatException).

@@ -2,6 +2,7 @@
 
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -37,7 +38,7 @@ PostVisibilitySheetContent::PostVisibilitySheetContent(PostVisibility current, Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(4);
-    auto *title = new QLabel(QStringLiteral("谁可以看我的动态"));
+    auto *title = new OrvatLabel(QStringLiteral("谁可以看我的动态"));
     title->setFont(OrvatTextStyles::titleMedium.font());
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);

@@ -6,6 +6,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
@@ -35,7 +36,7 @@ QCoro::Task<> popPage(QPointer<QWidget> page)
 
 QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
@@ -124,7 +125,7 @@ QWidget *sampleCard(const QString &author, const QString &text, bool video, QWid
 
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    auto *avatar = new QLabel(card);
+    auto *avatar = new OrvatLabel(card);
     avatar->setFixedSize(36, 36);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px;")
                               .arg(OrvatColors::brandTint.name()));

@@ -38,7 +38,7 @@ QString laidOut(const QString &text)
 } // namespace
 
 SpacedTextLabel::SpacedTextLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
-    : QLabel(text, parent)
+    : OrvatLabel(text, parent)
     , m_style(style)
 {
     setTextFormat(Qt::PlainText);

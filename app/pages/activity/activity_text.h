@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QColor>
@@ -11,7 +12,7 @@ namespace orvat {
 // Plain text in one style with the style's line height, wrapping at the
 // available width ("\n" starts a new line). A label, so assistive
 // technology reads its text.
-class SpacedTextLabel : public QLabel
+class SpacedTextLabel : public OrvatLabel
 {
 public:
     SpacedTextLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent = nullptr);

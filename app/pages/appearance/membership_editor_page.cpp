@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/components/mine/mine_setting_switch_row.h"
@@ -50,7 +51,7 @@ QString routeOf(AppearanceEditorKind kind)
 
 QLabel *checkMark()
 {
-    auto *mark = new QLabel(QStringLiteral("✓"));
+    auto *mark = new OrvatLabel(QStringLiteral("✓"));
     mark->setFont(orvatFont(16, 700));
     QPalette palette = mark->palette();
     palette.setColor(QPalette::WindowText, OrvatColors::brand);

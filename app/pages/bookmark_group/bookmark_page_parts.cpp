@@ -4,6 +4,7 @@
 #include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/platform/platform_providers.h"
@@ -19,7 +20,7 @@ namespace orvat::bookmarkpage {
 
 QLabel *label(const QString &key, QWidget *parent, int size, int weight, bool secondary)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

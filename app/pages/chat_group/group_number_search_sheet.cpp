@@ -5,6 +5,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -24,7 +25,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);

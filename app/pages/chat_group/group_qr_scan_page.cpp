@@ -1,6 +1,7 @@
 #include "group_qr_scan_page.h"
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "engine/app_lifecycle.h"
@@ -40,7 +41,7 @@ GroupQrScanPage::GroupQrScanPage(AppLifecycle *lifecycle, QWidget *parent)
     auto *bar = new OrvatSecondaryAppBar(QStringLiteral("扫一扫"), this);
     connect(bar, &OrvatSecondaryAppBar::backRequested, this, &GroupQrScanPage::goBack);
     layout->addWidget(bar);
-    auto *text = new QLabel(unsupportedText, this);
+    auto *text = new OrvatLabel(unsupportedText, this);
     text->setObjectName(QStringLiteral("group-qr-scan-unsupported"));
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);

@@ -2,6 +2,7 @@
 
 #include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
@@ -26,7 +27,7 @@ const QMargins kCardMargins(16, 6, 16, 6);
 
 QLabel *styledLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -53,10 +54,10 @@ void setElided(QLabel *label, const QString &text)
     label->setText(width > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, width) : text);
 }
 
-class ElidingLabel : public QLabel
+class ElidingLabel : public OrvatLabel
 {
 public:
-    using QLabel::QLabel;
+    using OrvatLabel::OrvatLabel;
     void setFullText(const QString &text)
     {
         m_full = text;

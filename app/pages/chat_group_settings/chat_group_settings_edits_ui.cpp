@@ -4,6 +4,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -26,7 +27,7 @@ constexpr int kNoticeEditorHeight = 140;
 QLabel *textLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent,
                   QColor color = OrvatColors::text)
 {
-    auto *shown = new QLabel(text, parent);
+    auto *shown = new OrvatLabel(text, parent);
     shown->setTextFormat(Qt::PlainText);
     shown->setFont(style.font());
     QPalette palette = shown->palette();

@@ -7,6 +7,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -382,7 +383,7 @@ QWidget *ChatGroupSettingsPage::makeRow(const ChatGroupSettingsRow &row)
         column->setContentsMargins(16, 12, 16, 12);
         column->setSpacing(8);
         auto *header = new QHBoxLayout;
-        m_membersTitle = new QLabel(box);
+        m_membersTitle = new OrvatLabel(box);
         m_membersTitle->setObjectName(QStringLiteral("chat_group_members_title"));
         m_membersTitle->setFont(OrvatTextStyles::titleMedium.font());
         header->addWidget(m_membersTitle, 1);

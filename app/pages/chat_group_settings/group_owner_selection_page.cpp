@@ -3,6 +3,7 @@
 #include "app/components/chat_group_settings/group_member_pick_list.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
@@ -61,7 +62,7 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(ProviderContainer &container, q
     m_footerButton->setObjectName(QStringLiteral("group_owner_more"));
     OrvatTheme::applyButtonVariant(m_footerButton, OrvatButtonVariant::Text);
     footerLayout->addWidget(m_footerButton, 0, Qt::AlignHCenter);
-    m_footerText = new QLabel(footer);
+    m_footerText = new OrvatLabel(footer);
     m_footerText->setObjectName(QStringLiteral("group_owner_end"));
     m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(OrvatTextStyles::bodySmall.font());

@@ -3,6 +3,7 @@
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/pages/discover/discover_row_parts.h"
@@ -54,7 +55,7 @@ protected:
 
 QLabel *label(QWidget *parent, const OrvatTextStyle &style, const QString &key)
 {
-    auto *out = new QLabel(parent);
+    auto *out = new OrvatLabel(parent);
     out->setObjectName(key);
     out->setFont(style.font());
     out->setWordWrap(true);

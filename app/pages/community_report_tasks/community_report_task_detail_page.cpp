@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/moderation/community_moderation_reason_sheet.h"
 #include "app/components/moderation/community_report_task_card.h"
@@ -132,7 +133,7 @@ CommunityReportTaskDetailPage::CommunityReportTaskDetailPage(ProviderContainer &
     m_scroll->setWidget(m_content);
     m_body->addWidget(m_scroll);
 
-    m_sessionNotice = new QLabel(QStringLiteral("登录状态已变更，请重新进入"), m_body);
+    m_sessionNotice = new OrvatLabel(QStringLiteral("登录状态已变更，请重新进入"), m_body);
     m_sessionNotice->setObjectName(QStringLiteral("community-report-task-session"));
     m_sessionNotice->setAlignment(Qt::AlignCenter);
     m_sessionNotice->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
@@ -56,7 +57,7 @@ QCoro::Task<> awaitLoad(QCoro::Task<> load)
 
 QLabel *noteLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const OrvatTextStyle style = OrvatTextStyles::bodySmall;
@@ -122,7 +123,7 @@ CommunityReportTasksPage::CommunityReportTasksPage(ProviderContainer &container,
     }
     content->addWidget(m_tabs, 1);
 
-    m_sessionNotice = new QLabel(QStringLiteral("登录状态已变更，请重新进入"), m_body);
+    m_sessionNotice = new OrvatLabel(QStringLiteral("登录状态已变更，请重新进入"), m_body);
     m_sessionNotice->setObjectName(QStringLiteral("community-report-tasks-session"));
     m_sessionNotice->setAlignment(Qt::AlignCenter);
     m_sessionNotice->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/conversation/actions/conversation_message_action_overlay.h"
 #include "app/components/conversation/composer/conversation_composer.h"
 #include "app/components/conversation/pins/group_pinned_message_banner.h"
@@ -128,7 +129,7 @@ QCoro::Task<> unpinAllFlow(QPointer<ConversationPage> page, QPointer<Conversatio
 
 QLabel *noticeLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -175,7 +176,7 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_settings = new ConversationSettingsLauncher(this, container, m_state.get());
     m_bar->addTrailingWidget(makeConversationSettingsButton(m_settings, m_state->isGroup()));
     layout->addWidget(m_bar);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new OrvatLabel(this);
     m_subtitle->setObjectName(QStringLiteral("conversation-subtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -210,8 +211,8 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     {
         auto *row = new QHBoxLayout(m_readOnlyNotice);
         row->setContentsMargins(16, 6, 12, 6);
-        auto *text = new QLabel(QStringLiteral("聊天暂未连接，仅展示本地记录，联网后可发送"),
-                                m_readOnlyNotice);
+        auto *text = new OrvatLabel(QStringLiteral("聊天暂未连接，仅展示本地记录，联网后可发送"),
+                                    m_readOnlyNotice);
         text->setWordWrap(true);
         text->setFont(OrvatTextStyles::bodySmall.font());
         row->addWidget(text, 1);
@@ -316,7 +317,7 @@ void ConversationPage::buildBody()
         box->setContentsMargins(32, 24, 32, 24);
         box->setSpacing(16);
         box->addStretch(1);
-        m_errorText = new QLabel(m_errorView);
+        m_errorText = new OrvatLabel(m_errorView);
         m_errorText->setObjectName(QStringLiteral("conversation-error"));
         m_errorText->setWordWrap(true);
         m_errorText->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "app/components/common/detail/painted_icon.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/components/friend/friend_relationship_confirm.h"
 #include "app/components/mine/mine_card_divider.h"
@@ -45,7 +46,7 @@ public:
     explicit ProfileCard(QWidget *parent)
         : QAbstractButton(parent)
         , m_avatar(new FriendAvatar(kAvatar, this))
-        , m_name(new QLabel(this))
+        , m_name(new OrvatLabel(this))
     {
         installAccessibleButtons();
         setObjectName(QStringLiteral("c2c_chat_settings_profile"));

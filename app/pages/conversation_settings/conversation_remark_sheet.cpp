@@ -4,6 +4,7 @@
 #include "app/components/common/input/orvat_text_controller.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -27,7 +28,7 @@ QWidget *remarkEditor(QWidget *sheet, OrvatTextController *controller, const QSt
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    auto *title = new QLabel(QStringLiteral("修改") + noun + QStringLiteral("备注"), content);
+    auto *title = new OrvatLabel(QStringLiteral("修改") + noun + QStringLiteral("备注"), content);
     title->setTextFormat(Qt::PlainText);
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
@@ -40,7 +41,7 @@ QWidget *remarkEditor(QWidget *sheet, OrvatTextController *controller, const QSt
     controller->attach(edit);
     column->addWidget(field);
 
-    auto *hint = new QLabel(description, content);
+    auto *hint = new OrvatLabel(description, content);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setFont(OrvatTextStyles::bodySmall.font());

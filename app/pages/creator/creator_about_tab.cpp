@@ -1,6 +1,7 @@
 #include "creator_about_tab.h"
 
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -19,7 +20,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);

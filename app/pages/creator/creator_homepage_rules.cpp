@@ -1,5 +1,7 @@
 #include "creator_homepage_rules.h"
 
+#include "framework/net/outside_link.h"
+
 #include <QSet>
 
 namespace orvat {
@@ -43,18 +45,7 @@ std::optional<qint64> creatorFriendActionsUserId(const CreatorFriendActionsInput
 
 std::optional<QUrl> creatorContactAddress(const QString &handle)
 {
-    const QString text = handle.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return outsideWebLink(handle);
 }
 
 QString creatorTileTimeLabel(const std::optional<QDateTime> &at, const QDateTime &now)

@@ -40,9 +40,10 @@ struct CreatorFriendActionsInput
 // the owner and not the viewer's own homepage.
 std::optional<qint64> creatorFriendActionsUserId(const CreatorFriendActionsInput &input);
 
-// A contact handle as an address the desktop may open: http or https with a
-// host, nothing else (file:, smb:, custom schemes and plain handles are
-// refused, so creator-written text never reaches another handler).
+// A contact handle as an address the desktop may open, by the rule for
+// outside links (outsideWebLink): file:, smb:, custom schemes, plain handles
+// and addresses whose user information hides the real host are refused, so
+// creator-written text never reaches another handler or misleads.
 std::optional<QUrl> creatorContactAddress(const QString &handle);
 
 // The time under a homepage tile: "刚刚", "N分钟前", "N小时前", "昨天",

@@ -7,6 +7,7 @@
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/post/post_follow_button.h"
 #include "app/constants/orvat_colors.h"
@@ -37,7 +38,7 @@ constexpr int kButtonGap = 10;
 
 QLabel *label(QWidget *parent, const QFont &font, const QColor &color, const QString &key)
 {
-    auto *out = new QLabel(parent);
+    auto *out = new OrvatLabel(parent);
     out->setObjectName(key);
     out->setFont(font);
     out->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "creator_access_gate.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -44,7 +45,7 @@ protected:
 
 QLabel *centredLabel(const QString &text, const OrvatTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);

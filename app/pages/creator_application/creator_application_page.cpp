@@ -7,6 +7,7 @@
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/interests/interest_multi_select_sheet.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_inline_notice.h"
@@ -42,7 +43,7 @@ constexpr int kThumb = 72;
 
 QLabel *label(const QString &text, const OrvatTextStyle &style)
 {
-    auto *l = new QLabel(text);
+    auto *l = new OrvatLabel(text);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(style.font());
@@ -505,7 +506,7 @@ void CreatorApplicationPage::updatePortfolio()
         delete item;
     }
     for (int i = 0; i < m_portfolio.size(); ++i) {
-        auto *thumb = new QLabel;
+        auto *thumb = new OrvatLabel;
         thumb->setObjectName(QStringLiteral("creator-application-thumbnail"));
         thumb->setFixedSize(kThumb, kThumb);
         thumb->setAccessibleName(QStringLiteral("代表作 %1").arg(i + 1));

@@ -6,6 +6,7 @@
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/paged_list/row_list_source.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/moderation/community_moderation_reason_sheet.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -79,8 +80,8 @@ CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, ManagedCo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_notice =
-        new QLabel(QStringLiteral("当前暂不支持新增隐藏操作，已有案件可继续提交平台审核。"), this);
+    m_notice = new OrvatLabel(
+        QStringLiteral("当前暂不支持新增隐藏操作，已有案件可继续提交平台审核。"), this);
     m_notice->setObjectName(QStringLiteral("creator-comments-hiding-notice"));
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);

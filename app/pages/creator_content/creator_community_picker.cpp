@@ -3,6 +3,7 @@
 #include "app/api/creator_content/creator_content_repository.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/paged_list/row_list_source.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -88,7 +89,7 @@ CreatorCommunityPicker::CreatorCommunityPicker(std::shared_ptr<CreatorContentRep
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("选择社区"), content);
+    auto *title = new OrvatLabel(QStringLiteral("选择社区"), content);
     title->setFont(OrvatTextStyles::titleMedium.font());
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);

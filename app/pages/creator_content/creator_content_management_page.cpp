@@ -2,6 +2,7 @@
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -59,7 +60,7 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
     connect(m_appBar, &OrvatSecondaryAppBar::backRequested, this,
             [this] { spawn(leave(this), kTag); });
 
-    m_scope = new QLabel(scopeText(creatorId, creatorName), this);
+    m_scope = new OrvatLabel(scopeText(creatorId, creatorName), this);
     m_scope->setObjectName(QStringLiteral("creator-content-scope"));
     m_scope->setTextFormat(Qt::PlainText);
     m_scope->setWordWrap(true);

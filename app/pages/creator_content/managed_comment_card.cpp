@@ -1,5 +1,6 @@
 #include "managed_comment_card.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -27,7 +28,7 @@ const OrvatTextStyle processedStyle{12, 400, OrvatColors::destructive};
 
 QLabel *plainLabel(const OrvatTextStyle &style, const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -11,6 +11,7 @@
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
@@ -187,7 +188,7 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
                                      OrvatTextStyle{15, 600, OrvatColors::text}));
     auto *coverBox = new QStackedWidget;
     coverBox->setFixedHeight(120);
-    m_previewCover = new QLabel;
+    m_previewCover = new OrvatLabel;
     m_previewCover->setObjectName(QStringLiteral("creator-settings-preview-cover"));
     m_previewCover->setAlignment(Qt::AlignCenter);
     m_previewCover->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
@@ -236,7 +237,7 @@ CreatorHomepageSettingsPage::CreatorHomepageSettingsPage(QWidget *parent)
     // The rows.
     auto *thumbBox = new QStackedWidget;
     thumbBox->setFixedSize(kThumb * 16 / 9, kThumb);
-    m_coverThumb = new QLabel;
+    m_coverThumb = new OrvatLabel;
     m_coverThumb->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }")
                                     .arg(OrvatColors::brandTint.name()));
     m_coverThumbImage = new OrvatNetworkImage;

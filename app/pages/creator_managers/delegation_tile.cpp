@@ -1,5 +1,6 @@
 #include "delegation_tile.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -36,13 +37,13 @@ DelegationTile::DelegationTile(const CreatorManagerDelegation &delegation, Side 
     texts->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
-    m_name = new QLabel(shown, this);
+    m_name = new OrvatLabel(shown, this);
     m_name->setObjectName(QStringLiteral("creator-manager-name"));
     m_name->setFont(orvatFont(15, 600));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_name, 1);
-    m_badge = new QLabel(
+    m_badge = new OrvatLabel(
         delegation.isPending() ? QStringLiteral("等待接受") : QStringLiteral("已生效"), this);
     m_badge->setObjectName(QStringLiteral("creator-manager-badge"));
     m_badge->setFont(orvatFont(11, 600));
@@ -53,7 +54,7 @@ DelegationTile::DelegationTile(const CreatorManagerDelegation &delegation, Side 
             .arg(tint.name(), OrvatColors::withOpacity(tint, 0.12).name(QColor::HexArgb)));
     top->addWidget(m_badge, 0, Qt::AlignVCenter);
     texts->addLayout(top);
-    m_expiry = new QLabel(expiryText(delegation), this);
+    m_expiry = new OrvatLabel(expiryText(delegation), this);
     m_expiry->setObjectName(QStringLiteral("creator-manager-expiry"));
     m_expiry->setFont(OrvatTextStyles::bodySmall.font());
     m_expiry->setVisible(!m_expiry->text().isEmpty());

@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/paged_list/row_list_source.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -152,10 +153,10 @@ ManagerInviteSheet::ManagerInviteSheet(ProviderContainer &container, QWidget *pa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 8);
     column->setSpacing(10);
-    auto *title = new QLabel(QStringLiteral("邀请管理员"), this);
+    auto *title = new OrvatLabel(QStringLiteral("邀请管理员"), this);
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
-    auto *subtitle = new QLabel(QStringLiteral("仅搜索我的好友"), this);
+    auto *subtitle = new OrvatLabel(QStringLiteral("仅搜索我的好友"), this);
     subtitle->setFont(OrvatTextStyles::bodySmall.font());
     column->addWidget(subtitle);
 

@@ -6,6 +6,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/interests/interest_multi_select_sheet.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
@@ -121,11 +122,11 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container, QWidget *
     auto *failedLayout = new QVBoxLayout(failed);
     failedLayout->setContentsMargins(32, 0, 32, 0);
     failedLayout->setSpacing(12);
-    m_errorTitle = new QLabel(failed);
+    m_errorTitle = new OrvatLabel(failed);
     m_errorTitle->setObjectName(QStringLiteral("creator-settings-error-title"));
     m_errorTitle->setFont(OrvatTextStyles::titleMedium.font());
     m_errorTitle->setAlignment(Qt::AlignCenter);
-    m_errorText = new QLabel(failed);
+    m_errorText = new OrvatLabel(failed);
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setFont(OrvatTextStyles::bodySmall.font());
@@ -169,7 +170,7 @@ CreatorSettingsPage::CreatorSettingsPage(ProviderContainer &container, QWidget *
     column->setSpacing(16);
     const auto makeSection = [&](const QString &title,
                                  const QList<std::pair<QString, std::function<void()>>> &rows) {
-        auto *heading = new QLabel(title, sections);
+        auto *heading = new OrvatLabel(title, sections);
         heading->setFont(orvatFont(14, 600));
         column->addWidget(heading);
         QList<QWidget *> children;

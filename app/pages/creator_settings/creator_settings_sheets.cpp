@@ -2,6 +2,7 @@
 
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/mine/mine_compact_switch.h"
 #include "app/constants/orvat_colors.h"
@@ -194,7 +195,7 @@ QCoro::Task<> showPendingInterestsSheet(QWidget *context, QList<PendingInterestC
     auto *chips = new QWidget;
     auto *wrap = new WrapLayout(8, 8, chips);
     for (const PendingInterestChip &interest : interests) {
-        auto *chip = new QLabel(interest.name, chips);
+        auto *chip = new OrvatLabel(interest.name, chips);
         chip->setObjectName(QStringLiteral("creator-pending-interest-") + interest.id);
         chip->setStyleSheet(
             QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px;"

@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/initial_avatar.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -44,7 +45,7 @@ int stripHeight()
 
 DiscoverNotice::DiscoverNotice(QWidget *parent)
     : QWidget(parent)
-    , m_text(new QLabel(this))
+    , m_text(new OrvatLabel(this))
     , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
     setObjectName(QStringLiteral("discover-notice"));

@@ -1,5 +1,6 @@
 #include "discover_row_parts.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -111,7 +112,7 @@ void DiscoverImagePlaceholder::paintEvent(QPaintEvent *)
 
 DiscoverSectionTitle::DiscoverSectionTitle(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(this))
+    , m_label(new OrvatLabel(this))
     , m_button(new QPushButton(this))
 {
     m_label->setFont(OrvatTextStyles::titleMedium.font());
@@ -154,7 +155,7 @@ void DiscoverSectionTitle::resizeEvent(QResizeEvent *)
 
 DiscoverStatusBlock::DiscoverStatusBlock(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel(this))
+    , m_label(new OrvatLabel(this))
     , m_button(new QPushButton(this))
 {
     m_label->setAlignment(Qt::AlignCenter);

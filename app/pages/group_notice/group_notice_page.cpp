@@ -8,6 +8,7 @@
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_list_status.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/group_notice/group_management_notices_section.h"
 #include "app/components/group_notice/group_notice_cards.h"
@@ -66,7 +67,7 @@ QIcon moreIcon(const QColor &color)
 
 QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

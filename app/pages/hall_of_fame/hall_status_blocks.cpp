@@ -1,5 +1,6 @@
 #include "hall_status_blocks.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -71,7 +72,7 @@ QSize HallSkeletonColumn::sizeHint() const
 
 HallInitialError::HallInitialError(QWidget *parent)
     : QWidget(parent)
-    , m_text(new QLabel(QStringLiteral("名人堂暂时没有加载出来"), this))
+    , m_text(new OrvatLabel(QStringLiteral("名人堂暂时没有加载出来"), this))
     , m_retry(new QPushButton(QStringLiteral("再试一次"), this))
 {
     setObjectName(QStringLiteral("hall-initial-error"));
@@ -146,7 +147,7 @@ void HallInitialError::paintEvent(QPaintEvent *)
 HallCentredText::HallCentredText(Look look, QWidget *parent)
     : QWidget(parent)
     , m_look(look)
-    , m_label(new QLabel(this))
+    , m_label(new OrvatLabel(this))
 {
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "app/components/common/detail/orvat_glyphs.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/clock.h"
@@ -134,7 +135,7 @@ void styleHomeTextButton(QPushButton *button, const QColor &color)
 
 HomeRefreshNotice::HomeRefreshNotice(QWidget *parent)
     : QWidget(parent)
-    , m_text(new QLabel(this))
+    , m_text(new OrvatLabel(this))
     , m_retry(new QPushButton(QStringLiteral("重试"), this))
 {
     installPartAccessibility();
@@ -200,8 +201,8 @@ void HomeRefreshNotice::resizeEvent(QResizeEvent *)
 
 HomeStateCard::HomeStateCard(QWidget *parent)
     : QWidget(parent)
-    , m_title(new QLabel(this))
-    , m_message(new QLabel(this))
+    , m_title(new OrvatLabel(this))
+    , m_message(new OrvatLabel(this))
     , m_primary(new QPushButton(this))
     , m_secondary(new QPushButton(QStringLiteral("寻找宝藏"), this))
     , m_spinner(new OrvatImageSpinner(Qt::white, 14, m_primary))
@@ -441,7 +442,7 @@ void HomeLoadingCard::paintEvent(QPaintEvent *)
 
 HomeSectionHeader::HomeSectionHeader(const QString &title, const QString &action, QWidget *parent)
     : QWidget(parent)
-    , m_title(new QLabel(title, this))
+    , m_title(new OrvatLabel(title, this))
     , m_action(new QPushButton(action, this))
 {
     m_title->setFont(orvatFont(16, 800));

@@ -4,6 +4,7 @@
 #include "app/components/common/bars/orvat_app_bar_text_action.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/home/home_text_scale.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
@@ -93,11 +94,11 @@ protected:
     }
 };
 
-class SectionTitle : public QLabel
+class SectionTitle : public OrvatLabel
 {
 public:
     explicit SectionTitle(const QString &text, QWidget *parent = nullptr)
-        : QLabel(text, parent)
+        : OrvatLabel(text, parent)
     {
         applyStyle();
     }
@@ -185,7 +186,7 @@ HomeFilterSortPage::HomeFilterSortPage(ProviderContainer &container,
     }
     QWidget *note = nullptr;
     if (m_fromHall) {
-        auto *label = new QLabel(QStringLiteral(
+        auto *label = new OrvatLabel(QStringLiteral(
             "综合推荐包含运营推荐因素；最近更新按作品发布时间排序，登录提示不参与排序。"));
         label->setObjectName(QStringLiteral("home-filter-hall-note"));
         label->setWordWrap(true);

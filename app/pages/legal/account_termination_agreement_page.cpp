@@ -1,5 +1,6 @@
 #include "account_termination_agreement_page.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/spawn.h"
@@ -17,7 +18,7 @@ AccountTerminationAgreementPage::AccountTerminationAgreementPage(QWidget *parent
     : LegalPageScaffold(QStringLiteral("账号注销协议"), parent)
 {
     setObjectName(QStringLiteral("account_termination_agreement_page"));
-    auto *text = new QLabel(unsupportedText());
+    auto *text = new OrvatLabel(unsupportedText());
     text->setObjectName(QStringLiteral("unsupported"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "app/components/common/bars/orvat_busy_line.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/input/orvat_input_field.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/messages/message_search_image_grid.h"
 #include "app/components/messages/message_search_result_list.h"
@@ -108,7 +109,7 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container,
     }
     chipRow->addStretch(1);
 
-    m_heading = new QLabel;
+    m_heading = new OrvatLabel;
     m_heading->setObjectName(QStringLiteral("message-search-heading"));
     m_heading->setFont(orvatFont(13));
     m_heading->setContentsMargins(16, 0, 16, 6);
@@ -146,7 +147,7 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container,
         QStringLiteral("QPushButton { border: none; color: %1; font-size: 13px; padding: 10px; }"
                        "QPushButton:disabled { color: %2; }")
             .arg(OrvatColors::brand.name(), OrvatColors::secondaryText.name()));
-    m_footerLabel = new QLabel(QStringLiteral("没有更多可读取的记录"));
+    m_footerLabel = new OrvatLabel(QStringLiteral("没有更多可读取的记录"));
     m_footerLabel->setObjectName(QStringLiteral("message-search-end"));
     m_footerLabel->setAlignment(Qt::AlignCenter);
     m_footerLabel->setFont(orvatFont(13));

@@ -1,5 +1,6 @@
 #include "help_faq_tile.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/button_keyboard_support.h"
 #include "help_feedback_glyphs.h"
@@ -171,7 +172,7 @@ HelpFaqTile::HelpFaqTile(const HelpFaqEntry &entry, QWidget *parent)
     : QWidget(parent)
     , m_entry(entry)
     , m_header(new HelpFaqHeader(entry.question))
-    , m_answer(new QLabel(entry.answer))
+    , m_answer(new OrvatLabel(entry.answer))
 {
     setObjectName(QStringLiteral("help-faq-tile"));
     m_answer->setObjectName(QStringLiteral("help-faq-answer"));

@@ -1,6 +1,7 @@
 #include "mine_error_card.h"
 
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -35,7 +36,7 @@ protected:
 
 QLabel *centred(const OrvatTextStyle &style)
 {
-    auto *label = new QLabel;
+    auto *label = new OrvatLabel;
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "mine_initial_header.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_avatar.h"
 #include "app/components/mine/mine_status_badge.h"
 #include "app/constants/orvat_colors.h"
@@ -41,7 +42,7 @@ protected:
 MineInitialHeader::MineInitialHeader(const std::optional<OVUser> &cached, QWidget *parent)
     : QWidget(parent)
     , m_avatar(new MineAvatar(64, this))
-    , m_nickname(new QLabel(this))
+    , m_nickname(new OrvatLabel(this))
 {
     setObjectName(QStringLiteral("mine-initial-header"));
     QString nickname = cached && cached->nickname() ? cached->nickname()->trimmed() : QString();

@@ -5,7 +5,7 @@
 namespace orvat {
 
 SupportSectionLabel::SupportSectionLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : OrvatLabel(text, parent)
 {
     setObjectName(QStringLiteral("support_section_label"));
     setTextFormat(Qt::PlainText);

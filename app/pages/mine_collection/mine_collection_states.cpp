@@ -45,7 +45,7 @@ private:
 
 QLabel *centredLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -59,7 +59,7 @@ QLabel *centredLabel(const QFont &font, const QColor &color, QWidget *parent)
 } // namespace
 
 MinePill::MinePill(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : OrvatLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
     setFont(orvatFont(11, 600));
@@ -85,7 +85,7 @@ void MinePill::paintEvent(QPaintEvent *)
 }
 
 MineSectionLabel::MineSectionLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : OrvatLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
     setFont(orvatFont(15, 700));

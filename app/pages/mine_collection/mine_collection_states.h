@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ namespace orvat {
 class OrvatImageSpinner;
 
 // A small rounded label: a post's type, a creator's interest, a badge.
-class MinePill : public QLabel
+class MinePill : public OrvatLabel
 {
 public:
     explicit MinePill(const QString &text = {}, QWidget *parent = nullptr);
@@ -23,7 +25,7 @@ protected:
 };
 
 // A bold section heading.
-class MineSectionLabel : public QLabel
+class MineSectionLabel : public OrvatLabel
 {
 public:
     explicit MineSectionLabel(const QString &text, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/post/post_author_header.h"
 #include "app/components/post/post_feed_card.h"
@@ -26,7 +27,7 @@ namespace {
 
 QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();

@@ -1,5 +1,6 @@
 #include "paged_collection_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -48,7 +49,7 @@ void PagedCollectionRowWidget::bind(const PagedCollectionRowData &row)
     case PagedCollectionRowData::Kind::end:
         setObjectName(QStringLiteral("mine-collection-end-row"));
         if (!m_end) {
-            m_end = new QLabel(QStringLiteral("没有更多了"), this);
+            m_end = new OrvatLabel(QStringLiteral("没有更多了"), this);
             m_end->setAlignment(Qt::AlignCenter);
             m_end->setFont(orvatFont(13));
             QPalette palette = m_end->palette();

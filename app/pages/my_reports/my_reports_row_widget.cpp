@@ -1,6 +1,7 @@
 #include "my_reports_row_widget.h"
 
 #include "app/components/common/paged_list/orvat_list_status.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
@@ -53,7 +54,7 @@ MyReportsRowWidget::MyReportsRowWidget(QWidget *parent)
     errorColumn->setContentsMargins(kSide, 12, kSide, 4);
     errorColumn->setSpacing(4);
     const OrvatTextStyle errorStyle = OrvatTextStyles::bodyMedium.withColor(OrvatColors::error);
-    m_error = new QLabel(m_errorBox);
+    m_error = new OrvatLabel(m_errorBox);
     m_error->setObjectName(QStringLiteral("my-reports-error"));
     m_error->setFont(errorStyle.font());
     QPalette palette = m_error->palette();

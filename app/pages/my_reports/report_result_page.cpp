@@ -1,6 +1,7 @@
 #include "report_result_page.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
@@ -70,7 +71,7 @@ ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId
     auto *failureLayout = new QVBoxLayout(m_failure);
     failureLayout->setContentsMargins(24, 24, 24, 24);
     failureLayout->addStretch(1);
-    auto *failureText = new QLabel(QStringLiteral("暂时无法查看该举报记录"), m_failure);
+    auto *failureText = new OrvatLabel(QStringLiteral("暂时无法查看该举报记录"), m_failure);
     failureText->setObjectName(QStringLiteral("report-result-failure"));
     styleLabel(failureText, OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText));
     failureText->setAlignment(Qt::AlignHCenter);
@@ -99,7 +100,7 @@ ReportResultPage::ReportResultPage(ProviderContainer &container, qint64 reportId
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(10);
     for (int i = 0; i < kLineCount; ++i) {
-        auto *line = new QLabel(cardBody);
+        auto *line = new OrvatLabel(cardBody);
         line->setObjectName(QStringLiteral("report-result-line-%1").arg(i));
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         styleLabel(line, i == kTitleLine ? OrvatTextStyles::titleMedium

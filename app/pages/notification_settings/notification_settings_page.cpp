@@ -2,6 +2,7 @@
 
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
@@ -49,7 +50,7 @@ struct SwitchItem
 
 QLabel *description(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(13));

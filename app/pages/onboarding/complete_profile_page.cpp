@@ -1,6 +1,7 @@
 #include "complete_profile_page.h"
 
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/onboarding/nickname_field.h"
 #include "app/components/onboarding/onboarding_avatar_picker.h"
 #include "app/components/onboarding/onboarding_logout_button.h"
@@ -134,7 +135,7 @@ CompleteProfilePage::CompleteProfilePage(ProviderContainer &container, QWidget *
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     column->addSpacing(32);
 
-    auto *nicknameLabel = new QLabel(QStringLiteral("你的昵称"));
+    auto *nicknameLabel = new OrvatLabel(QStringLiteral("你的昵称"));
     nicknameLabel->setFont(orvatFont(15, 600));
     QPalette palette = nicknameLabel->palette();
     palette.setColor(QPalette::WindowText, OrvatColors::text);

@@ -1,5 +1,6 @@
 #include "onboarding_page_frame.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/onboarding/onboarding_logout_button.h"
 #include "app/components/onboarding/onboarding_progress_bar.h"
 #include "app/constants/orvat_colors.h"
@@ -16,7 +17,7 @@ namespace {
 
 QLabel *label(const QString &text, qreal size, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setFont(orvatFont(size, weight));
     label->setWordWrap(true);
     QPalette palette = label->palette();

@@ -4,6 +4,7 @@
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/interests/interest_chip.h"
 #include "app/components/onboarding/onboarding_logout_button.h"
 #include "app/components/startup/gate_progress_indicator.h"
@@ -170,7 +171,7 @@ void SelectInterestsPage::showCatalogue(const QList<InterestCategory> &categorie
     column->setSpacing(0);
     QWidget *previous = m_back;
     for (const InterestCategory &category : categories) {
-        auto *name = new QLabel(category.name);
+        auto *name = new OrvatLabel(category.name);
         name->setFont(orvatFont(15, 600));
         QPalette palette = name->palette();
         palette.setColor(QPalette::WindowText, OrvatColors::text);

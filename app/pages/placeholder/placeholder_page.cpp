@@ -1,6 +1,7 @@
 #include "placeholder_page.h"
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -57,7 +58,7 @@ PlaceholderPage::PlaceholderPage(const QString &title, Kind kind, QList<Link> li
     body->setContentsMargins(24, 24, 24, 24);
     body->setSpacing(12);
     body->addStretch(1);
-    auto *heading = new QLabel(title, this);
+    auto *heading = new OrvatLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholder-title"));
     heading->setTextFormat(Qt::PlainText); // titles may come from a link
     heading->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/moderation/content_disposition_view.h"
 #include "app/components/post_detail/comment_text_layout.h"
 #include "app/components/post_detail/post_comment_composer.h"
@@ -179,7 +180,7 @@ PostDetailPage::PostDetailPage(ProviderContainer &container, qint64 postId,
     m_error->setObjectName(QStringLiteral("post_detail_error"));
     auto *errorColumn = new QVBoxLayout(m_error);
     errorColumn->addStretch(1);
-    auto *errorText = new QLabel(QStringLiteral("动态详情暂时加载失败"), m_error);
+    auto *errorText = new OrvatLabel(QStringLiteral("动态详情暂时加载失败"), m_error);
     errorText->setObjectName(QStringLiteral("post_detail_error_text"));
     errorText->setFont(OrvatTextStyles::bodyMedium.font());
     errorText->setAlignment(Qt::AlignCenter);

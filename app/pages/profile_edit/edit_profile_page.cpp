@@ -4,6 +4,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -72,7 +73,7 @@ QWidget *failedView(const std::function<void()> &retry)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    auto *message = new QLabel(QStringLiteral("数据加载失败"), view);
+    auto *message = new OrvatLabel(QStringLiteral("数据加载失败"), view);
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setFont(OrvatTextStyles::bodyLarge.font());

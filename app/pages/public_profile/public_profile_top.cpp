@@ -1,5 +1,6 @@
 #include "public_profile_top.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_card_divider.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/components/mine/mine_setting_row.h"
@@ -58,7 +59,7 @@ PublicProfileTop::PublicProfileTop(const PublicUserProfile &profile, QWidget *pa
     m_postsHeading = new QWidget(this);
     m_postsHeading->setObjectName(QStringLiteral("public-profile-posts-heading"));
     const OrvatTextStyle titleStyle = OrvatTextStyles::titleMedium;
-    m_postsTitle = new QLabel(m_postsHeading);
+    m_postsTitle = new OrvatLabel(m_postsHeading);
     m_postsTitle->setObjectName(QStringLiteral("public-profile-posts-title"));
     m_postsTitle->setFont(titleStyle.font());
     QPalette palette = m_postsTitle->palette();

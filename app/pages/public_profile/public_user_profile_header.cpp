@@ -5,6 +5,7 @@
 #include "app/components/common/image_viewer/image_preview_overlay.h"
 #include "app/components/common/image_viewer/orvat_image_preview.h"
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -29,7 +30,7 @@ const QColor kFallbackColor{0x9B, 0xB8, 0xA8};
 
 QLabel *textLabel(QWidget *parent, const OrvatTextStyle &style, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
     label->setFont(style.font());
     QPalette palette = label->palette();

@@ -3,6 +3,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/profile/chat_profile_friend_button.h"
@@ -91,7 +92,7 @@ PublicUserProfilePage::PublicUserProfilePage(ProviderContainer &container, qint6
     auto *errorLayout = new QVBoxLayout(m_error);
     errorLayout->setContentsMargins(24, 24, 24, 24);
     errorLayout->addStretch(1);
-    m_errorText = new QLabel(m_error);
+    m_errorText = new OrvatLabel(m_error);
     m_errorText->setObjectName(QStringLiteral("public-profile-error"));
     const OrvatTextStyle errorStyle =
         OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText);

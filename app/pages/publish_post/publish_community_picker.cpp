@@ -3,6 +3,7 @@
 #include "app/api/community/community_repository.h"
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -23,7 +24,7 @@ PublishCommunityPicker::PublishCommunityPicker(std::shared_ptr<CommunityReposito
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 12);
     column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("选择社区"), this);
+    auto *title = new OrvatLabel(QStringLiteral("选择社区"), this);
     title->setFont(OrvatTextStyles::titleMedium.font());
     title->setContentsMargins(16, 0, 16, 0);
     column->addWidget(title);

@@ -5,6 +5,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/overlay/text_input_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/mine/mine_setting_switch_row.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -25,7 +26,7 @@ PublishLocationPicker::PublishLocationPicker(OrvatTextController *controller, bo
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("添加位置"), this);
+    auto *title = new OrvatLabel(QStringLiteral("添加位置"), this);
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
 

@@ -2,6 +2,7 @@
 
 #include "app/components/common/buttons/thumbnail_remove_button.h"
 #include "app/components/common/layout/wrap_layout.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *styled(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();

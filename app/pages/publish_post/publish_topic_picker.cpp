@@ -4,6 +4,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/spawn.h"
@@ -25,7 +26,7 @@ namespace {
 
 QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();

@@ -4,6 +4,7 @@
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/layout/wrap_layout.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/search/search_header_bar.h"
 #include "app/components/search/search_icons.h"
@@ -42,14 +43,14 @@ const char kEntryStyle[] =
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setFont(OrvatTextStyles::titleMedium.font());
     return label;
 }
 
 QLabel *iconLabel(SearchIcon icon, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setPixmap(searchIcon(icon, color).pixmap(QSize(20, 20)));
     label->setFixedSize(20, 20);
     label->setAccessibleName(QString());
@@ -83,10 +84,10 @@ SearchPage::SearchPage(ProviderContainer &container, QWidget *parent)
     , m_content(new QWidget)
     , m_hotBox(new QWidget(m_content))
     , m_historyBox(new QWidget(m_content))
-    , m_historyEmpty(new QLabel(QStringLiteral("暂无搜索历史"), m_content))
+    , m_historyEmpty(new OrvatLabel(QStringLiteral("暂无搜索历史"), m_content))
     , m_clearHistory(new OrvatIconButton(OrvatGlyph::Search, QStringLiteral("清空历史"), m_content))
     , m_status(new QWidget(this))
-    , m_statusText(new QLabel(m_status))
+    , m_statusText(new OrvatLabel(m_status))
     , m_retry(new QPushButton(QStringLiteral("重试"), m_status))
     , m_spinner(new OrvatImageSpinner(OrvatColors::brand, 28, m_status))
 {

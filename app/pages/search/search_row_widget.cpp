@@ -1,6 +1,7 @@
 #include "search_row_widget.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/community/community_summary_card.h"
 #include "app/components/post/post_media_grid.h"
 #include "app/components/search/search_result_cards.h"
@@ -45,7 +46,7 @@ void SearchRowWidget::ensureStatusParts()
 {
     if (m_label)
         return;
-    m_label = new QLabel(this);
+    m_label = new OrvatLabel(this);
     m_label->setWordWrap(true);
     m_button = new QPushButton(this);
     OrvatTheme::applyButtonVariant(m_button, OrvatButtonVariant::Text);

@@ -7,6 +7,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/navigation/guarded_navigation.h"
@@ -191,7 +192,7 @@ InAppSharePickerPage::InAppSharePickerPage(ProviderContainer &container, ShareLi
     });
     connect(search->clearButton(), &QPushButton::clicked, m_search, &QLineEdit::clear);
 
-    m_banner = new QLabel(QStringLiteral("正在发送，请稍候…"), m_main);
+    m_banner = new OrvatLabel(QStringLiteral("正在发送，请稍候…"), m_main);
     m_banner->setObjectName(QStringLiteral("share_chat_sending"));
     m_banner->setAccessibleName(m_banner->text());
     m_banner->setAlignment(Qt::AlignCenter);

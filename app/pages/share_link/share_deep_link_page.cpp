@@ -3,6 +3,7 @@
 #include "app/api/share/share_repository.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -85,7 +86,7 @@ ShareDeepLinkPage::ShareDeepLinkPage(ProviderContainer &container, QString share
     m_failure = centred(this);
     m_failure->setObjectName(QStringLiteral("share_deep_link_failure"));
     const OrvatTextStyle style = OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText);
-    m_message = new QLabel(QStringLiteral("内容暂不可用"), m_failure);
+    m_message = new OrvatLabel(QStringLiteral("内容暂不可用"), m_failure);
     m_message->setObjectName(QStringLiteral("share_deep_link_message"));
     m_message->setFont(style.font());
     QPalette palette = m_message->palette();

@@ -2,6 +2,7 @@
 
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/components/share_poster/share_poster_canvas.h"
 #include "app/components/share_poster/share_poster_renderer.h"
@@ -178,7 +179,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     auto *panelColumn = new QVBoxLayout(panelBody);
     panelColumn->setContentsMargins(16, 12, 16, 16);
     panelColumn->setSpacing(10);
-    m_statusLabel = new QLabel;
+    m_statusLabel = new OrvatLabel;
     m_statusLabel->setObjectName(QStringLiteral("share-poster-status"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setWordWrap(true);
@@ -213,7 +214,7 @@ SharePosterPreviewPage::SharePosterPreviewPage(ProviderContainer &container, Sha
     m_panel->setWidget(panelBody);
     column->addWidget(m_panel);
 
-    m_signedOutNotice = new QLabel(kSessionChanged);
+    m_signedOutNotice = new OrvatLabel(kSessionChanged);
     m_signedOutNotice->setObjectName(QStringLiteral("share-poster-session-changed"));
     m_signedOutNotice->setAlignment(Qt::AlignCenter);
     m_signedOutNotice->setWordWrap(true);

@@ -8,6 +8,7 @@
 #include "app/components/common/image/orvat_thumbnail_image.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/creator/creator_discovery_header.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/home/home_text_scale.h"
@@ -245,7 +246,7 @@ private:
 
 QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     setTextColour(label, style.color);
@@ -576,7 +577,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto *icon = new QLabel(this);
+        auto *icon = new OrvatLabel(this);
         icon->setFixedSize(22, 22);
         icon->setPixmap(paintedIcon(paintSparkleGlyph, kHeadingIcon)
                             .pixmap(QSize(22, 22), devicePixelRatioF()));

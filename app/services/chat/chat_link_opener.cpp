@@ -2,16 +2,12 @@
 
 #include "app/core/platform/platform_providers.h"
 #include "app/utils/chat_message_links.h"
+#include "framework/net/outside_link.h"
 #include "framework/plugins/url_launcher.h"
 
 namespace orvat {
 
 namespace {
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 QCoro::Task<> launchInto(ChatLinkOpener::Launcher launcher, QUrl url,
                          std::shared_ptr<ChatLinkOpenResult> result)
 {
@@ -30,7 +26,7 @@ QCoro::Task<ChatLinkOpenResult> openThrough(std::shared_ptr<Clock> clock,
 {
     Q_UNUSED(clock);
     const auto address = chatWebUri(link);
-    if (!address || !isWebAddress(*address))
+    if (!address || !isOutsideWebLink(*address))
         co_return ChatLinkOpenResult::invalid;
     // Stays `ignored` unless the guard lets the launch run.
     auto result = std::make_shared<ChatLinkOpenResult>(ChatLinkOpenResult::ignored);

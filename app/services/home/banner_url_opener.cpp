@@ -2,6 +2,7 @@
 
 #include "app/config/service_origins.h"
 #include "app/core/platform/platform_providers.h"
+#include "framework/net/outside_link.h"
 #include "framework/plugins/url_launcher.h"
 
 namespace orvat {
@@ -49,12 +50,11 @@ std::optional<QUrl> BannerUrlOpener::acceptedAddress(const QString &link) const
         const QString text = link.trimmed();
         if (text.isEmpty() || m_ownDomain.isEmpty())
             return std::nullopt;
-        const QUrl address(text, QUrl::StrictMode);
-        if (!address.isValid() || address.isRelative())
+        const std::optional<QUrl> outside = outsideWebLink(text);
+        // Then the service's own: https on 443; a loopback host as it is.
+        if (!outside || !ServiceOrigins::isAcceptedOrigin(*outside))
             return std::nullopt;
-        // https on 443 without user information; a loopback host as it is.
-        if (!ServiceOrigins::isAcceptedOrigin(address))
-            return std::nullopt;
+        const QUrl &address = *outside;
         const QString host = address.host(QUrl::FullyEncoded).toLower();
         if (host != m_ownDomain && !host.endsWith(QLatin1Char('.') + m_ownDomain))
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "network_image_fetcher.h"
 
+#include "framework/files/private_file.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -76,7 +78,8 @@ private:
     void setUp()
     {
         m_manager = new QNetworkAccessManager(this);
-        if (!m_options.cacheDirectory.isEmpty()) {
+        // Pictures of chats and profiles the user looked at: only the user's.
+        if (!m_options.cacheDirectory.isEmpty() && makePrivateFolder(m_options.cacheDirectory)) {
             auto *cache = new QNetworkDiskCache(m_manager);
             cache->setCacheDirectory(m_options.cacheDirectory);
             if (m_options.diskCacheBytes > 0)

@@ -1,19 +1,15 @@
 #include "post_draft_store.h"
 
 #include "app/core/errors/format_exception.h"
+#include "framework/files/private_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
-#include <filesystem>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
 namespace orvat {
 
@@ -46,51 +42,20 @@ template <typename T> T takeOutcome(PoolOutcome<T> outcome)
     return std::move(*outcome.value);
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString *error)
-{
-    std::error_code code;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                            std::filesystem::path(QFile::encodeName(to).toStdString()), code);
-    if (code && error)
-        *error = QString::fromStdString(code.message());
-    return !code;
-}
-
 QString ensureDirectory(const QString &directory)
 {
-    if (QDir().mkpath(directory))
+    if (makePrivateFolder(directory))
         return {};
     return QStringLiteral("cannot create the drafts directory");
 }
 
-QString writeNow(QString directory, QString key, QByteArray text,
-                 FilePostDraftBackend::RenameFunction rename)
+// Unpublished texts and photos: private to the user, and a crash leaves the
+// last saved draft whole.
+QString writeNow(QString directory, QString key, QByteArray text, PrivateFileWrite how)
 {
-    QString error = ensureDirectory(directory);
-    if (!error.isEmpty())
-        return error;
-    const QString target = directory + QLatin1Char('/') + key + QStringLiteral(".json");
-    const QString temporary = target + QStringLiteral(".tmp");
-    {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = QStringLiteral("cannot open the draft file: ") + file.errorString();
-        } else if (file.write(text) != text.size() || !file.flush()) {
-            error = QStringLiteral("cannot write the draft file: ") + file.errorString();
-        } else if (::fsync(file.handle()) != 0) {
-            error = QStringLiteral("cannot flush the draft file to disk");
-        }
-        file.close();
-    }
-    if (error.isEmpty()) {
-        QString renameError;
-        if (!rename(temporary, target, &renameError))
-            error = QStringLiteral("cannot replace the draft file: ") + renameError;
-    }
-    // The temporary file never outlives the write, whatever happened above.
-    if (QFileInfo::exists(temporary))
-        QFile::remove(temporary);
-    return error;
+    const QString error =
+        writePrivateFile(directory + QLatin1Char('/') + key + QStringLiteral(".json"), text, how);
+    return error.isEmpty() ? QString() : QStringLiteral("cannot save the draft file: ") + error;
 }
 
 PoolOutcome<std::optional<QByteArray>> readNow(QString directory, QString key)
@@ -175,9 +140,9 @@ QByteArray encodeMarker(const QString &key, qint64 publishedPostId)
 
 } // namespace
 
-FilePostDraftBackend::FilePostDraftBackend(DirectoryFunction directory, RenameFunction rename)
+FilePostDraftBackend::FilePostDraftBackend(DirectoryFunction directory, PrivateFileWrite how)
     : m_directory(std::move(directory))
-    , m_rename(rename ? std::move(rename) : RenameFunction(renameReplacing))
+    , m_how(std::move(how))
 {}
 
 bool FilePostDraftBackend::isValidKey(const QString &key)
@@ -204,7 +169,7 @@ QCoro::Task<std::optional<QByteArray>> FilePostDraftBackend::read(QString key)
 QCoro::Task<> FilePostDraftBackend::write(QString key, QByteArray text)
 {
     const QString directory = fileOf(key);
-    auto job = QtConcurrent::run(writeNow, directory, key, std::move(text), m_rename);
+    auto job = QtConcurrent::run(writeNow, directory, key, std::move(text), m_how);
     const QString error = co_await job;
     if (!error.isEmpty())
         throw PostDraftFileError(error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/async/serial_queue.h"
+#include "framework/files/private_file.h"
 #include "framework/state/provider.h"
 #include "post_draft.h"
 
@@ -57,19 +58,19 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
 };
 
-// One "<key>.json" file per key in the drafts directory. A write goes to
-// "<key>.json.tmp", is flushed to disk and renamed over the file, so a crash
-// never leaves half a draft; the temporary file never outlives the write.
-// The file work runs on the thread pool: a draft of nine photos is tens of MB.
+// One "<key>.json" file per key in the drafts directory, which only the user
+// may enter (0700). A write goes to "<key>.json.tmp", private (0600) before
+// any byte, is flushed to disk and renamed over the file, and the directory
+// is flushed, so a crash never leaves half a draft nor brings back an older
+// one after "saved"; the temporary file never outlives the write. The file
+// work runs on the thread pool: a draft of nine photos is tens of MB.
 class FilePostDraftBackend final : public PostDraftBackend
 {
 public:
     using DirectoryFunction = std::function<QString()>;
-    // Renames `from` onto `to`, replacing it; false with `error` set on failure.
-    using RenameFunction =
-        std::function<bool(const QString &from, const QString &to, QString *error)>;
 
-    explicit FilePostDraftBackend(DirectoryFunction directory, RenameFunction rename = {});
+    // `how` reaches the disk; tests replace the rename or the flushes.
+    explicit FilePostDraftBackend(DirectoryFunction directory, PrivateFileWrite how = {});
 
     QCoro::Task<std::optional<QByteArray>> read(QString key) override;
     QCoro::Task<> write(QString key, QByteArray text) override;
@@ -83,7 +84,7 @@ private:
     QString fileOf(const QString &key) const;
 
     DirectoryFunction m_directory;
-    RenameFunction m_rename;
+    PrivateFileWrite m_how;
 };
 
 // The application data directory + "/post_drafts_v1".

@@ -11,37 +11,14 @@
 # Prints one line per violation (file:line: rule: detail); exits 1 if any.
 use strict;
 use warnings;
-use File::Find;
+use FindBin;
+use lib $FindBin::Bin;
+use SourceText qw(line_of read_stripped sources_of);
 
 my %NOT_A_FUNCTION = map { $_ => 1 } qw(if for while switch catch return sizeof decltype alignof
     alignas requires noexcept static_assert co_await co_return co_yield throw new delete else do);
 
 my @violations;
-
-# Comments, literals and preprocessor lines become spaces; newlines stay, so
-# offsets keep their line numbers.
-sub blank { my ($s) = @_; $s =~ s/[^\n]/ /g; return $s; }
-
-sub strip_source {
-    my ($text) = @_;
-    my $out = '';
-    pos($text) = 0;
-    while (pos($text) < length $text) {
-        if    ($text =~ /\G(\/\/[^\n]*)/gc)                         { $out .= blank($1); }
-        elsif ($text =~ /\G(\/\*.*?\*\/)/gcs)                       { $out .= blank($1); }
-        elsif ($text =~ /\G(R"([^(\s]*)\(.*?\)\2")/gcs)             { $out .= blank($1); }
-        elsif ($text =~ /\G("(?:[^"\\\n]|\\.)*")/gc)                { $out .= blank($1); }
-        elsif ($text =~ /\G('(?:[^'\\\n]|\\.)*')/gc)                { $out .= blank($1); }
-        elsif ($text =~ /\G((?<![^\n])[ \t]*#(?:[^\n\\]|\\.)*)/gcs) { $out .= blank($1); }
-        elsif ($text =~ /\G(\w+|\s+|.)/gcs)                         { $out .= $1; }
-    }
-    return $out;
-}
-
-sub line_of {
-    my ($text, $offset) = @_;
-    return 1 + (substr($text, 0, $offset) =~ tr/\n//);
-}
 
 my %PAIR = ('(' => ')', '[' => ']', '{' => '}');
 my %OPENER = reverse %PAIR;
@@ -169,9 +146,7 @@ sub shown { my ($s) = @_; $s =~ s/\s+/ /g; $s =~ s/^ | $//g; return $s; }
 
 sub check_file {
     my ($file) = @_;
-    open(my $fh, '<', $file) or die "$file: $!\n";
-    my $text = strip_source(do { local $/; <$fh> });
-    close $fh;
+    my $text = read_stripped($file);
 
     my @bodies;
     while ($text =~ /\{/g) {
@@ -239,18 +214,8 @@ sub check_file {
     }
 }
 
-my @files;
-for my $arg (@ARGV) {
-    if (-d $arg) {
-        find({ no_chdir => 1, wanted => sub { push @files, $File::Find::name if /\.(?:h|cpp)$/ } },
-             $arg);
-    } elsif (-f $arg) {
-        push @files, $arg;
-    } else {
-        die "$arg: no such file or directory\n";
-    }
-}
+my @files = sources_of(@ARGV);
 die "usage: $0 <file or directory>...\n" unless @files;
-check_file($_) for sort @files;
+check_file($_) for @files;
 print "$_\n" for @violations;
 exit(@violations ? 1 : 0);

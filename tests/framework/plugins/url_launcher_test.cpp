@@ -47,3 +47,17 @@ TEST(UrlLauncher, WithoutAPlugInIsUnavailable)
     EXPECT_TRUE(test::thrownBy<PluginUnavailableException>(
         launcher.launch(QUrl(QStringLiteral("weixin://")))));
 }
+
+TEST(UrlLauncher, NamesOtherSchemesOnlyWhenTheCallerDoes)
+{
+    test::TestEngine engine;
+    UrlLauncher launcher(engine.messenger());
+    test::runTask(launcher.launch(QUrl(QStringLiteral("https://www.sorvane.example/"))));
+    test::runTask(launcher.canLaunch(QUrl(QStringLiteral("mailto:help@sorvane.example")),
+                                     {QStringLiteral("mailto")}));
+    const auto calls = engine.urlLauncher().calls();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_FALSE(calls[0].arguments.toMap().contains(QStringLiteral("schemes")));
+    EXPECT_EQ(calls[1].argument(QStringLiteral("schemes")).toStringList(),
+              QStringList{QStringLiteral("mailto")});
+}

@@ -1,6 +1,7 @@
 #include "orvat_secondary_app_bar.h"
 
 #include "app/components/common/buttons/orvat_icon_button.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QEvent>
@@ -23,7 +24,7 @@ OrvatSecondaryAppBar::OrvatSecondaryAppBar(const QString &title, QWidget *parent
     , m_back(new OrvatIconButton(OrvatGlyph::Back, QStringLiteral("返回"), this))
     , m_actions(new QWidget(this))
     , m_actionsLayout(new QHBoxLayout(m_actions))
-    , m_titleLabel(new QLabel(this))
+    , m_titleLabel(new OrvatLabel(this))
 {
     setObjectName(QStringLiteral("orvat_secondary_app_bar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

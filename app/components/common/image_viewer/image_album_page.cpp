@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/image_glyphs.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "full_screen_image.h"
 #include "image_viewer_buttons.h"
@@ -51,7 +52,7 @@ QWidget *ImageAlbumPage::buildErrorView()
     layout->setSpacing(12);
     layout->addStretch();
     layout->addWidget(new BrokenImageMark, 0, Qt::AlignHCenter);
-    auto *message = new QLabel(QStringLiteral("图片暂时无法查看"));
+    auto *message = new OrvatLabel(QStringLiteral("图片暂时无法查看"));
     message->setFont(OrvatTextStyles::bodyMedium.font());
     message->setStyleSheet(QStringLiteral("color: white;"));
     message->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/orvat_overlay_surface.h"
 #include "framework/routing/overlay_layer.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/spawn.h"
 #include "image_album_page.h"
@@ -60,7 +61,7 @@ OrvatImageAlbum::OrvatImageAlbum(QList<OrvatAlbumImage> images, const QString &i
     , m_images(std::move(images))
     , m_pages(m_images.size())
     , m_topBar(new QWidget(this))
-    , m_counter(new QLabel)
+    , m_counter(new OrvatLabel)
     , m_previousButton(
           new ImageViewerIconButton(OrvatStatusGlyph::ChevronLeft, QStringLiteral("上一张"), this))
     , m_nextButton(

@@ -1,6 +1,7 @@
 #include "orvat_input_field.h"
 
 #include "app/components/common/detail/orvat_glyphs.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QAbstractScrollArea>
@@ -32,7 +33,7 @@ const QColor hoverBorder(0xD6, 0xD5, 0xD0);
 
 QLabel *makeLabel(const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
     label->setTextFormat(Qt::PlainText);
     QPalette p = label->palette();

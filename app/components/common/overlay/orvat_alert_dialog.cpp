@@ -2,6 +2,7 @@
 
 #include "app/components/common/detail/orvat_status_glyphs.h"
 #include "app/components/common/detail/paint_pixel_ratio.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/button_keyboard_support.h"
@@ -38,13 +39,13 @@ QString css(const QColor &color)
 QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, const QString &name,
                      qreal lineHeight = 0)
 {
-    auto *label = new QLabel;
+    auto *label = new OrvatLabel;
     label->setObjectName(name);
     if (lineHeight > 0) {
         // Plain text set as escaped rich text, only to get the line spacing.
         QString escaped = text.toHtmlEscaped();
         escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-        label->setTextFormat(Qt::RichText);
+        useBuiltMarkup(label);
         label->setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
                            .arg(qRound(lineHeight * 100))
                            .arg(escaped));

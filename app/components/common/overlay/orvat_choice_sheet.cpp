@@ -1,5 +1,6 @@
 #include "orvat_choice_sheet.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_row_button.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
@@ -157,7 +158,7 @@ public:
         column->setSpacing(0);
         column->addWidget(new DragHandle(this));
         if (!title.isEmpty()) {
-            auto *label = new QLabel(title, this);
+            auto *label = new OrvatLabel(title, this);
             label->setObjectName(QStringLiteral("orvat-choice-sheet-title"));
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);

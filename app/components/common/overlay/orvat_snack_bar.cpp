@@ -1,5 +1,6 @@
 #include "orvat_snack_bar.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/clock.h"
 #include "framework/routing/overlay_entry.h"
@@ -116,7 +117,7 @@ OrvatSnackBar::OrvatSnackBar(const QString &message, std::chrono::milliseconds d
     , m_duration(duration)
     , m_clock(clock)
     , m_onDismiss(std::move(onDismiss))
-    , m_label(new QLabel(message, this))
+    , m_label(new OrvatLabel(message, this))
 {
     installSnackBarAccessibility();
     setObjectName(QStringLiteral("orvat-snack-bar"));

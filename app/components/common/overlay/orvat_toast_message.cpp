@@ -2,6 +2,7 @@
 
 #include "app/components/common/detail/orvat_shadow.h"
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
 #include "framework/async/clock.h"
 
@@ -120,7 +121,7 @@ OrvatToastMessage::OrvatToastMessage(const QString &message, OrvatToastType type
     , m_duration(duration)
     , m_clock(clock)
     , m_onDismiss(std::move(onDismiss))
-    , m_label(new QLabel(message, this))
+    , m_label(new OrvatLabel(message, this))
     , m_mark(new Mark(type, clock, this))
     , m_paint(std::make_unique<Paint>())
 {

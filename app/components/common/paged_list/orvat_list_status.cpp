@@ -1,6 +1,7 @@
 #include "orvat_list_status.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -22,7 +23,7 @@ OrvatListStatus::OrvatListStatus(const QString &textName, const QString &retryNa
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     const OrvatTextStyle style = OrvatTextStyles::bodyMedium.withColor(OrvatColors::secondaryText);
-    m_text = new QLabel(this);
+    m_text = new OrvatLabel(this);
     m_text->setObjectName(textName);
     m_text->setFont(style.font());
     QPalette palette = m_text->palette();

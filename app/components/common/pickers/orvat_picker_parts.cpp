@@ -1,6 +1,7 @@
 #include "orvat_picker_parts.h"
 
 #include "app/components/common/buttons/round_button_backdrop.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -48,11 +49,11 @@ QWidget *makePickerHeader(const QString &caption, QLabel **value, QWidget *paren
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(24, 20, 24, 14);
     column->setSpacing(6);
-    auto *captionLabel = new QLabel(caption, header);
+    auto *captionLabel = new OrvatLabel(caption, header);
     captionLabel->setFont(orvatFont(13, 500));
     captionLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                     .arg(OrvatColors::secondaryText.name()));
-    auto *valueLabel = new QLabel(header);
+    auto *valueLabel = new OrvatLabel(header);
     valueLabel->setObjectName(QStringLiteral("orvat-picker-value"));
     valueLabel->setFont(orvatFont(26, 600));
     valueLabel->setStyleSheet(

@@ -1,6 +1,7 @@
 #include "orvat_time_picker.h"
 
 #include "app/components/common/buttons/focus_ring_button.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/argument_error.h"
@@ -357,7 +358,7 @@ OrvatTimePickerDialog::OrvatTimePickerDialog(QTime initialTime, QWidget *parent)
     segments->setSpacing(0);
     d->hourButton = new SegmentButton(d.get(), OrvatTimeSegment::Hour, body);
     d->minuteButton = new SegmentButton(d.get(), OrvatTimeSegment::Minute, body);
-    auto *colon = new QLabel(QStringLiteral(":"), body);
+    auto *colon = new OrvatLabel(QStringLiteral(":"), body);
     colon->setFont(orvatFont(44, 400));
     colon->setAlignment(Qt::AlignCenter);
     colon->setFixedWidth(24);

@@ -1,12 +1,14 @@
 #include "orvat_text_label.h"
 
+#include "app/components/common/text/orvat_label.h"
+
 #include <QLabel>
 
 namespace orvat {
 
 QLabel *orvatTextLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());

@@ -1,6 +1,7 @@
 #include "composer_attachment_preview.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 
 #include <QHBoxLayout>
@@ -106,9 +107,9 @@ ComposerAttachmentPreview::ComposerAttachmentPreview(QWidget *parent)
     row->addWidget(m_thumbnail);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = new QLabel(this);
+    m_name = new OrvatLabel(this);
     m_name->setTextFormat(Qt::PlainText);
-    m_size = new QLabel(this);
+    m_size = new OrvatLabel(this);
     m_size->setTextFormat(Qt::PlainText);
     QPalette secondary = m_size->palette();
     secondary.setColor(QPalette::WindowText, OrvatColors::secondaryText);

@@ -1,5 +1,6 @@
 #include "composer_reply_bar.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 
@@ -25,8 +26,8 @@ ComposerReplyBar::ComposerReplyBar(QWidget *parent)
     row->setContentsMargins(12, 6, 6, 6);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(this);
-    m_preview = new QLabel(this);
+    m_title = new OrvatLabel(this);
+    m_preview = new OrvatLabel(this);
     QPalette secondary = m_preview->palette();
     secondary.setColor(QPalette::WindowText, OrvatColors::secondaryText);
     m_preview->setPalette(secondary);

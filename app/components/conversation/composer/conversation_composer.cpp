@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/overlay/orvat_popup_menu_button.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/utils/im_emoji_editing.h"
 #include "app/viewmodels/conversation/mention_controller.h"
@@ -150,7 +151,7 @@ ConversationComposer::ConversationComposer(QWidget *parent)
     connect(m_emojiPanel, &ConversationEmojiPanel::keyboardRequested, this,
             &ConversationComposer::showKeyboard);
 
-    m_overlay = new QLabel(QStringLiteral("松开以添加文件"), this);
+    m_overlay = new OrvatLabel(QStringLiteral("松开以添加文件"), this);
     m_overlay->setAlignment(Qt::AlignCenter);
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay->setStyleSheet(QStringLiteral("QLabel { background: rgba(255, 255, 255, 235);"

@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 
@@ -54,7 +55,7 @@ ConversationMentionPanel::ConversationMentionPanel(QWidget *parent)
     column->addWidget(m_spinner);
 
     auto *statusRow = new QHBoxLayout;
-    m_status = new QLabel(this);
+    m_status = new OrvatLabel(this);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setMinimumHeight(kEmptyHeight);
     m_retry = new QPushButton(QStringLiteral("重试"), this);
@@ -135,14 +136,14 @@ void ConversationMentionPanel::rebuildRows()
         avatar->setMask(QRegion(0, 0, kAvatar, kAvatar, QRegion::Ellipse));
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(avatar);
-        auto *label = new QLabel(name, row);
+        auto *label = new OrvatLabel(name, row);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(label, 1);
         if (!badge.isEmpty()) {
-            auto *tag = new QLabel(badge, row);
+            auto *tag = new OrvatLabel(badge, row);
             QPalette palette = tag->palette();
             palette.setColor(QPalette::WindowText, OrvatColors::brand);
             tag->setPalette(palette);

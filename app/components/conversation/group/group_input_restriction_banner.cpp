@@ -6,7 +6,7 @@
 namespace orvat {
 
 GroupInputRestrictionBanner::GroupInputRestrictionBanner(QWidget *parent)
-    : QLabel(parent)
+    : OrvatLabel(parent)
 {
     setObjectName(QStringLiteral("im_group_input_restriction"));
     setWordWrap(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
+
 #include <QLabel>
 #include <optional>
 
@@ -7,7 +9,7 @@ namespace orvat {
 
 // Why the viewer cannot write in this chat, centred above the disabled
 // composer. Hidden without a reason. Key "im_group_input_restriction".
-class GroupInputRestrictionBanner : public QLabel
+class GroupInputRestrictionBanner : public OrvatLabel
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "group_notice_banner.h"
 
 #include "app/components/common/detail/painted_icon.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -79,13 +80,13 @@ GroupNoticeBanner::GroupNoticeBanner(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    m_icon = new QLabel(this);
+    m_icon = new OrvatLabel(this);
     m_icon->setPixmap(paintedIcon(paintSpeaker, OrvatColors::brand)
                           .pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     m_icon->setFixedSize(kIconSize, kIconSize);
     m_icon->setAccessibleName(QStringLiteral("群公告"));
     row->addWidget(m_icon, 0, Qt::AlignTop);
-    m_text = new QLabel(this);
+    m_text = new OrvatLabel(this);
     m_text->setObjectName(QStringLiteral("im_group_notice_text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(OrvatTextStyles::bodySmall.font());

@@ -1,5 +1,6 @@
 #include "group_pinned_message_banner.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "pin_glyphs.h"
@@ -20,7 +21,7 @@ constexpr int kSegmentGap = 2;
 
 QLabel *tailLabel(QWidget *parent, const QString &name)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(orvatFont(12, 500));

@@ -3,6 +3,7 @@
 #include "app/components/common/overlay/content_fit_scroll_area.h"
 #include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
@@ -215,7 +216,7 @@ QStringList elidedLines(const QString &text, const QFont &font, int width, int l
 GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     const QList<GroupPinnedMessageListEntry> &entries, bool canManage, QWidget *parent)
     : QWidget(parent)
-    , m_header(new QLabel(this))
+    , m_header(new OrvatLabel(this))
 {
     setObjectName(QStringLiteral("im_group_message_pin_list"));
     setAccessibleName(QStringLiteral("置顶消息"));
@@ -273,7 +274,7 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
             });
             tile->setTrailing(unpin);
         } else {
-            auto *glyph = new QLabel(tile);
+            auto *glyph = new OrvatLabel(tile);
             glyph->setPixmap(pinGlyphIcon(OrvatColors::secondaryText)
                                  .pixmap(QSize(18, 18), devicePixelRatioF()));
             glyph->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,7 @@
 #include "group_read_members_dialog.h"
 
 #include "app/components/common/image/orvat_image_spinner.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/core/errors/format_exception.h"
@@ -42,7 +43,7 @@ QPushButton *textButton(const QString &text, const QString &name)
 
 QLabel *smallLabel(const QString &text, const QColor &color, const QString &name)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

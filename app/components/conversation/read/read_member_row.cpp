@@ -1,5 +1,6 @@
 #include "read_member_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/friend_avatar.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ ReadMemberRow::ReadMemberRow(const ImGroupReadMember &member, const QString &sho
                              QWidget *parent)
     : QWidget(parent)
     , m_userId(member.userId)
-    , m_name(new QLabel(shownName))
+    , m_name(new OrvatLabel(shownName))
 {
     setObjectName(QStringLiteral("read-member-row"));
     setAccessibleName(shownName);

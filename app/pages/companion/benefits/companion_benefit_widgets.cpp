@@ -1,5 +1,6 @@
 #include "companion_benefit_widgets.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/home/home_text_scale.h"
@@ -22,7 +23,7 @@ namespace {
 QLabel *styledLabel(const QString &text, const OrvatTextStyle &style, const QColor &color,
                     Qt::Alignment alignment = Qt::AlignLeft)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setWordWrap(true);
     label->setFont(style.font());
     label->setAlignment(alignment);

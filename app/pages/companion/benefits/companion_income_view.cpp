@@ -3,6 +3,7 @@
 #include "app/api/companion/companion_benefit_providers.h"
 #include "app/api/companion/companion_commands.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -271,7 +272,7 @@ QWidget *CompanionIncomeView::buildWithdraw()
 
 QWidget *CompanionIncomeView::buildRecipients()
 {
-    auto *icon = new QLabel;
+    auto *icon = new OrvatLabel;
     icon->setPixmap(icon->style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(QSize(20, 20)));
     icon->setAccessibleName(QStringLiteral("收款账户"));
     QPointer<QWidget> page = m_page;

@@ -1,5 +1,6 @@
 #include "companion_ledger_row.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/models/companion/companion_display.h"
@@ -16,7 +17,7 @@ constexpr QColor kDark{0x1C, 0x1F, 0x1B};
 
 QLabel *label(const OrvatTextStyle &style, const QColor &color)
 {
-    auto *l = new QLabel;
+    auto *l = new OrvatLabel;
     l->setFont(style.font());
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);

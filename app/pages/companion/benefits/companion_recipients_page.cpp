@@ -2,6 +2,7 @@
 
 #include "app/api/companion/companion_benefit_providers.h"
 #include "app/components/common/layout/centred_column_scroll.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -111,7 +112,7 @@ QWidget *CompanionRecipientsPage::buildPage(const QList<CompanionBenefitItem> &i
     }
     for (const CompanionBenefitItem &recipient : items) {
         const bool verified = recipient.status == QLatin1String("verified");
-        auto *icon = new QLabel;
+        auto *icon = new OrvatLabel;
         icon->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(QSize(20, 20)));
         MineSettingRowOptions options{
             .subtitle = companionBenefitStatus(recipient.status),

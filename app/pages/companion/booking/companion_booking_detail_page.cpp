@@ -4,6 +4,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion/companion_scaffold.h"
 #include "app/components/companion/companion_section_title.h"
@@ -48,7 +49,7 @@ constexpr int kMaxWidth = 720;
 
 QLabel *textLine(const QString &text, const OrvatTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();

@@ -2,6 +2,7 @@
 
 #include "app/api/companion/companion_bookings_provider.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_panel.h"
 #include "app/components/companion_order/companion_command_calls.h"
 #include "app/constants/orvat_colors.h"
@@ -37,7 +38,7 @@ QString beijingText(const std::optional<QDateTime> &instant)
 
 QLabel *line(const QString &text, QWidget *parent, const OrvatTextStyle &style)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

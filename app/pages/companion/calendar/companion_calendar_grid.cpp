@@ -1,5 +1,6 @@
 #include "companion_calendar_grid.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "companion_calendar_rules.h"
@@ -260,7 +261,7 @@ CompanionMonthGrid::CompanionMonthGrid(QDate month, Qt::DayOfWeek firstDayOfWeek
     m_layout->setHorizontalSpacing(2);
     m_layout->setVerticalSpacing(2);
     for (int column = 0; column < 7; ++column) {
-        auto *name = new QLabel(weekdayName(int(firstDayOfWeek) + column), this);
+        auto *name = new OrvatLabel(weekdayName(int(firstDayOfWeek) + column), this);
         name->setAlignment(Qt::AlignCenter);
         name->setFont(OrvatTextStyles::bodySmall.font());
         name->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));

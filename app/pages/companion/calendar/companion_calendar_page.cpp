@@ -6,6 +6,7 @@
 #include "app/api/companion/companion_providers.h"
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
@@ -102,7 +103,7 @@ QWidget *legendItem(const QColor &color, const QString &label)
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *dot = new QLabel;
+    auto *dot = new OrvatLabel;
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     dot->setAccessibleName(QString());

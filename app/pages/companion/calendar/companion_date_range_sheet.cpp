@@ -2,6 +2,7 @@
 
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/overlay/orvat_bottom_sheet.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -22,7 +23,7 @@ namespace {
 
 QLabel *text(const QString &value, const OrvatTextStyle &style, const QString &name = {})
 {
-    auto *label = new QLabel(value);
+    auto *label = new OrvatLabel(value);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(style.font());

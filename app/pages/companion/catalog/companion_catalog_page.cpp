@@ -4,6 +4,7 @@
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_cover.h"
@@ -35,7 +36,7 @@ constexpr int kCoverHeight = 148;
 
 QLabel *textLine(const QString &text, const OrvatTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();
@@ -55,7 +56,7 @@ CompanionPanel *noticePanel(const QString &text)
 
 // One line of text cut with "…" to the width it gets; the whole text stays
 // its accessible name and tooltip.
-class ElidedLine : public QLabel
+class ElidedLine : public OrvatLabel
 {
 public:
     ElidedLine(QString text, const OrvatTextStyle &style)

@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/pickers/orvat_date_picker.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -48,7 +49,7 @@ constexpr int kMaxNotes = 1000;
 
 QLabel *textLine(const QString &text, const OrvatTextStyle &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new OrvatLabel(text);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();
@@ -100,11 +101,11 @@ private:
 };
 
 // The agreement's long text beside its box; clicking the text ticks the box.
-class AgreementText : public QLabel
+class AgreementText : public OrvatLabel
 {
 public:
     AgreementText(const QString &text, QCheckBox *box)
-        : QLabel(text)
+        : OrvatLabel(text)
         , m_box(box)
     {
         setWordWrap(true);

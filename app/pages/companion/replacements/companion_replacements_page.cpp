@@ -4,6 +4,7 @@
 #include "app/components/common/buttons/orvat_icon_button.h"
 #include "app/components/common/layout/centred_column_scroll.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_badge.h"
 #include "app/components/companion/companion_button_look.h"
@@ -122,7 +123,7 @@ QWidget *CompanionReplacementsPage::buildList(const CompanionPage<CompanionRepla
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (page.items.isEmpty()) {
-        auto *icon = new QLabel;
+        auto *icon = new OrvatLabel;
         icon->setPixmap(orvatGlyphIcon(OrvatGlyph::Refresh, OrvatColors::secondaryText).pixmap(32));
         icon->setAlignment(Qt::AlignCenter);
         icon->setAccessibleName(QStringLiteral("暂无记录图标"));

@@ -9,6 +9,7 @@
 #include "app/components/common/overlay/orvat_choice_sheet.h"
 #include "app/components/common/overlay/orvat_snack_bar.h"
 #include "app/components/common/pickers/orvat_date_picker.h"
+#include "app/components/common/text/orvat_label.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_button_look.h"
 #include "app/components/companion/companion_panel.h"
@@ -50,7 +51,7 @@ constexpr int kNotesLimit = 1000;
 
 QLabel *textLine(const QString &text, const OrvatTextStyle &style, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new OrvatLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();
@@ -103,11 +104,11 @@ QWidget *labelled(const QString &label, QWidget *field, QLabel *error)
 }
 
 // The agreement's sentence: a click on it is a click on its box.
-class AgreementLabel : public QLabel
+class AgreementLabel : public OrvatLabel
 {
 public:
     AgreementLabel(const QString &text, QCheckBox *box)
-        : QLabel(text)
+        : OrvatLabel(text)
         , m_box(box)
     {
         setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "companion_reserve_stepper.h"
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 
@@ -41,11 +42,11 @@ CompanionReserveStepper::CompanionReserveStepper(const QString &label, QWidget *
     column->setSpacing(2);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *title = new QLabel(label, this);
+    auto *title = new OrvatLabel(label, this);
     title->setFont(OrvatTextStyles::bodyLarge.font());
     m_decrease = stepButton(QStringLiteral("−"), QStringLiteral("减少"), this);
     m_increase = stepButton(QStringLiteral("+"), QStringLiteral("增加"), this);
-    m_count = new QLabel(this);
+    m_count = new OrvatLabel(this);
     m_count->setFont(OrvatTextStyles::bodyLarge.font());
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setMinimumWidth(40);
@@ -54,7 +55,7 @@ CompanionReserveStepper::CompanionReserveStepper(const QString &label, QWidget *
     row->addWidget(m_count);
     row->addWidget(m_increase);
     column->addLayout(row);
-    m_error = new QLabel(this);
+    m_error = new OrvatLabel(this);
     m_error->setWordWrap(true);
     m_error->setFont(OrvatTextStyles::bodySmall.font());
     QPalette palette = m_error->palette();

@@ -2,6 +2,7 @@
 #include "framework/async/virtual_clock.h"
 #include "network_test_support.h"
 #include "tests/support/fake_rest_server.h"
+#include "tests/support/task_probe.h"
 #include "tests/support/virtual_clock_fixture.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,118 @@ TEST_F(HttpClientTest, ARequestHeldBackBehindSixLongTransfersStartsItsTimeWhenSe
     client->close(CloseMode::Force);
     for (std::size_t i = 1; i < downloads.size(); ++i)
         EXPECT_EQ(failureOf<HttpError>(std::move(downloads[i])).kind(), HttpErrorKind::Cancelled);
+}
+
+TEST_F(HttpClientTest, AReplyBodyPastTheRequestsByteLimitEndsAsTooLarge)
+{
+    struct Case
+    {
+        const char *what;
+        FakeReply reply;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"exactly the limit", FakeReply::raw(200, QByteArray(1000, 'a'), "text/plain"), false},
+        {"one byte past it", FakeReply::raw(200, QByteArray(1001, 'a'), "text/plain"), true},
+        {"a failure's body past it", FakeReply::raw(500, QByteArray(5000, 'a'), "text/plain"),
+         true},
+        // Refused by its headers, before the body is waited for.
+        {"a declared length past it",
+         FakeReply::streamed(200).withHeader("Content-Length", "1073741824"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.enqueue("GET", "/api/v1/sized", c.reply);
+        HttpCallArgs args;
+        args.options.maxReplyBytes = 1000;
+        auto task = client->request(QStringLiteral("/sized"), args);
+        if (c.tooLarge) {
+            EXPECT_EQ(failureOf<HttpError>(std::move(task)).kind(), HttpErrorKind::ReplyTooLarge);
+        } else {
+            EXPECT_EQ(runTask(std::move(task)).body.size(), 1000);
+        }
+        server.endStream();
+    }
+}
+
+TEST_F(HttpClientTest, AnEndlessReplyIsCutOffSoonAfterTheDefaultLimit)
+{
+    server.on("GET", "/api/v1/endless", FakeReply::streamed());
+    qint64 received = 0;
+    HttpCallArgs args;
+    args.onReceiveProgress = [&received](qint64 bytes, qint64) { received = bytes; };
+    TaskProbe<HttpResponse> probe(client->request(QStringLiteral("/endless"), args));
+    ASSERT_TRUE(waitUntil([&] { return server.streamingCount() == 1; }));
+
+    // Megabytes of '[' for as long as the client takes them.
+    const QByteArray chunk(256 * 1024, '[');
+    qint64 fed = 0;
+    while (!probe.done() && fed < 64 * 1024 * 1024) {
+        ASSERT_TRUE(server.feed(chunk));
+        fed += chunk.size();
+        ASSERT_TRUE(waitUntil([&] { return probe.done() || received >= fed; }));
+    }
+    ASSERT_TRUE(probe.done());
+    try {
+        probe.value();
+        ADD_FAILURE() << "an endless reply was taken";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpErrorKind::ReplyTooLarge);
+    }
+    EXPECT_GT(fed, HttpClientOptions::kDefaultMaxReplyBytes);
+    EXPECT_LE(fed, HttpClientOptions::kDefaultMaxReplyBytes + 2 * chunk.size())
+        << "given up on the first chunk past the limit";
+    EXPECT_EQ(client->inFlightCount(), 0);
+}
+
+TEST_F(HttpClientTest, ATrickledReplyEndsAtItsDeadlineThoughItIsNeverSilentForLong)
+{
+    // A byte every 10 s never lets the 15 s of silence pass; the whole
+    // reply's minute does.
+    HttpClientOptions options = client->options();
+    options.timeouts.reply = 60s;
+    auto deadlined = HttpClient::create(options, clock);
+    server.on("GET", "/api/v1/trickle", FakeReply::streamed());
+    qint64 received = 0;
+    HttpCallArgs args;
+    args.onReceiveProgress = [&received](qint64 bytes, qint64) { received = bytes; };
+    TaskProbe<HttpResponse> probe(deadlined->request(QStringLiteral("/trickle"), args));
+    ASSERT_TRUE(waitUntil([&] { return server.streamingCount() == 1; }));
+
+    const auto started = clock->monotonic();
+    std::optional<std::chrono::nanoseconds> endedAfter;
+    for (qint64 fed = 1; fed <= 30 && !probe.done(); ++fed) {
+        ASSERT_TRUE(server.feed("["));
+        ASSERT_TRUE(waitUntil([&] { return probe.done() || received >= fed; }));
+        advanceClock(*clock, 10s);
+        drainEvents();
+        if (probe.done())
+            endedAfter = clock->monotonic() - started;
+    }
+    ASSERT_TRUE(endedAfter) << "a trickled reply ran on for five minutes";
+    EXPECT_GE(*endedAfter, 60s);
+    EXPECT_LE(*endedAfter, 70s);
+    try {
+        probe.value();
+        ADD_FAILURE() << "a trickled reply was taken";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind(), HttpErrorKind::ReceiveTimeout);
+    }
+    server.endStream();
+
+    // Without a deadline the same reply is only ever bounded by its silence.
+    TaskProbe<HttpResponse> patient(client->request(QStringLiteral("/trickle"), args));
+    ASSERT_TRUE(waitUntil([&] { return server.streamingCount() == 1; }));
+    received = 0;
+    for (qint64 fed = 1; fed <= 12; ++fed) {
+        ASSERT_TRUE(server.feed("["));
+        ASSERT_TRUE(waitUntil([&] { return patient.done() || received >= fed; }));
+        advanceClock(*clock, 10s);
+    }
+    EXPECT_FALSE(patient.done()) << "two minutes of trickle, never 15 s of silence";
+    server.endStream();
+    ASSERT_TRUE(waitUntil([&] { return patient.done(); }));
+    EXPECT_EQ(patient.value().body, QByteArray(12, '['));
 }
 
 TEST_F(HttpClientTest, ADelayedReplyWithinTheLimitArrives)

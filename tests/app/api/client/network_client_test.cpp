@@ -329,6 +329,26 @@ TEST_F(NetworkClientTest, TellsTimeOutCancellationAndConnectionFailureApart)
         {ApiExceptionType::connection, QStringLiteral("网络连接失败，请检查网络设置")});
 }
 
+TEST_F(NetworkClientTest, AReplyPastTheByteLimitIsTheUsualFormatError)
+{
+    // The app's client has both bounds: a few megabytes, and a whole-reply deadline.
+    EXPECT_EQ(http->options().maxReplyBytes, HttpClientOptions::kDefaultMaxReplyBytes);
+    EXPECT_TRUE(http->options().timeouts.reply.has_value());
+
+    QByteArray huge = R"({"code":0,"data":")";
+    huge += QByteArray(HttpClientOptions::kDefaultMaxReplyBytes, 'x') + R"("})";
+    server.on("GET", "/api/v1/huge", FakeReply::raw(200, huge, "application/json"));
+    expectApiException(
+        failureOf<ApiException>(client.get(QStringLiteral("/huge"), asJson)),
+        {ApiExceptionType::invalidResponse, QStringLiteral("服务器返回数据格式异常")});
+
+    // A call that needs more says so.
+    RequestArgs roomy;
+    roomy.options.maxReplyBytes = 2 * HttpClientOptions::kDefaultMaxReplyBytes;
+    EXPECT_EQ(runTask(client.get(QStringLiteral("/huge"), asJson, roomy)).get<std::string>().size(),
+              std::size_t(HttpClientOptions::kDefaultMaxReplyBytes));
+}
+
 TEST_F(NetworkClientTest, TheExceptionTextNamesTypeCodeAndTraceButNeverTheMessage)
 {
     const QString serverText = QStringLiteral("手机号 13812345678 已被 user-42 绑定");

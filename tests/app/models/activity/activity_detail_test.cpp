@@ -2,6 +2,8 @@
 #include "app/models/activity/activity_detail.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <limits>
 
 using namespace orvat;
 
@@ -80,6 +82,51 @@ TEST(ActivityDetail, AnEmptyTopicListTakesTheParticipationTopicAlone)
     EXPECT_EQ(idsOf(ActivityDetail::fromJson(data).topics), QList<qint64>{3});
     data.erase("topics");
     EXPECT_EQ(idsOf(ActivityDetail::fromJson(data).topics), QList<qint64>{12}) << "absent list";
+}
+
+TEST(ActivityDetail, SortOrdersKeepTheirWholeRangeAndLargerOnesKeepTheirSide)
+{
+    // 2^32 would read 0 if cut to 32 bits: first place, and the participation topic.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    struct Case
+    {
+        const char *what;
+        Json order;
+        qint64 read;
+    };
+    const Case cases[] = {
+        {"2^32", 4294967296LL, 4294967296LL},
+        {"-(2^32) + 1", -4294967295LL, -4294967295LL},
+        {"the largest 64-bit number", largest, largest},
+        {"the smallest 64-bit number", smallest, smallest},
+        {"2^32 as text", "4294967296", 4294967296LL},
+        {"past 64 bits", 18446744073709551615ULL, largest},
+        {"past 64 bits as a float", 1e30, largest},
+        {"far below 64 bits as a float", -1e30, smallest},
+        {"past 64 bits as text", "99999999999999999999", largest},
+        {"below 64 bits as text", "-99999999999999999999", smallest},
+        {"no number", "soon", 0},
+        {"a fraction", 2.5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Json far = topic(8, 0);
+        far["sort_order"] = c.order;
+        const ActivityDetail detail = ActivityDetail::fromJson(
+            activity(Json::array({far, topic(2, 1, "participation"), topic(3, -1)})));
+        EXPECT_EQ(detail.topics.size(), 3);
+        const auto it = std::find_if(detail.topics.cbegin(), detail.topics.cend(),
+                                     [](const ActivityTopic &t) { return t.id == 8; });
+        ASSERT_NE(it, detail.topics.cend());
+        EXPECT_EQ(it->sortOrder, c.read);
+        if (c.read != 0) {
+            // Placed by its true order, and no order 0 that would make it the participation topic.
+            EXPECT_EQ(detail.participationTopic.id, 2);
+            EXPECT_EQ(idsOf(detail.topics),
+                      c.read > 0 ? QList<qint64>({3, 2, 8}) : QList<qint64>({8, 3, 2}));
+        }
+    }
 }
 
 TEST(ActivityDetail, TextsFlagsAndRulesReadAsTheServiceMeansThem)

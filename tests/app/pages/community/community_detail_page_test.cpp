@@ -13,6 +13,7 @@
 #include "app/pages/community/community_discussion_bar.h"
 #include "app/pages/community/community_list.h"
 #include "app/viewmodels/community/community_page_state.h"
+#include "tests/app/components/common/text/outside_text_probe.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
@@ -294,3 +295,30 @@ TEST(CommunityDetailPage, TheOwnerSeesTheCoverButtonAndNoReport)
 }
 
 } // namespace
+
+TEST(CommunityDetailPage, WhatTheOwnerAndMembersWroteShowsAsTyped)
+{
+    OutsideTextProbe probe;
+    const auto markup = [&probe](const char *plain) {
+        return probe.markup(QString::fromUtf8(plain)).toStdString();
+    };
+    json community = communityJson(true, true);
+    community["name"] = markup("夜骑小队");
+    community["description"] = markup("每周三晚上环湖");
+    community["creator"]["display_name"] = markup("城市骑行者");
+    json posts = pageOf(3, false);
+    for (json &post : posts["items"]) {
+        post["title"] = markup("环湖");
+        post["content"] = markup("风很大");
+        post["location_text"] = markup("杭州");
+        post["author"]["display_name"] = markup("林间晚风");
+    }
+    CommunityScreen screen(community, FakeReply::envelope(posts));
+    ASSERT_TRUE(screen.waitForPosts());
+    screen.settle();
+    CommunityHeader *header = screen.community()->list()->header();
+    EXPECT_EQ(header->descriptionLabel()->text(), QString::fromStdString(markup("每周三晚上环湖")));
+    screen.community()->grab();
+    EXPECT_EQ(probe.markupLabels(screen.community()), QStringList());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
+}

@@ -16,6 +16,7 @@
 #include "app/pages/creator/creator_tab_list.h"
 #include "app/pages/creator/creator_tiles.h"
 #include "app/pages/discover/discover_row_parts.h"
+#include "tests/app/components/common/text/outside_text_probe.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
@@ -576,4 +577,41 @@ TEST(CreatorDetailPage, JoiningTheEntryCommunityOpensItAndAFailureSaysSo)
                         .header("Idempotency-Key")
                         .has_value());
     }
+}
+
+TEST(CreatorDetailPage, WhatTheCreatorWroteShowsAsTypedOnEveryTab)
+{
+    OutsideTextProbe probe;
+    const auto markup = [&probe](const char *plain) {
+        return probe.markup(QString::fromUtf8(plain)).toStdString();
+    };
+    Options options;
+    json &detail = options.detail;
+    detail["display_name"] = markup("林间晚风");
+    detail["intro"] = markup("周末骑行");
+    detail["main_interests"] = json::array({{{"name", markup("骑行")}}});
+    detail["contacts"]["xiaohongshu"] = markup("lin_123");
+    detail["entry_community"]["name"] = markup("夜骑小队");
+    detail["communities"][0]["name"] = markup("夜骑小队");
+    detail["pinned_works"][0]["title"] = markup("环湖一圈");
+    json posts = pageOf({1, 2}, false);
+    posts["items"][0]["content"] = markup("第一次出发");
+    posts["items"][0]["title"] = markup("出发");
+    posts["items"][0]["author"]["display_name"] = markup("林间晚风");
+    options.posts = FakeReply::envelope(posts);
+    HomepageScreen screen(options);
+    ASSERT_TRUE(screen.waitForContent());
+    screen.settle();
+    EXPECT_EQ(screen.homepage()->header()->introLabel()->text(),
+              QString::fromStdString(markup("周末骑行")))
+        << "shown as the creator wrote it";
+
+    // "动态", "社区", "关于": each laid out and painted in turn.
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(tab);
+        screen.showTab(tab);
+        screen.homepage()->grab();
+        EXPECT_EQ(probe.markupLabels(screen.homepage()), QStringList());
+    }
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }

@@ -124,6 +124,10 @@ TEST(CreatorHomepageRules, OnlyWebAddressesWithAHostMayLeaveTheApp)
         {QStringLiteral("javascript:alert(1)"), false},
         {QStringLiteral("https:///no-host"), false},
         {QStringLiteral("https:relative"), false},
+        // What shows before "@" is not where the link goes.
+        {QStringLiteral("https://官方.example@evil.example/"), false},
+        {QStringLiteral("https://weibo.com:443@evil.example/u/1"), false},
+        {QStringLiteral("https://weibo.com:0/u/1"), false},
         {QStringLiteral("小红书号 lin_123"), false},
         {QStringLiteral("lin_123"), false},
         {QStringLiteral("   "), false},

@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvat {
 namespace {
@@ -226,12 +230,12 @@ TEST_F(PostDraftStoreTest, FailedRenameKeepsTheOldDraftAndLeavesNoTemporaryFile)
     test::runTask(store.save(scope, sampleDraft(1)));
     const QByteArray before = readRaw(scope);
 
-    auto failing = std::make_shared<FilePostDraftBackend>(
-        [this] { return directory(); },
-        [](const QString &, const QString &, QString *error) {
-            *error = QStringLiteral("disk said no");
-            return false;
-        });
+    PrivateFileWrite refusing;
+    refusing.rename = [](const QString &, const QString &, QString *error) {
+        *error = QStringLiteral("disk said no");
+        return false;
+    };
+    auto failing = std::make_shared<FilePostDraftBackend>([this] { return directory(); }, refusing);
     PostDraftStore failingStore(failing);
     PostDraft changed = sampleDraft(2);
     changed.content = QStringLiteral("改过的");
@@ -239,6 +243,81 @@ TEST_F(PostDraftStoreTest, FailedRenameKeepsTheOldDraftAndLeavesNoTemporaryFile)
     EXPECT_EQ(readRaw(scope), before);
     EXPECT_FALSE(QFile::exists(fileOf(scope) + QStringLiteral(".tmp")));
     EXPECT_EQ(test::runTask(store.load(scope)), sampleDraft(1));
+}
+
+TEST_F(PostDraftStoreTest, DraftsArePrivateWhateverTheUmaskAndAnOlderFolderAllowed)
+{
+    // A folder an older version made with the umask's rights.
+    ASSERT_TRUE(QDir().mkpath(directory()));
+    ASSERT_EQ(::chmod(QFile::encodeName(directory()).constData(), 0755), 0);
+    const PostDraftScope scope = scopeFor(5);
+    // A temporary file a kill left behind, open to all.
+    {
+        QFile stale(fileOf(scope) + QStringLiteral(".tmp"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("half");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(fileOf(scope) + QStringLiteral(".tmp")).constData(), 0666),
+              0);
+
+    const mode_t previous = ::umask(0); // the widest the user could have set
+    test::runTask(store.save(scope, sampleDraft(1)));
+    ::umask(previous);
+
+    const auto modeOf = [](const QString &path) -> mode_t {
+        struct stat status
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777
+                                                                         : 0;
+    };
+    EXPECT_EQ(modeOf(fileOf(scope)), mode_t(0600));
+    EXPECT_EQ(modeOf(directory()), mode_t(0700));
+    EXPECT_FALSE(QFile::exists(fileOf(scope) + QStringLiteral(".tmp")));
+    EXPECT_EQ(test::runTask(store.load(scope)), sampleDraft(1));
+
+    // A new drafts folder is private from the start.
+    QDir(directory()).removeRecursively();
+    test::runTask(store.save(scope, sampleDraft(1)));
+    EXPECT_EQ(modeOf(directory()), mode_t(0700));
+    EXPECT_EQ(modeOf(fileOf(scope)), mode_t(0600));
+}
+
+TEST_F(PostDraftStoreTest, AKillBetweenTheWriteAndTheRenameLeavesThePreviousDraftWhole)
+{
+    const PostDraftScope scope = scopeFor(5);
+    test::runTask(store.save(scope, sampleDraft(1)));
+    const QByteArray saved = readRaw(scope);
+
+    // A child process writes a new draft the way the backend does and is
+    // killed once its bytes are on the disk, before the rename.
+    PostDraft changed = sampleDraft(3);
+    changed.content = QStringLiteral("写到一半的新草稿");
+    const QByteArray next = "{\"version\":1,\"scope\":\"" + scope.storageKey().toUtf8() +
+                            "\",\"draft\":" + toJsonBytes(changed.toJson()) + "}";
+    const QString target = fileOf(scope);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrivateFileWrite dying;
+        dying.sync.file = [](int descriptor) {
+            ::fsync(descriptor);
+            ::raise(SIGKILL);
+            return true;
+        };
+        writePrivateFile(target, next, dying);
+        ::_exit(0); // not reached: the write is killed before its rename
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    EXPECT_EQ(readRaw(scope), saved);
+    EXPECT_EQ(test::runTask(store.load(scope)), sampleDraft(1));
+    // The next save replaces what the kill left behind.
+    test::runTask(store.save(scope, changed));
+    EXPECT_EQ(test::runTask(store.load(scope)), changed);
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".tmp")));
 }
 
 TEST_F(PostDraftStoreTest, ClearAndCompleteRemoveTheFile)

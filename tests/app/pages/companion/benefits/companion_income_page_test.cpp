@@ -13,6 +13,7 @@
 #include "app/pages/companion/benefits/companion_recipients_page.h"
 #include "app/pages/companion/benefits/companion_withdrawal_page.h"
 #include "framework/routing/router.h"
+#include "tests/app/components/common/text/outside_text_probe.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
@@ -291,6 +292,35 @@ TEST(CompanionIncomePageTest, TheViewListsBalanceRulesRecordsAndLedgerInOrder)
                   .first()
                   .query.queryItemValue(QStringLiteral("asset")),
               QStringLiteral("cash"));
+}
+
+TEST(CompanionIncomePageTest, ReasonsAndAccountNamesFromTheServiceShowAsTyped)
+{
+    test::OutsideTextProbe probe;
+    const std::string written = probe.markup(QStringLiteral("服务收入")).toStdString();
+    IncomeScreen screen(
+        QStringLiteral("/companion/benefits?tab=income"), account(35000),
+        [&written](IncomeScreen &s) {
+            s.server.on("GET", kLedger,
+                        FakeReply::envelope(pageJson({{{"id", "l-1"},
+                                                       {"reason", written},
+                                                       {"delta", 18000},
+                                                       {"asset", "cash"},
+                                                       {"created_at", "2026-12-10T02:00:00Z"}}})));
+            s.server.on("GET", kWithdrawals,
+                        FakeReply::envelope(pageJson({{{"id", "wd-1"},
+                                                       {"amount_minor", 20000},
+                                                       {"status", "requested"},
+                                                       {"recipient_label", written},
+                                                       {"reason", written}}})));
+        });
+    ASSERT_TRUE(screen.waitShows(QStringLiteral("+¥180.00")));
+    screen.settle();
+    auto *page = screen.page<CompanionBenefitsPage>();
+    page->grab();
+    EXPECT_TRUE(screen.shows(QString::fromStdString(written)));
+    EXPECT_EQ(probe.markupLabels(page), QStringList());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }
 
 TEST(CompanionIncomePageTest, TheRecipientsRowOpensTheListInViewMode)

@@ -14,6 +14,7 @@
 #include "app/pages/companion/booking/companion_booking_detail_page.h"
 #include "app/pages/companion/booking/companion_cancellation_section.h"
 #include "engine/app_lifecycle.h"
+#include "tests/app/components/common/text/outside_text_probe.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/components/companion_order/companion_booking_fixture.h"
 #include "tests/app/pages/support/routed_page_screen.h"
@@ -664,6 +665,33 @@ TEST(CompanionBookingDetailPageTest, F5AndAPullReloadAtOnce)
     screen.page()->scrollArea()->onRefresh(); // a full pull past the top
     ASSERT_TRUE(screen.waitFor([&] { return screen.reads() == reads + 1; }));
     EXPECT_FALSE(screen.page()->showsSpinner()); // the pull keeps its own mark
+}
+
+TEST(CompanionBookingDetailPageTest, TheReasonsAndNotesOfTheOtherPartyShowAsTyped)
+{
+    test::OutsideTextProbe probe;
+    const std::string written = probe.markup(QStringLiteral("临时有事")).toStdString();
+    BookingScreen screen([&written](BookingWorld &w) {
+        w.booking = test::companionBookingJson({{"status", "CANCELLED"},
+                                                {"cancellation_reason", written},
+                                                {"notes", written},
+                                                {"product_title", written}});
+        w.requests = {{{"id", "c1"},
+                       {"booking_id", "7"},
+                       {"status", "pending"},
+                       {"version", 1},
+                       {"reason", written}}};
+    });
+    ASSERT_TRUE(screen.page()->shownBooking());
+    screen.settle();
+    screen.page()->grab();
+    QStringList texts;
+    for (QLabel *label : screen.page()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("取消原因：") + QString::fromStdString(written)))
+        << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(probe.markupLabels(screen.page()), QStringList());
+    EXPECT_EQ(probe.pictureOpenings(), 0);
 }
 
 } // namespace

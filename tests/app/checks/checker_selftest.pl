@@ -1,8 +1,8 @@
 #!/usr/bin/env perl
-# Shows that check_coroutine_rules.pl catches each rule: every line of a
+# Shows that a source checker catches each of its rules: every line of a
 # snippet marked "// expect: <rule>" must be reported with that rule, and
 # nothing else may be (allowed_shapes.snippet holds the shapes the rules
-# allow). Usage: check_coroutine_rules_selftest.pl <checker> <snippet dir>
+# allow). Usage: checker_selftest.pl <checker> <snippet dir>
 use strict;
 use warnings;
 
