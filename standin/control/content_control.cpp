@@ -14,7 +14,6 @@ namespace {
 
 UserRecord queriedAccount(const EndpointContext &m, const RouteContext &route)
 {
-    refuseWebPages(route.request);
     return controlAccount(m, route.request.queryValue(QStringLiteral("phone")).value_or(QString()));
 }
 

@@ -21,7 +21,7 @@ TEST(OrvatLabel, ShowsMarkupAsTypedUnlessTheAppBuiltIt)
     auto *built = new OrvatLabel;
     useBuiltMarkup(built);
     built->setText(QStringLiteral("<b>%1</b> 加入了群聊").arg(intro.toHtmlEscaped()));
-    for (QLabel *label : {made, later, styled, built})
+    for (QLabel *label : std::initializer_list<QLabel *>{made, later, styled, built})
         layout->addWidget(label);
     page.resize(360, 640);
     page.show();
