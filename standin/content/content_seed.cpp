@@ -213,7 +213,7 @@ QString hallPhone(int i)
 // than the demo's own posts; the creator's count rises with each.
 void addHallWorks(World &world, const CreatorRecord &creator, int index, int category, qint64 now)
 {
-    const int works = 2 + index % 3;
+    const int works = hallWorkCount(index);
     for (int k = 0; k < works; ++k) {
         const PostSeed &seed = kHallPosts[category][(index / 6 + k) % 4];
         PostRecord post;

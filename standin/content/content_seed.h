@@ -38,6 +38,18 @@ inline constexpr qint64 kDemoCreatorFriend = 3008;
 // million followers (the filter presets' bounds among them), for the hall of fame.
 inline constexpr qint64 kFirstHallCreatorId = 3009;
 inline constexpr int kHallCreatorCount = 52;
+// How many works the hall's creator of this index (0 to 51) has.
+constexpr int hallWorkCount(int index)
+{
+    return 2 + index % 3;
+}
+constexpr int hallWorkTotal()
+{
+    int total = 0;
+    for (int i = 0; i < kHallCreatorCount; ++i)
+        total += hallWorkCount(i);
+    return total;
+}
 inline constexpr int kSeededCreatorCount = 60;
 // The creator of the week: the featured creator who started most recently,
 // which the featured list puts first.

@@ -92,7 +92,7 @@ protected:
     {
         return call({}, {method,
                          kControl + path,
-                         body.is_null() ? std::nullopt : std::optional<json>(body),
+                         std::optional<json>(body.is_null() ? json::object() : body),
                          {},
                          {},
                          {}});

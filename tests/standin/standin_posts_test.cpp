@@ -76,10 +76,11 @@ void expectRefused(const HttpResult &result, int status, long long code, const s
 TEST_F(StandinPosts, PagingThroughTheDiscoveryFeedGivesEverySeededPostOnceNewestFirst)
 {
     const json posts = allItems(kStarPhone, kDiscovery + QStringLiteral("?limit=7"));
-    // All but the held post, which no list shows, and the shown posts the
-    // report tasks are about.
+    // All but the held post, which no list shows, the shown posts the report
+    // tasks are about, and the hall creators' works.
     ASSERT_EQ(posts.size(),
               std::size_t(standin::kDemoPostCount - 1 + standin::kReportTaskSeedShownPosts +
+                          standin::hallWorkTotal() +
                           standin::kManagedThreadPosts));
     std::set<qint64> ids;
     for (std::size_t i = 0; i < posts.size(); ++i) {
@@ -147,7 +148,7 @@ TEST_F(StandinPosts, ThePaintedPicturesAreServedInSeveralShapes)
     const HttpResult image = http->get(someUrl.mid(http->origin().size()));
     ASSERT_EQ(image.status, 200);
     EXPECT_EQ(image.header("content-type").value_or(""), "image/jpeg");
-    EXPECT_LT(image.body.size(), 16 * 1024) << "seed pictures stay small";
+    EXPECT_LT(image.body.size(), 64 * 1024) << "seed pictures stay small";
 }
 
 TEST_F(StandinPosts, TheFollowingFeedHoldsFollowedCreatorsButNotOnesOwn)

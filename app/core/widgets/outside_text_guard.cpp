@@ -33,7 +33,9 @@ OutsideTextGuard::OutsideTextGuard(QObject *parent)
 
 OutsideTextGuard::~OutsideTextGuard()
 {
-    QCoreApplication::instance()->removeEventFilter(this);
+    // Gone already when the guard goes with the application it is a child of.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool OutsideTextGuard::eventFilter(QObject *watched, QEvent *event)

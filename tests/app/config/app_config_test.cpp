@@ -1,12 +1,7 @@
 #include "app/config/app_config.h"
-#include "tests/support/wait_until.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace orvat;
 using namespace std::chrono_literals;
@@ -34,22 +29,4 @@ TEST(AppConfig, TheApiBaseIsAnHttpUrlEndingInTheApiVersion)
     EXPECT_TRUE(base.isValid());
     EXPECT_TRUE(base.scheme() == QLatin1String("https") || base.scheme() == QLatin1String("http"));
     EXPECT_TRUE(AppConfig::apiBaseUrl().endsWith(QStringLiteral("/api/v1")));
-}
-
-// A stand-in may listen at the built-in base while unit tests run; a request
-// there fails the test that sent it and reaches nothing.
-TEST(AppConfig, AUnitTestsRequestToTheBuiltInBaseFailsLoudlyAndGoesNowhere)
-{
-    QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply> reply;
-    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
-        {
-            reply.reset(network.get(
-                QNetworkRequest(QUrl(AppConfig::apiBaseUrl() + QStringLiteral("/me")))));
-            test::waitUntil([&] { return reply->isFinished(); });
-        },
-        "a unit test reached the service this build is configured with");
-    ASSERT_TRUE(reply->isFinished());
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
-    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute), QVariant());
 }

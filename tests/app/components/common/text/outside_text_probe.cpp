@@ -12,7 +12,7 @@ namespace orvat::test {
 
 namespace {
 // Tags of markup() that built markup never carries unescaped.
-const char *const kOutsideTags[] = {"<img", "<h1", "<table", "evil.example"};
+const char *const kOutsideTags[] = {"<img", "<h1", "<table", "<a href"};
 } // namespace
 
 OutsideTextProbe::OutsideTextProbe()

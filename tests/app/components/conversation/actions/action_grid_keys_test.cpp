@@ -3,6 +3,7 @@
 // chat behind it (its window shortcuts, its own keys) never sees them.
 #include "app/components/conversation/actions/action_grid_keys.h"
 #include "app/components/conversation/actions/conversation_message_action_overlay.h"
+#include "framework/routing/overlay_layer.h"
 
 #include <QShortcut>
 #include <QTest>
@@ -81,12 +82,14 @@ TEST(ActionGridKeys, TheGridsEntriesRunTheirActionOnReturn)
 {
     ConversationMessageActionOverlayController controller;
     QWidget host;
+    new OverlayLayer(&host);
     host.resize(400, 600);
     host.show();
     QStringList ran;
     controller.show(&host, QRect(100, 300, 200, 40),
                     {{QIcon(), QStringLiteral("复制"), [&] { ran << QStringLiteral("复制"); }},
                      {QIcon(), QStringLiteral("撤回"), [&] { ran << QStringLiteral("撤回"); }}});
+    ASSERT_TRUE(controller.barrier());
     const auto entries = controller.barrier()->findChildren<QAbstractButton *>();
     ASSERT_EQ(entries.size(), 2);
     QTest::keyClick(entries.at(1), Qt::Key_Return);
