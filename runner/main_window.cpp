@@ -15,7 +15,6 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Sorvane"));
     setObjectName(QStringLiteral("main_window"));
-    setMinimumSize(kMinimumSize);
     placeInScreen({});
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 namespace orvat {
@@ -48,7 +47,6 @@ protected:
 
 private:
     int m_cell;
-    QPixmap m_tile; // the cell cut from the sheet, scaled to the widget
 };
 
 } // namespace orvat

@@ -30,7 +30,8 @@ MessageCenterSummary MessageCenterSummary::copyWith(std::optional<qint64> system
 
 qint64 MessageCenterSummary::total() const
 {
-    return chatEntriesCount() + friendCardsCount();
+    return systemMessageUnreadCount + announcementUnreadCount + incomingFriendRequestCount +
+           groupNotificationCount;
 }
 
 } // namespace orvat

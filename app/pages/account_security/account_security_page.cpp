@@ -19,7 +19,6 @@
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/orvat_colors.h"
-#include "app/constants/orvat_layout.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
@@ -52,7 +51,7 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("mine.security");
-constexpr int kContentMaxWidth = OrvatLayout::contentColumnWidth;
+constexpr int kContentMaxWidth = 640;
 
 MineSettingRow *settingRow(const QString &title, const QString &key, std::function<void()> onTap)
 {

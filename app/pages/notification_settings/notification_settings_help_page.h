@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/constants/orvat_layout.h"
-
 #include <QWidget>
 
 namespace orvat {
@@ -15,7 +13,7 @@ class NotificationSettingsHelpPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int contentMaxWidth = OrvatLayout::contentColumnWidth;
+    static constexpr int contentMaxWidth = 600;
 
     explicit NotificationSettingsHelpPage(QWidget *parent = nullptr);
 

@@ -23,12 +23,11 @@ ImagePreviewOverlay::ImagePreviewOverlay(OrvatImagePreview *preview, const QStri
 {
     setObjectName(QStringLiteral("orvat-image-preview"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (content) {
-        m_viewer->setContent(content);
-    } else {
+    if (!content) {
         m_image = makeFullScreenImage(address, preview);
-        showInViewer(m_viewer, m_image);
+        content = m_image;
     }
+    m_viewer->setContent(content);
     connect(m_viewer, &OrvatZoomableView::tapped, this, &ImagePreviewOverlay::tapped);
 
     // A soft shade keeps the white controls readable over light images.

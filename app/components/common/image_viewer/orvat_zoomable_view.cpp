@@ -47,20 +47,6 @@ void OrvatZoomableView::setContent(QWidget *content)
     layoutContent();
 }
 
-void OrvatZoomableView::setContentLimit(const QSizeF &limit)
-{
-    if (limit == m_limit)
-        return;
-    m_limit = limit;
-    setTransform(m_scale, m_translation);
-}
-
-QSizeF OrvatZoomableView::baseSize() const
-{
-    const QSizeF view(size());
-    return m_limit.isEmpty() ? view : view.boundedTo(m_limit);
-}
-
 void OrvatZoomableView::zoomTo(qreal scale, QPointF focus)
 {
     const qreal next = std::clamp(scale, minScale, maxScale);
@@ -87,16 +73,15 @@ QPointF OrvatZoomableView::clamped(QPointF translation, qreal scale) const
             return (view - content) / 2;
         return std::clamp(t, view - content, 0.0);
     };
-    const QSizeF base = baseSize();
-    return {axis(translation.x(), width(), base.width() * scale),
-            axis(translation.y(), height(), base.height() * scale)};
+    return {axis(translation.x(), width(), width() * scale),
+            axis(translation.y(), height(), height() * scale)};
 }
 
 void OrvatZoomableView::layoutContent()
 {
     if (!m_content)
         return;
-    m_content->setGeometry(QRectF(m_translation, baseSize() * m_scale).toRect());
+    m_content->setGeometry(QRectF(m_translation, QSizeF(size()) * m_scale).toRect());
 }
 
 void OrvatZoomableView::resizeEvent(QResizeEvent *event)
