@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "bookmark_detail_rows.h"
 #include "framework/state/provider_container.h"
 
@@ -78,7 +79,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QWidget *m_missingCard = nullptr;
     QWidget *m_errorCard = nullptr;
-    QLabel *m_errorText = nullptr;
+    OrvatLabel *m_errorText = nullptr;
     BookmarkOperationFeedback *m_feedback = nullptr;
     QPushButton *m_delete = nullptr;
 };

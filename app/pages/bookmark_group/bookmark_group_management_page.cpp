@@ -332,7 +332,7 @@ void BookmarkGroupManagementPage::refresh()
             [this, id](int delta) { moveGroup(id, delta); }, inner);
         handle->setEnabled(editing);
         row->addWidget(handle);
-        QLabel *name = bookmarkpage::label(QStringLiteral("bookmark-manage-name"), inner, 15, 600);
+        OrvatLabel *name = bookmarkpage::label(QStringLiteral("bookmark-manage-name"), inner, 15, 600);
         name->setText(group->name);
         name->setWordWrap(false);
         row->addWidget(name, 1);

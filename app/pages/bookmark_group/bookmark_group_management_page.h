@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/stores/bookmark_group/bookmark_group_order_draft.h"
 #include "framework/state/provider_container.h"
 
@@ -74,10 +75,10 @@ private:
     ProviderSubscription m_identitySubscription;
     OrvatSecondaryAppBar *m_appBar = nullptr;
     OrvatPullRefreshArea *m_scroll = nullptr;
-    QLabel *m_stateLine = nullptr;
+    OrvatLabel *m_stateLine = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_errorCard = nullptr;
-    QLabel *m_errorText = nullptr;
+    OrvatLabel *m_errorText = nullptr;
     QPushButton *m_errorRetry = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;

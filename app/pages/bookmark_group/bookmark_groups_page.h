@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "framework/state/provider_container.h"
 
 #include <QWidget>
@@ -59,7 +60,7 @@ private:
     bool m_editorOpen = false;
     OrvatSecondaryAppBar *m_appBar = nullptr;
     OrvatPullRefreshArea *m_scroll = nullptr;
-    QLabel *m_quota = nullptr;
+    OrvatLabel *m_quota = nullptr;
     BookmarkNavigationRow *m_all = nullptr;
     BookmarkNavigationRow *m_ungrouped = nullptr;
     QPushButton *m_manage = nullptr;
@@ -67,9 +68,9 @@ private:
     QToolButton *m_clear = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_errorCard = nullptr;
-    QLabel *m_errorText = nullptr;
+    OrvatLabel *m_errorText = nullptr;
     QPushButton *m_errorRetry = nullptr;
-    QLabel *m_empty = nullptr;
+    OrvatLabel *m_empty = nullptr;
     QPushButton *m_clearEmpty = nullptr;
     QWidget *m_groups = nullptr;
     QVBoxLayout *m_groupsLayout = nullptr;

@@ -18,11 +18,10 @@
 
 namespace orvat::bookmarkpage {
 
-QLabel *label(const QString &key, QWidget *parent, int size, int weight, bool secondary)
+OrvatLabel *label(const QString &key, QWidget *parent, int size, int weight, bool secondary)
 {
     auto *label = new OrvatLabel(parent);
     label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(size, weight));
     label->setStyleSheet(

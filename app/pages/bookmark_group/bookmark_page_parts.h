@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include <QString>
 #include <functional>
 
@@ -18,7 +19,7 @@ namespace orvat {
 // The small widgets the bookmark pages share.
 namespace bookmarkpage {
 
-QLabel *label(const QString &key, QWidget *parent, int size = 14, int weight = 400,
+OrvatLabel *label(const QString &key, QWidget *parent, int size = 14, int weight = 400,
               bool secondary = false);
 // `variant`: "filled", "outlined" or "text", as the theme styles them.
 QPushButton *button(const QString &text, const QString &key, const char *variant, QWidget *parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/models/im/im_media.h"
 #include "app/models/im/im_reply_reference.h"
 #include "app/services/im/im_attachment_picker.h"
@@ -174,7 +175,7 @@ private:
     OrvatPopupMenuButton *m_attach = nullptr;
     QWidget *m_slot = nullptr;
     ConversationEmojiPanel *m_emojiPanel = nullptr;
-    QLabel *m_overlay = nullptr;
+    OrvatLabel *m_overlay = nullptr;
 };
 
 } // namespace orvat
