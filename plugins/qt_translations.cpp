@@ -17,6 +17,8 @@ bool installQtChineseTranslations()
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
+    // Qt's own dates and numbers (calendars, date fields) in Chinese too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (app->findChild<QTranslator *>(kTranslatorName, Qt::FindDirectChildrenOnly))
         return true;
     auto translator = new QTranslator(app);

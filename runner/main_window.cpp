@@ -15,6 +15,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Sorvane"));
     setObjectName(QStringLiteral("main_window"));
+    setMinimumSize(kMinimumSize);
     placeInScreen({});
 }
 

@@ -7,10 +7,11 @@ namespace orvat {
 
 class EngineHost;
 
-// The one window of the app: the design size, centred on its screen with its
-// whole frame (title bar and borders) inside the screen's available area,
-// shrunk where the screen is smaller (1366x768 and 1280x800 laptops). Taking
-// the engine view as content does not change it.
+// The one window of the app: the design size (the pages' centred column with
+// some room beside it), centred on its screen with its whole frame (title bar
+// and borders) inside the screen's available area, shrunk where the screen is
+// smaller (1366x768 and 1280x800 laptops), never below the minimum size the
+// pages are laid out for. Taking the engine view as content does not change it.
 //
 // A window manager's frame is known only once the window is on screen, so the
 // window is placed twice: before it is shown, by its frame's corner (which
@@ -20,7 +21,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    static constexpr QSize kDesignSize{1280, 820};
+    static constexpr QSize kDesignSize{960, 820};
+    static constexpr QSize kMinimumSize{480, 600};
 
     explicit MainWindow(QWidget *parent = nullptr);
 

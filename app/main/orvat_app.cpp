@@ -7,6 +7,8 @@
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/components/navigation/keyboard_dismiss_region.h"
 #include "app/components/navigation/mobile_permission_host.h"
+#include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_layout.h"
 #include "app/routes/router_ref.h"
 #include "app/services/permission/mobile_permission_requester.h"
 #include "app/session/session_store.h"
@@ -72,6 +74,8 @@ void OrvatApp::mount(std::shared_ptr<AppRouter> router)
         return;
     }
     auto *view = new RouterView(current, m_keyboard);
+    view->setContentColumn(OrvatLayout::contentColumnWidth, OrvatLayout::windowBackdrop,
+                           OrvatColors::outline);
     m_view = view;
     m_keyboard->setChild(view);
     m_badge->setRootNavigator(view);

@@ -80,10 +80,11 @@ void OverlayEntry::layout()
 {
     if (!m_layer || !m_layer->host() || !m_frame || !m_content)
         return;
-    const QRect area = m_layer->host()->rect();
+    const QRect whole = m_layer->host()->rect();
+    const QRect area = OverlayLayer::placedOnWholeHost(m_content) ? whole : m_layer->contentArea();
     const QRect placed = m_options.placement.place(area, m_content);
     if (isModal()) {
-        m_frame->setGeometry(area);
+        m_frame->setGeometry(whole);
         m_content->setGeometry(placed);
     } else {
         m_frame->setGeometry(placed);

@@ -42,6 +42,43 @@ OverlayLayer *OverlayLayer::of(const QWidget *widget)
     return nullptr;
 }
 
+void OverlayLayer::setContentColumnWidth(int maxWidth)
+{
+    if (maxWidth == m_columnWidth)
+        return;
+    m_columnWidth = maxWidth;
+    for (const auto &entry : std::as_const(m_entries)) {
+        if (entry)
+            entry->layout();
+    }
+}
+
+QRect OverlayLayer::contentArea() const
+{
+    return m_host ? centredColumn(m_host->rect(), m_columnWidth) : QRect();
+}
+
+namespace {
+constexpr const char *kWholeHostProperty = "orvat_overlay_whole_host";
+} // namespace
+
+void OverlayLayer::placeOnWholeHost(QWidget *content)
+{
+    content->setProperty(kWholeHostProperty, true);
+}
+
+bool OverlayLayer::placedOnWholeHost(const QWidget *content)
+{
+    return content && content->property(kWholeHostProperty).toBool();
+}
+
+QRect OverlayLayer::centredColumn(const QRect &area, int maxWidth)
+{
+    if (maxWidth <= 0 || area.width() <= maxWidth)
+        return area;
+    return QRect(area.left() + (area.width() - maxWidth) / 2, area.top(), maxWidth, area.height());
+}
+
 OverlayEntry *OverlayLayer::insert(QWidget *content, OverlayOptions options)
 {
     auto *entry = new OverlayEntry(this, content, std::move(options), m_nextSequence++);

@@ -24,6 +24,23 @@ public:
 
     QWidget *host() const { return m_host; }
 
+    // On a host wider than `maxWidth`, entries are placed within a centred
+    // column that wide (the pages' column); 0, the default, is the whole host.
+    void setContentColumnWidth(int maxWidth);
+    int contentColumnWidth() const { return m_columnWidth; }
+    // The column in the host's coordinates.
+    QRect contentArea() const;
+    // Marks `content`, before it is inserted, to be placed on the whole host
+    // rather than in the column (a picture viewer). A modal barrier covers the
+    // whole host either way.
+    static void placeOnWholeHost(QWidget *content);
+    static bool placedOnWholeHost(const QWidget *content);
+
+    // The part of `area` a column of at most `maxWidth` takes, centred
+    // horizontally, full height; all of `area` when `maxWidth` is 0 or the
+    // area is no wider.
+    static QRect centredColumn(const QRect &area, int maxWidth);
+
     // Shows `content` (the layer takes it) and returns its entry.
     OverlayEntry *insert(QWidget *content, OverlayOptions options = {});
     // Shows `content` and resolves with the value it is dismissed with.
@@ -57,6 +74,7 @@ private:
     QList<QPointer<OverlayEntry>> m_entries; // stacking order
     QList<QPointer<QWidget>> m_covered;      // hidden here, shown again here
     quint64 m_nextSequence = 0;
+    int m_columnWidth = 0;
 };
 
 } // namespace orvat

@@ -9,9 +9,58 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QVBoxLayout>
+#include <QLayout>
+#include <QPainter>
+#include <algorithm>
+#include <utility>
 
 namespace orvat {
+
+// Its one item takes a centred column of at most the set width, full height.
+class RouterView::ColumnLayout : public QLayout
+{
+public:
+    explicit ColumnLayout(QWidget *parent)
+        : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~ColumnLayout() override { delete m_item; }
+
+    void setMaxWidth(int maxWidth)
+    {
+        m_maxWidth = maxWidth;
+        invalidate();
+        if (parentWidget())
+            setGeometry(parentWidget()->rect());
+    }
+
+    void addItem(QLayoutItem *item) override
+    {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index != 0)
+            return nullptr;
+        return std::exchange(m_item, nullptr);
+    }
+    QSize sizeHint() const override { return m_item ? m_item->sizeHint() : QSize(); }
+    QSize minimumSize() const override { return m_item ? m_item->minimumSize() : QSize(); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (m_item)
+            m_item->setGeometry(OverlayLayer::centredColumn(rect, m_maxWidth));
+    }
+
+private:
+    QLayoutItem *m_item = nullptr;
+    int m_maxWidth = 0;
+};
 
 RouterView::RouterView(Router *router, QWidget *parent)
     : QWidget(parent)
@@ -22,12 +71,42 @@ RouterView::RouterView(Router *router, QWidget *parent)
     setProperty(kRouterProperty, QVariant::fromValue(QPointer<Router>(router)));
     setProperty(kNavigatorProperty,
                 QVariant::fromValue(QPointer<NavigatorStack>(router->rootNavigator())));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new NavigatorView(router->rootNavigator(), this));
+    m_pages = new NavigatorView(router->rootNavigator(), this);
+    m_layout = new ColumnLayout(this);
+    m_layout->addWidget(m_pages);
     // The mouse back button reaches the widget under the pointer first, which
     // may take it; watch for it before anyone does.
     qApp->installEventFilter(this);
+}
+
+void RouterView::setContentColumn(int maxWidth, const QColor &backdrop, const QColor &edge)
+{
+    m_backdrop = backdrop;
+    m_edge = edge;
+    m_overlay->setContentColumnWidth(std::max(0, maxWidth));
+    m_layout->setMaxWidth(std::max(0, maxWidth));
+    update();
+}
+
+QRect RouterView::contentColumn() const
+{
+    return m_overlay->contentArea();
+}
+
+void RouterView::paintEvent(QPaintEvent *)
+{
+    const QRect column = contentColumn();
+    if (column.width() >= width())
+        return;
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, column.left(), height()), m_backdrop);
+    painter.fillRect(QRect(column.right() + 1, 0, width() - column.right() - 1, height()),
+                     m_backdrop);
+    painter.fillRect(column, palette().window());
+    if (m_edge.alpha() > 0) {
+        painter.fillRect(QRect(column.left() - 1, 0, 1, height()), m_edge);
+        painter.fillRect(QRect(column.right() + 1, 0, 1, height()), m_edge);
+    }
 }
 
 void RouterView::keyPressEvent(QKeyEvent *event)

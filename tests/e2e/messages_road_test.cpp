@@ -126,8 +126,8 @@ protected:
     {
         EXPECT_TRUE(driver->waitUntil([&] {
             QCoreApplication::sendPostedEvents();
-            return page->mapTo(window.get(), QPoint()).x() == 0;
-        })) << "the Messages tab came to rest at the window's left edge";
+            return page->mapTo(window.get(), QPoint()).x() == driver->pageColumn().left();
+        })) << "the Messages tab came to rest at the pages' left edge";
         // A list lays its rows out on a zero timer after a change; lay them
         // out now, or the picture shows the list between two layouts.
         for (QAbstractItemView *list : page->findChildren<QAbstractItemView *>())

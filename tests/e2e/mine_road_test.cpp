@@ -47,8 +47,11 @@ TEST_F(MineRoad, TheCompleteAccountSeesItsProfileAndTheVersion)
     EXPECT_TRUE(sorvId->text().startsWith(QStringLiteral("Sorv_ID: ")));
     EXPECT_GT(sorvId->text().size(), QStringLiteral("Sorv_ID: ").size());
     // The tab slides in; at rest the header starts at the page's margin.
-    EXPECT_TRUE(driver->waitUntil([&] { return header->mapTo(window.get(), QPoint()).x() <= 32; }))
-        << header->mapTo(window.get(), QPoint()).x();
+    const auto fromColumn = [&] {
+        return header->mapTo(window.get(), QPoint()).x() - driver->pageColumn().left();
+    };
+    EXPECT_TRUE(driver->waitUntil([&] { return fromColumn() >= 0 && fromColumn() <= 32; }))
+        << fromColumn();
     driver->snapshot(QStringLiteral("mine_road_profile"));
 
     QWidget *settings = driver->waitFor([&] { return driver->named("mine-settings-entry"); });

@@ -32,6 +32,18 @@ QWidget *WindowDriver::named(const QString &objectName) const
     return nullptr;
 }
 
+QRect WindowDriver::pageColumn() const
+{
+    QWidget *router = named(QStringLiteral("router-view"));
+    if (!router)
+        return {};
+    for (QWidget *child : router->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qstrcmp(child->metaObject()->className(), "orvat::NavigatorView") == 0)
+            return QRect(child->mapTo(m_window, QPoint()), child->size());
+    }
+    return {};
+}
+
 QWidget *WindowDriver::ofClass(const char *className) const
 {
     for (QWidget *widget : m_window->findChildren<QWidget *>())

@@ -4,6 +4,7 @@
 // what is visible in the window, with real mouse and key input. The module is
 // loaded at run time, so widgets are found by object name or class name only.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -22,6 +23,9 @@ public:
     QWidget *ofClass(const char *className) const;
     // The first visible button showing exactly this text, or null.
     QWidget *buttonWithText(const QString &text) const;
+    // Where the pages lie in the window: the router's centred column (all of
+    // the window when it is no wider than the column); empty before the app shows.
+    QRect pageColumn() const;
     // The same in any of the app's windows: menus and sheets may be windows
     // of their own.
     static QWidget *anywhere(const QString &objectName);

@@ -13,7 +13,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace orvat;
@@ -253,6 +257,57 @@ TEST_F(FileDialogsTest, DialogsSpeakChineseUnderATitleThatSaysWhatIsChosen)
         }
         dialog->reject();
         ASSERT_TRUE(call.waitForAnswer()) << c.what;
+        test::drainEvents();
+    }
+}
+
+TEST_F(FileDialogsTest, TheListingIsChineseAndTheDialogStartsInPicturesThenWhereItLastEnded)
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QDir(dir.path()).mkdir(QStringLiteral("相册"));
+    const QVariantMap noFolder;
+    {
+        PendingCall call(&messenger, pickerChannel, QStringLiteral("pickFiles"), noFolder);
+        QFileDialog *dialog = waitForDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(pictures).canonicalPath());
+        // Wide enough for the name, size, type and date side by side.
+        auto *listing = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(listing);
+        EXPECT_TRUE(listing->isVisible());
+        EXPECT_GE(dialog->width(), 800);
+
+        dialog->setDirectory(dir.path());
+        QAbstractItemModel *shown = listing->model();
+        ASSERT_TRUE(test::waitUntil([&] { return shown->rowCount(listing->rootIndex()) == 4; }));
+        QMap<QString, QStringList> rows;
+        for (int row = 0; row < 4; ++row) {
+            QStringList cells;
+            for (int column = 0; column < 4; ++column)
+                cells << shown->index(row, column, listing->rootIndex()).data().toString();
+            rows.insert(cells.first(), cells);
+        }
+        EXPECT_EQ(rows.value(QStringLiteral("相册")).value(2), QStringLiteral("文件夹"));
+        EXPECT_EQ(rows.value(QStringLiteral("c.png")).value(2), QStringLiteral("PNG 文件"));
+        const QRegularExpression chineseDate(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{2}:\\d{2}$"));
+        EXPECT_TRUE(chineseDate.match(rows.value(QStringLiteral("a.txt")).value(3)).hasMatch())
+            << rows.value(QStringLiteral("a.txt")).value(3).toStdString();
+        for (int column = 0; column < 4; ++column) {
+            const QString header = shown->headerData(column, Qt::Horizontal).toString();
+            EXPECT_TRUE(hasChinese(header)) << header.toStdString();
+        }
+        choose(dialog, QStringLiteral("a.txt"));
+        ASSERT_TRUE(call.waitForAnswer());
+    }
+    {
+        // The next dialog, of either picker, opens where the last one ended.
+        PendingCall call(&messenger, selectorChannel, QStringLiteral("openFiles"), noFolder);
+        QFileDialog *dialog = waitForDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        dialog->reject();
+        ASSERT_TRUE(call.waitForAnswer());
         test::drainEvents();
     }
 }

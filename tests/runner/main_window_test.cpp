@@ -27,7 +27,7 @@ TEST(MainWindow, OpensCentredAtItsDesignSizeWhateverTheEngineViewsSize)
     test::drainEvents();
     // Size and position both, on the 1920x1080 screen: the view's own size must
     // not move or grow the window.
-    EXPECT_EQ(window.geometry(), QRect(320, 130, 1280, 820));
+    EXPECT_EQ(window.geometry(), QRect(480, 130, 960, 820));
     EXPECT_TRUE(window.isPlacementSettled());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Sorvane"));
 }

@@ -18,17 +18,17 @@ TEST(ScreenFit, TheWholeFrameLiesInsideTheScreenCentredAndTheContentShrinksOnlyW
         QRect expected; // the content
     };
     const Case cases[] = {
-        {"1920x1080", {0, 0, 1920, 1080}, openbox, {320, 137, 1280, 820}},
-        {"1920x1080, thick frame", {0, 0, 1920, 1080}, thick, {320, 146, 1280, 820}},
-        {"1920x1080, no frame", {0, 0, 1920, 1080}, {}, {320, 130, 1280, 820}},
-        {"1920x1080, a panel at the bottom", {0, 0, 1920, 1040}, openbox, {320, 117, 1280, 820}},
-        {"1280x800", {0, 0, 1280, 800}, openbox, {1, 20, 1278, 775}},
-        {"1280x800, no frame", {0, 0, 1280, 800}, {}, {0, 0, 1280, 800}},
-        {"1280x800, top panel", {0, 32, 1280, 768}, thick, {4, 69, 1272, 727}},
-        {"1366x768", {0, 0, 1366, 768}, openbox, {43, 20, 1280, 743}},
-        {"1440x900 exactly the frame", {0, 0, 1440, 900}, {80, 40, 80, 40}, {80, 40, 1280, 820}},
-        {"right of another screen", {1920, 0, 1366, 768}, {}, {1963, 0, 1280, 768}},
-        {"odd room splits with the extra pixel after", {0, 0, 1283, 823}, {}, {1, 1, 1280, 820}},
+        {"1920x1080", {0, 0, 1920, 1080}, openbox, {480, 137, 960, 820}},
+        {"1920x1080, thick frame", {0, 0, 1920, 1080}, thick, {480, 146, 960, 820}},
+        {"1920x1080, no frame", {0, 0, 1920, 1080}, {}, {480, 130, 960, 820}},
+        {"1920x1080, a panel at the bottom", {0, 0, 1920, 1040}, openbox, {480, 117, 960, 820}},
+        {"1280x800", {0, 0, 1280, 800}, openbox, {160, 20, 960, 775}},
+        {"1280x800, no frame", {0, 0, 1280, 800}, {}, {160, 0, 960, 800}},
+        {"1280x800, top panel", {0, 32, 1280, 768}, thick, {160, 69, 960, 727}},
+        {"1366x768", {0, 0, 1366, 768}, openbox, {203, 20, 960, 743}},
+        {"1120x900 exactly the frame", {0, 0, 1120, 900}, {80, 40, 80, 40}, {80, 40, 960, 820}},
+        {"right of another screen", {1920, 0, 1366, 768}, {}, {2123, 0, 960, 768}},
+        {"odd room splits with the extra pixel after", {0, 0, 963, 823}, {}, {1, 1, 960, 820}},
     };
     for (const Case &c : cases) {
         const QRect content = centredInScreen(design, c.available, c.margins);

@@ -91,15 +91,23 @@ AvatarSelectionBackdrop::AvatarSelectionBackdrop(int cellIndex, QWidget *parent)
 
 void AvatarSelectionBackdrop::paintEvent(QPaintEvent *)
 {
-    const QString sheet =
-        QStringLiteral("assets/images/optimized/membership_frames/v2/selection_backdrops.webp");
-    const QPixmap pixmap = MembershipArtworkCache::scaled(sheet, QSize(width() * 2, height() * 4),
-                                                          devicePixelRatioF());
-    if (pixmap.isNull())
-        return;
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_tile.isNull() || m_tile.size() != pixels) {
+        // The cell is cut from the sheet before it is scaled: scaling the
+        // whole sheet blends the next cell's edge into this one (a seam).
+        const QImage sheet = MembershipArtworkCache::source(QStringLiteral(
+            "assets/images/optimized/membership_frames/v2/selection_backdrops.webp"));
+        if (sheet.isNull() || pixels.isEmpty())
+            return;
+        const QRect cell((m_cell % 2) * sheet.width() / 2, (m_cell / 2) * sheet.height() / 4,
+                         sheet.width() / 2, sheet.height() / 4);
+        m_tile = QPixmap::fromImage(sheet.copy(cell).scaled(pixels, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation));
+        m_tile.setDevicePixelRatio(dpr);
+    }
     QPainter painter(this);
-    painter.setClipRect(rect());
-    painter.drawPixmap(-(m_cell % 2) * width(), -(m_cell / 2) * height(), pixmap);
+    painter.drawPixmap(0, 0, m_tile);
 }
 
 } // namespace orvat

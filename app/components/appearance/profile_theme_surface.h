@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace orvat {
@@ -47,6 +48,7 @@ protected:
 
 private:
     int m_cell;
+    QPixmap m_tile; // the cell cut from the sheet, scaled to the widget
 };
 
 } // namespace orvat

@@ -215,6 +215,16 @@ void CompanionBookingCard::setStacked(bool stacked)
         return;
     m_stacked = stacked;
     m_split->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // The layouts above keep the measures of the old arrangement until told.
+    m_split->parentWidget()->updateGeometry();
+    m_panel->updateGeometry();
+}
+
+int CompanionBookingCard::heightForWidth(int width) const
+{
+    // Only the arrangement changes, to the one the width will show anyway.
+    const_cast<CompanionBookingCard *>(this)->setStacked(width < stackBelowWidth);
+    return QWidget::heightForWidth(width);
 }
 
 void CompanionBookingCard::resizeEvent(QResizeEvent *event)

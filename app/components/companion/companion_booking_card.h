@@ -67,6 +67,10 @@ public:
     QPushButton *messageButton() const;
     bool isStacked() const { return m_stacked; }
 
+    // The height at `width` in the arrangement the card takes there: a list
+    // measures its rows on a card it never shows, so never resizes.
+    int heightForWidth(int width) const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

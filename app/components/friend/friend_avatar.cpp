@@ -1,7 +1,6 @@
 #include "friend_avatar.h"
 
-#include "app/constants/orvat_colors.h"
-#include "app/constants/orvat_text_styles.h"
+#include "app/components/common/image/initial_avatar.h"
 #include "app/services/media/network_image_loader_provider.h"
 #include "framework/widgets/provider_scope.h"
 
@@ -32,10 +31,7 @@ FriendAvatar::FriendAvatar(int size, QWidget *parent)
 
 void FriendAvatar::set(const QString &imageUrl, const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    m_letter = trimmed.isEmpty() ? QStringLiteral("友") : QString(trimmed.at(0));
-    if (trimmed.size() > 1 && trimmed.at(0).isHighSurrogate())
-        m_letter = trimmed.left(2);
+    m_letter = avatarInitial(name);
     const QString url = imageUrl.trimmed();
     if (url != m_url) {
         m_url = url;
@@ -96,12 +92,7 @@ void FriendAvatar::paintEvent(QPaintEvent *)
         painter.drawImage(disc, m_image, source);
         return;
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(OrvatColors::brandTint);
-    painter.drawPath(circle);
-    painter.setPen(OrvatColors::brand);
-    painter.setFont(orvatFont(height() * 0.4, 600));
-    painter.drawText(disc, Qt::AlignCenter, m_letter);
+    paintInitialAvatar(painter, disc, m_letter);
 }
 
 } // namespace orvat

@@ -1,6 +1,7 @@
 #include "post_author_header.h"
 
 #include "app/components/common/buttons/focus_ring.h"
+#include "app/components/common/image/initial_avatar.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/core/widgets/accessible_button.h"
@@ -96,6 +97,13 @@ public:
     }
 
     bool hasImage() const { return !m_image.isNull(); }
+    void setInitial(const QString &initial)
+    {
+        if (initial == m_initial)
+            return;
+        m_initial = initial;
+        update();
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -140,9 +148,7 @@ protected:
                 QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side));
             painter.restore();
         } else if (!m_placeholder) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(OrvatColors::brandTint);
-            painter.drawPath(circle);
+            paintInitialAvatar(painter, disc, m_initial);
         }
         if (m_ring) {
             painter.setPen(QPen(OrvatColors::brand, 2));
@@ -194,6 +200,7 @@ private:
     }
 
     QString m_url;
+    QString m_initial;
     QImage m_image;
     ImageLoadHandle m_handle;
     QPointer<QWidget> m_placeholder;
@@ -354,6 +361,7 @@ void PostAuthorHeader::bind(PostAuthorHeaderContent content)
 {
     m_content = std::move(content);
     m_avatar->setAddress(m_content.avatarUrl);
+    m_avatar->setInitial(avatarInitial(m_content.name));
     m_avatar->setObjectName(m_content.avatarKey.isEmpty() ? QStringLiteral("post_author_avatar")
                                                           : m_content.avatarKey);
     m_avatar->setAccessibleName(m_content.name.trimmed() + QStringLiteral("的头像"));

@@ -104,12 +104,14 @@ QRectF coverSource(const QImage &image, const QRectF &target)
 }
 
 // `image` whole inside `target`, centred.
+// Whole within `target`, centred, and never larger than the picture's own
+// pixels (each a logical pixel): a small picture is not blown up.
 QRectF containTarget(const QImage &image, const QRectF &target)
 {
-    QSizeF size = image.deviceIndependentSize();
+    QSizeF size = image.size();
     if (size.isEmpty())
         return {};
-    size.scale(target.size(), Qt::KeepAspectRatio);
+    size.scale(target.size().boundedTo(size), Qt::KeepAspectRatio);
     return QRectF(QPointF(target.center().x() - size.width() / 2,
                           target.center().y() - size.height() / 2),
                   size);

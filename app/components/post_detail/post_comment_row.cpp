@@ -1,6 +1,7 @@
 #include "post_comment_row.h"
 
 #include "app/components/common/detail/orvat_status_glyphs.h"
+#include "app/components/common/image/initial_avatar.h"
 #include "app/components/post/post_action_button.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -301,12 +302,7 @@ void PostCommentRow::paintEvent(QPaintEvent *)
     const PostCommentRowGeometry g = postCommentRowGeometry(m_content, width(), *m_cache);
 
     // Avatar: a tinted disc with the name's first character.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(OrvatColors::brandTint);
-    painter.drawEllipse(g.avatar);
-    painter.setPen(OrvatColors::brand);
-    painter.setFont(orvatFont(g.avatar.height() * 0.42, 600));
-    painter.drawText(g.avatar, Qt::AlignCenter, m_content.authorName.left(1));
+    paintInitialAvatar(painter, g.avatar, avatarInitial(m_content.authorName));
 
     painter.setFont(nameFont());
     painter.setPen(OrvatColors::secondaryText);

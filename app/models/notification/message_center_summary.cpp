@@ -30,8 +30,7 @@ MessageCenterSummary MessageCenterSummary::copyWith(std::optional<qint64> system
 
 qint64 MessageCenterSummary::total() const
 {
-    return systemMessageUnreadCount + announcementUnreadCount + incomingFriendRequestCount +
-           groupNotificationCount;
+    return chatEntriesCount() + friendCardsCount();
 }
 
 } // namespace orvat

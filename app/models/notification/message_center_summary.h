@@ -21,6 +21,10 @@ struct MessageCenterSummary
                                   std::optional<qint64> announcementUnread = std::nullopt) const;
     // The four counters added up.
     qint64 total() const;
+    // What waits in the two entries above the chats: system messages and announcements.
+    qint64 chatEntriesCount() const { return systemMessageUnreadCount + announcementUnreadCount; }
+    // What waits in the two cards above the friends: friend requests and group notifications.
+    qint64 friendCardsCount() const { return incomingFriendRequestCount + groupNotificationCount; }
 
     friend bool operator==(const MessageCenterSummary &, const MessageCenterSummary &) = default;
 };

@@ -12,6 +12,7 @@
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_layout.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/models/legal/legal_document_type.h"
@@ -33,7 +34,7 @@ namespace orvat {
 
 namespace {
 
-constexpr int kContentMaxWidth = 560;
+constexpr int kContentMaxWidth = OrvatLayout::contentColumnWidth;
 constexpr int kLogoSide = 72;
 constexpr int kWordmarkWidth = 110;
 constexpr QColor kFeatureDot{0x1E, 0x5E, 0x44};

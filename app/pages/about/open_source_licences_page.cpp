@@ -4,6 +4,7 @@
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/mine/mine_section_card.h"
 #include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_layout.h"
 #include "app/constants/orvat_text_styles.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ namespace orvat {
 
 namespace {
 
-constexpr int kContentMaxWidth = 640;
+constexpr int kContentMaxWidth = OrvatLayout::contentColumnWidth;
 constexpr int kPadding = 16;
 
 QWidget *componentCard(const ShippedComponent &component)

@@ -19,6 +19,7 @@
 #include "app/components/navigation/pushed_page_route.h"
 #include "app/config/third_party_auth_capabilities.h"
 #include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_layout.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/core/errors/api_exception.h"
@@ -51,7 +52,7 @@ namespace orvat {
 namespace {
 
 const QString kTag = QStringLiteral("mine.security");
-constexpr int kContentMaxWidth = 640;
+constexpr int kContentMaxWidth = OrvatLayout::contentColumnWidth;
 
 MineSettingRow *settingRow(const QString &title, const QString &key, std::function<void()> onTap)
 {

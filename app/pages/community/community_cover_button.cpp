@@ -68,8 +68,17 @@ void CommunityCoverButton::setBusy(bool busy)
     announceBusyChanged(this);
 }
 
+void CommunityCoverButton::setGlyph(OrvatGlyph glyph)
+{
+    m_glyph = glyph;
+    updateGeometry();
+    update();
+}
+
 QSize CommunityCoverButton::sizeHint() const
 {
+    if (m_glyph)
+        return {kHeight, kHeight};
     return {QFontMetrics(labelFont()).horizontalAdvance(text()) + 2 * kPadding, kHeight};
 }
 
@@ -90,6 +99,13 @@ void CommunityCoverButton::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box, radius, radius);
     if (m_busy)
         return;
+    if (m_glyph) {
+        const qreal side = kHeight * 0.62;
+        QRectF glyph(0, 0, side, side);
+        glyph.moveCenter(box.center());
+        paintOrvatGlyph(painter, *m_glyph, glyph, Qt::white);
+        return;
+    }
     painter.setFont(labelFont());
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter, text());

@@ -109,6 +109,7 @@ CommunityHeader::CommunityHeader(QWidget *parent)
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setFont(orvatFont(22, 700));
     m_back->setObjectName(QStringLiteral("community-back"));
+    m_back->setGlyph(OrvatGlyph::Back);
     m_coverChange->setObjectName(QStringLiteral("community-change-cover"));
     m_share->setObjectName(QStringLiteral("community-share"));
     m_report->setObjectName(QStringLiteral("community-report"));

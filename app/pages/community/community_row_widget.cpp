@@ -129,7 +129,6 @@ void CommunityRowWidget::ensurePostCard()
     trailing->addWidget(m_pill, 1);
     trailing->addWidget(m_governance);
     m_header->setTrailing(m_trailing);
-    m_header->setAvatarPlaceholder(new DiscoverImagePlaceholder);
     m_grid = new PostMediaGrid;
     m_actions = new PostListActions;
     m_card = new PostFeedCard(m_header, m_grid, m_actions, this);

@@ -132,7 +132,6 @@ void CreatorTabRowWidget::ensurePostCard()
     }
     if (m_row.kind == CreatorTabRow::Kind::communityPost && !m_communityCard) {
         m_header = new PostAuthorHeader;
-        m_header->setAvatarPlaceholder(new DiscoverImagePlaceholder);
         m_communityGrid = new PostMediaGrid;
         m_communityActions = new PostListActions;
         m_communityCard = new PostFeedCard(m_header, m_communityGrid, m_communityActions, this);

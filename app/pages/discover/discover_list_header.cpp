@@ -1,5 +1,6 @@
 #include "discover_list_header.h"
 
+#include "app/components/common/image/initial_avatar.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/components/friend/user_display_name_scope.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 namespace orvat {
@@ -159,11 +161,12 @@ public:
     explicit AuthorColumn(QWidget *parent)
         : QWidget(parent)
         , m_image(new OrvatNetworkImage(QString(), this))
+        , m_initial(new InitialAvatarBox)
     {
         setObjectName(QStringLiteral("discover-following-author"));
         m_image->setDecodeSize(QSize(avatarDecodeSide, avatarDecodeSide));
         m_image->setDiskCacheMaxSize(QSize(avatarCacheSide, avatarCacheSide));
-        m_image->setPlaceholder(new DiscoverImagePlaceholder);
+        m_image->setPlaceholder(m_initial);
         m_image->setGeometry((columnWidth - avatarSide) / 2, 0, avatarSide, avatarSide);
         m_image->setMask(QRegion(0, 0, avatarSide, avatarSide, QRegion::Ellipse));
         m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -174,6 +177,8 @@ public:
         if (m_image->address() != avatarUrl)
             m_image->setAddress(avatarUrl);
         m_name = name;
+        if (m_initial)
+            m_initial->setName(name);
         setAccessibleName(name);
         update();
     }
@@ -192,6 +197,7 @@ protected:
 
 private:
     OrvatNetworkImage *m_image;
+    QPointer<InitialAvatarBox> m_initial;
     QString m_name;
 };
 

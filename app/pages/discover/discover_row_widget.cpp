@@ -113,7 +113,6 @@ void DiscoverRowWidget::ensurePostCard()
     m_header = new PostAuthorHeader;
     m_pill = new DiscoverPill;
     m_header->setTrailing(m_pill);
-    m_header->setAvatarPlaceholder(new DiscoverImagePlaceholder);
     m_grid = new PostMediaGrid;
     m_actions = new PostListActions;
     m_card = new PostFeedCard(m_header, m_grid, m_actions, this);

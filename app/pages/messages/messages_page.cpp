@@ -1,6 +1,7 @@
 #include "messages_page.h"
 
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/tabs/orvat_sliding_tab_strip.h"
 #include "app/components/messages/conversation_list_view.h"
 #include "app/components/messages/friend_list_view.h"
 #include "app/components/messages/message_create_menu.h"
@@ -10,10 +11,12 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager.h"
 #include "app/managers/ov_user_manager_provider.h"
+#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 #include "app/session/session_store.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "app/stores/messages/chat_group_conversation_remarks.h"
+#include "app/stores/messages/message_center_summary_controller.h"
 #include "app/stores/shell/primary_tabs.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
@@ -26,6 +29,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <limits>
 
 namespace orvat {
 
@@ -71,6 +76,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_watcher(this, [this] { updateUser(); })
+    , m_badges(this, [this] { updateBadges(); })
     , m_remembered(std::make_shared<RememberedPrimaryTab>(container.read(primaryPageCacheProvider),
                                                           QStringLiteral("messages")))
     , m_tabBar(new OrvatSecondaryTabBar({QStringLiteral("聊天"), QStringLiteral("好友")}, chatsTab,
@@ -93,6 +99,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     palette.setColor(QPalette::Window, OrvatColors::surface);
     setPalette(palette);
     m_watcher.useContainer(container);
+    m_badges.useContainer(container);
     m_tabBar->setClock(container.read(clockProvider).get());
 
     QPointer<MessagesPage> self(this);
@@ -156,6 +163,7 @@ MessagesPage::MessagesPage(ProviderContainer &container, QWidget *parent)
     }
     spawn(restoreTab(self, m_remembered), QStringLiteral("messages.restore_tab"));
     m_watcher.updateNow();
+    m_badges.updateNow();
 }
 
 MessagesPage::~MessagesPage()
@@ -193,6 +201,27 @@ void MessagesPage::updateUser()
         });
     }
     m_create->setCanCreateGroup(users && users->canCreateChatGroup());
+}
+
+void MessagesPage::updateBadges()
+{
+    qint64 chats = 0;
+    const AsyncValue<QList<ImConversation>> conversations =
+        m_badges.watch(displayedImConversationsProvider);
+    if (const QList<ImConversation> *list = conversations.valueOrNull()) {
+        for (const ImConversation &conversation : *list)
+            chats += std::max<qint64>(conversation.unreadCount, 0);
+    }
+    const std::optional<MessageCenterSummary> summary =
+        m_badges.watch(visibleMessageCenterSummaryProvider);
+    const qint64 friends = summary ? summary->friendCardsCount() : 0;
+    if (summary)
+        chats += summary->chatEntriesCount();
+    const auto count = [](qint64 value) {
+        return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+    };
+    m_tabBar->strip()->setBadge(chatsTab, count(chats));
+    m_tabBar->strip()->setBadge(friendsTab, count(friends));
 }
 
 void MessagesPage::setCurrentTab(int index)

@@ -48,6 +48,8 @@ protected:
 private:
     void tabChanged(int index);
     void updateUser();
+    // Each inner tab shows the part of the shell's Messages badge that waits in it.
+    void updateBadges();
     void refreshFriendRemarks();
     void sideways(qreal delta, bool ended);
 
@@ -56,6 +58,7 @@ private:
 
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
+    ProviderWatcher m_badges;
     std::shared_ptr<RememberedPrimaryTab> m_remembered;
     OrvatSecondaryTabBar *m_tabBar;
     MessageCreateMenu *m_create;

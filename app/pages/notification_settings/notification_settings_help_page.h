@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/constants/orvat_layout.h"
+
 #include <QWidget>
 
 namespace orvat {
@@ -13,7 +15,7 @@ class NotificationSettingsHelpPage : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int contentMaxWidth = 600;
+    static constexpr int contentMaxWidth = OrvatLayout::contentColumnWidth;
 
     explicit NotificationSettingsHelpPage(QWidget *parent = nullptr);
 

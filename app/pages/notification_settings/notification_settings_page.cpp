@@ -15,6 +15,7 @@
 #include "app/components/notification_settings/quiet_hours_row.h"
 #include "app/components/notification_settings/quiet_hours_sheet.h"
 #include "app/constants/orvat_colors.h"
+#include "app/constants/orvat_layout.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/session/session_store.h"
@@ -31,7 +32,7 @@ namespace orvat {
 
 namespace {
 
-constexpr int kContentMaxWidth = 640;
+constexpr int kContentMaxWidth = OrvatLayout::contentColumnWidth;
 constexpr int kSide = 16;
 constexpr int kGap = 12;
 constexpr QColor kAmber{0xD9, 0x77, 0x06};

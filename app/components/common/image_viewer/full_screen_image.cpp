@@ -2,6 +2,7 @@
 
 #include "app/components/common/image/orvat_image_spinner.h"
 #include "app/components/common/image/orvat_network_image.h"
+#include "orvat_zoomable_view.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,13 @@ OrvatNetworkImage *makeFullScreenImage(const QString &address, const QWidget *sc
         image->setDecodeSize(pixels.toSize());
     }
     return image;
+}
+
+void showInViewer(OrvatZoomableView *viewer, OrvatNetworkImage *image)
+{
+    viewer->setContent(image);
+    QObject::connect(image, &OrvatNetworkImage::imageSizeAvailable, viewer,
+                     [viewer](QSize pixels) { viewer->setContentLimit(QSizeF(pixels)); });
 }
 
 } // namespace orvat

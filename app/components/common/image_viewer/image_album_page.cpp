@@ -42,7 +42,7 @@ ImageAlbumPage::ImageAlbumPage(const QString &address, int number, const QString
     m_viewer->setAccessibleName(
         QStringLiteral("第%1张图片，长按%2").arg(number).arg(longPressHint));
     m_image->setErrorBuilder([this] { return buildErrorView(); });
-    m_viewer->setContent(m_image);
+    showInViewer(m_viewer, m_image);
 }
 
 QWidget *ImageAlbumPage::buildErrorView()

@@ -23,11 +23,12 @@ ImagePreviewOverlay::ImagePreviewOverlay(OrvatImagePreview *preview, const QStri
 {
     setObjectName(QStringLiteral("orvat-image-preview"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (!content) {
+    if (content) {
+        m_viewer->setContent(content);
+    } else {
         m_image = makeFullScreenImage(address, preview);
-        content = m_image;
+        showInViewer(m_viewer, m_image);
     }
-    m_viewer->setContent(content);
     connect(m_viewer, &OrvatZoomableView::tapped, this, &ImagePreviewOverlay::tapped);
 
     // A soft shade keeps the white controls readable over light images.

@@ -1,6 +1,7 @@
 #include "orvat_image_album.h"
 
 #include "app/components/common/overlay/orvat_overlay_surface.h"
+#include "framework/routing/overlay_layer.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
@@ -266,6 +267,8 @@ QCoro::Task<> OrvatImageAlbum::present(const QWidget *context, OrvatImageAlbum *
     OverlayOptions options;
     options.barrier = OverlayBarrier::Modal;
     options.dismissOn = DismissTrigger::BackAction;
+    // A picture takes the whole window, not only the pages' column.
+    OverlayLayer::placeOnWholeHost(surface);
     return untilClosed(OrvatOverlaySurface::present(context, surface, options));
 }
 

@@ -47,6 +47,20 @@ void OrvatZoomableView::setContent(QWidget *content)
     layoutContent();
 }
 
+void OrvatZoomableView::setContentLimit(const QSizeF &limit)
+{
+    if (limit == m_limit)
+        return;
+    m_limit = limit;
+    setTransform(m_scale, m_translation);
+}
+
+QSizeF OrvatZoomableView::baseSize() const
+{
+    const QSizeF view(size());
+    return m_limit.isEmpty() ? view : view.boundedTo(m_limit);
+}
+
 void OrvatZoomableView::zoomTo(qreal scale, QPointF focus)
 {
     const qreal next = std::clamp(scale, minScale, maxScale);
@@ -73,15 +87,16 @@ QPointF OrvatZoomableView::clamped(QPointF translation, qreal scale) const
             return (view - content) / 2;
         return std::clamp(t, view - content, 0.0);
     };
-    return {axis(translation.x(), width(), width() * scale),
-            axis(translation.y(), height(), height() * scale)};
+    const QSizeF base = baseSize();
+    return {axis(translation.x(), width(), base.width() * scale),
+            axis(translation.y(), height(), base.height() * scale)};
 }
 
 void OrvatZoomableView::layoutContent()
 {
     if (!m_content)
         return;
-    m_content->setGeometry(QRectF(m_translation, QSizeF(size()) * m_scale).toRect());
+    m_content->setGeometry(QRectF(m_translation, baseSize() * m_scale).toRect());
 }
 
 void OrvatZoomableView::resizeEvent(QResizeEvent *event)

@@ -31,6 +31,12 @@ public:
     // Shows `content` at the view's size times the scale (the view takes it).
     void setContent(QWidget *content);
     QWidget *content() const { return m_content; }
+    // At scale 1 the content takes no more than `limit` on either axis
+    // (centred), so a small picture is not blown up past its own size until
+    // the user zooms; empty (the default) lets it take the whole view.
+    void setContentLimit(const QSizeF &limit);
+    // The content's size at scale 1.
+    QSizeF baseSize() const;
 
     qreal scale() const { return m_scale; }
     // The content's top-left corner in the view.
@@ -65,6 +71,7 @@ private:
     void layoutContent();
 
     QPointer<QWidget> m_content;
+    QSizeF m_limit;
     qreal m_scale = 1.0;
     QPointF m_translation;
 

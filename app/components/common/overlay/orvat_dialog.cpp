@@ -2,6 +2,7 @@
 
 #include "app/components/common/detail/orvat_shadow.h"
 #include "app/constants/orvat_colors.h"
+#include "orvat_alert_dialog.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -110,7 +111,13 @@ QRect OrvatDialog::placeIn(const QRect &area) const
 void OrvatDialog::resizeEvent(QResizeEvent *event)
 {
     OrvatOverlaySurface::resizeEvent(event);
-    m_scroll->setGeometry(cardRect());
+    const QRect card = cardRect();
+    // A scroll bar only where the content is taller than the card: one shown
+    // "as needed" narrows the content, which wraps once more and needs it.
+    m_scroll->setVerticalScrollBarPolicy(contentHeightFor(card.width()) > card.height()
+                                             ? Qt::ScrollBarAsNeeded
+                                             : Qt::ScrollBarAlwaysOff);
+    m_scroll->setGeometry(card);
 }
 
 bool OrvatDialog::eventFilter(QObject *watched, QEvent *event)
@@ -136,8 +143,13 @@ QCoro::Task<std::any> showOrvatDialog(const QWidget *context, OrvatDialog *dialo
                                       OrvatDialogDismissal dismissal)
 {
     OverlayOptions options = OverlayOptions::modal(QColor(0, 0, 0, 0x8A));
+    // A question offering three or more answers has no obvious "no answer":
+    // a stray click beside it answers nothing; Escape still backs out.
+    const auto *alert = qobject_cast<const OrvatAlertDialog *>(dialog);
     if (dismissal == OrvatDialogDismissal::MustAnswer)
         options.dismissOn = {};
+    else if (alert && alert->actions().size() >= 3)
+        options.dismissOn = DismissTrigger::BackAction;
     return OrvatOverlaySurface::present(context, dialog, std::move(options));
 }
 

@@ -6,9 +6,58 @@
 #include "orvat_toast_host.h"
 #include "orvat_toast_message.h"
 
+#include <QAbstractButton>
 #include <QWidget>
+#include <algorithm>
 
 namespace orvat {
+
+namespace {
+
+// A control as tall as this or less reads as a button; taller ones are whole
+// cards to tap, which a toast may lie over.
+constexpr int kControlHeight = 64;
+
+// The visible buttons of the window `content` shows in, in `host`'s coordinates.
+QList<QRect> buttonsUnder(const QWidget *content, const QWidget *host)
+{
+    QList<QRect> rects;
+    const QWidget *window = host->window();
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->height() <= kControlHeight &&
+            !content->isAncestorOf(button))
+            rects << QRect(button->mapTo(host, QPoint()), button->size());
+    }
+    return rects;
+}
+
+// The toast centred, or, where that would cover a button (the one the user
+// just pressed, often), the nearest place up or down the area that covers none.
+QRect clearOfButtons(const QRect &centred, const QWidget *content, const QRect &area)
+{
+    const QWidget *host = content->parentWidget() ? content->parentWidget()->parentWidget()
+                                                  : nullptr;
+    if (!host)
+        return centred;
+    const QList<QRect> buttons = buttonsUnder(content, host);
+    const auto clear = [&buttons](const QRect &rect) {
+        return std::none_of(buttons.cbegin(), buttons.cend(),
+                            [&rect](const QRect &button) { return button.intersects(rect); });
+    };
+    if (clear(centred))
+        return centred;
+    constexpr int step = 8;
+    for (int offset = step; offset < area.height(); offset += step) {
+        for (const int dy : {offset, -offset}) {
+            const QRect moved = centred.translated(0, dy);
+            if (area.contains(moved) && clear(moved))
+                return moved;
+        }
+    }
+    return centred;
+}
+
+} // namespace
 
 namespace OrvatToast {
 
@@ -79,7 +128,8 @@ OrvatToastMessage *OrvatToastPresenter::show(const QString &message,
 
     OverlayOptions options = OverlayOptions::notice();
     options.placement = OverlayPlacement([](const QRect &area, const QWidget *content) {
-        return static_cast<const OrvatToastMessage *>(content)->placeIn(area);
+        return clearOfButtons(static_cast<const OrvatToastMessage *>(content)->placeIn(area),
+                              content, area);
     });
     *entryOfToast = m_layer->insert(toast, options);
     m_current = *entryOfToast;

@@ -9,11 +9,13 @@
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace orvat {
@@ -47,8 +49,10 @@ public:
     void layoutLabel()
     {
         const QSize size = m_label->sizeHint();
-        m_label->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2,
-                             size.width(), size.height());
+        // The label stays centred; a badge takes room on its right.
+        const int badge = badgeWidth();
+        m_label->setGeometry((width() - size.width() - badge) / 2,
+                             (height() - size.height()) / 2, size.width(), size.height());
     }
 
     void setFocusRing(bool visible)
@@ -59,6 +63,27 @@ public:
         update();
     }
 
+    // The count beside the label; nothing for 0.
+    void setBadge(int count)
+    {
+        const QString text = count <= 0 ? QString()
+                             : count > 99 ? QStringLiteral("99+")
+                                          : QString::number(count);
+        if (text == m_badge)
+            return;
+        m_badge = text;
+        setAccessibleDescription(text.isEmpty() ? QString() : text + QStringLiteral("条未读"));
+        update();
+    }
+    // The room the badge takes beside the label.
+    int badgeWidth() const
+    {
+        if (m_badge.isEmpty())
+            return 0;
+        const QFontMetrics metrics(badgeFont());
+        return kBadgeGap + std::max(kBadgeHeight, metrics.horizontalAdvance(m_badge) + 10);
+    }
+
 protected:
     // A click asks for the tab; the owner selects it.
     void nextCheckState() override {}
@@ -66,10 +91,11 @@ protected:
 
     void paintEvent(QPaintEvent *) override
     {
-        if (!(underMouse() || isDown() || m_focusRing))
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        paintBadge(painter);
+        if (!(underMouse() || isDown() || m_focusRing))
+            return;
         const QRectF labelBox = QRectF(m_label->geometry()).adjusted(-10, -6, 10, 6);
         const QRectF box = labelBox.intersected(QRectF(rect()).adjusted(1, 1, -1, -3));
         if (underMouse() || isDown()) {
@@ -85,7 +111,27 @@ protected:
     }
 
 private:
+    static constexpr int kBadgeHeight = 16;
+    static constexpr int kBadgeGap = 3;
+    static QFont badgeFont() { return orvatFont(10, 600); }
+
+    void paintBadge(QPainter &painter) const
+    {
+        if (m_badge.isEmpty())
+            return;
+        const QRect label = m_label->geometry();
+        const QRectF badge(label.right() + 1 + kBadgeGap, label.top() - 2,
+                           badgeWidth() - kBadgeGap, kBadgeHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(OrvatColors::error);
+        painter.drawRoundedRect(badge, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
+        painter.setPen(OrvatColors::surface);
+        painter.setFont(badgeFont());
+        painter.drawText(badge, Qt::AlignCenter, m_badge);
+    }
+
     StableTabLabel *m_label;
+    QString m_badge;
     bool m_focusRing = false;
 };
 
@@ -240,6 +286,17 @@ QStringList OrvatSlidingTabStrip::labels() const
 int OrvatSlidingTabStrip::selectedIndex() const
 {
     return d->selected;
+}
+
+void OrvatSlidingTabStrip::setBadge(int index, int count)
+{
+    if (index < 0 || index >= int(d->tabs.size()))
+        return;
+    Tab *tab = d->tabs[size_t(index)];
+    const int before = tab->badgeWidth();
+    tab->setBadge(count);
+    if (tab->badgeWidth() != before)
+        relayout();
 }
 
 void OrvatSlidingTabStrip::setSelectedIndex(int index)
@@ -418,8 +475,9 @@ void OrvatSlidingTabStrip::relayout()
             w = std::max(std::max(widest + 16, 44.0), (available - gaps) / count);
         else
             w = std::max(scaledMin, d->labelWidths[size_t(i)]);
-        // Never narrower than the bold label, which would clip it.
-        w = std::max(w, qreal(d->tabs[size_t(i)]->label()->sizeHint().width()));
+        // Never narrower than the bold label and its badge, which would clip them.
+        w = std::max(w, qreal(d->tabs[size_t(i)]->label()->sizeHint().width() +
+                              d->tabs[size_t(i)]->badgeWidth()));
         d->tabLefts[size_t(i)] = x;
         d->tabWidths[size_t(i)] = w;
         x += w + d->gap;

@@ -45,6 +45,9 @@ public:
     QStringList labels() const;
     void setSelectedIndex(int index);
     int selectedIndex() const;
+    // A red count beside the tab's label ("99+" above 99), for what waits
+    // there; 0 takes it away. Kept until the labels change.
+    void setBadge(int index, int count);
     // The indicator follows this controller's position while a view is attached.
     void setPageController(OrvatPageController *controller);
 

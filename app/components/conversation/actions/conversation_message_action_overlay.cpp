@@ -3,18 +3,13 @@
 #include "action_grid_keys.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/components/common/overlay/orvat_overlay_context.h"
+#include "framework/routing/overlay_entry.h"
+#include "framework/routing/overlay_layer.h"
 
-#include <QAccessible>
-#include <QApplication>
-#include <QFrame>
-#include <QGridLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
 
 namespace orvat {
@@ -42,49 +37,26 @@ ActionGridPlacement placeActionGrid(int actionCount, const QRect &anchor, const 
 
 namespace {
 
-class ActionBarrier : public QWidget
+// The grid's card: a light shadow under a white rounded surface, the cells on it.
+class ActionGrid : public QWidget
 {
 public:
-    ActionBarrier(const QRect &grid, std::function<void()> close)
-        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-        , m_grid(grid)
-        , m_close(std::move(close))
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_DeleteOnClose);
-        setAccessibleName(QStringLiteral("关闭消息操作菜单"));
-    }
+    using QWidget::QWidget;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!m_grid.contains(event->position().toPoint()))
-            m_close();
-        else
-            QWidget::mousePressEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape)
-            m_close();
-        else
-            QWidget::keyPressEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(m_grid), 12, 12);
-        for (int i = 4; i > 0; --i) {
+        path.addRoundedRect(QRectF(rect().adjusted(0, 0, 0, -kShadow)), 12, 12);
+        for (int i = kShadow; i > 0; --i)
             painter.fillPath(path.translated(0, i), OrvatColors::withOpacity(Qt::black, 0.03));
-        }
         painter.fillPath(path, OrvatColors::surface);
     }
 
-private:
-    QRect m_grid; // local
-    std::function<void()> m_close;
+public:
+    static constexpr int kShadow = 4;
 };
 
 } // namespace
@@ -96,31 +68,28 @@ ConversationMessageActionOverlayController::ConversationMessageActionOverlayCont
 
 ConversationMessageActionOverlayController::~ConversationMessageActionOverlayController()
 {
-    if (m_barrier)
-        delete m_barrier.data();
+    if (m_entry)
+        m_entry->dismiss();
 }
 
 void ConversationMessageActionOverlayController::show(QWidget *context, const QRect &anchor,
                                                       QList<ConversationMessageAction> actions)
 {
     dismiss();
-    if (actions.isEmpty())
+    OverlayLayer *layer = context ? rootOverlayLayer(context) : nullptr;
+    if (actions.isEmpty() || !layer || !layer->host())
         return;
-    QScreen *screen = nullptr;
-    if (context && context->window()->windowHandle())
-        screen = context->window()->windowHandle()->screen();
-    if (!screen)
-        screen = QGuiApplication::screenAt(anchor.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const ActionGridPlacement placement = placeActionGrid(int(actions.size()), anchor, area);
-    const QRect grid = placement.rect.translated(-area.topLeft());
+    // The pages' column of the window is the screen the grid keeps inside;
+    // never a window of its own over the desktop.
+    QWidget *host = layer->host();
+    const QRect area = layer->contentArea();
+    const QRect local(host->mapFromGlobal(anchor.topLeft()), anchor.size());
+    const ActionGridPlacement placement = placeActionGrid(int(actions.size()), local, area);
 
-    auto *barrier = new ActionBarrier(grid, [this] { dismiss(); });
-    barrier->setGeometry(area);
+    auto *grid = new ActionGrid;
+    grid->setObjectName(QStringLiteral("conversation-message-action-grid"));
     for (int i = 0; i < actions.size(); ++i) {
-        auto *cell = new QToolButton(barrier);
+        auto *cell = new QToolButton(grid);
         const ConversationMessageAction action = actions.at(i);
         cell->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         cell->setIcon(action.icon);
@@ -130,8 +99,8 @@ void ConversationMessageActionOverlayController::show(QWidget *context, const QR
         cell->setAutoRaise(true);
         cell->setFont(orvatFont(12));
         cell->setCursor(Qt::PointingHandCursor);
-        cell->setGeometry(grid.left() + (i % placement.columns) * ActionGridPlacement::cellWidth,
-                          grid.top() + (i / placement.columns) * ActionGridPlacement::cellHeight,
+        cell->setGeometry((i % placement.columns) * ActionGridPlacement::cellWidth,
+                          (i / placement.columns) * ActionGridPlacement::cellHeight,
                           ActionGridPlacement::cellWidth, ActionGridPlacement::cellHeight);
         watchActionGridKeys(cell, [this] { dismiss(); });
         connect(cell, &QToolButton::clicked, this, [this, action] {
@@ -140,21 +109,34 @@ void ConversationMessageActionOverlayController::show(QWidget *context, const QR
                 action.onPressed();
         });
     }
-    connect(barrier, &QObject::destroyed, this, [this] { emit dismissed(); });
-    m_barrier = barrier;
-    barrier->show();
-    if (auto *first = barrier->findChild<QToolButton *>())
+
+    OverlayOptions options = OverlayOptions::modal(Qt::transparent);
+    options.barrierLabel = QStringLiteral("关闭消息操作菜单");
+    const QRect rect = placement.rect.adjusted(0, 0, 0, ActionGrid::kShadow);
+    options.placement = OverlayPlacement([rect](const QRect &, const QWidget *) { return rect; });
+    OverlayEntry *entry = layer->insert(grid, std::move(options));
+    // The entry goes later; the grid is closed now.
+    connect(entry, &OverlayEntry::dismissed, this, [this] {
+        m_entry.clear();
+        emit dismissed();
+    });
+    m_entry = entry;
+    if (auto *first = grid->findChild<QToolButton *>())
         first->setFocus(Qt::PopupFocusReason);
 }
 
 void ConversationMessageActionOverlayController::dismiss()
 {
-    if (!m_barrier)
+    if (!m_entry)
         return;
-    QWidget *barrier = m_barrier;
-    m_barrier.clear();
-    barrier->hide();
-    barrier->deleteLater();
+    OverlayEntry *entry = m_entry;
+    m_entry.clear();
+    entry->dismiss();
+}
+
+QWidget *ConversationMessageActionOverlayController::barrier() const
+{
+    return m_entry && m_entry->content() ? m_entry->content()->parentWidget() : nullptr;
 }
 
 } // namespace orvat

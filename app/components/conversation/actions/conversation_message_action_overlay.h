@@ -12,6 +12,8 @@ class QWidget;
 
 namespace orvat {
 
+class OverlayEntry;
+
 // One cell of the action grid; `onPressed` runs after the grid has closed.
 struct ConversationMessageAction
 {
@@ -20,8 +22,8 @@ struct ConversationMessageAction
     std::function<void()> onPressed;
 };
 
-// Where the grid goes: columns of 58 px cells, as many as fit the screen less
-// 24 (at least 2, at most the number of actions); centred on the message,
+// Where the grid goes on `screen` (the overlay's area): columns of 58 px
+// cells, as many as fit the screen less 24 (at least 2, at most the number of actions); centred on the message,
 // kept 12 from the screen's sides; above it (18 over its top) when that
 // clears the top, else 18 under it.
 struct ActionGridPlacement
@@ -31,14 +33,15 @@ struct ActionGridPlacement
 
     int columns = 0;
     int rows = 0;
-    QRect rect; // in the screen's coordinates, as the anchor
+    QRect rect; // in the coordinates of the screen and the anchor
     bool below = false;
 };
 ActionGridPlacement placeActionGrid(int actionCount, const QRect &anchor, const QRect &screen,
                                     int topSafePadding = 0);
 
-// Shows at most one grid at a time: a frameless pop-up over the screen's
-// available area whose barrier closes it when clicked outside the grid.
+// Shows at most one grid at a time, on the window's root overlay: a card over
+// a transparent barrier that covers the window and closes the grid when
+// clicked outside it.
 class ConversationMessageActionOverlayController : public QObject
 {
     Q_OBJECT
@@ -46,20 +49,20 @@ public:
     explicit ConversationMessageActionOverlayController(QObject *parent = nullptr);
     ~ConversationMessageActionOverlayController() override;
 
-    // `context` picks the screen (its window's); `anchor` is the message's
-    // global rectangle. Any grid shown is dismissed first.
+    // `context` finds the overlay (nothing is shown without one); `anchor` is
+    // the message's global rectangle. Any grid shown is dismissed first.
     void show(QWidget *context, const QRect &anchor, QList<ConversationMessageAction> actions);
     // Safe when nothing is shown.
     void dismiss();
-    bool isShown() const { return !m_barrier.isNull(); }
-    // The barrier window while shown (tests, accessibility).
-    QWidget *barrier() const { return m_barrier; }
+    bool isShown() const { return !m_entry.isNull(); }
+    // The barrier while shown, the grid's cells inside it (tests, accessibility).
+    QWidget *barrier() const;
 
 signals:
     void dismissed();
 
 private:
-    QPointer<QWidget> m_barrier;
+    QPointer<OverlayEntry> m_entry;
 };
 
 } // namespace orvat

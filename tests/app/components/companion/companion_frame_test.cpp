@@ -324,6 +324,34 @@ TEST(CompanionBookingCard, ShowsThePersonTheBadgeAndMessagesOnlyWhenAllowed)
     EXPECT_FALSE(finished.isStacked());
 }
 
+TEST(CompanionBookingCard, AtTheHeightItAsksForEveryButtonLiesWhollyInside)
+{
+    // A card with a service person carries the most: the person's row, the
+    // amount and both buttons under the facts.
+    json held = bookingJson("CANDIDATE_HELD");
+    held["provider_name"] = "小周";
+    held["allowed_actions"] = {"accept", "messages"};
+    held["product_title"] = "外滩城市漫步与老建筑讲解，含两小时自由活动时间";
+    for (const int width : {320, 480, 519, 520, 688, 900}) {
+        CompanionBookingCard card(booking(held), true, [](const QString &) {});
+        ASSERT_TRUE(card.hasHeightForWidth());
+        const int height = card.heightForWidth(width);
+        card.resize(width, height);
+        card.show();
+        QCoreApplication::sendPostedEvents();
+        card.layout()->activate();
+        ASSERT_NE(card.messageButton(), nullptr);
+        for (QPushButton *button : card.findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const QRect inCard(button->mapTo(&card, QPoint()), button->size());
+            EXPECT_TRUE(card.rect().contains(inCard))
+                << button->text().toStdString() << " at width " << width << " lies at y "
+                << inCard.top() << ".." << inCard.bottom() << " of a card " << height << " tall";
+        }
+    }
+}
+
 // What a card shows: the cover's service, every text and badge in view, and
 // the accessible tree as assistive technology walks it.
 QStringList shownFacts(CompanionBookingCard &card)

@@ -86,6 +86,21 @@ TEST_F(ZoomableViewTest, CtrlWheelZoomsAroundThePointerWithinItsLimits)
     EXPECT_EQ(view->translation(), QPointF(39, 64));
 }
 
+TEST_F(ZoomableViewTest, ASmallPictureStaysAtItsOwnSizeUntilZoomed)
+{
+    // 200 x 100 pixels in a 390 x 640 view: centred at its size, not blown up.
+    view->setContentLimit(QSizeF(200, 100));
+    EXPECT_EQ(content->geometry(), QRect(95, 270, 200, 100));
+    view->zoomTo(2.0, {195, 320});
+    EXPECT_EQ(content->size(), QSize(400, 200));
+    view->zoomTo(1.0, {195, 320});
+    // A limit larger than the view on one side keeps to the view there.
+    view->setContentLimit(QSizeF(1000, 100));
+    EXPECT_EQ(content->geometry(), QRect(0, 270, 390, 100));
+    view->setContentLimit({});
+    EXPECT_EQ(content->geometry(), QRect(0, 0, 390, 640));
+}
+
 TEST_F(ZoomableViewTest, DraggingPansOnlyWhileZoomedInAndNeverPastTheEdges)
 {
     QSignalSpy drags(view, &OrvatZoomableView::dragEnded);

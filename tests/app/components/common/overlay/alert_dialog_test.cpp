@@ -261,6 +261,20 @@ TEST_F(AlertDialogTest, DismissalGivesNothingUnlessTheDialogMustBeAnswered)
     EXPECT_FALSE(third->done());
     clickAt(centreOf(ok));
     EXPECT_EQ(resultAs<int>(third->value()), 1);
+    finishTransitions();
+
+    // Three answers: a stray click beside the card answers nothing; Escape does.
+    auto *question = new OrvatAlertDialog(QStringLiteral("保留未发布内容？"), QStringLiteral("内容"));
+    question->addAction(QStringLiteral("放弃"), 1);
+    question->addAction(QStringLiteral("保存草稿并退出"), 2);
+    question->addAction(QStringLiteral("继续编辑"), 3);
+    auto fourth = open(question);
+    clickAt(outside);
+    advance(200ms);
+    EXPECT_FALSE(fourth->done());
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(fourth->done());
+    EXPECT_FALSE(fourth->value().has_value());
     EXPECT_EQ(pageClicks.count(), 0) << "no click reached the page below";
 }
 

@@ -275,6 +275,25 @@ TEST_F(ToastTest, IsCentredAndAtMostTheWindowWidthLessFortyEight)
     EXPECT_TRUE(box.contains(text->geometry().translated(rectOf(toast).topLeft())));
 }
 
+TEST_F(ToastTest, MovesOffAButtonInTheMiddleToTheNearestClearHeight)
+{
+    // The sign-in page's button where the toast would go; a card-sized tap
+    // target (the page itself) it may lie over.
+    auto *login = new QPushButton(QStringLiteral("登录"), page);
+    login->setGeometry(window.width() / 2 - 120, window.height() / 2 - 26, 240, 52);
+    login->show();
+    OrvatToast::show(page, QStringLiteral("请输入正确的手机号"));
+    const QRect box = rectOf(current());
+    EXPECT_FALSE(box.intersects(rectOf(login)));
+    EXPECT_LE(std::abs(box.center().y() - window.height() / 2), 26 + box.height() / 2 + 8)
+        << "right beside the button, not far off";
+    EXPECT_NEAR(box.center().x(), window.width() / 2.0, 1.0);
+
+    login->hide();
+    OrvatToast::show(page, QStringLiteral("请输入正确的手机号"));
+    EXPECT_NEAR(rectOf(current()).center().y(), window.height() / 2.0, 1.0);
+}
+
 TEST_F(ToastTest, ReachesAssistiveTechnologyAsAnAlertNamedByItsMessage)
 {
     OrvatToast::show(page, QStringLiteral("已保存"));

@@ -131,6 +131,36 @@ TEST_F(SlidingTabStripTest, CompactTabsAreUniformAtLeastEightyWideWithGaps)
     EXPECT_LE(bar->strip()->indicatorRect().width(), labelWidth + 4);
 }
 
+TEST_F(SlidingTabStripTest, ABadgeSitsBesideItsLabelInsideTheTabAndIsAnnounced)
+{
+    const QStringList two{QStringLiteral("聊天"), QStringLiteral("好友")};
+    auto bar = makeBar(two, 0, OrvatTabBarLayout::Compact);
+    const int plain = tab(*bar, 1)->width();
+    const struct
+    {
+        int count;
+        QString description;
+    } cases[] = {
+        {3, QStringLiteral("3条未读")},
+        {120, QStringLiteral("99+条未读")},
+        {0, QString()},
+    };
+    for (const auto &c : cases) {
+        bar->strip()->setBadge(1, c.count);
+        test::drainEvents();
+        EXPECT_EQ(tab(*bar, 1)->accessibleDescription(), c.description) << c.count;
+        const QRect label = labelOf(*bar, 1)->geometry();
+        // The label and the badge beside it both lie inside the tab.
+        EXPECT_GE(label.left(), 0) << c.count;
+        if (c.count > 0)
+            EXPECT_GT(tab(*bar, 1)->width() - label.right(), 16) << c.count;
+        else
+            EXPECT_EQ(tab(*bar, 1)->width(), plain);
+    }
+    EXPECT_TRUE(tab(*bar, 0)->accessibleDescription().isEmpty()) << "only the badged tab";
+    bar->strip()->setBadge(7, 5); // no such tab: nothing happens
+}
+
 TEST_F(SlidingTabStripTest, TurningBoldDoesNotShiftAnyTab)
 {
     const QStringList labels{QStringLiteral("Photos"), QStringLiteral("Wide label"),

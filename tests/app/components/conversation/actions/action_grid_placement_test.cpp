@@ -1,4 +1,5 @@
 #include "app/components/conversation/actions/conversation_message_action_overlay.h"
+#include "framework/routing/overlay_layer.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -66,6 +67,7 @@ TEST(ActionOverlayController, CellRunsItsActionAfterTheGridClosedAndTheBarrierIs
 {
     ConversationMessageActionOverlayController controller;
     QWidget host;
+    new OverlayLayer(&host);
     host.resize(400, 600);
     host.show();
     bool shownWhenRun = true;
@@ -76,8 +78,13 @@ TEST(ActionOverlayController, CellRunsItsActionAfterTheGridClosedAndTheBarrierIs
                         shownWhenRun = controller.isShown();
                     }});
     actions.append({QIcon(), QStringLiteral("回复"), [] {}});
-    controller.show(&host, QRect(100, 300, 200, 40), actions);
+    const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
+    controller.show(&host, QRect(host.mapToGlobal(QPoint(100, 300)), QSize(200, 40)), actions);
     ASSERT_TRUE(controller.isShown());
+    // Inside the window: a window of its own (translucent over the desktop)
+    // turns the screen black where no compositor runs.
+    EXPECT_EQ(controller.barrier()->window(), &host);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore.size());
     EXPECT_EQ(controller.barrier()->accessibleName(), QStringLiteral("关闭消息操作菜单"));
     const auto cells = controller.barrier()->findChildren<QToolButton *>();
     ASSERT_EQ(cells.size(), 2);
@@ -96,6 +103,7 @@ TEST(ActionOverlayController, ClickOutsideTheGridOrASecondShowClosesIt)
 {
     ConversationMessageActionOverlayController controller;
     QWidget host;
+    new OverlayLayer(&host);
     host.resize(400, 600);
     host.show();
     int dismissed = 0;
@@ -109,6 +117,9 @@ TEST(ActionOverlayController, ClickOutsideTheGridOrASecondShowClosesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
 
+    // The overlay shows its entry on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller.barrier()->isVisible());
     QTest::mouseClick(controller.barrier(), Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_FALSE(controller.isShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
