@@ -162,6 +162,17 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
     ASSERT_NE(onTab(4, QStringLiteral("mine-page")), nullptr);
     checkEverySize(QStringLiteral("mine"), QStringLiteral("mine-page"));
 
+    // The buyer's orders: cards with a service person carry the most.
+    QWidget *bookings =
+        driver->clickUntil([&] { return shown(QStringLiteral("companion-mine-all")); },
+                           [&] { return shown(QStringLiteral("companion_bookings_page")); });
+    ASSERT_NE(bookings, nullptr);
+    ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("companion-card-provider")); }),
+              nullptr);
+    checkEverySize(QStringLiteral("companion_bookings"));
+    back();
+    ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("mine-page")); }), nullptr);
+
     QWidget *settings = driver->clickUntil(
         [&] { return shown(QStringLiteral("mine-settings-entry")); },
         [&] { return driver->buttonWithText(QStringLiteral("关于")); });

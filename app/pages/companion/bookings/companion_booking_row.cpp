@@ -20,6 +20,24 @@ CompanionBookingRow::CompanionBookingRow(ProviderContainer &container,
     m_layout->setSpacing(8);
 }
 
+int CompanionBookingRow::heightForWidth(int width) const
+{
+    const QMargins margins = m_layout->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    int height = margins.top() + margins.bottom();
+    int parts = 0;
+    for (QWidget *part : {static_cast<QWidget *>(m_card), static_cast<QWidget *>(m_actions)}) {
+        if (!part || part->isHidden())
+            continue;
+        // A row never shown was never polished: its pills lack the sheet's looks.
+        part->ensurePolished();
+        const int h = part->hasHeightForWidth() ? part->heightForWidth(inner) : -1;
+        height += std::max(h < 0 ? part->sizeHint().height() : h, part->minimumHeight());
+        ++parts;
+    }
+    return height + std::max(0, parts - 1) * m_layout->spacing();
+}
+
 void CompanionBookingRow::bind(const CompanionBooking &booking)
 {
     if (m_card && m_card->booking() == booking)

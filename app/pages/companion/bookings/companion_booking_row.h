@@ -34,6 +34,12 @@ public:
     void bind(const CompanionBooking &booking);
 
     CompanionBookingCard *card() const { return m_card; }
+
+    // The list sizes a row by these, measured on a row it never shows: the
+    // card's own measure (its arrangement at the width, in the looks it will
+    // wear), not the layout's, which asks the card's layout past the card.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     // Null unless the row carries actions.
     CompanionBookingActions *actions() const { return m_actions; }
 

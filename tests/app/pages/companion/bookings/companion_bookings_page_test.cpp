@@ -340,6 +340,65 @@ TEST(CompanionBookingsPageTest, AnEmptyTabSaysSo)
     ASSERT_TRUE(screen.waitFor([&] { return list->rowOf(PagedRowKind::Empty) >= 0; }));
 }
 
+// Where a row's visible button pokes out of its card or its row: empty
+// when every one lies wholly inside.
+QStringList buttonsCutOff(CompanionBookingRow &row)
+{
+    QStringList out;
+    CompanionBookingCard *card = row.card();
+    for (QPushButton *button : row.findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(&row))
+            continue;
+        const QRect inRow(button->mapTo(&row, QPoint()), button->size());
+        const QRect inCard(button->mapTo(card, QPoint()), button->size());
+        if (!row.rect().contains(inRow) ||
+            (card->isAncestorOf(button) && !card->rect().contains(inCard)))
+            out.append(QStringLiteral("%1 at y %2..%3 of a row %4 tall")
+                           .arg(button->text())
+                           .arg(inRow.top())
+                           .arg(inRow.bottom())
+                           .arg(row.height()));
+    }
+    return out;
+}
+
+TEST(CompanionBookingsPageTest, ACardWithAServicePersonShowsItsPillsWholeAtAnyWidth)
+{
+    // The service person's row, a title over two lines and both pills: the
+    // most a buyer's card carries. Narrow windows stack the card, the column
+    // and wide ones keep it side by side.
+    const auto withPerson = [](const RecordedRequest &request) {
+        json items = json::array();
+        for (const char *id : {"held-1", "held-2", "held-3"}) {
+            json booking = test::companionBookingJson(
+                {{"status", "CANDIDATE_HELD"}, {"allowed_actions", {"messages"}}});
+            booking["id"] = id;
+            booking["provider_name"] = "小周";
+            booking["product_title"] = "外滩城市漫步与老建筑讲解，含两小时自由活动时间";
+            items.push_back(booking);
+        }
+        Q_UNUSED(request);
+        return FakeReply::envelope({{"items", items}, {"next_cursor", nullptr}});
+    };
+    for (const QSize size :
+         {QSize(420, 900), QSize(560, 900), QSize(720, 900), QSize(900, 600), QSize(1280, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        BookingsScreen screen("", size);
+        screen.server.on("GET", kList, withPerson);
+        screen.page()->refreshVisible();
+        ASSERT_TRUE(screen.waitFor([&] {
+            const auto rows = screen.rows();
+            return !rows.isEmpty() && rows.first()->card()->providerLabel() != nullptr;
+        }));
+        screen.settle();
+        for (CompanionBookingRow *row : screen.rows()) {
+            ASSERT_NE(row->card()->messageButton(), nullptr);
+            const QStringList cut = buttonsCutOff(*row);
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+}
+
 TEST(CompanionBookingsPageTest, Snapshots)
 {
     for (const char *query : {"", "?scope=available"}) {
