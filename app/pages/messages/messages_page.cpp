@@ -11,13 +11,13 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager.h"
 #include "app/managers/ov_user_manager_provider.h"
-#include "app/services/im/conversations/im_conversations_providers.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 #include "app/session/session_store.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
 #include "app/stores/messages/chat_group_conversation_remarks.h"
 #include "app/stores/messages/message_center_summary_controller.h"
 #include "app/stores/shell/primary_tabs.h"
+#include "app/viewmodels/messages/messages_chats_source.h"
 #include "engine/app_lifecycle.h"
 #include "framework/async/spawn.h"
 #include "messages_chats_tab.h"
@@ -205,11 +205,19 @@ void MessagesPage::updateUser()
 
 void MessagesPage::updateBadges()
 {
+    // The chats counted are the ones the chats tab shows: the page reads the
+    // list only through its source, whoever owns the list behind it.
+    const auto source = m_badges.watch(messagesChatsSourceProvider);
+    if (source != m_badgeSource) {
+        disconnect(m_badgeSourceConnection);
+        m_badgeSource = source;
+        if (m_badgeSource)
+            m_badgeSourceConnection = connect(m_badgeSource.get(), &MessagesChatsSource::changed,
+                                              this, [this] { m_badges.scheduleUpdate(); });
+    }
     qint64 chats = 0;
-    const AsyncValue<QList<ImConversation>> conversations =
-        m_badges.watch(displayedImConversationsProvider);
-    if (const QList<ImConversation> *list = conversations.valueOrNull()) {
-        for (const ImConversation &conversation : *list)
+    if (m_badgeSource) {
+        for (const ImConversation &conversation : m_badgeSource->state().conversations)
             chats += std::max<qint64>(conversation.unreadCount, 0);
     }
     const std::optional<MessageCenterSummary> summary =

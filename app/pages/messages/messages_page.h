@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace orvat {
 
 class MessageCreateMenu;
+class MessagesChatsSource;
 class MessagesChatsTab;
 class MessagesFriendsTab;
 class OrvatSecondaryTabBar;
@@ -59,6 +60,8 @@ private:
     ProviderContainer &m_container;
     ProviderWatcher m_watcher;
     ProviderWatcher m_badges;
+    std::shared_ptr<MessagesChatsSource> m_badgeSource;
+    QMetaObject::Connection m_badgeSourceConnection;
     std::shared_ptr<RememberedPrimaryTab> m_remembered;
     OrvatSecondaryTabBar *m_tabBar;
     MessageCreateMenu *m_create;

@@ -1,5 +1,6 @@
 #include "app/api/chat_group/chat_group_conversation_profiles.h"
 #include "app/components/common/paged_list/orvat_refresh_indicator.h"
+#include "app/components/common/tabs/orvat_secondary_tab_bar.h"
 #include "app/components/messages/alphabet_rail.h"
 #include "app/components/messages/conversation_delete_swipe.h"
 #include "app/components/messages/conversation_list_view.h"
@@ -14,6 +15,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -189,6 +191,39 @@ TEST_F(MessagesPageTest, MessageCentreCountersShowAsBadgesOnTheEntriesAndCards)
     EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("新的朋友，2条"));
     EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("群通知"));
+}
+
+TEST_F(MessagesPageTest, EachTabIsBadgedWithWhatWaitsInIt)
+{
+    const auto badgeOf = [&](int index) {
+        for (auto *tab : screen->page()->tabBar()->findChildren<QAbstractButton *>(
+                 QStringLiteral("orvat_sliding_tab_%1").arg(index)))
+            return tab->accessibleDescription();
+        return QStringLiteral("no tab %1").arg(index);
+    };
+    screen->summary["announcement_unread_count"] = 1;
+    screen->summary["system_message_unread_count"] = 2;
+    screen->summary["incoming_friend_request_count"] = 2;
+    screen->summary["group_notification_count"] = 3;
+    screen->chats->set({chat("u1", "甲", 4), chat("u2", "乙", 0)});
+    runTask(screen->page()->chats()->refresh());
+    screen->settle();
+    EXPECT_EQ(badgeOf(MessagesPage::chatsTab), QStringLiteral("7条未读"))
+        << "unread chats with the system messages and announcements";
+    EXPECT_EQ(badgeOf(MessagesPage::friendsTab), QStringLiteral("5条未读"))
+        << "friend requests and group notifications";
+
+    // The list the chats tab shows moves on; its badge follows.
+    screen->chats->set({chat("u1", "甲", 100)});
+    screen->settle();
+    EXPECT_EQ(badgeOf(MessagesPage::chatsTab), QStringLiteral("99+条未读"));
+    screen->chats->set({});
+    screen->summary["announcement_unread_count"] = 0;
+    screen->summary["system_message_unread_count"] = 0;
+    runTask(screen->page()->chats()->refresh());
+    screen->settle();
+    EXPECT_EQ(badgeOf(MessagesPage::chatsTab), QString());
+    EXPECT_EQ(badgeOf(MessagesPage::friendsTab), QStringLiteral("5条未读"));
 }
 
 TEST_F(MessagesPageTest, OnboardingUnfinishedShowsNoBadgeAndAsksNothing)
