@@ -26,7 +26,9 @@ QList<QRect> buttonsUnder(const QWidget *content, const QWidget *host)
     for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         if (button->isVisible() && button->height() <= kControlHeight &&
             !content->isAncestorOf(button))
-            rects << QRect(button->mapTo(host, QPoint()), button->size());
+            // Through the screen: `host` need not hold the button (a page
+            // leaving at sign-out is no longer under it).
+            rects << QRect(host->mapFromGlobal(button->mapToGlobal(QPoint())), button->size());
     }
     return rects;
 }

@@ -1,5 +1,6 @@
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/common/overlay/orvat_toast.h"
+#include "app/components/common/overlay/orvat_toast_host.h"
 #include "app/components/common/overlay/orvat_toast_message.h"
 #include "framework/routing/overlay_entry.h"
 #include "framework/routing/overlay_layer.h"
@@ -292,6 +293,28 @@ TEST_F(ToastTest, MovesOffAButtonInTheMiddleToTheNearestClearHeight)
     login->hide();
     OrvatToast::show(page, QStringLiteral("请输入正确的手机号"));
     EXPECT_NEAR(rectOf(current()).center().y(), window.height() / 2.0, 1.0);
+}
+
+TEST_F(ToastTest, StaysOffAButtonOutsideTheWidgetItsHostCovers)
+{
+    // Toasts over an area that does not hold every button of the window, as
+    // while a signed-out page still shows beside the app that replaced it.
+    auto *area = new QWidget(&window);
+    area->setGeometry(window.rect());
+    auto *host = new OrvatToastHost(area);
+    setOverlayClock(host->layer(), &clock);
+    area->show();
+    auto *login = new QPushButton(QStringLiteral("登录"), page);
+    login->setGeometry(window.width() / 2 - 120, window.height() / 2 - 26, 240, 52);
+    login->show();
+
+    OrvatToastMessage *toast =
+        OrvatToastPresenter::of(area)->show(QStringLiteral("密码已修改，请重新登录"), std::nullopt,
+                                            3s);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_FALSE(rectOf(toast).intersects(rectOf(login)));
+    EXPECT_NEAR(rectOf(toast).center().x(), window.width() / 2.0, 1.0);
+    OrvatToastPresenter::of(area)->dismiss(toast);
 }
 
 TEST_F(ToastTest, ReachesAssistiveTechnologyAsAnAlertNamedByItsMessage)
