@@ -181,4 +181,30 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
     back();
 }
 
+// The sign-in page answers a number it cannot use with a toast beside its
+// button, never over it.
+TEST_F(LayoutRoad, TheSignInPagesToastLeavesItsButtonsUncovered)
+{
+    QWidget *submit = driver->waitFor([&] { return shown(QStringLiteral("login-submit")); });
+    ASSERT_NE(submit, nullptr) << standin->output().toStdString();
+    auto *agreement =
+        qobject_cast<QAbstractButton *>(driver->named(QStringLiteral("auth-agreement-toggle")));
+    ASSERT_NE(agreement, nullptr);
+    if (!agreement->isChecked())
+        driver->click(agreement);
+    for (const QSize &size : kWindowSizes) {
+        resizeTo(size);
+        const QString where = QString::number(size.width()) + QLatin1Char('x') +
+                              QString::number(size.height()) + QLatin1Char(' ') + scaleName();
+        driver->click(submit);
+        ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("orvat-toast")); }), nullptr)
+            << where.toStdString();
+        const QStringList faults = layoutFaults(window.get());
+        driver->snapshot(QStringLiteral("layout_sign_in_toast_") + QString::number(size.width()) +
+                         QLatin1Char('_') + scaleName());
+        EXPECT_TRUE(faults.isEmpty())
+            << where.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
 } // namespace
