@@ -2,6 +2,7 @@
 // whose XDG and home directories are private temporary folders, so tests never
 // read or write the user's own settings, caches or keyrings, and whose network
 // never reaches the service this build is configured with.
+#include "built_in_service_guard.h"
 #include "event_drain.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Sorvane"));
     QApplication::setApplicationName(QStringLiteral("SorvaneTests"));
+
+    orvat::test::BuiltInServiceGuard::install();
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
