@@ -29,6 +29,7 @@
 #include "framework/async/virtual_clock.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_parts.h"
+#include "fuzz/support/share_card_codec.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -113,17 +114,6 @@ void checkCaptureData(const std::optional<QString> &data)
                 "a capture notice from an untrusted sender is never read");
 }
 
-ChatCacheShareCodec shareCodec()
-{
-    return {
-        [](const ImContentShare &share) { return Json(share.toJson()); },
-        [](const Json &value) -> std::shared_ptr<const ImContentShare> {
-            std::optional<ImContentShare> share = ImContentShare::tryDecode(value);
-            return share ? std::make_shared<const ImContentShare>(std::move(*share)) : nullptr;
-        },
-    };
-}
-
 void checkMapping(const QByteArray &messageJson)
 {
     const std::optional<Json> json = tryParseJson(messageJson);
@@ -141,7 +131,7 @@ void checkMapping(const QByteArray &messageJson)
         return;
     checkMentions(message->mentions, message->text, message->mentionedImUserIds);
 
-    const ChatMessageCodec codec(shareCodec());
+    const ChatMessageCodec codec(fuzz::shareCardCodec());
     const QByteArray stored = codec.encode(*message);
     ImMessagePtr read;
     try {

@@ -14,6 +14,7 @@
 #include "framework/json/json.h"
 #include "framework/json/json_reader.h"
 #include "fuzz/support/fuzz_check.h"
+#include "tests/framework/json/json_reader_walk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,48 +34,6 @@ Json scalar(JsonReader &reader)
     return std::move(*value);
 }
 
-Json walk(JsonReader &reader)
-{
-    switch (reader.peek()) {
-    case JsonReader::Kind::Object: {
-        Json object = Json::object();
-        reader.beginObject();
-        std::string key;
-        while (reader.nextMember(key))
-            object[key] = walk(reader);
-        return object;
-    }
-    case JsonReader::Kind::Array: {
-        Json array = Json::array();
-        reader.beginArray();
-        while (reader.nextElement())
-            array.push_back(walk(reader));
-        return array;
-    }
-    case JsonReader::Kind::String:
-        return toStdString(reader.readString());
-    case JsonReader::Kind::Number:
-    case JsonReader::Kind::Boolean:
-    case JsonReader::Kind::Null:
-        return scalar(reader);
-    }
-    fuzz::fail("peek answers one of its kinds");
-}
-
-// What the pull reader makes of the text: its value, or nothing when it
-// refuses with JsonFormatError.
-std::optional<Json> pulled(QByteArrayView text)
-{
-    try {
-        JsonReader reader(text);
-        Json value = walk(reader);
-        reader.finish();
-        return value;
-    } catch (const JsonFormatError &) {
-        return std::nullopt;
-    }
-}
-
 // The value with its strings as the app holds them: QString conversions drop
 // a leading U+FEFF, whichever reader the text came through.
 Json asQStrings(const Json &value)
@@ -88,18 +47,6 @@ Json asQStrings(const Json &value)
         return copy;
     }
     return value;
-}
-
-bool skippedWhole(QByteArrayView text)
-{
-    try {
-        JsonReader reader(text);
-        reader.skipValue();
-        reader.finish();
-        return true;
-    } catch (const JsonFormatError &) {
-        return false;
-    }
 }
 
 std::optional<Json> parsedWhole(const QByteArray &text)
@@ -121,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView view(chars, qsizetype(size));
 
     const std::optional<Json> whole = parsedWhole(text);
-    const std::optional<Json> pull = pulled(view);
+    const std::optional<Json> pull = test::readWholeJson(view, scalar);
     fuzz::check(whole.has_value() == pull.has_value(),
                 "the pull reader and parseJson accept the same texts");
-    fuzz::check(skippedWhole(view) == whole.has_value(),
+    fuzz::check(test::skipsWholeJson(view) == whole.has_value(),
                 "skipping a value accepts the texts parseJson accepts");
     fuzz::check(tryParseJson(text).has_value() == whole.has_value(),
                 "tryParseJson accepts the texts parseJson accepts");

@@ -25,6 +25,7 @@
 #include "framework/json/json_reader.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/rest_decoding.h"
+#include "tests/framework/json/json_reader_walk.h"
 
 #include <QSet>
 #include <cstddef>
@@ -33,33 +34,6 @@
 using namespace orvat;
 
 namespace {
-
-// Any value, read through the pull reader; the JSON harness checks that this
-// is the value parseJson reads.
-Json pulled(JsonReader &reader)
-{
-    switch (reader.peek()) {
-    case JsonReader::Kind::Object: {
-        Json object = Json::object();
-        reader.beginObject();
-        std::string key;
-        while (reader.nextMember(key))
-            object[key] = pulled(reader);
-        return object;
-    }
-    case JsonReader::Kind::Array: {
-        Json array = Json::array();
-        reader.beginArray();
-        while (reader.nextElement())
-            array.push_back(pulled(reader));
-        return array;
-    }
-    case JsonReader::Kind::String:
-        return toStdString(reader.readString());
-    default:
-        return parseJson(reader.skipValue().toByteArray());
-    }
-}
 
 // Whether some object in the text names a member twice.
 bool repeatsAMember(JsonReader &reader)
@@ -105,7 +79,8 @@ void checkEnvelope(const QByteArray &body, const std::optional<Json> &whole)
         fuzz::check(*envelope == expected, "the envelope without data is the body less data");
     }
 
-    auto read = [](JsonReader &reader) { return pulled(reader); };
+    // The JSON harness checks that this is the value parseJson reads.
+    auto read = [](JsonReader &reader) { return test::rebuildJson(reader); };
     std::optional<Json> data;
     try {
         data = readEnvelopeData(body, read);

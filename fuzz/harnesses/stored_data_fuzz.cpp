@@ -16,7 +16,6 @@
 #include "app/api/home/home_content_cache_json.h"
 #include "app/core/errors/format_exception.h"
 #include "app/models/chat_group/chat_group_creation_draft.h"
-#include "app/models/im/payload/im_content_share.h"
 #include "app/services/chat_cache/chat_cache_errors.h"
 #include "app/services/chat_cache/chat_message_codec.h"
 #include "app/services/offline/conversation_snapshot_codec.h"
@@ -24,6 +23,7 @@
 #include "app/stores/post/post_draft.h"
 #include "framework/crypto/crypto_exception.h"
 #include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/share_card_codec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,13 +78,7 @@ void checkChatCacheMessage(const std::optional<Json> &json)
 {
     if (!json)
         return;
-    const ChatMessageCodec codec({
-        [](const ImContentShare &share) { return Json(share.toJson()); },
-        [](const Json &value) -> std::shared_ptr<const ImContentShare> {
-            std::optional<ImContentShare> share = ImContentShare::tryDecode(value);
-            return share ? std::make_shared<const ImContentShare>(std::move(*share)) : nullptr;
-        },
-    });
+    const ChatMessageCodec codec(fuzz::shareCardCodec());
     const auto message = readOrRefuse<ChatCacheFormatError>(
         "the chat cache's message", [&] { return codec.decode(*json); });
     if (!message)

@@ -51,12 +51,8 @@ std::optional<qint64> signedInteger(const Json &value)
 std::optional<qint64> idField(const Json &frame)
 {
     const auto it = frame.find("id");
-    if (it == frame.end() || !(it->is_number_integer() || it->is_number_unsigned()))
-        return std::nullopt;
-    if (it->is_number_unsigned() && it->get<quint64>() > quint64(MaxRequestId))
-        return std::nullopt;
-    const qint64 id = it->get<qint64>();
-    if (id < 1 || id > MaxRequestId)
+    const std::optional<qint64> id = it == frame.end() ? std::nullopt : signedInteger(*it);
+    if (!id || *id < 1 || *id > MaxRequestId)
         return std::nullopt;
     return id;
 }

@@ -1,4 +1,5 @@
 #include "framework/json/json_reader.h"
+#include "tests/framework/json/json_reader_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -8,66 +9,15 @@ using namespace orvat;
 
 namespace {
 
-// The value at the reader, rebuilt through the reader's own calls: strings
-// and keys as it decodes them, numbers from the text it skips.
-Json rebuild(JsonReader &reader)
-{
-    switch (reader.peek()) {
-    case JsonReader::Kind::Object: {
-        Json object = Json::object();
-        reader.beginObject();
-        std::string key;
-        while (reader.nextMember(key))
-            object[key] = rebuild(reader);
-        return object;
-    }
-    case JsonReader::Kind::Array: {
-        Json array = Json::array();
-        reader.beginArray();
-        while (reader.nextElement())
-            array.push_back(rebuild(reader));
-        return array;
-    }
-    case JsonReader::Kind::String:
-        return toStdString(reader.readString());
-    default:
-        return parseJson(reader.skipValue().toByteArray());
-    }
-}
-
-std::optional<Json> readWhole(const QByteArray &text)
-{
-    try {
-        JsonReader reader(text);
-        Json value = rebuild(reader);
-        reader.finish();
-        return value;
-    } catch (const JsonFormatError &) {
-        return std::nullopt;
-    }
-}
-
-bool skipsWhole(const QByteArray &text)
-{
-    try {
-        JsonReader reader(text);
-        reader.skipValue();
-        reader.finish();
-        return true;
-    } catch (const JsonFormatError &) {
-        return false;
-    }
-}
-
 // Both ways through the reader agree with parseJson on whether the text is
 // JSON and, when it is, on its value.
 void expectAgreesWithParseJson(const QByteArray &text)
 {
     SCOPED_TRACE(text.toStdString());
     const std::optional<Json> parsed = tryParseJson(text);
-    const std::optional<Json> read = readWhole(text);
+    const std::optional<Json> read = test::readWholeJson(text);
     EXPECT_EQ(read.has_value(), parsed.has_value());
-    EXPECT_EQ(skipsWhole(text), parsed.has_value());
+    EXPECT_EQ(test::skipsWholeJson(text), parsed.has_value());
     if (read && parsed) {
         EXPECT_EQ(*read, *parsed);
     }
@@ -119,7 +69,7 @@ TEST(JsonReader, RefusesNestingPastTheLimitAsParseJsonDoes)
         expectAgreesWithParseJson(arrays);
         expectAgreesWithParseJson(objects);
     }
-    EXPECT_FALSE(skipsWhole(QByteArray(100000, '[')));
+    EXPECT_FALSE(test::skipsWholeJson(QByteArray(100000, '[')));
 }
 
 // Single-byte changes to a reply of every kind of value find the corners a
