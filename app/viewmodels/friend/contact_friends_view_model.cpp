@@ -241,8 +241,7 @@ void ContactFriendsViewModel::addMatches(const QList<FriendContactPhone> &batch,
         const FriendContactPhone contact = byRef.value(*candidate.clientRef);
         const QString name = m_read->namesByClientRef.value(contact.clientRef);
         m_matchIndex.insert(candidate.id, m_matches.size());
-        m_matches.append({candidate, contactDisplayName(name, contact.phone),
-                          contactShownName(name), maskContactPhone(contact.phone)});
+        m_matches.append({candidate, contactShownName(name), maskContactPhone(contact.phone)});
     }
 }
 
