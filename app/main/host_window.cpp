@@ -24,20 +24,10 @@ std::shared_ptr<DesktopShellNavigator> makeHostShellNavigator(Ref &ref)
 
 SharedTask<void> makeHostFirstFrame(Ref &ref)
 {
-    const HostWindow host = ref.read(hostWindowProvider);
-    if (!host.window)
-        return SharedTask<void>();
-    SharedTaskSource<void> drawn;
-    // A window without an engine view has nothing more to draw for.
-    if (!host.view || host.view->hasRenderedFirstFrame()) {
-        drawn.setDone();
-        return drawn.task();
-    }
-    // The connection keeps the source; a view that goes before it drew
-    // drops it, which ends the task too.
-    QObject::connect(host.view, &EngineView::firstFrame, host.view,
-                     [drawn]() mutable { drawn.setDone(); });
-    return drawn.task();
+    // The shell navigator already waits for the view's first frame.
+    const std::shared_ptr<DesktopShellNavigator> navigator =
+        ref.read(desktopShellNavigatorProvider);
+    return navigator ? SharedTask<void>(navigator->firstFrameDrawn()) : SharedTask<void>();
 }
 
 std::vector<Override> hostWindowWiring()

@@ -1,18 +1,16 @@
 #include "friend_candidate_tile.h"
 
-#include "app/components/common/buttons/focus_ring.h"
+#include "app/components/common/buttons/focus_ring_button.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
-#include "app/core/widgets/accessible_button.h"
 #include "app/viewmodels/friend/friend_candidate_actions.h"
 #include "framework/async/spawn.h"
 #include "friend_avatar.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,13 +28,12 @@ constexpr int kLargeSmallText = 18;
 
 // The avatar and the names of an address-book match as one button: a click,
 // Enter or Space, or the accessible press opens the profile.
-class CandidateCard : public QAbstractButton
+class CandidateCard : public FocusRingButton
 {
 public:
     explicit CandidateCard(QWidget *parent)
-        : QAbstractButton(parent)
+        : FocusRingButton(parent)
     {
-        installAccessibleButtons();
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
@@ -44,28 +41,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_ring)
+        if (!focusRingShown())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(OrvatColors::brand, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        m_ring = focusRingAfter(*event, m_ring);
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        m_ring = focusRingAfter(*event, m_ring);
-        QAbstractButton::focusOutEvent(event);
-        update();
-    }
-
-private:
-    bool m_ring = false;
 };
 
 } // namespace

@@ -4,6 +4,23 @@
 
 namespace orvat {
 
+namespace {
+
+QString labelOf(const QString &shownName, const QString &maskedPhone)
+{
+    QString label = QStringLiteral("通讯录：");
+    if (!shownName.isEmpty())
+        label += shownName + QStringLiteral(" · ");
+    return label + maskedPhone;
+}
+
+} // namespace
+
+QString ContactFriendMatch::contactLabel() const
+{
+    return labelOf(contactName, maskedPhone);
+}
+
 std::optional<QString> normalizeContactPhone(const QString &raw)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s\\-()]"));
@@ -50,11 +67,7 @@ QString contactShownName(const QString &name)
 
 QString contactDisplayName(const QString &name, const QString &phone)
 {
-    const QString shown = contactShownName(name);
-    QString label = QStringLiteral("通讯录：");
-    if (!shown.isEmpty())
-        label += shown + QStringLiteral(" · ");
-    return label + maskContactPhone(phone);
+    return labelOf(contactShownName(name), maskContactPhone(phone));
 }
 
 } // namespace orvat

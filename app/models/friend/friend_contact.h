@@ -35,9 +35,11 @@ struct FriendContactReadResult
 struct ContactFriendMatch
 {
     FriendCandidate candidate;
-    QString contactLabel; // "通讯录：" name " · " masked number
-    QString contactName;  // empty when the contact has none
+    QString contactName; // empty when the contact has none
     QString maskedPhone;
+
+    // "通讯录：", the name and " · " when there is one, then the masked number.
+    QString contactLabel() const;
 
     friend bool operator==(const ContactFriendMatch &, const ContactFriendMatch &) = default;
 };

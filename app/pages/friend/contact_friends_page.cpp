@@ -405,12 +405,9 @@ void ContactFriendsPage::rebuildResults()
     QList<ContactFriendMatch> shown;
     for (const Group &group : groups)
         shown += group.matches;
-    QList<ContactFriendMatch> current;
-    for (FriendCandidateTile *tile : std::as_const(m_tiles))
-        current.append({tile->candidate(), {}, {}, {}});
-    bool same = current.size() == shown.size();
+    bool same = m_tiles.size() == shown.size();
     for (qsizetype i = 0; same && i < shown.size(); ++i)
-        same = current.at(i).candidate == shown.at(i).candidate &&
+        same = m_tiles.at(i)->candidate() == shown.at(i).candidate &&
                m_tiles.at(i)->maskedPhoneText() == shown.at(i).maskedPhone;
     if (same)
         return;

@@ -7,16 +7,9 @@ namespace orvat {
 
 namespace {
 
-SharedTask<void> alreadyReady()
+QCoro::Task<> readyAtOnce()
 {
-    SharedTaskSource<void> source;
-    source.setDone();
-    return source.task();
-}
-
-QCoro::Task<> awaitReady(SharedTask<void> ready)
-{
-    co_await ready;
+    co_return;
 }
 
 std::optional<int> vendorCode(const QVariant &details)
@@ -64,14 +57,14 @@ QCoro::Task<bool> permissionOn(TencentCloudChatPush plugin)
 
 NativeTimPushClient::NativeTimPushClient(TencentCloudChatPush plugin)
     : m_plugin(std::move(plugin))
-    , m_ready(alreadyReady())
 {}
 
 NativeTimPushClient::~NativeTimPushClient() = default;
 
 QCoro::Task<> NativeTimPushClient::ready()
 {
-    return awaitReady(m_ready);
+    // The plug-in is reached call by call: there is nothing to set up first.
+    return readyAtOnce();
 }
 
 Stream<nlohmann::json> NativeTimPushClient::notificationTaps() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/async/shared_task.h"
 #include "tencent_cloud_chat_push.h"
 #include "tim_push_client.h"
 
@@ -31,7 +30,6 @@ private:
     TencentCloudChatPush m_plugin;
     // Synchronous and broadcast: every listener sees a tap as it happens.
     StreamController<nlohmann::json> m_taps;
-    SharedTask<void> m_ready;
     bool m_disposed = false;
 };
 

@@ -26,37 +26,20 @@ TimPushCleanup::TimPushCleanup(std::shared_ptr<TimPushClient> client)
 
 QCoro::Task<> TimPushCleanup::clean()
 {
-    if (m_running.isValid())
-        return m_running.result();
-    if (m_cleaned)
+    if (m_cleaned && !m_running.isRunning())
         return nothingLeft();
-    const quint64 run = ++m_runs;
-    SharedTask<void> running(unregister(weak_from_this(), m_client, m_generation));
-    // One that ended at once is no longer running.
-    if (!running.isDone()) {
-        m_running = running;
-        m_runningId = run;
-        const std::weak_ptr<TimPushCleanup> weak = weak_from_this();
-        running.whenDone([weak, run] {
-            if (const auto self = weak.lock())
-                self->ended(run);
-        });
-    }
-    return running.result();
+    const std::weak_ptr<TimPushCleanup> weak = weak_from_this();
+    const std::shared_ptr<TimPushClient> client = m_client;
+    const quint64 generation = m_generation;
+    return m_running.start([weak, client, generation] {
+        return unregister(weak, client, generation);
+    }).result();
 }
 
 void TimPushCleanup::renew()
 {
     ++m_generation;
     m_cleaned = false;
-}
-
-void TimPushCleanup::ended(quint64 run)
-{
-    if (m_runningId != run)
-        return;
-    m_runningId = 0;
-    m_running = SharedTask<void>();
 }
 
 QCoro::Task<> TimPushCleanup::unregister(std::weak_ptr<TimPushCleanup> weak,

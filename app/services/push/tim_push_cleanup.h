@@ -26,18 +26,15 @@ public:
     void renew();
 
     bool isCleaned() const { return m_cleaned; }
-    bool isRunning() const { return m_running.isValid(); }
+    bool isRunning() const { return m_running.isRunning(); }
     quint64 generation() const { return m_generation; }
 
 private:
     static QCoro::Task<> unregister(std::weak_ptr<TimPushCleanup> weak,
                                     std::shared_ptr<TimPushClient> client, quint64 generation);
-    void ended(quint64 run);
 
     std::shared_ptr<TimPushClient> m_client;
-    SharedTask<void> m_running;
-    quint64 m_runningId = 0;
-    quint64 m_runs = 0;
+    SingleFlight<void> m_running;
     bool m_cleaned = false;
     quint64 m_generation = 0;
 };

@@ -28,6 +28,15 @@ QList<QList<FriendContactPhone>> batchesOf(const QList<FriendContactPhone> &cont
     return batches;
 }
 
+// One ask of the service, with a proof of the purpose's consent made for it.
+QCoro::Task<QList<FriendCandidate>> matched(Ref ref, QList<FriendContactPhone> contacts,
+                                            CancellationToken token)
+{
+    const std::shared_ptr<FriendRepository> friends = ref.read(friendRepositoryProvider);
+    OrderedJson proof = ref.read(legalRuntimeProvider)->purposeProof(kPurpose, true);
+    co_return co_await friends->matchFriendContacts(std::move(contacts), std::move(proof), token);
+}
+
 } // namespace
 
 ContactFriendsViewModel::~ContactFriendsViewModel()
@@ -200,11 +209,7 @@ QCoro::Task<> ContactFriendsViewModel::matchBatches(ContactFriendsViewModel *sel
         self->publish();
         std::optional<QList<FriendCandidate>> answer;
         try {
-            const std::shared_ptr<FriendRepository> friends =
-                self->ref().read(friendRepositoryProvider);
-            OrderedJson proof =
-                self->ref().read(legalRuntimeProvider)->purposeProof(kPurpose, true);
-            answer = co_await friends->matchFriendContacts(batch, std::move(proof), run.token);
+            answer = co_await matched(self->ref(), batch, run.token);
         } catch (...) {
         }
         if (!alive || !self->isCurrent(run))
@@ -236,8 +241,7 @@ void ContactFriendsViewModel::addMatches(const QList<FriendContactPhone> &batch,
         const FriendContactPhone contact = byRef.value(*candidate.clientRef);
         const QString name = m_read->namesByClientRef.value(contact.clientRef);
         m_matchIndex.insert(candidate.id, m_matches.size());
-        m_matches.append({candidate, contactDisplayName(name, contact.phone),
-                          contactShownName(name), maskContactPhone(contact.phone)});
+        m_matches.append({candidate, contactShownName(name), maskContactPhone(contact.phone)});
     }
 }
 
@@ -263,10 +267,7 @@ QCoro::Task<> ContactFriendsViewModel::rematch(ContactFriendsViewModel *self,
 {
     QList<FriendCandidate> answer;
     try {
-        const std::shared_ptr<FriendRepository> friends =
-            self->ref().read(friendRepositoryProvider);
-        OrderedJson proof = self->ref().read(legalRuntimeProvider)->purposeProof(kPurpose, true);
-        answer = co_await friends->matchFriendContacts(contacts, std::move(proof), run.token);
+        answer = co_await matched(self->ref(), std::move(contacts), run.token);
     } catch (...) {
         co_return; // the match stays as it was
     }

@@ -166,7 +166,7 @@ TEST_F(ContactFriendsViewModelTest, NumbersGoInRunsOfAThousandCutIntoBatchesOfTw
     const ContactFriendMatch &first = state().matches.first();
     EXPECT_EQ(first.contactName, QStringLiteral("老同学"));
     EXPECT_EQ(first.maskedPhone, QStringLiteral("139****0007"));
-    EXPECT_EQ(first.contactLabel, QStringLiteral("通讯录：老同学 · 139****0007"));
+    EXPECT_EQ(first.contactLabel(), QStringLiteral("通讯录：老同学 · 139****0007"));
 
     // Only references and numbers leave the device, with the purpose's consent.
     const Json body = server.requestsTo("POST", kMatches).first().jsonBody();
@@ -183,7 +183,7 @@ TEST_F(ContactFriendsViewModelTest, NumbersGoInRunsOfAThousandCutIntoBatchesOfTw
     EXPECT_EQ(batches().at(5).first(), QStringLiteral("c1001"));
     EXPECT_EQ(state().remainingCount, 500);
     EXPECT_EQ(matchedIds(), (QList<qint64>{70, 1203}));
-    EXPECT_EQ(state().matches.last().contactLabel, QStringLiteral("通讯录：139****1203"))
+    EXPECT_EQ(state().matches.last().contactLabel(), QStringLiteral("通讯录：139****1203"))
         << "no name: only the number";
 
     run(vm().continueMatching());
@@ -236,7 +236,7 @@ TEST_F(ContactFriendsViewModelTest, TwoContactsOfOneUserMakeOneMatchFromTheFirst
     run(vm().scan());
     ASSERT_EQ(state().matches.size(), 1);
     EXPECT_EQ(state().matches.first().candidate.clientRef, QStringLiteral("c2"));
-    EXPECT_EQ(state().matches.first().contactLabel,
+    EXPECT_EQ(state().matches.first().contactLabel(),
               QStringLiteral("通讯录：阿明 138****8000 · 139****0002"));
 }
 
@@ -260,7 +260,7 @@ TEST_F(ContactFriendsViewModelTest, ARelationshipChangeAndARefreshReplaceOrDropT
     run(vm().refreshCandidate(11));
     EXPECT_EQ(batches().last(), QStringList{QStringLiteral("c1")}) << "only that contact";
     EXPECT_EQ(state().matches.first().candidate.relationshipState, QStringLiteral("friend"));
-    EXPECT_EQ(state().matches.first().contactLabel, QStringLiteral("通讯录：小李 · 139****0001"))
+    EXPECT_EQ(state().matches.first().contactLabel(), QStringLiteral("通讯录：小李 · 139****0001"))
         << "the label stays";
 
     // A failure leaves the match as it was.
