@@ -135,6 +135,41 @@ QString voiceStatusText(ImVoicePlaybackStatus status)
 
 using RowPart = ConversationMessageTimeline::RowPart;
 
+// The parts of a row that take taps of their own, in reading order.
+QList<RowPart> partsOf(const TimelineRowGeometry &g)
+{
+    QList<RowPart> parts;
+    if (!g.avatar.isNull())
+        parts << RowPart::avatar;
+    if (g.quote && g.quote->isTappable())
+        parts << RowPart::quote;
+    if (g.indicatorTappable)
+        parts << RowPart::failure;
+    if (g.footerLabel && g.footerLabel->tappable)
+        parts << RowPart::footer;
+    if (g.card)
+        parts << RowPart::card;
+    return parts;
+}
+
+// Where `part` is in its row.
+QRect partRectOf(const TimelineRowGeometry &g, RowPart part)
+{
+    switch (part) {
+    case RowPart::avatar:
+        return g.avatar;
+    case RowPart::quote:
+        return g.quoteRect;
+    case RowPart::failure:
+        return g.indicatorRect;
+    case RowPart::footer:
+        return g.footerLabelRect;
+    case RowPart::card:
+        return g.cardRect;
+    }
+    return {};
+}
+
 // A part of a message that takes a tap of its own (the avatar, the quote, a
 // failed send's notice, the read label, the link card): a button under the
 // message's row.
@@ -1814,11 +1849,10 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
     const int row = indexAt(point).row();
     if (row != m_pressRow)
         return;
-    const ImMessagePtr message = m_model->messageAt(row);
     const TimelineRowGeometry g = geometryOf(row);
     const QPoint local = point - QPoint(0, rowTop(row) - scrollOffset());
-    for (const RowPart part : rowParts(row)) {
-        if (rowPartRect(row, part).contains(point)) {
+    for (const RowPart part : partsOf(g)) {
+        if (partRectOf(g, part).contains(local)) {
             pressRowPart(row, part);
             return;
         }
@@ -1943,7 +1977,7 @@ bool ConversationMessageTimeline::rowPresses(int row) const
 
 void ConversationMessageTimeline::pressRow(int row)
 {
-    if (!rowPresses(row))
+    if (row < 0 || row >= count())
         return;
     const ImMessagePtr message = m_model->messageAt(row);
     switch (geometryOf(row).content) {
@@ -1986,41 +2020,38 @@ void ConversationMessageTimeline::requestRowActions(int row)
 
 QList<ConversationMessageTimeline::RowPart> ConversationMessageTimeline::rowParts(int row) const
 {
-    QList<RowPart> parts;
+    return row >= 0 && row < count() ? partsOf(geometryOf(row)) : QList<RowPart>();
+}
+
+std::optional<TimelineRowGeometry> ConversationMessageTimeline::partGeometry(int row,
+                                                                             RowPart part) const
+{
     if (row < 0 || row >= count())
-        return parts;
-    const TimelineRowGeometry g = geometryOf(row);
-    if (!g.avatar.isNull())
-        parts << RowPart::avatar;
-    if (g.quote && g.quote->isTappable())
-        parts << RowPart::quote;
-    if (g.indicatorTappable)
-        parts << RowPart::failure;
-    if (g.footerLabel && g.footerLabel->tappable)
-        parts << RowPart::footer;
-    if (g.card)
-        parts << RowPart::card;
-    return parts;
+        return std::nullopt;
+    TimelineRowGeometry g = geometryOf(row);
+    if (!partsOf(g).contains(part))
+        return std::nullopt;
+    return g;
 }
 
 QString ConversationMessageTimeline::rowPartName(int row, RowPart part) const
 {
-    if (!rowParts(row).contains(part))
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    if (!g)
         return {};
-    const TimelineRowGeometry g = geometryOf(row);
     switch (part) {
     case RowPart::avatar:
         return QStringLiteral("查看") + senderName(*m_model->messageAt(row)) +
                QStringLiteral("的个人资料");
     case RowPart::quote:
-        return QStringLiteral("回复的消息：") + g.quote->text();
+        return QStringLiteral("回复的消息：") + g->quote->text();
     case RowPart::failure:
-        return g.indicatorText;
+        return g->indicatorText;
     case RowPart::footer:
-        return g.footerLabel->text;
+        return g->footerLabel->text;
     case RowPart::card: {
-        const QString text = m_cards->accessibleText(*g.card);
-        return text.isEmpty() ? g.card->link.text : text;
+        const QString text = m_cards->accessibleText(*g->card);
+        return text.isEmpty() ? g->card->link.text : text;
     }
     }
     return {};
@@ -2028,36 +2059,16 @@ QString ConversationMessageTimeline::rowPartName(int row, RowPart part) const
 
 QRect ConversationMessageTimeline::rowPartRect(int row, RowPart part) const
 {
-    if (!rowParts(row).contains(part))
-        return {};
-    const TimelineRowGeometry g = geometryOf(row);
-    QRect local;
-    switch (part) {
-    case RowPart::avatar:
-        local = g.avatar;
-        break;
-    case RowPart::quote:
-        local = g.quoteRect;
-        break;
-    case RowPart::failure:
-        local = g.indicatorRect;
-        break;
-    case RowPart::footer:
-        local = g.footerLabelRect;
-        break;
-    case RowPart::card:
-        local = g.cardRect;
-        break;
-    }
-    return local.translated(0, rowTop(row) - scrollOffset());
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    return g ? partRectOf(*g, part).translated(0, rowTop(row) - scrollOffset()) : QRect();
 }
 
 void ConversationMessageTimeline::pressRowPart(int row, RowPart part)
 {
-    if (!rowParts(row).contains(part))
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    if (!g)
         return;
     const ImMessagePtr message = m_model->messageAt(row);
-    const TimelineRowGeometry g = geometryOf(row);
     switch (part) {
     case RowPart::avatar:
         emit profileRequested(message);
@@ -2069,10 +2080,10 @@ void ConversationMessageTimeline::pressRowPart(int row, RowPart part)
         emit sendFailureRequested(message);
         break;
     case RowPart::footer:
-        emit footerLabelTapped(message, g.footerLabel->key);
+        emit footerLabelTapped(message, g->footerLabel->key);
         break;
     case RowPart::card:
-        emit linkCardOpenRequested(message, g.card->link.uri);
+        emit linkCardOpenRequested(message, g->card->link.uri);
         break;
     }
 }
