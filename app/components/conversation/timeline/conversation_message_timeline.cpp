@@ -1,5 +1,6 @@
 #include "conversation_message_timeline.h"
 
+#include "app/components/common/buttons/focus_ring.h"
 #include "app/components/conversation/actions/message_delivery_indicator.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
@@ -1772,10 +1773,7 @@ bool ConversationMessageTimeline::focusNextPrevChild(bool next)
 void ConversationMessageTimeline::focusInEvent(QFocusEvent *event)
 {
     QAbstractItemView::focusInEvent(event);
-    const bool byKey = event->reason() == Qt::TabFocusReason ||
-                       event->reason() == Qt::BacktabFocusReason ||
-                       event->reason() == Qt::ShortcutFocusReason;
-    if (byKey)
+    if (focusRingChange(*event) == FocusRingChange::Show)
         m_keyRing = true;
     const int row = keyboardRow();
     if (count() > 0 && (row < 0 || !rowRect(row).intersects(viewport()->rect()))) {
