@@ -141,6 +141,8 @@ private:
     int itemRowHeight(const PagedRow &row, int width) const;
     int statusRowHeight(PagedRowKind kind, int width) const;
     QRect visibleContentRect() const;
+    // The rows that meet `area` (viewport coordinates), top to bottom.
+    std::vector<int> rowsMeeting(const QRect &area) const;
 
     void maybeLoadMore();
     void findOuterScrollArea();
