@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
-#include <QWindow>
 
 namespace orvat {
 
@@ -96,11 +95,6 @@ struct RowFacts
             return view->itemsActivate();
         return isPagedRowActionable(kind);
     }
-    QRect globalRect() const
-    {
-        const QRect local = view->rowRectInViewport(row);
-        return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::State state() const
     {
         QAccessible::State s;
@@ -179,7 +173,7 @@ public:
     QRect rect() const override
     {
         const int r = row();
-        return r >= 0 ? RowFacts{view(), r}.globalRect() : QRect();
+        return r >= 0 ? onScreen(view()->rowRectInViewport(r), view()->viewport()) : QRect();
     }
     QAccessible::Role role() const override
     {
