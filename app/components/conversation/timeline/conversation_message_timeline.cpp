@@ -242,11 +242,6 @@ public:
         : AccessiblePart(view)
         , m_row(row)
     {}
-    ~TimelineRowAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     ConversationMessageTimeline *view() const
     {
@@ -261,12 +256,10 @@ public:
         if (index < 0 || index >= parts.size())
             return nullptr;
         const RowPart part = parts.at(index);
-        if (const auto it = m_parts.constFind(int(part)); it != m_parts.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *face = new TimelinePartAccessible(view(), const_cast<TimelineRowAccessible *>(this),
-                                                m_row, part);
-        m_parts.insert(int(part), QAccessible::registerAccessibleInterface(face));
-        return face;
+        return m_parts.get(int(part), [&] {
+            return new TimelinePartAccessible(view(), const_cast<TimelineRowAccessible *>(this),
+                                              m_row, part);
+        });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -333,7 +326,7 @@ public:
 
 private:
     int m_row;
-    mutable QHash<int, QAccessible::Id> m_parts; // by part
+    mutable AccessibleParts<int> m_parts; // by part
 };
 
 class TimelineAccessible final : public QAccessibleWidget
@@ -342,7 +335,6 @@ public:
     explicit TimelineAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::List)
     {}
-    ~TimelineAccessible() override { clearRows(); }
 
     ConversationMessageTimeline *view() const
     {
@@ -359,12 +351,7 @@ public:
     {
         if (index < 0 || index >= view()->count())
             return nullptr;
-        auto it = m_rows.constFind(index);
-        if (it != m_rows.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *row = new TimelineRowAccessible(view(), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        return m_rows.get(index, [&] { return new TimelineRowAccessible(view(), index); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -385,15 +372,10 @@ public:
             return child(row);
         return QAccessibleWidget::focusChild();
     }
-    void clearRows()
-    {
-        for (QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-        m_rows.clear();
-    }
+    void clearRows() { m_rows.clear(); }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable AccessibleParts<int> m_rows;
 };
 
 QAccessibleInterface *timelineAccessibleFactory(const QString &key, QObject *object)
