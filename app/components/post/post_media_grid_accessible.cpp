@@ -5,7 +5,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QHash>
 
 namespace orvat {
 
@@ -147,7 +146,6 @@ public:
     explicit GridAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::Grouping)
     {}
-    ~GridAccessible() override { clearParts(); }
 
     PostMediaGrid *grid() const { return static_cast<PostMediaGrid *>(widget()); }
     int childCount() const override { return childCountOf(grid()); }
@@ -155,11 +153,7 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (auto it = m_parts.constFind(index); it != m_parts.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *part = new GridPartAccessible(grid(), index);
-        m_parts.insert(index, QAccessible::registerAccessibleInterface(part));
-        return part;
+        return m_parts.get(index, [&] { return new GridPartAccessible(grid(), index); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -176,15 +170,10 @@ public:
         }
         return nullptr;
     }
-    void clearParts()
-    {
-        for (QAccessible::Id id : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(id);
-        m_parts.clear();
-    }
+    void clearParts() { m_parts.clear(); }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_parts;
+    mutable AccessibleParts<int> m_parts;
 };
 
 QAccessibleInterface *gridAccessibleFactory(const QString &key, QObject *object)

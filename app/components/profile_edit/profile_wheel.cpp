@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,7 +79,6 @@ public:
     explicit WheelAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::List)
     {}
-    ~WheelAccessible() override { clearItems(); }
 
     ProfileWheel *wheel() const { return static_cast<ProfileWheel *>(widget()); }
     int childCount() const override { return int(wheel()->items().size()); }
@@ -88,11 +86,7 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (auto it = m_items.constFind(index); it != m_items.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *item = new WheelItemAccessible(wheel(), index);
-        m_items.insert(index, QAccessible::registerAccessibleInterface(item));
-        return item;
+        return m_items.get(index, [&] { return new WheelItemAccessible(wheel(), index); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -120,15 +114,10 @@ public:
             return wheel()->currentText();
         return QAccessibleWidget::text(t);
     }
-    void clearItems()
-    {
-        for (QAccessible::Id id : std::as_const(m_items))
-            QAccessible::deleteAccessibleInterface(id);
-        m_items.clear();
-    }
+    void clearItems() { m_items.clear(); }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_items;
+    mutable AccessibleParts<int> m_items;
 };
 
 QAccessibleInterface *wheelAccessibleFactory(const QString &key, QObject *object)

@@ -8,10 +8,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QPersistentModelIndex>
-#include <QWindow>
 
 namespace orvat {
 
@@ -96,11 +94,6 @@ struct RowFacts
             return view->itemsActivate();
         return isPagedRowActionable(kind);
     }
-    QRect globalRect() const
-    {
-        const QRect local = view->rowRectInViewport(row);
-        return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::State state() const
     {
         QAccessible::State s;
@@ -179,7 +172,7 @@ public:
     QRect rect() const override
     {
         const int r = row();
-        return r >= 0 ? RowFacts{view(), r}.globalRect() : QRect();
+        return r >= 0 ? onScreen(view()->rowRectInViewport(r), view()->viewport()) : QRect();
     }
     QAccessible::Role role() const override
     {
@@ -256,7 +249,6 @@ public:
     explicit PagedListAccessible(QWidget *view)
         : QAccessibleWidget(view, QAccessible::List)
     {}
-    ~PagedListAccessible() override { forgetRows({}); }
 
     OrvatPagedListView *view() const { return static_cast<OrvatPagedListView *>(widget()); }
 
@@ -320,14 +312,12 @@ public:
         if (QWidget *holder = view()->rowHolder(row))
             return QAccessible::queryAccessibleInterface(holder);
         const QString identity = identityOf(view()->pagedModel()->row(row));
-        if (const auto it = m_items.constFind(identity); it != m_items.cend())
-            return QAccessible::accessibleInterface(*it);
-        // Items of rows long gone go before the cache outgrows the view.
-        if (m_items.size() > 64)
-            const_cast<PagedListAccessible *>(this)->forgetRows(visibleIdentities());
-        auto *item = new PagedRowAccessible(view(), identity);
-        m_items.insert(identity, QAccessible::registerAccessibleInterface(item));
-        return item;
+        return m_items.get(identity, [&] {
+            // Items of rows long gone go before the cache outgrows the view.
+            if (m_items.size() > 64)
+                forgetRows(visibleIdentities());
+            return new PagedRowAccessible(view(), identity);
+        });
     }
 
     // After the rows in view changed: forgets the items of rows scrolled out
@@ -356,19 +346,12 @@ private:
         return out;
     }
 
-    void forgetRows(const QStringList &keep)
+    void forgetRows(const QStringList &keep) const
     {
-        for (auto it = m_items.begin(); it != m_items.end();) {
-            if (keep.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            QAccessible::deleteAccessibleInterface(*it);
-            it = m_items.erase(it);
-        }
+        m_items.forgetIf([&](const QString &identity) { return !keep.contains(identity); });
     }
 
-    mutable QHash<QString, QAccessible::Id> m_items;
+    mutable AccessibleParts<QString> m_items;
     QStringList m_reported;
 };
 
@@ -508,11 +491,6 @@ public:
     explicit PaintedListAccessible(QWidget *view)
         : QAccessibleWidget(view, QAccessible::List)
     {}
-    ~PaintedListAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     QAbstractItemView *view() const { return static_cast<QAbstractItemView *>(widget()); }
     QAbstractItemModel *model() const { return view()->model(); }
@@ -522,16 +500,13 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_rows.constFind(index); it != m_rows.cend()) {
-            auto *row = static_cast<PaintedRowAccessible *>(QAccessible::accessibleInterface(*it));
-            if (row && row->row() == index)
-                return row;
-            QAccessible::deleteAccessibleInterface(*it);
-            m_rows.erase(it);
-        }
-        auto *row = new PaintedRowAccessible(view(), model()->index(index, 0, view()->rootIndex()));
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        // A row's part follows its model index: one left at another row is made anew.
+        if (auto *row = static_cast<PaintedRowAccessible *>(m_rows.find(index));
+            row && row->row() == index)
+            return row;
+        m_rows.forget(index);
+        return m_rows.add(index, new PaintedRowAccessible(
+                                     view(), model()->index(index, 0, view()->rootIndex())));
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -552,7 +527,7 @@ public:
     }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable AccessibleParts<int> m_rows;
 };
 
 QAccessibleInterface *paintedListFactory(const QString &, QObject *object)

@@ -458,19 +458,28 @@ QRect OrvatPagedListView::rowRectInViewport(int row) const
     return QRect(0, r.top(), viewport()->width(), r.height());
 }
 
+std::vector<int> OrvatPagedListView::rowsMeeting(const QRect &area) const
+{
+    std::vector<int> rows;
+    if (area.isEmpty())
+        return rows;
+    const QModelIndex top = indexAt(QPoint(viewport()->width() / 2, area.top()));
+    for (int row = top.isValid() ? top.row() : 0; row < m_model->rowCount(); ++row) {
+        const QRect r = rowRectInViewport(row);
+        if (r.top() > area.bottom())
+            break;
+        if (r.intersects(area))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 std::vector<int> OrvatPagedListView::rowsInView() const
 {
     std::vector<int> rows;
-    const QRect visible = visibleContentRect();
-    if (!isVisible() || visible.isEmpty())
+    if (!isVisible())
         return rows;
-    const QModelIndex top = indexAt(QPoint(viewport()->width() / 2, visible.top()));
-    for (int row = top.isValid() ? top.row() : 0; row < m_model->rowCount(); ++row) {
-        const QRect r = rowRectInViewport(row);
-        if (r.top() > visible.bottom())
-            break;
-        if (r.isEmpty() || !r.intersects(visible))
-            continue;
+    for (const int row : rowsMeeting(visibleContentRect())) {
         const PagedRow &pagedRow = m_model->row(row);
         if (pagedRow.kind == PagedRowKind::TopInset || pagedRow.kind == PagedRowKind::BottomInset)
             continue;
@@ -626,7 +635,6 @@ void OrvatPagedListView::placeRowWidgets()
     if (m_placing)
         return;
     m_placing = true;
-    const int width = viewport()->width();
     for (const auto &[kind, holder] : {std::pair{PagedRowKind::Header, m_headerHolder},
                                        std::pair{PagedRowKind::Footer, m_footerHolder}}) {
         const int row = rowOf(kind);
@@ -638,19 +646,11 @@ void OrvatPagedListView::placeRowWidgets()
     QList<QWidget *> rebound;
     if (m_pool) {
         std::vector<PagedRowWidgetPool::Placement> placements;
-        const QRect visible = visibleContentRect();
-        if (!visible.isEmpty()) {
-            const QModelIndex top = indexAt(QPoint(width / 2, visible.top()));
-            for (int row = top.isValid() ? top.row() : 0; row < m_model->rowCount(); ++row) {
-                const QRect r = visualRect(m_model->index(row));
-                if (r.top() > visible.bottom())
-                    break;
-                const PagedRow &pagedRow = m_model->row(row);
-                if (pagedRow.kind != PagedRowKind::Item || !r.intersects(visible))
-                    continue;
-                placements.push_back({pagedRow.entry.key, pagedRow.entry.item,
-                                      QRect(0, r.top(), width, r.height())});
-            }
+        for (const int row : rowsMeeting(visibleContentRect())) {
+            const PagedRow &pagedRow = m_model->row(row);
+            if (pagedRow.kind == PagedRowKind::Item)
+                placements.push_back(
+                    {pagedRow.entry.key, pagedRow.entry.item, rowRectInViewport(row)});
         }
         rebound = m_pool->place(placements, this);
     }
@@ -659,8 +659,7 @@ void OrvatPagedListView::placeRowWidgets()
     const bool ring = m_keyboardFocus && hasFocus() && current.isValid() &&
                       m_model->row(current.row()).kind == PagedRowKind::Item;
     if (ring) {
-        const QRect r = visualRect(current);
-        m_focusFrame->setGeometry(0, r.top(), width, r.height());
+        m_focusFrame->setGeometry(rowRectInViewport(current.row()));
         m_focusFrame->show();
         m_focusFrame->raise();
     } else {

@@ -34,7 +34,7 @@ enum class PagedListPlacement { Scrolling, Embedded };
 // bottom edge does. Refreshing: the wheel turned up past the top (pull to refresh), F5, or
 // refresh(); the refresh indicator shows while a refresh runs. Keyboard: arrows, Page Up/Down, Home
 // and End move between the rows that act and scroll; Enter or Space acts on the current row.
-// Assistive technology sees the rows in view and what their widgets hold (paged_list_accessible.h).
+// Assistive technology sees the rows in view and what their widgets hold (list_accessibility.h).
 class OrvatPagedListView : public QListView
 {
     Q_OBJECT
@@ -141,6 +141,8 @@ private:
     int itemRowHeight(const PagedRow &row, int width) const;
     int statusRowHeight(PagedRowKind kind, int width) const;
     QRect visibleContentRect() const;
+    // The rows that meet `area` (viewport coordinates), top to bottom.
+    std::vector<int> rowsMeeting(const QRect &area) const;
 
     void maybeLoadMore();
     void findOuterScrollArea();

@@ -123,20 +123,24 @@ QList<QWidget *> PagedRowWidgetPool::inUse() const
     return out;
 }
 
-QWidget *PagedRowWidgetPool::widgetFor(const QString &key) const
+const PagedRowWidgetPool::Entry *PagedRowWidgetPool::shown(const QString &key) const
 {
     for (const Entry &entry : m_entries)
         if (entry.used && entry.key == key && !entry.holder->isHidden())
-            return entry.widget;
+            return &entry;
     return nullptr;
+}
+
+QWidget *PagedRowWidgetPool::widgetFor(const QString &key) const
+{
+    const Entry *entry = shown(key);
+    return entry ? entry->widget : nullptr;
 }
 
 QWidget *PagedRowWidgetPool::holderFor(const QString &key) const
 {
-    for (const Entry &entry : m_entries)
-        if (entry.used && entry.key == key && !entry.holder->isHidden())
-            return entry.holder;
-    return nullptr;
+    const Entry *entry = shown(key);
+    return entry ? entry->holder : nullptr;
 }
 
 } // namespace orvat

@@ -63,6 +63,8 @@ private:
         const void *item = nullptr;
         bool used = false;
     };
+    // The entry showing `key`, or null.
+    const Entry *shown(const QString &key) const;
 
     Create m_create;
     Bind m_bind;

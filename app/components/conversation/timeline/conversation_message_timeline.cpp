@@ -1,5 +1,6 @@
 #include "conversation_message_timeline.h"
 
+#include "app/components/common/buttons/focus_ring.h"
 #include "app/components/conversation/actions/message_delivery_indicator.h"
 #include "app/components/friend/user_display_name_scope.h"
 #include "app/constants/orvat_colors.h"
@@ -135,6 +136,41 @@ QString voiceStatusText(ImVoicePlaybackStatus status)
 
 using RowPart = ConversationMessageTimeline::RowPart;
 
+// The parts of a row that take taps of their own, in reading order.
+QList<RowPart> partsOf(const TimelineRowGeometry &g)
+{
+    QList<RowPart> parts;
+    if (!g.avatar.isNull())
+        parts << RowPart::avatar;
+    if (g.quote && g.quote->isTappable())
+        parts << RowPart::quote;
+    if (g.indicatorTappable)
+        parts << RowPart::failure;
+    if (g.footerLabel && g.footerLabel->tappable)
+        parts << RowPart::footer;
+    if (g.card)
+        parts << RowPart::card;
+    return parts;
+}
+
+// Where `part` is in its row.
+QRect partRectOf(const TimelineRowGeometry &g, RowPart part)
+{
+    switch (part) {
+    case RowPart::avatar:
+        return g.avatar;
+    case RowPart::quote:
+        return g.quoteRect;
+    case RowPart::failure:
+        return g.indicatorRect;
+    case RowPart::footer:
+        return g.footerLabelRect;
+    case RowPart::card:
+        return g.cardRect;
+    }
+    return {};
+}
+
 // A part of a message that takes a tap of its own (the avatar, the quote, a
 // failed send's notice, the read label, the link card): a button under the
 // message's row.
@@ -206,11 +242,6 @@ public:
         : AccessiblePart(view)
         , m_row(row)
     {}
-    ~TimelineRowAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     ConversationMessageTimeline *view() const
     {
@@ -225,12 +256,10 @@ public:
         if (index < 0 || index >= parts.size())
             return nullptr;
         const RowPart part = parts.at(index);
-        if (const auto it = m_parts.constFind(int(part)); it != m_parts.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *face = new TimelinePartAccessible(view(), const_cast<TimelineRowAccessible *>(this),
-                                                m_row, part);
-        m_parts.insert(int(part), QAccessible::registerAccessibleInterface(face));
-        return face;
+        return m_parts.get(int(part), [&] {
+            return new TimelinePartAccessible(view(), const_cast<TimelineRowAccessible *>(this),
+                                              m_row, part);
+        });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -297,7 +326,7 @@ public:
 
 private:
     int m_row;
-    mutable QHash<int, QAccessible::Id> m_parts; // by part
+    mutable AccessibleParts<int> m_parts; // by part
 };
 
 class TimelineAccessible final : public QAccessibleWidget
@@ -306,7 +335,6 @@ public:
     explicit TimelineAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::List)
     {}
-    ~TimelineAccessible() override { clearRows(); }
 
     ConversationMessageTimeline *view() const
     {
@@ -323,12 +351,7 @@ public:
     {
         if (index < 0 || index >= view()->count())
             return nullptr;
-        auto it = m_rows.constFind(index);
-        if (it != m_rows.cend())
-            return QAccessible::accessibleInterface(*it);
-        auto *row = new TimelineRowAccessible(view(), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        return m_rows.get(index, [&] { return new TimelineRowAccessible(view(), index); });
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
@@ -349,15 +372,10 @@ public:
             return child(row);
         return QAccessibleWidget::focusChild();
     }
-    void clearRows()
-    {
-        for (QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-        m_rows.clear();
-    }
+    void clearRows() { m_rows.clear(); }
 
 private:
-    mutable QHash<int, QAccessible::Id> m_rows;
+    mutable AccessibleParts<int> m_rows;
 };
 
 QAccessibleInterface *timelineAccessibleFactory(const QString &key, QObject *object)
@@ -1737,10 +1755,7 @@ bool ConversationMessageTimeline::focusNextPrevChild(bool next)
 void ConversationMessageTimeline::focusInEvent(QFocusEvent *event)
 {
     QAbstractItemView::focusInEvent(event);
-    const bool byKey = event->reason() == Qt::TabFocusReason ||
-                       event->reason() == Qt::BacktabFocusReason ||
-                       event->reason() == Qt::ShortcutFocusReason;
-    if (byKey)
+    if (focusRingChange(*event) == FocusRingChange::Show)
         m_keyRing = true;
     const int row = keyboardRow();
     if (count() > 0 && (row < 0 || !rowRect(row).intersects(viewport()->rect()))) {
@@ -1814,11 +1829,10 @@ void ConversationMessageTimeline::mouseReleaseEvent(QMouseEvent *event)
     const int row = indexAt(point).row();
     if (row != m_pressRow)
         return;
-    const ImMessagePtr message = m_model->messageAt(row);
     const TimelineRowGeometry g = geometryOf(row);
     const QPoint local = point - QPoint(0, rowTop(row) - scrollOffset());
-    for (const RowPart part : rowParts(row)) {
-        if (rowPartRect(row, part).contains(point)) {
+    for (const RowPart part : partsOf(g)) {
+        if (partRectOf(g, part).contains(local)) {
             pressRowPart(row, part);
             return;
         }
@@ -1943,7 +1957,7 @@ bool ConversationMessageTimeline::rowPresses(int row) const
 
 void ConversationMessageTimeline::pressRow(int row)
 {
-    if (!rowPresses(row))
+    if (row < 0 || row >= count())
         return;
     const ImMessagePtr message = m_model->messageAt(row);
     switch (geometryOf(row).content) {
@@ -1986,41 +2000,38 @@ void ConversationMessageTimeline::requestRowActions(int row)
 
 QList<ConversationMessageTimeline::RowPart> ConversationMessageTimeline::rowParts(int row) const
 {
-    QList<RowPart> parts;
+    return row >= 0 && row < count() ? partsOf(geometryOf(row)) : QList<RowPart>();
+}
+
+std::optional<TimelineRowGeometry> ConversationMessageTimeline::partGeometry(int row,
+                                                                             RowPart part) const
+{
     if (row < 0 || row >= count())
-        return parts;
-    const TimelineRowGeometry g = geometryOf(row);
-    if (!g.avatar.isNull())
-        parts << RowPart::avatar;
-    if (g.quote && g.quote->isTappable())
-        parts << RowPart::quote;
-    if (g.indicatorTappable)
-        parts << RowPart::failure;
-    if (g.footerLabel && g.footerLabel->tappable)
-        parts << RowPart::footer;
-    if (g.card)
-        parts << RowPart::card;
-    return parts;
+        return std::nullopt;
+    TimelineRowGeometry g = geometryOf(row);
+    if (!partsOf(g).contains(part))
+        return std::nullopt;
+    return g;
 }
 
 QString ConversationMessageTimeline::rowPartName(int row, RowPart part) const
 {
-    if (!rowParts(row).contains(part))
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    if (!g)
         return {};
-    const TimelineRowGeometry g = geometryOf(row);
     switch (part) {
     case RowPart::avatar:
         return QStringLiteral("查看") + senderName(*m_model->messageAt(row)) +
                QStringLiteral("的个人资料");
     case RowPart::quote:
-        return QStringLiteral("回复的消息：") + g.quote->text();
+        return QStringLiteral("回复的消息：") + g->quote->text();
     case RowPart::failure:
-        return g.indicatorText;
+        return g->indicatorText;
     case RowPart::footer:
-        return g.footerLabel->text;
+        return g->footerLabel->text;
     case RowPart::card: {
-        const QString text = m_cards->accessibleText(*g.card);
-        return text.isEmpty() ? g.card->link.text : text;
+        const QString text = m_cards->accessibleText(*g->card);
+        return text.isEmpty() ? g->card->link.text : text;
     }
     }
     return {};
@@ -2028,36 +2039,16 @@ QString ConversationMessageTimeline::rowPartName(int row, RowPart part) const
 
 QRect ConversationMessageTimeline::rowPartRect(int row, RowPart part) const
 {
-    if (!rowParts(row).contains(part))
-        return {};
-    const TimelineRowGeometry g = geometryOf(row);
-    QRect local;
-    switch (part) {
-    case RowPart::avatar:
-        local = g.avatar;
-        break;
-    case RowPart::quote:
-        local = g.quoteRect;
-        break;
-    case RowPart::failure:
-        local = g.indicatorRect;
-        break;
-    case RowPart::footer:
-        local = g.footerLabelRect;
-        break;
-    case RowPart::card:
-        local = g.cardRect;
-        break;
-    }
-    return local.translated(0, rowTop(row) - scrollOffset());
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    return g ? partRectOf(*g, part).translated(0, rowTop(row) - scrollOffset()) : QRect();
 }
 
 void ConversationMessageTimeline::pressRowPart(int row, RowPart part)
 {
-    if (!rowParts(row).contains(part))
+    const std::optional<TimelineRowGeometry> g = partGeometry(row, part);
+    if (!g)
         return;
     const ImMessagePtr message = m_model->messageAt(row);
-    const TimelineRowGeometry g = geometryOf(row);
     switch (part) {
     case RowPart::avatar:
         emit profileRequested(message);
@@ -2069,10 +2060,10 @@ void ConversationMessageTimeline::pressRowPart(int row, RowPart part)
         emit sendFailureRequested(message);
         break;
     case RowPart::footer:
-        emit footerLabelTapped(message, g.footerLabel->key);
+        emit footerLabelTapped(message, g->footerLabel->key);
         break;
     case RowPart::card:
-        emit linkCardOpenRequested(message, g.card->link.uri);
+        emit linkCardOpenRequested(message, g->card->link.uri);
         break;
     }
 }

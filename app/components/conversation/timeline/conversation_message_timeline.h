@@ -196,6 +196,8 @@ private:
     void markDirty(int row);
     void ensureLayout() const;
     TimelineRowGeometry geometryOf(int row) const;
+    // The geometry of `row` when it has `part`.
+    std::optional<TimelineRowGeometry> partGeometry(int row, RowPart part) const;
     std::shared_ptr<TimelineTextBlock> textBlock(const ImMessage &message, const QString &identity,
                                                  int width) const;
     int rowTop(int row) const;
