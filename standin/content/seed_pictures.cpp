@@ -217,16 +217,11 @@ SeedPicture addSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize si
     return {assetId, size.width(), size.height()};
 }
 
-QString addSeedThumbnail(MediaStore &media, const QString &assetId, qint64 now)
+QString addSeedThumbnail(MediaStore &media, qint64 ownerId, int seed, QSize size, qint64 now)
 {
-    const auto text = media.recipeOf(assetId);
-    const auto recipe = text ? Recipe::parse(*text) : std::nullopt;
-    const auto owner = recipe ? media.ownerOf(assetId) : std::nullopt;
-    if (!recipe || !owner)
-        return {};
-    Recipe small = *recipe;
-    small.size = recipe->size.scaled(kSeedThumbnailSide, kSeedThumbnailSide, Qt::KeepAspectRatio);
-    return media.addPainted(*owner, QStringLiteral("post_thumbnail"), QStringLiteral("image/jpeg"),
+    const Recipe small{SeedPictureKind::Photo, seed,
+                       size.scaled(kSeedThumbnailSide, kSeedThumbnailSide, Qt::KeepAspectRatio)};
+    return media.addPainted(ownerId, QStringLiteral("post_thumbnail"), QStringLiteral("image/jpeg"),
                             small.text(), now);
 }
 
