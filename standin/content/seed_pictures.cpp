@@ -1,6 +1,7 @@
 #include "seed_pictures.h"
 
-#include <QBuffer>
+#include "picture_encoding.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -177,19 +178,6 @@ void paintAvatar(QPainter &painter, QSizeF size, int seed)
     painter.drawPath(shoulders);
 }
 
-PaintedMedia encode(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "JPEG", 85))
-        return {bytes, QStringLiteral("image/jpeg")};
-    bytes.clear();
-    buffer.seek(0);
-    image.save(&buffer, "PNG");
-    return {bytes, QStringLiteral("image/png")};
-}
-
 } // namespace
 
 std::optional<PaintedMedia> paintSeedRecipe(const QString &text)
@@ -205,7 +193,7 @@ std::optional<PaintedMedia> paintSeedRecipe(const QString &text)
     else
         paintLandscape(painter, QSizeF(recipe->size), recipe->seed);
     painter.end();
-    return encode(image);
+    return encodeJpegOrPng(image, 85);
 }
 
 SeedPicture addSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
