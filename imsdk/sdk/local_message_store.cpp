@@ -112,17 +112,7 @@ bool LocalMessageStore::update(const QString &msgId, const std::function<void(Js
 QList<Json> LocalMessageStore::older(const QString &conversationId, std::optional<SortKey> before,
                                      int count) const
 {
-    QList<Json> out;
-    const auto conversation = m_byConversation.find(conversationId);
-    if (conversation == m_byConversation.end())
-        return out;
-    const auto &ordered = conversation->second;
-    auto it = before ? ordered.lower_bound(*before) : ordered.end();
-    while (it != ordered.begin() && out.size() < count) {
-        --it;
-        out.append(m_entries.at(it->second).message);
-    }
-    return out;
+    return olderDownTo(conversationId, before, count, std::nullopt);
 }
 
 QList<Json> LocalMessageStore::olderWithinReach(const QString &conversationId,
@@ -131,6 +121,13 @@ QList<Json> LocalMessageStore::olderWithinReach(const QString &conversationId,
     const auto reach = reachOf(conversationId);
     if (!reach)
         return {};
+    return olderDownTo(conversationId, before, count, reach);
+}
+
+QList<Json> LocalMessageStore::olderDownTo(const QString &conversationId,
+                                           std::optional<SortKey> before, int count,
+                                           std::optional<SortKey> floor) const
+{
     QList<Json> out;
     const auto conversation = m_byConversation.find(conversationId);
     if (conversation == m_byConversation.end())
@@ -139,7 +136,7 @@ QList<Json> LocalMessageStore::olderWithinReach(const QString &conversationId,
     auto it = before ? ordered.lower_bound(*before) : ordered.end();
     while (it != ordered.begin() && out.size() < count) {
         --it;
-        if (it->first < *reach)
+        if (floor && it->first < *floor)
             break;
         out.append(m_entries.at(it->second).message);
     }

@@ -57,6 +57,10 @@ public:
     std::optional<qint64> syncCursor;
 
 private:
+    // Newest first below `before`, at most `count`, none below `floor`.
+    QList<Json> olderDownTo(const QString &conversationId, std::optional<SortKey> before,
+                            int count, std::optional<SortKey> floor) const;
+
     struct Entry
     {
         Json message;

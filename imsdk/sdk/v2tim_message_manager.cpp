@@ -256,17 +256,40 @@ QCoro::Task<RawResult> sendOperation(SdkCore *core, V2TimSendMessageParams param
     co_return RawResult{V2TIM_SUCCESS, QString(), std::move(stored)};
 }
 
-// The service's messages of a conversation older than `lastMsgId` (the newest
-// when empty), at most `count`, newest first; kept on the device as they come.
-QCoro::Task<RawResult> cloudOlder(SdkCore *core, QString user, int conversationType, QString target,
-                                  int count, QString lastMsgId)
+// The conversation a history read is about, as the service and the device
+// name it.
+struct HistoryPlace
+{
+    int conversationType = V2TIM_C2C;
+    QString target;
+    QString conversationId;
+};
+
+HistoryPlace placeOf(const V2TimHistoryMessageParams &params)
+{
+    const bool group = !params.groupID.isEmpty();
+    const QString target = group ? params.groupID : params.userID;
+    return {group ? V2TIM_GROUP : V2TIM_C2C, target,
+            (group ? QStringLiteral("group_") : QStringLiteral("c2c_")) + target};
+}
+
+// The service's messages of the conversation older than `lastMsgId` (the
+// newest when empty), at most `count`, newest first.
+Json historyRequest(const HistoryPlace &place, int count, const QString &lastMsgId)
 {
     Json request = Json::object();
-    request["conversation_type"] = conversationType;
-    request["target"] = target.toStdString();
+    request["conversation_type"] = place.conversationType;
+    request["target"] = place.target.toStdString();
     request["count"] = count;
     if (!lastMsgId.isEmpty())
         request["last_msg_id"] = lastMsgId.toStdString();
+    return request;
+}
+
+// Asks the service for a history page on behalf of `user`; a login that
+// changed meanwhile makes the answer void.
+QCoro::Task<RawResult> askHistory(SdkCore *core, QString user, Json request)
+{
     const std::shared_ptr<bool> alive = core->aliveFlag();
     RawResult result = co_await core->request(QStringLiteral("getHistoryMessageList"), request);
     if (!*alive || core->loginUser != user)
@@ -303,39 +326,34 @@ RawResult pageResult(const QList<Json> &page)
 // then the service's, which the device keeps from then on (a message deleted
 // here stays out). A page reaching back from the device's whole stretch
 // extends that stretch; one shorter than asked for ends the history.
-QCoro::Task<RawResult> localOlder(SdkCore *core, V2TimHistoryMessageParams params, int count,
-                                  QString anchorId)
+// `before` is where the anchor sits on the device (none: it is not there, or
+// there is no anchor); `anchoredByMessage` says the caller gave the anchor as
+// a message.
+QCoro::Task<RawResult> localOlder(SdkCore *core, HistoryPlace place, int count, QString anchorId,
+                                  std::optional<LocalMessageStore::SortKey> before,
+                                  bool anchoredByMessage)
 {
-    const bool group = !params.groupID.isEmpty();
-    const QString target = group ? params.groupID : params.userID;
-    const QString conversationId =
-        (group ? QStringLiteral("group_") : QStringLiteral("c2c_")) + target;
     const QString user = core->loginUser;
-    std::optional<LocalMessageStore::SortKey> before;
-    if (!anchorId.isEmpty())
-        before = core->store(user).keyOf(anchorId);
-    if (!before && params.lastMsg)
-        before = LocalMessageStore::keyFromMessage(params.lastMsg->toJson());
+    const LocalMessageStore &held = core->store(user);
     QList<Json> page;
-    const bool heldHere = anchorId.isEmpty() || before;
-    if (heldHere) {
-        page = core->store(user).olderWithinReach(conversationId, before, count);
-        if (core->store(user).reachesBeginning(conversationId))
+    if (anchorId.isEmpty() || before) {
+        page = held.olderWithinReach(place.conversationId, before, count);
+        if (held.reachesBeginning(place.conversationId))
             co_return pageResult(page);
     }
 
     // From where the service takes over: the oldest message read here, else
     // the anchor; joined to the device's stretch when that is within it.
     QString from = page.isEmpty() ? anchorId : textOf(page.last(), mk::msgId);
-    if (from.isEmpty() && params.lastMsg)
+    if (from.isEmpty() && anchoredByMessage)
         co_return pageResult(page); // an anchor the service cannot place
-    const auto reach = core->store(user).reachOf(conversationId);
-    const auto fromKey = from.isEmpty() ? std::nullopt : core->store(user).keyOf(from);
+    const auto reach = held.reachOf(place.conversationId);
+    const auto fromKey = from.isEmpty() ? std::nullopt : held.keyOf(from);
     bool joined = from.isEmpty() || (reach && fromKey && *fromKey >= *reach);
     while (page.size() < count) {
         const int asked = count - int(page.size());
         const RawResult result =
-            co_await cloudOlder(core, user, group ? V2TIM_GROUP : V2TIM_C2C, target, asked, from);
+            co_await askHistory(core, user, historyRequest(place, asked, from));
         if (result.code != V2TIM_SUCCESS)
             co_return result;
         const QList<Json> fetched = messagesOf(result);
@@ -346,13 +364,13 @@ QCoro::Task<RawResult> localOlder(SdkCore *core, V2TimHistoryMessageParams param
         }
         if (fetched.size() < asked) {
             if (joined)
-                local.reachBeginning(conversationId);
+                local.reachBeginning(place.conversationId);
             break;
         }
         from = textOf(fetched.last(), mk::msgId);
         if (joined) {
             if (const auto key = local.keyOf(from))
-                local.extendReach(conversationId, *key);
+                local.extendReach(place.conversationId, *key);
         }
     }
     co_return pageResult(page);
@@ -366,10 +384,9 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
     if (params.count < 1)
         co_return invalid(QStringLiteral("count must be positive"));
     const int count = std::min(params.count, kMaxHistoryCount);
-    const bool group = !params.groupID.isEmpty();
-    if (group == !params.userID.isEmpty())
+    if (params.groupID.isEmpty() == params.userID.isEmpty())
         co_return invalid(QStringLiteral("exactly one of userID and groupID"));
-    const QString target = group ? params.groupID : params.userID;
+    const HistoryPlace place = placeOf(params);
     const int type = params.getType.value_or(V2TIM_GET_LOCAL_OLDER_MSG);
     const QString user = core->loginUser;
     LocalMessageStore &local = core->store(user);
@@ -377,39 +394,31 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
     if (params.lastMsg)
         anchorId = params.lastMsg->msgID().value_or(QString());
 
-    if (type == V2TIM_GET_LOCAL_OLDER_MSG && params.messageSeqList.isEmpty())
-        co_return co_await localOlder(core, std::move(params), count, anchorId);
     if (type == V2TIM_GET_LOCAL_OLDER_MSG) {
-        // Picked by sequence among what the device holds.
         std::optional<LocalMessageStore::SortKey> before;
         if (!anchorId.isEmpty())
             before = local.keyOf(anchorId);
         if (!before && params.lastMsg)
             before = LocalMessageStore::keyFromMessage(params.lastMsg->toJson());
+        if (params.messageSeqList.isEmpty())
+            co_return co_await localOlder(core, place, count, anchorId, before,
+                                          params.lastMsg.has_value());
+        // Picked by sequence among what the device holds.
         if (!before && !anchorId.isEmpty())
             co_return RawResult{ERR_MESSAGE_NOT_FOUND, QStringLiteral("anchor message not found"),
                                 Json()};
-        const QString conversationId =
-            (group ? QStringLiteral("group_") : QStringLiteral("c2c_")) + target;
-        Json list = Json::array();
+        QList<Json> picked;
         for (const Json &message :
-             local.older(conversationId, before, std::numeric_limits<int>::max())) {
+             local.older(place.conversationId, before, std::numeric_limits<int>::max())) {
             if (params.messageSeqList.contains(intOf(message, mk::seq)))
-                list.push_back(message);
+                picked.append(message);
         }
-        Json data = Json::object();
-        data["message_list"] = std::move(list);
-        co_return RawResult{V2TIM_SUCCESS, QString(), std::move(data)};
+        co_return pageResult(picked);
     }
     if (type != V2TIM_GET_CLOUD_OLDER_MSG)
         co_return invalid(QStringLiteral("unsupported get type"));
-    Json request = Json::object();
-    request["conversation_type"] = group ? V2TIM_GROUP : V2TIM_C2C;
-    request["target"] = target.toStdString();
-    request["count"] = count;
-    if (!anchorId.isEmpty())
-        request["last_msg_id"] = anchorId.toStdString();
-    else if (params.lastMsg && params.lastMsg->seq())
+    Json request = historyRequest(place, count, anchorId);
+    if (anchorId.isEmpty() && params.lastMsg && params.lastMsg->seq())
         request["last_msg_seq"] = *params.lastMsg->seq();
     if (!params.messageSeqList.isEmpty()) {
         Json seqs = Json::array();
@@ -417,10 +426,7 @@ QCoro::Task<RawResult> historyOperation(SdkCore *core, V2TimHistoryMessageParams
             seqs.push_back(seq);
         request["seq_list"] = std::move(seqs);
     }
-    const std::shared_ptr<bool> alive = core->aliveFlag();
-    RawResult result = co_await core->request(QStringLiteral("getHistoryMessageList"), request);
-    if (!*alive || core->loginUser != user)
-        co_return accountChanged();
+    RawResult result = co_await askHistory(core, user, std::move(request));
     for (const Json &message : messagesOf(result))
         core->store(user).upsert(message);
     co_return result;

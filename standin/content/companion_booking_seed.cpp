@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QTimeZone>
-#include <stdexcept>
 
 namespace orvat::standin {
 
@@ -105,12 +104,8 @@ public:
     // machine records them.
     void event(Json &b, CompanionEvent type, qint64 at, const char *description = nullptr)
     {
-        Json recorded = {{"type", companionEventType(type)}, {"created_at", at}};
-        if (description)
-            recorded["description"] = description;
-        else if (isDescribedOnly(type))
-            throw std::logic_error(std::string("an undescribed ") + companionEventType(type));
-        b["events"].push_back(recorded);
+        b["events"].push_back(companionEventRecord(
+            type, at, description ? QString::fromUtf8(description) : QString()));
         b["version"] = b["events"].size();
         b["updated_at"] = at;
     }

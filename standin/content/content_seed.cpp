@@ -13,6 +13,18 @@ namespace orvat::standin {
 namespace {
 constexpr qint64 kHour = 3600LL * 1000;
 constexpr qint64 kDay = 24 * kHour;
+
+// A post's photo in one of the seeded shapes (`seed` picks it too), with the
+// thumbnail list cells load.
+SeedPicture addPostPhoto(World &world, qint64 ownerId, int seed, qint64 now)
+{
+    const QSize size = kSeedPhotoShapes[seed % std::size(kSeedPhotoShapes)];
+    const SeedPicture photo =
+        addSeedPicture(world.media, ownerId, seed, size, SeedPictureKind::Photo, now);
+    world.content.postMedia.setThumbnail(
+        photo.assetId, addSeedThumbnail(world.media, ownerId, seed, size, now));
+    return photo;
+}
 constexpr int kPicturePool = 48;
 constexpr int kMaxPostPictures = 12;
 
@@ -229,13 +241,8 @@ void addHallWorks(World &world, const CreatorRecord &creator, int index, int cat
         post.publishedAt = now - (40 + index % 20 + k * 9) * kDay - (index * 13 % 24) * kHour;
         const int pictures = 1 + (index + k) % 3;
         for (int p = 0; p < pictures; ++p) {
-            const int pictureSeed = 2000 + index * 10 + k * 3 + p;
-            const QSize size = kSeedPhotoShapes[pictureSeed % std::size(kSeedPhotoShapes)];
-            const SeedPicture picture = addSeedPicture(world.media, creator.userId, pictureSeed,
-                                                       size, SeedPictureKind::Photo, now);
-            const QString thumbnail = addSeedThumbnail(world.media, picture.assetId, now);
-            if (!thumbnail.isEmpty())
-                world.content.postMedia.setThumbnail(picture.assetId, thumbnail);
+            const SeedPicture picture =
+                addPostPhoto(world, creator.userId, 2000 + index * 10 + k * 3 + p, now);
             post.assets.append({picture.assetId, picture.width, picture.height});
         }
         world.content.posts.add(post);
@@ -406,12 +413,7 @@ void seedContentWorld(World &world, qint64 now)
     // covers and the communities' covers.
     QList<SeedPicture> pool;
     for (int i = 0; i < kPicturePool; ++i) {
-        const QSize size = kSeedPhotoShapes[i % std::size(kSeedPhotoShapes)];
-        pool.append(
-            addSeedPicture(world.media, creatorUsers[i % 6], i, size, SeedPictureKind::Photo, now));
-        const QString thumbnail = addSeedThumbnail(world.media, pool.last().assetId, now);
-        if (!thumbnail.isEmpty())
-            content.postMedia.setThumbnail(pool.last().assetId, thumbnail);
+        pool.append(addPostPhoto(world, creatorUsers[i % 6], i, now));
     }
 
     const CreatorSeed creators[] = {

@@ -1,6 +1,7 @@
 #include "seed_pictures.h"
 
-#include <QBuffer>
+#include "picture_encoding.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -177,19 +178,6 @@ void paintAvatar(QPainter &painter, QSizeF size, int seed)
     painter.drawPath(shoulders);
 }
 
-PaintedMedia encode(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "JPEG", 85))
-        return {bytes, QStringLiteral("image/jpeg")};
-    bytes.clear();
-    buffer.seek(0);
-    image.save(&buffer, "PNG");
-    return {bytes, QStringLiteral("image/png")};
-}
-
 } // namespace
 
 std::optional<PaintedMedia> paintSeedRecipe(const QString &text)
@@ -205,7 +193,7 @@ std::optional<PaintedMedia> paintSeedRecipe(const QString &text)
     else
         paintLandscape(painter, QSizeF(recipe->size), recipe->seed);
     painter.end();
-    return encode(image);
+    return encodeJpegOrPng(image, 85);
 }
 
 SeedPicture addSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
@@ -217,16 +205,11 @@ SeedPicture addSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize si
     return {assetId, size.width(), size.height()};
 }
 
-QString addSeedThumbnail(MediaStore &media, const QString &assetId, qint64 now)
+QString addSeedThumbnail(MediaStore &media, qint64 ownerId, int seed, QSize size, qint64 now)
 {
-    const auto text = media.recipeOf(assetId);
-    const auto recipe = text ? Recipe::parse(*text) : std::nullopt;
-    const auto owner = recipe ? media.ownerOf(assetId) : std::nullopt;
-    if (!recipe || !owner)
-        return {};
-    Recipe small = *recipe;
-    small.size = recipe->size.scaled(kSeedThumbnailSide, kSeedThumbnailSide, Qt::KeepAspectRatio);
-    return media.addPainted(*owner, QStringLiteral("post_thumbnail"), QStringLiteral("image/jpeg"),
+    const Recipe small{SeedPictureKind::Photo, seed,
+                       size.scaled(kSeedThumbnailSide, kSeedThumbnailSide, Qt::KeepAspectRatio)};
+    return media.addPainted(ownerId, QStringLiteral("post_thumbnail"), QStringLiteral("image/jpeg"),
                             small.text(), now);
 }
 

@@ -40,10 +40,10 @@ struct SeedPicture
 SeedPicture addSeedPicture(MediaStore &media, qint64 ownerId, int seed, QSize size,
                            SeedPictureKind kind, qint64 now);
 
-// Stores the thumbnail of a seeded picture: the same picture with its longer
-// side kSeedThumbnailSide. Its asset id; empty when `assetId` is no seeded
-// picture.
-QString addSeedThumbnail(MediaStore &media, const QString &assetId, qint64 now);
+// Stores the thumbnail of the photo addSeedPicture stores with the same
+// owner, seed and size: the same picture with its longer side
+// kSeedThumbnailSide. Its asset id.
+QString addSeedThumbnail(MediaStore &media, qint64 ownerId, int seed, QSize size, qint64 now);
 
 // Paints a seeded picture's recipe as a JPEG (PNG where JPEG cannot be
 // written); none for any other text. The world's media store paints with it.

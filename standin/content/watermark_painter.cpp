@@ -1,6 +1,7 @@
 #include "watermark_painter.h"
 
-#include <QBuffer>
+#include "picture_encoding.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -59,15 +60,8 @@ WatermarkedCopy paintPublishedCopy(const QByteArray &source, const QString &text
         return {source, QString()};
     image = image.convertToFormat(QImage::Format_RGB32);
     drawMark(image, text);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "JPEG", 88))
-        return {bytes, QStringLiteral("image/jpeg")};
-    bytes.clear();
-    buffer.seek(0);
-    image.save(&buffer, "PNG");
-    return {bytes, QStringLiteral("image/png")};
+    PaintedMedia copy = encodeJpegOrPng(image, 88);
+    return {std::move(copy.bytes), std::move(copy.mimeType)};
 }
 
 } // namespace orvat::standin

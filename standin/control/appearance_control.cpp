@@ -1,6 +1,5 @@
 #include "appearance_control.h"
 
-#include "control_request.h"
 #include "endpoints/appearance_endpoints.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
@@ -17,7 +16,7 @@ void addControl(Router &router, EndpointContext &context, AppearanceWorld &world
 {
     router.add("PUT", QStringLiteral("/control/membership-appearance/") + QLatin1String(path),
                Access::Public, [&context, &world, change](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const QString phone = Fields(body).text("phone", 32);
                    const auto user = context.world.users.byPhone(phone);
                    if (!user)

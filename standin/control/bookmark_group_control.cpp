@@ -1,6 +1,5 @@
 #include "bookmark_group_control.h"
 
-#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -17,7 +16,7 @@ void addSwitch(Router &router, EndpointContext &context, const QString &path, co
                Switch turn)
 {
     router.add("PUT", path, Access::Public, [&context, key, turn](const RouteContext &route) {
-        const Json body = controlBody(route.request);
+        const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
         const QString phone = fields.text("phone", 32);
         const bool on = fields.flag(key);

@@ -20,7 +20,7 @@ qint64 positiveId(const Json &body, const char *key)
 
 Reply invite(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const UserRecord inviter = controlAccount(m, body, "from_phone");
     const UserRecord invitee = controlAccount(m, body, "to_phone");
     const auto group = m.world.social.groups.find(positiveId(body, "chat_group_id"));

@@ -56,7 +56,7 @@ void addContentControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("PUT", QStringLiteral("/control/content/like-projection"), Access::Public,
                [&context](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const bool pending = Fields(body).flag("pending");
                    context.world.content.likeProjectionPending = pending;
                    OrderedJson data = OrderedJson::object();

@@ -5,11 +5,6 @@
 
 namespace orvat::standin {
 
-Json controlBody(const Request &request)
-{
-    return jsonObjectBody(request);
-}
-
 UserRecord controlAccount(const EndpointContext &m, const QString &phone)
 {
     const auto user = m.world.users.byPhone(phone);

@@ -7,10 +7,6 @@ namespace orvat::standin {
 
 struct EndpointContext;
 
-// The JSON object body of a control request (the router has already refused
-// whatever a web page could have sent).
-Json controlBody(const Request &request);
-
 // The account a control request names by its phone number; 404 "没有手机号为
 // … 的账号" when there is none.
 UserRecord controlAccount(const EndpointContext &m, const QString &phone);

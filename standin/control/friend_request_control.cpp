@@ -13,7 +13,7 @@ namespace {
 
 Reply decide(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const UserRecord receiver = controlAccount(m, body, "phone");
     const UserRecord requester = controlAccount(m, body, "from_phone");
     const QString decision = Fields(body).text("decision", 16);

@@ -1,6 +1,5 @@
 #include "hall_summary_control.h"
 
-#include "control_request.h"
 #include "endpoints/hall_summary_endpoints.h"
 #include "http/json_body.h"
 #include "http/router.h"
@@ -12,7 +11,7 @@ void addHallSummaryControlRoutes(Router &router, HallSummaryAvailability &availa
 {
     router.add("PUT", QStringLiteral("/control/hall-summaries"), Access::Public,
                [&availability](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    availability.offered = Fields(body).flag("offered");
                    OrderedJson data = OrderedJson::object();
                    data["offered"] = availability.offered;

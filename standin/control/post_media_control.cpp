@@ -1,6 +1,5 @@
 #include "post_media_control.h"
 
-#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -11,7 +10,7 @@ void addPostMediaControlRoutes(Router &router, EndpointContext &context)
 {
     router.add("PUT", QStringLiteral("/control/content/post-media"), Access::Public,
                [&context](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const bool missing = Fields(body).flag("missing");
                    context.world.content.postMediaEndpointMissing = missing;
                    OrderedJson data = OrderedJson::object();

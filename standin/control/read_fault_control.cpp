@@ -1,6 +1,5 @@
 #include "read_fault_control.h"
 
-#include "control_request.h"
 #include "endpoints/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
@@ -73,7 +72,7 @@ void addReadFaultControlRoutes(Router &router, EndpointContext &, ReadFaults &fa
 {
     router.add("PUT", QStringLiteral("/control/read-faults"), Access::Public,
                [&faults](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const Fields fields(body);
                    const QString path = fields.text("path", 512);
                    if (!path.startsWith(QLatin1String("/api/")))

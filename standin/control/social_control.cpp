@@ -28,7 +28,7 @@ ChatGroupRecord group(const EndpointContext &m, const RouteContext &route)
 
 Reply sendFriendRequest(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const UserRecord from = controlAccount(m, body, "from_phone");
     const UserRecord to = controlAccount(m, body, "to_phone");
     const QString message = Fields(body).optionalText("message", 240).value_or(QString());
@@ -46,7 +46,7 @@ Reply sendFriendRequest(EndpointContext &m, const RouteContext &route)
 
 Reply endFriendshipRoute(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const UserRecord one = controlAccount(m, body, "phone");
     const UserRecord other = controlAccount(m, body, "other_phone");
     if (!endFriendship(m.world, one.id, other.id, m.now()))
@@ -56,7 +56,7 @@ Reply endFriendshipRoute(EndpointContext &m, const RouteContext &route)
 
 Reply changeGroup(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     ChatGroupRecord changed = group(m, route);
     const Fields fields(body);
     SimGroupInfoChange change;
@@ -109,7 +109,7 @@ std::optional<qint64> controlMuteUntil(const Json &body, qint64 now)
 
 Reply muteMember(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const ChatGroupRecord target = group(m, route);
     const auto user = m.world.users.byPhone(route.params.value(1));
     auto member =
@@ -125,7 +125,7 @@ Reply muteMember(EndpointContext &m, const RouteContext &route)
 
 Reply applyToJoin(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const ChatGroupRecord target = group(m, route);
     const UserRecord applicant = controlAccount(m, body, "phone");
     const auto member = m.world.social.groups.member(target.id, applicant.id);
@@ -146,7 +146,7 @@ Reply applyToJoin(EndpointContext &m, const RouteContext &route)
 // The owner removes a member, or the member leaves ("how": "left").
 Reply endMemberRoute(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const ChatGroupRecord target = group(m, route);
     const UserRecord user = controlAccount(m, body, "phone");
     const QString how = Fields(body).optionalText("how", 16).value_or(QStringLiteral("removed"));
@@ -169,7 +169,7 @@ Reply endMemberRoute(EndpointContext &m, const RouteContext &route)
 // The owner dissolves the group.
 Reply dissolveGroup(EndpointContext &m, const RouteContext &route)
 {
-    controlBody(route.request);
+    jsonObjectBody(route.request);
     ChatGroupRecord target = group(m, route);
     Database::Transaction transaction(m.world.db());
     target.status = QStringLiteral("dissolved");
@@ -186,7 +186,7 @@ Reply dissolveGroup(EndpointContext &m, const RouteContext &route)
 // How the group's IM side takes management changes from now on.
 Reply setManagementSync(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const ChatGroupRecord target = group(m, route);
     const QString mode = Fields(body).text("mode", 16);
     ManagementSync sync = ManagementSync::normal;
@@ -203,7 +203,7 @@ Reply setManagementSync(EndpointContext &m, const RouteContext &route)
 // A text from one account to another or into a group, as if typed there.
 Reply sendMessage(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
     const UserRecord from = controlAccount(m, body, "from_phone");
     const QString text = fields.text("text", 2000);
@@ -254,7 +254,7 @@ Reply sendMessage(EndpointContext &m, const RouteContext &route)
 
 Reply addNotice(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     SystemNotice notice;
     notice.userId = controlAccount(m, body, "phone").id;
     notice.type = QStringLiteral("system");

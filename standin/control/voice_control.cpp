@@ -13,7 +13,7 @@ namespace {
 
 Reply sendVoice(EndpointContext &m, const RouteContext &route)
 {
-    const Json body = controlBody(route.request);
+    const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
     const UserRecord from = controlAccount(m, body, "from_phone");
     const UserRecord to = controlAccount(m, body, "to_phone");

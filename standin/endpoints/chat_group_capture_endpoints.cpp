@@ -154,11 +154,6 @@ Reply reportCapture(EndpointContext &m, CaptureDesk &desk, const RouteContext &r
     return idempotent.answer(data, m.now());
 }
 
-Json controlBodyOf(const Request &request)
-{
-    return jsonObjectBody(request);
-}
-
 ChatGroupRecord confirmedGroup(const EndpointContext &m, const RouteContext &route)
 {
     const auto group = m.world.social.groups.find(pathId(route.params.value(0)));
@@ -171,7 +166,7 @@ ChatGroupRecord confirmedGroup(const EndpointContext &m, const RouteContext &rou
 // 200, ...]}, in order; 200 accepts. An empty list accepts everything again.
 Reply scriptCaptureOutcomes(EndpointContext &m, CaptureDesk &desk, const RouteContext &route)
 {
-    const Json body = controlBodyOf(route.request);
+    const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
     const ChatGroupRecord group = confirmedGroup(m, route);
     QList<int> statuses;
@@ -195,7 +190,7 @@ Reply scriptCaptureOutcomes(EndpointContext &m, CaptureDesk &desk, const RouteCo
 // (default "screenshot")}.
 Reply postCaptureNotice(EndpointContext &m, CaptureDesk &desk, const RouteContext &route)
 {
-    const Json body = controlBodyOf(route.request);
+    const Json body = jsonObjectBody(route.request);
     const Fields fields(body);
     const ChatGroupRecord group = confirmedGroup(m, route);
     const auto actor = m.world.users.byPhone(fields.text("phone", 32));

@@ -263,11 +263,6 @@ private:
     CommunityModeration store;
 };
 
-Json controlBody(const Request &request)
-{
-    return jsonObjectBody(request);
-}
-
 } // namespace
 
 void addCommunityModerationRoutes(Router &router, EndpointContext &context)
@@ -290,7 +285,7 @@ void addCommunityModerationControlRoutes(Router &router, EndpointContext &contex
 {
     router.add("PUT", QStringLiteral("/control/moderation/capabilities"), Access::Public,
                [&context](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const Fields fields(body);
                    const auto user = context.world.users.byPhone(fields.text("phone", 32));
                    if (!user)
@@ -307,7 +302,7 @@ void addCommunityModerationControlRoutes(Router &router, EndpointContext &contex
                });
     router.add("POST", QStringLiteral("/control/moderation/cases/{id}/decision"), Access::Public,
                [&context](const RouteContext &route) {
-                   const Json body = controlBody(route.request);
+                   const Json body = jsonObjectBody(route.request);
                    const Fields fields(body);
                    const auto found =
                        context.world.content.moderationCases.find(pathId(route.params.value(0)));

@@ -1,6 +1,7 @@
 #include "companion_events.h"
 
 #include <iterator>
+#include <stdexcept>
 
 namespace orvat::standin {
 
@@ -93,6 +94,19 @@ QString companionEventLabel(CompanionEvent event)
 {
     const char *label = entryOf(event).label;
     return label ? QString::fromUtf8(label) : QString();
+}
+
+Json companionEventRecord(CompanionEvent event, qint64 at, const QString &description)
+{
+    if (description.isEmpty() && isDescribedOnly(event))
+        throw std::logic_error(std::string("an undescribed ") + companionEventType(event) +
+                               " event");
+    Json recorded = Json::object();
+    recorded["type"] = companionEventType(event);
+    recorded["created_at"] = at;
+    if (!description.isEmpty())
+        recorded["description"] = description.toStdString();
+    return recorded;
 }
 
 } // namespace orvat::standin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/json/json.h"
+
 #include <QList>
 #include <QString>
 
@@ -63,5 +65,10 @@ inline bool isDescribedOnly(CompanionEvent event)
 {
     return companionEventLabel(event).isEmpty();
 }
+
+// The event as an order's timeline records it at `at`, with `description`
+// when one is given; throws std::logic_error for a described-only event
+// without one.
+Json companionEventRecord(CompanionEvent event, qint64 at, const QString &description = {});
 
 } // namespace orvat::standin

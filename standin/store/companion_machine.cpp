@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
-#include <stdexcept>
 
 namespace orvat::standin {
 
@@ -369,18 +368,11 @@ void CompanionMachine::lapse(Json &booking)
 void CompanionMachine::save(Json &booking, CompanionEvent event, qint64 actorId,
                             const QString &description)
 {
+    Json recorded = companionEventRecord(event, m_now, description);
     const QString label = description.isEmpty() ? companionEventLabel(event) : description;
-    if (label.isEmpty())
-        throw std::logic_error(std::string("an undescribed ") + companionEventType(event) +
-                               " event");
     booking["version"] = integerOf(booking, "version") + 1;
     booking["updated_at"] = m_now;
-    Json recorded = Json::object();
-    recorded["type"] = companionEventType(event);
-    recorded["created_at"] = m_now;
-    if (!description.isEmpty())
-        recorded["description"] = toStdString(description);
-    booking["events"].push_back(recorded);
+    booking["events"].push_back(std::move(recorded));
     m_market.save(booking);
     notifyOthers(booking, actorId,
                  QStringLiteral("《%1》%2").arg(textOf(booking, "product_title"), label));

@@ -297,8 +297,7 @@ qint64 CompanionProviderDesk::publishDemand(qint64 buyerId, int days)
     b["codes"] = Json::object();
     b["created_at"] = m_now;
     b["updated_at"] = m_now;
-    b["events"].push_back(
-        {{"type", companionEventType(CompanionEvent::Created)}, {"created_at", m_now}});
+    b["events"].push_back(companionEventRecord(CompanionEvent::Created, m_now));
     market.save(b);
     return b["id"].get<qint64>();
 }

@@ -25,24 +25,17 @@ namespace {
 constexpr int kFirstReading = 450;
 constexpr int kAfterRestart = 800;
 
-class ChatHistoryRoad : public RoadTest
+class ChatHistoryRoad : public ImRoadTest
 {
 protected:
-    void SetUp() override
+    // The fresh profile has never read a chat: its chat caches go.
+    void prepareHome() override
     {
-        RoadTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (imPort == 0)
-            GTEST_SKIP() << "this build's client has no local IM service";
-        // The fresh profile has never read a chat: its chat caches go.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         if (name.rfind("AFreshProfile", 0) == 0)
             QDir(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
                      .filePath(QStringLiteral("chat_read_v1")))
                 .removeRecursively();
-        startStandin();
-        startClient();
     }
 
     ChatScreen screen() const { return ChatScreen(window.get()); }

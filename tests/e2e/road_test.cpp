@@ -104,6 +104,7 @@ void ImRoadTest::SetUp()
         return;
     if (imPort == 0)
         GTEST_SKIP() << "this build's client has no local IM service";
+    prepareHome();
     startStandin();
     startClient();
 }

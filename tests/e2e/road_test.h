@@ -61,6 +61,8 @@ class ImRoadTest : public RoadTest
 {
 protected:
     void SetUp() override;
+    // What a road changes in its home before the stand-in and the client start.
+    virtual void prepareHome() {}
 };
 
 } // namespace orvat::e2e
