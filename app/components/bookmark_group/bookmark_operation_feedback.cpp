@@ -82,12 +82,10 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
     styleAsOutlinedCard(m_removalCard, QStringLiteral("bookmark-feedback-removal"));
     styleAsOutlinedCard(m_commandCard, QStringLiteral("bookmark-feedback-command"));
     for (QLabel *label : {m_removalText, m_text}) {
-        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFont(orvatFont(13));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
     }
-    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setFont(orvatFont(15, 600));
 
     auto *outer = new QVBoxLayout(this);
