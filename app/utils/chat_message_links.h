@@ -23,8 +23,9 @@ struct ChatMessageLink
 QList<ChatMessageLink> parseChatMessageLinks(const QString &text);
 
 // The http(s) address of a link text, or nothing when the text is not one that
-// is safe to open: control, zero-width and direction characters, backslashes,
-// user information, odd ports and malformed host names are refused.
+// is safe to open: it keeps the rule for outside links (isOutsideWebLink), and
+// control, zero-width and direction characters, backslashes and malformed host
+// names are refused too.
 std::optional<QUrl> chatWebUri(const QString &linkText);
 
 } // namespace orvat

@@ -40,7 +40,6 @@ public:
     // dismiss(), so the content decides whether it goes, as a page's leave
     // guard does for a page.
     void setDismissRequestHandler(std::function<void()> handler);
-    bool hasDismissRequestHandler() const { return bool(m_dismissRequest); }
     // The user asked the entry to go: the handler, else dismiss().
     void requestDismiss();
     // The value the entry is dismissed with; empty when it is dismissed by the

@@ -21,7 +21,6 @@ const QColor kBadgeColour(0x1E, 0x5E, 0x44);
 QLabel *makeMembershipBadgeLabel(QWidget *parent)
 {
     auto *label = new OrvatLabel(QStringLiteral("会员"), parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(OrvatTextStyles::bodySmall.withWeight(600).font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kBadgeColour);

@@ -76,7 +76,6 @@ QLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor c
                         QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(pixelSize, weight));
     QPalette palette = label->palette();

@@ -21,7 +21,6 @@ QLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style, AuthLabel
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, style.color);
     label->setPalette(p);
-    label->setTextFormat(Qt::PlainText);
     if (wrap == AuthLabelWrap::Wrap) {
         label->setWordWrap(true);
         if (style.height > 0) {

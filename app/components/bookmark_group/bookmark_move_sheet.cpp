@@ -136,7 +136,6 @@ QString countSuffix(const std::optional<qint64> &count)
 QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
 }

@@ -32,7 +32,6 @@ QLabel *plainLabel(const QString &key, QWidget *parent, int size = 13,
 {
     auto *label = new OrvatLabel(parent);
     label->setObjectName(key);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(size));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));

@@ -1,5 +1,6 @@
 #include "bookmark_operation_feedback.h"
 
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
@@ -78,22 +79,13 @@ BookmarkOperationFeedback::BookmarkOperationFeedback(ProviderContainer &containe
                           QStringLiteral("bookmark-feedback-reload"), m_commandCard))
 {
     setObjectName(QStringLiteral("bookmark-operation-feedback"));
-    const QString cardStyle =
-        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }");
-    for (QWidget *card : {m_removalCard, m_commandCard}) {
-        card->setObjectName(card == m_removalCard ? QStringLiteral("bookmark-feedback-removal")
-                                                  : QStringLiteral("bookmark-feedback-command"));
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(cardStyle.arg(card->objectName(), OrvatColors::surface.name(),
-                                          OrvatColors::outline.name()));
-    }
+    styleAsOutlinedCard(m_removalCard, QStringLiteral("bookmark-feedback-removal"));
+    styleAsOutlinedCard(m_commandCard, QStringLiteral("bookmark-feedback-command"));
     for (QLabel *label : {m_removalText, m_text}) {
-        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFont(orvatFont(13));
         label->setStyleSheet(QStringLiteral("color: %1;").arg(OrvatColors::secondaryText.name()));
     }
-    m_heading->setTextFormat(Qt::PlainText);
     m_heading->setFont(orvatFont(15, 600));
 
     auto *outer = new QVBoxLayout(this);

@@ -77,7 +77,6 @@ ChatGroupNumberRows::ChatGroupNumberRows(std::optional<QString> groupCode,
             line->setSpacing(8);
             auto *shown = new OrvatLabel(trailing);
             shown->setObjectName(QStringLiteral("chat_group_number_value"));
-            shown->setTextFormat(Qt::PlainText);
             shown->setText(shown->fontMetrics().elidedText(value, Qt::ElideRight, 180));
             shown->setToolTip(value);
             shown->setStyleSheet(

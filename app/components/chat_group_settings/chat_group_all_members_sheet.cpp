@@ -58,7 +58,6 @@ ChatGroupAllMembersRow::ChatGroupAllMembersRow(const ChatGroupMember &member, co
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
     auto *label = new OrvatLabel(this);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(OrvatTextStyles::bodyLarge.font());
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setMinimumWidth(0);

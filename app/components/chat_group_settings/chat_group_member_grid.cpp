@@ -94,7 +94,6 @@ ChatGroupMemberTile::ChatGroupMemberTile(const ChatGroupMember &member, const QS
     m_avatar->setObjectName(QStringLiteral("chat_group_member_avatar_%1").arg(member.userId));
     m_avatar->set(member.avatarUrl, name);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_name->setFont(nameFont());
     m_name->setText(ChatGroupMemberGridLayout::shortName(name));

@@ -43,7 +43,6 @@ QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new OrvatLabel(parent);
     label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

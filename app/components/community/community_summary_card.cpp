@@ -110,7 +110,6 @@ public:
         , m_maxLines(maxLines)
     {
         setFont(style.font());
-        setTextFormat(Qt::PlainText);
         // QLabel ties height-for-width to word wrap; it paints nothing itself here.
         setWordWrap(maxLines > 1);
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -28,7 +28,6 @@ constexpr int kCover = 52;
 QLabel *label(const QString &text, const OrvatTextStyle &style)
 {
     auto *l = new OrvatLabel(text);
-    l->setTextFormat(Qt::PlainText);
     l->setFont(style.font());
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, style.color);

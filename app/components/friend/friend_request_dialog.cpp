@@ -36,7 +36,6 @@ QWidget *dialogBody(const QString &shownName, const QString &avatarUrl, QPlainTe
     auto *name = new OrvatLabel(shownName, body);
     name->setObjectName(QStringLiteral("friend_request_name"));
     name->setFont(OrvatTextStyles::bodyLarge.withWeight(600).font());
-    name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     who->addWidget(name, 1);
     layout->addLayout(who);

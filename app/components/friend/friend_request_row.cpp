@@ -22,7 +22,6 @@ QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
     label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

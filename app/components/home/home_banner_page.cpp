@@ -121,7 +121,6 @@ public:
         m_previous = previous;
         m_text = current;
         m_fade = fade;
-        setAccessibleName(current);
         const QSize size = sizeFor(current).expandedTo(fade < 1.0 ? sizeFor(previous) : QSize());
         if (size != this->size())
             setFixedSize(size);
@@ -199,6 +198,7 @@ void HomeBannerPage::bind(const HomeBanner &banner, int index, int count, int cu
     m_indicator.stop();
     m_current = std::clamp(current, 0, std::max(0, count - 1));
     m_previous = m_current;
+    nameCurrent();
     applyFade(1.0);
     relayout();
 }
@@ -211,17 +211,23 @@ void HomeBannerPage::showCurrent(int current, Clock &clock)
     // A change during a change starts from what is on screen now.
     m_previous = m_fade < 0.5 ? m_previous : m_current;
     m_current = current;
+    nameCurrent();
     applyFade(0.0);
     m_indicator.start(clock, 0.0, 1.0, indicatorDuration, QEasingCurve(QEasingCurve::Linear),
                       [this](qreal fade) { applyFade(fade); });
 }
 
+void HomeBannerPage::nameCurrent()
+{
+    m_pill->setObjectName(QStringLiteral("banner-page-%1").arg(m_current));
+    m_pill->setAccessibleName(counterText());
+    setAccessibleDescription(counterText());
+}
+
 void HomeBannerPage::applyFade(qreal fade)
 {
     m_fade = fade;
-    m_pill->setObjectName(QStringLiteral("banner-page-%1").arg(m_current));
     m_pill->setTexts(counterFor(m_previous), counterText(), fade);
-    setAccessibleDescription(counterText());
     m_pill->move(width() - kPillRight - m_pill->width(), kPillTop);
     m_overlay->update();
 }

@@ -83,6 +83,9 @@ private:
 
     void relayout();
     void paintOverlay(QPainter &painter);
+    // The pill's name and the page's description follow the page in view;
+    // set once a change, not on every frame of its fade.
+    void nameCurrent();
     void applyFade(qreal fade);
     QString counterFor(int current) const;
 

@@ -44,7 +44,6 @@ constexpr int sidePadding = 16;
 QLabel *label(const QString &text, int size, int weight, const QColor &color)
 {
     auto *l = new OrvatLabel(text);
-    l->setTextFormat(Qt::PlainText);
     l->setFont(orvatFont(size, weight));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);

@@ -27,7 +27,6 @@ MineInlineNotice::MineInlineNotice(const QString &message, const QIcon &icon, co
     else
         m_icon->hide();
     m_icon->setAccessibleName(QString());
-    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(orvatFont(13, 500));
     QPalette palette = m_message->palette();

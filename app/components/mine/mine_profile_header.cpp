@@ -26,7 +26,6 @@ const OrvatTextStyle kSorvId{13, 400, OrvatColors::secondaryText};
 QLabel *styled(const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

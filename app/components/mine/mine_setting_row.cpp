@@ -134,8 +134,6 @@ MineSettingRow::MineSettingRow(const QString &title, MineSettingRowOptions optio
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_title->setTextFormat(Qt::PlainText);
-    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setWordWrap(true);
     m_title->setFont(orvatFont(dense ? 14 : 16, 500));
     m_subtitle->setFont(orvatFont(dense ? 13 : 12));

@@ -41,7 +41,6 @@ QCoro::Task<> nothing()
 QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     label->setAlignment(Qt::AlignHCenter);
     QPalette palette = label->palette();

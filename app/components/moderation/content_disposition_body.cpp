@@ -1,8 +1,8 @@
 #include "content_disposition_body.h"
 
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/diagnostics/help_feedback_opener.h"
-#include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
 #include "framework/state/provider_container.h"
@@ -53,11 +53,7 @@ ContentDispositionBody::ContentDispositionBody(ProviderContainer &container,
     , m_container(container)
     , m_case(moderationCase)
 {
-    setObjectName(QStringLiteral("content_disposition_body"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#content_disposition_body { background: %1; border: 1px solid %2;"
-                                 " border-radius: 12px; }")
-                      .arg(OrvatColors::surface.name(), OrvatColors::outline.name()));
+    styleAsOutlinedCard(this, QStringLiteral("content_disposition_body"));
 
     m_headline = orvatTextLabel(QString(), OrvatTextStyles::titleMedium, this);
     m_headline->setObjectName(QStringLiteral("content_disposition_headline"));

@@ -16,7 +16,6 @@ namespace {
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color)
 {
     auto *label = new OrvatLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
     QPalette palette = label->palette();

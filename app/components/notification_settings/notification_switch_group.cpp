@@ -15,7 +15,6 @@ namespace orvat {
 QLabel *notificationSectionLabel(const QString &text)
 {
     auto *label = new OrvatLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(13, 600));
     label->setContentsMargins(4, 0, 4, 0);

@@ -32,7 +32,6 @@ constexpr int kSheetWidth = 400;
 QLabel *textLabel(const QString &text, int size, int weight, const QColor &color)
 {
     auto *label = new OrvatLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(size, weight));
     QPalette palette = label->palette();

@@ -14,7 +14,6 @@ PostCardText::PostCardText(const OrvatTextStyle &style, int maxLines, QWidget *p
     , m_maxLines(std::max(1, maxLines))
 {
     setFont(style.font());
-    setTextFormat(Qt::PlainText);
     // QLabel ties height-for-width to word wrap; the painting is ours.
     setWordWrap(m_maxLines > 1);
     setAttribute(Qt::WA_TransparentForMouseEvents);

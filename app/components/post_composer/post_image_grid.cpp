@@ -36,7 +36,6 @@ PostImageGrid::PostImageGrid(ComposerImageQueue *queue, QWidget *parent)
     headerRow->setContentsMargins(0, 0, 0, 0);
     m_header = new OrvatLabel;
     m_header->setObjectName(QStringLiteral("post-image-count"));
-    m_header->setTextFormat(Qt::PlainText);
     m_header->setFont(orvatFont(13));
     QPalette palette = m_header->palette();
     palette.setColor(QPalette::WindowText, OrvatColors::secondaryText);

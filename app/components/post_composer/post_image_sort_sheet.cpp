@@ -266,7 +266,6 @@ public:
         row->setSpacing(4);
         label = new OrvatLabel;
         label->setFont(orvatFont(15, 500));
-        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         row->addWidget(label);
         row->addStretch(1);
@@ -327,7 +326,6 @@ PostImageSortSheet::PostImageSortSheet(QList<PostSortableImage> images, QWidget 
     header->setContentsMargins(sidePadding, 12, 8, 4);
     m_title = new OrvatLabel(QStringLiteral("图片排序"));
     m_title->setFont(orvatFont(17, 700));
-    m_title->setTextFormat(Qt::PlainText);
     header->addWidget(m_title, 1);
     m_done = new QPushButton(QStringLiteral("完成"));
     m_done->setObjectName(QStringLiteral("post-image-sort-done"));
@@ -337,7 +335,6 @@ PostImageSortSheet::PostImageSortSheet(QList<PostSortableImage> images, QWidget 
     column->addLayout(header);
     m_hint = new OrvatLabel(QStringLiteral("拖动手柄或使用箭头调整顺序"));
     m_hint->setFont(orvatFont(13));
-    m_hint->setTextFormat(Qt::PlainText);
     QPalette hintPalette = m_hint->palette();
     hintPalette.setColor(QPalette::WindowText, OrvatColors::secondaryText);
     m_hint->setPalette(hintPalette);

@@ -218,7 +218,6 @@ PostCommentComposer::PostCommentComposer(QWidget *parent)
     m_cancel->setObjectName(QStringLiteral("comment-reply-cancel"));
     m_send->setObjectName(QStringLiteral("comment-send"));
     m_bannerText->setFont(OrvatTextStyles::bodySmall.font());
-    m_bannerText->setTextFormat(Qt::PlainText);
     m_bannerText->setMinimumWidth(0);
     m_bannerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 

@@ -26,7 +26,6 @@ QLabel *textLabel(const OrvatTextStyle &style, QWidget *parent, const QString &n
     palette.setColor(QPalette::WindowText, style.color);
     label->setPalette(palette);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

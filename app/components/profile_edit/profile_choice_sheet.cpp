@@ -123,7 +123,6 @@ ProfileChoiceSheet::ProfileChoiceSheet(const QString &title, const QList<Profile
 
     auto *heading = new OrvatLabel(title, this);
     heading->setObjectName(QStringLiteral("profile-choice-sheet-title"));
-    heading->setTextFormat(Qt::PlainText);
     heading->setAlignment(Qt::AlignCenter);
     heading->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(heading);

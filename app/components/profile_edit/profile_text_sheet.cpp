@@ -65,7 +65,6 @@ public:
 
         auto *title = new OrvatLabel(m_rules.title, this);
         title->setObjectName(QStringLiteral("profile-text-sheet-title"));
-        title->setTextFormat(Qt::PlainText);
         title->setFont(OrvatTextStyles::titleMedium.font());
         column->addWidget(title);
 
@@ -90,7 +89,6 @@ public:
 
         m_counter = new OrvatLabel(this);
         m_counter->setObjectName(QStringLiteral("profile-text-sheet-counter"));
-        m_counter->setTextFormat(Qt::PlainText);
         m_counter->setAlignment(Qt::AlignRight);
         m_counter->setFont(OrvatTextStyles::bodySmall.font());
         QPalette palette = m_counter->palette();

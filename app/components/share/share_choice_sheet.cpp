@@ -239,7 +239,6 @@ ShareChoiceSheet::ShareChoiceSheet(const QString &targetType, const ShareCapabil
 
     auto *title = new OrvatLabel(shareSheetTitle(targetType), this);
     title->setObjectName(QStringLiteral("share-choice-sheet-title"));
-    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(orvatFont(17, 700));
     title->setStyleSheet(

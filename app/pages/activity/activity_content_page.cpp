@@ -6,6 +6,7 @@
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
 #include "app/components/common/image/orvat_network_image.h"
 #include "app/components/common/tabs/orvat_secondary_tab_bar.h"
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
 #include "framework/async/spawn.h"
@@ -37,7 +38,6 @@ QCoro::Task<> popPage(QPointer<QWidget> page)
 QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
@@ -115,10 +115,7 @@ QWidget *counter(ActivityIcon icon, int iconSide, const QString &count, const QS
 QWidget *sampleCard(const QString &author, const QString &text, bool video, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("activity_content_card"));
-    card->setStyleSheet(QStringLiteral("#activity_content_card { background: white; "
-                                       "border: 1px solid %1; border-radius: 12px; }")
-                            .arg(OrvatColors::outline.name()));
+    styleAsOutlinedCard(card, QStringLiteral("activity_content_card"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);

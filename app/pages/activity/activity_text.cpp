@@ -41,7 +41,6 @@ SpacedTextLabel::SpacedTextLabel(const QString &text, const OrvatTextStyle &styl
     : OrvatLabel(text, parent)
     , m_style(style)
 {
-    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setTextStyle(style);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

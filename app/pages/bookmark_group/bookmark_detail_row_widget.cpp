@@ -1,5 +1,6 @@
 #include "bookmark_detail_row_widget.h"
 
+#include "app/components/common/layout/outlined_card.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/utils/post_time_label.h"
@@ -121,7 +122,7 @@ BookmarkDetailRowWidget::BookmarkDetailRowWidget(QWidget *parent)
     m_tile = tile;
     column->addWidget(m_tile);
 
-    m_unavailableCard = noticeCard(QStringLiteral("bookmark-detail-unavailable"), this);
+    m_unavailableCard = outlinedCard(QStringLiteral("bookmark-detail-unavailable"), this);
     auto *cardColumn = new QVBoxLayout(m_unavailableCard);
     cardColumn->setContentsMargins(14, 12, 14, 12);
     QLabel *gone =

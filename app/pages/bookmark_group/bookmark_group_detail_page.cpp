@@ -7,6 +7,7 @@
 #include "app/components/bookmark_group/bookmark_move_sheet.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/paged_list/orvat_paged_list.h"
 #include "app/components/common/paged_list/row_list_source.h"
@@ -98,7 +99,7 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container, Q
     headerColumn->setSpacing(8);
     m_progress = thinProgress(QStringLiteral("bookmark-detail-loading"), header);
     headerColumn->addWidget(m_progress);
-    m_missingCard = noticeCard(QStringLiteral("bookmark-detail-missing"), header);
+    m_missingCard = outlinedCard(QStringLiteral("bookmark-detail-missing"), header);
     auto *missingColumn = new QVBoxLayout(m_missingCard);
     missingColumn->setContentsMargins(14, 12, 14, 12);
     QLabel *missing = label(QStringLiteral("bookmark-detail-missing-text"), m_missingCard);
@@ -111,7 +112,7 @@ BookmarkGroupDetailPage::BookmarkGroupDetailPage(ProviderContainer &container, Q
             [this] { spawn(leaveBookmarkPage(this, AppRoutes::bookmarkGroups), kTag); });
     missingColumn->addWidget(back, 0, Qt::AlignLeft);
     headerColumn->addWidget(m_missingCard);
-    m_errorCard = noticeCard(QStringLiteral("bookmark-detail-load-error"), header);
+    m_errorCard = outlinedCard(QStringLiteral("bookmark-detail-load-error"), header);
     auto *errorColumn = new QVBoxLayout(m_errorCard);
     errorColumn->setContentsMargins(14, 12, 14, 12);
     m_errorText = label(QStringLiteral("bookmark-detail-load-error-text"), m_errorCard);

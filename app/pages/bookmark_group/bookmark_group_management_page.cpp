@@ -7,6 +7,7 @@
 #include "app/components/bookmark_group/bookmark_name_editor.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/routes/app_routes.h"
@@ -144,7 +145,7 @@ BookmarkGroupManagementPage::BookmarkGroupManagementPage(ProviderContainer &cont
     m_progress = thinProgress(QStringLiteral("bookmark-manage-loading"), body);
     column->addWidget(m_progress);
 
-    m_errorCard = noticeCard(QStringLiteral("bookmark-manage-load-error"), body);
+    m_errorCard = outlinedCard(QStringLiteral("bookmark-manage-load-error"), body);
     auto *errorRow = new QHBoxLayout(m_errorCard);
     errorRow->setContentsMargins(14, 10, 10, 10);
     m_errorText = label(QStringLiteral("bookmark-manage-load-error-text"), m_errorCard);

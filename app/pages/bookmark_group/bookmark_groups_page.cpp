@@ -6,6 +6,7 @@
 #include "app/components/bookmark_group/bookmark_navigation_row.h"
 #include "app/components/bookmark_group/bookmark_operation_feedback.h"
 #include "app/components/common/bars/orvat_secondary_app_bar.h"
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
@@ -77,7 +78,7 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, QWidget *pa
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(10);
 
-    QWidget *header = noticeCard(QStringLiteral("bookmark-groups-header"), body);
+    QWidget *header = outlinedCard(QStringLiteral("bookmark-groups-header"), body);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 14, 16, 14);
     QLabel *custom = label(QStringLiteral("bookmark-groups-custom"), header, 16, 700);
@@ -131,7 +132,7 @@ BookmarkGroupsPage::BookmarkGroupsPage(ProviderContainer &container, QWidget *pa
     m_progress = thinProgress(QStringLiteral("bookmark-groups-loading"), body);
     column->addWidget(m_progress);
 
-    m_errorCard = noticeCard(QStringLiteral("bookmark-groups-load-error"), body);
+    m_errorCard = outlinedCard(QStringLiteral("bookmark-groups-load-error"), body);
     auto *errorColumn = new QVBoxLayout(m_errorCard);
     errorColumn->setContentsMargins(14, 12, 14, 12);
     m_errorText = label(QStringLiteral("bookmark-groups-load-error-text"), m_errorCard);

@@ -2,7 +2,6 @@
 
 #include "app/components/bookmark_group/bookmark_keyboard_back.h"
 #include "app/components/common/bars/orvat_busy_line.h"
-#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/paged_list/orvat_pull_refresh_area.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_colors.h"
@@ -44,11 +43,6 @@ QPushButton *button(const QString &text, const QString &key, const char *variant
 QProgressBar *thinProgress(const QString &key, QWidget *parent)
 {
     return orvatBusyLine(key, QStringLiteral("加载中"), parent);
-}
-
-QWidget *noticeCard(const QString &key, QWidget *parent)
-{
-    return outlinedCard(key, parent);
 }
 
 OrvatPullRefreshArea *frame(QWidget *page, ProviderContainer &container, QWidget *appBar,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/components/common/text/orvat_label.h"
+
 #include <QString>
 #include <functional>
 
@@ -20,12 +21,10 @@ namespace orvat {
 namespace bookmarkpage {
 
 OrvatLabel *label(const QString &key, QWidget *parent, int size = 14, int weight = 400,
-              bool secondary = false);
+                  bool secondary = false);
 // `variant`: "filled", "outlined" or "text", as the theme styles them.
 QPushButton *button(const QString &text, const QString &key, const char *variant, QWidget *parent);
 QProgressBar *thinProgress(const QString &key, QWidget *parent);
-// A rounded card on the page's background, for notices and errors.
-QWidget *noticeCard(const QString &key, QWidget *parent);
 
 // Lays `page` out as the overview and the management page are: `appBar` over
 // `body` in a vertical pull-to-refresh area (named `scrollKey` when given),

@@ -26,7 +26,6 @@ namespace {
 QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
     QPalette palette = label->palette();

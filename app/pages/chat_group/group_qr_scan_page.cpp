@@ -43,7 +43,6 @@ GroupQrScanPage::GroupQrScanPage(AppLifecycle *lifecycle, QWidget *parent)
     layout->addWidget(bar);
     auto *text = new OrvatLabel(unsupportedText, this);
     text->setObjectName(QStringLiteral("group-qr-scan-unsupported"));
-    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setFont(OrvatTextStyles::bodyLarge.font());
     layout->addWidget(text, 1);

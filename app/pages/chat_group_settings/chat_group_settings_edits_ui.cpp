@@ -28,7 +28,6 @@ QLabel *textLabel(const QString &text, const OrvatTextStyle &style, QWidget *par
                   QColor color = OrvatColors::text)
 {
     auto *shown = new OrvatLabel(text, parent);
-    shown->setTextFormat(Qt::PlainText);
     shown->setFont(style.font());
     QPalette palette = shown->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -64,7 +64,6 @@ GroupOwnerSelectionPage::GroupOwnerSelectionPage(ProviderContainer &container, q
     footerLayout->addWidget(m_footerButton, 0, Qt::AlignHCenter);
     m_footerText = new OrvatLabel(footer);
     m_footerText->setObjectName(QStringLiteral("group_owner_end"));
-    m_footerText->setTextFormat(Qt::PlainText);
     m_footerText->setFont(OrvatTextStyles::bodySmall.font());
     QPalette palette = m_footerText->palette();
     palette.setColor(QPalette::WindowText, OrvatTextStyles::bodySmall.color);

@@ -58,7 +58,6 @@ QCoro::Task<> awaitLoad(QCoro::Task<> load)
 QLabel *noteLabel(const QString &text, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const OrvatTextStyle style = OrvatTextStyles::bodySmall;
     label->setFont(style.font());

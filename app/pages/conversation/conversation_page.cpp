@@ -132,7 +132,6 @@ QLabel *noticeLabel(QWidget *parent, const QString &name)
     auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(OrvatTextStyles::bodySmall.font());
     label->setContentsMargins(16, 6, 16, 6);
@@ -179,7 +178,6 @@ ConversationPage::ConversationPage(ProviderContainer &container, ConversationPag
     m_subtitle = new OrvatLabel(this);
     m_subtitle->setObjectName(QStringLiteral("conversation-subtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
-    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(OrvatTextStyles::labelSmall.font());
     m_subtitle->hide();
     layout->addWidget(m_subtitle);
@@ -320,7 +318,6 @@ void ConversationPage::buildBody()
         m_errorText = new OrvatLabel(m_errorView);
         m_errorText->setObjectName(QStringLiteral("conversation-error"));
         m_errorText->setWordWrap(true);
-        m_errorText->setTextFormat(Qt::PlainText);
         m_errorText->setAlignment(Qt::AlignCenter);
         m_errorText->setFont(OrvatTextStyles::bodyMedium.font());
         box->addWidget(m_errorText);

@@ -56,7 +56,6 @@ public:
         column->setSpacing(10);
         column->addWidget(m_avatar, 0, Qt::AlignHCenter);
         m_name->setObjectName(QStringLiteral("c2c_chat_settings_name"));
-        m_name->setTextFormat(Qt::PlainText);
         m_name->setAlignment(Qt::AlignCenter);
         m_name->setFont(OrvatTextStyles::titleMedium.font());
         m_name->setAttribute(Qt::WA_TransparentForMouseEvents);

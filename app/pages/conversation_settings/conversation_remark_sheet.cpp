@@ -29,7 +29,6 @@ QWidget *remarkEditor(QWidget *sheet, OrvatTextController *controller, const QSt
     column->setSpacing(12);
 
     auto *title = new OrvatLabel(QStringLiteral("修改") + noun + QStringLiteral("备注"), content);
-    title->setTextFormat(Qt::PlainText);
     title->setFont(OrvatTextStyles::titleMedium.font());
     column->addWidget(title);
 
@@ -42,7 +41,6 @@ QWidget *remarkEditor(QWidget *sheet, OrvatTextController *controller, const QSt
     column->addWidget(field);
 
     auto *hint = new OrvatLabel(description, content);
-    hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     hint->setFont(OrvatTextStyles::bodySmall.font());
     QPalette palette = hint->palette();

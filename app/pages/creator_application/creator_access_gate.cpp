@@ -46,7 +46,6 @@ protected:
 QLabel *centredLabel(const QString &text, const OrvatTextStyle &style)
 {
     auto *label = new OrvatLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(style.font());

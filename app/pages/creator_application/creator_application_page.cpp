@@ -44,7 +44,6 @@ constexpr int kThumb = 72;
 QLabel *label(const QString &text, const OrvatTextStyle &style)
 {
     auto *l = new OrvatLabel(text);
-    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     l->setFont(style.font());
     QPalette palette = l->palette();

@@ -84,7 +84,6 @@ CreatorCommentsPage::CreatorCommentsPage(ProviderContainer &container, ManagedCo
         QStringLiteral("当前暂不支持新增隐藏操作，已有案件可继续提交平台审核。"), this);
     m_notice->setObjectName(QStringLiteral("creator-comments-hiding-notice"));
     m_notice->setWordWrap(true);
-    m_notice->setTextFormat(Qt::PlainText);
     m_notice->setFont(OrvatTextStyles::bodySmall.font());
     m_notice->setStyleSheet(
         QStringLiteral("QLabel { background: %1; color: %2; padding: 8px 16px; }")

@@ -62,7 +62,6 @@ CreatorContentManagementPage::CreatorContentManagementPage(ProviderContainer &co
 
     m_scope = new OrvatLabel(scopeText(creatorId, creatorName), this);
     m_scope->setObjectName(QStringLiteral("creator-content-scope"));
-    m_scope->setTextFormat(Qt::PlainText);
     m_scope->setWordWrap(true);
     m_scope->setFont(OrvatTextStyles::bodySmall.font());
     m_scope->setContentsMargins(16, 10, 16, 6);

@@ -30,7 +30,6 @@ QLabel *plainLabel(const OrvatTextStyle &style, const char *name, QWidget *paren
 {
     auto *label = new OrvatLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();

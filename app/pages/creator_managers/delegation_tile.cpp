@@ -40,7 +40,6 @@ DelegationTile::DelegationTile(const CreatorManagerDelegation &delegation, Side 
     m_name = new OrvatLabel(shown, this);
     m_name->setObjectName(QStringLiteral("creator-manager-name"));
     m_name->setFont(orvatFont(15, 600));
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_name, 1);
     m_badge = new OrvatLabel(

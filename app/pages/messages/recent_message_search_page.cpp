@@ -113,7 +113,6 @@ RecentMessageSearchPage::RecentMessageSearchPage(ProviderContainer &container,
     m_heading->setObjectName(QStringLiteral("message-search-heading"));
     m_heading->setFont(orvatFont(13));
     m_heading->setContentsMargins(16, 0, 16, 6);
-    m_heading->setTextFormat(Qt::PlainText);
     {
         QPalette palette = m_heading->palette();
         palette.setColor(QPalette::WindowText, OrvatColors::secondaryText);

@@ -177,7 +177,6 @@ HelpFaqTile::HelpFaqTile(const HelpFaqEntry &entry, QWidget *parent)
     setObjectName(QStringLiteral("help-faq-tile"));
     m_answer->setObjectName(QStringLiteral("help-faq-answer"));
     m_answer->setWordWrap(true);
-    m_answer->setTextFormat(Qt::PlainText);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_answer->setFont(answerStyle.font());
     QPalette p = m_answer->palette();

@@ -37,7 +37,6 @@ protected:
 QLabel *centred(const OrvatTextStyle &style)
 {
     auto *label = new OrvatLabel;
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(style.font());

@@ -51,7 +51,6 @@ MineInitialHeader::MineInitialHeader(const std::optional<OVUser> &cached, QWidge
     const QString avatar = cached && cached->avatarUrl() ? *cached->avatarUrl() : QString();
     m_avatar->set(avatar, nickname);
     m_nickname->setObjectName(QStringLiteral("mine-nickname"));
-    m_nickname->setTextFormat(Qt::PlainText);
     m_nickname->setText(nickname);
     m_nickname->setFont(orvatFont(20, 700));
 

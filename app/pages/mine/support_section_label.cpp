@@ -8,7 +8,6 @@ SupportSectionLabel::SupportSectionLabel(const QString &text, QWidget *parent)
     : OrvatLabel(text, parent)
 {
     setObjectName(QStringLiteral("support_section_label"));
-    setTextFormat(Qt::PlainText);
     setFont(OrvatTextStyles::titleMedium.font());
     QPalette p = palette();
     p.setColor(QPalette::WindowText, OrvatColors::text);

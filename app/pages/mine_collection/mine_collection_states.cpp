@@ -46,7 +46,6 @@ private:
 QLabel *centredLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new OrvatLabel(parent);
-    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(font);
@@ -61,7 +60,6 @@ QLabel *centredLabel(const QFont &font, const QColor &color, QWidget *parent)
 MinePill::MinePill(const QString &text, QWidget *parent)
     : OrvatLabel(text, parent)
 {
-    setTextFormat(Qt::PlainText);
     setFont(orvatFont(11, 600));
     setAlignment(Qt::AlignCenter);
 }
@@ -87,7 +85,6 @@ void MinePill::paintEvent(QPaintEvent *)
 MineSectionLabel::MineSectionLabel(const QString &text, QWidget *parent)
     : OrvatLabel(text, parent)
 {
-    setTextFormat(Qt::PlainText);
     setFont(orvatFont(15, 700));
     setContentsMargins(4, 8, 4, 4);
 }

@@ -28,7 +28,6 @@ namespace {
 QLabel *plainLabel(const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new OrvatLabel(parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -60,7 +60,6 @@ MyReportsRowWidget::MyReportsRowWidget(QWidget *parent)
     QPalette palette = m_error->palette();
     palette.setColor(QPalette::WindowText, errorStyle.color);
     m_error->setPalette(palette);
-    m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignHCenter);
     errorColumn->addWidget(m_error);

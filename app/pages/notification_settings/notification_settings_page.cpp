@@ -51,7 +51,6 @@ struct SwitchItem
 QLabel *description(const QString &text)
 {
     auto *label = new OrvatLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(orvatFont(13));
     label->setContentsMargins(4, 0, 4, 0);

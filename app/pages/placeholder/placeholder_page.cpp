@@ -60,7 +60,6 @@ PlaceholderPage::PlaceholderPage(const QString &title, Kind kind, QList<Link> li
     body->addStretch(1);
     auto *heading = new OrvatLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholder-title"));
-    heading->setTextFormat(Qt::PlainText); // titles may come from a link
     heading->setAlignment(Qt::AlignCenter);
     heading->setFont(OrvatTextStyles::titleLarge.font());
     body->addWidget(heading);

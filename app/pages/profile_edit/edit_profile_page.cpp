@@ -74,7 +74,6 @@ QWidget *failedView(const std::function<void()> &retry)
     column->setSpacing(12);
     column->addStretch(1);
     auto *message = new OrvatLabel(QStringLiteral("数据加载失败"), view);
-    message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setFont(OrvatTextStyles::bodyLarge.font());
     column->addWidget(message);

@@ -36,7 +36,6 @@ QLabel *textLabel(QWidget *parent, const OrvatTextStyle &style, const QString &n
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
     label->setPalette(palette);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

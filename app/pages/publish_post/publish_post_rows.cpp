@@ -17,7 +17,6 @@ namespace {
 QLabel *styled(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);

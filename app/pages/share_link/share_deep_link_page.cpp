@@ -92,7 +92,6 @@ ShareDeepLinkPage::ShareDeepLinkPage(ProviderContainer &container, QString share
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, style.color);
     m_message->setPalette(palette);
-    m_message->setTextFormat(Qt::PlainText);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setAccessibleName(m_message->text());
     m_retry = new QPushButton(QStringLiteral("重试"), m_failure);

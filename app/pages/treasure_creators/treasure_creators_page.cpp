@@ -247,7 +247,6 @@ private:
 QLabel *plainLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(style.font());
     setTextColour(label, style.color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -2,7 +2,6 @@
 
 #include "app/core/platform/platform_providers.h"
 #include "app/utils/chat_message_links.h"
-#include "framework/net/outside_link.h"
 #include "framework/plugins/url_launcher.h"
 
 namespace orvat {
@@ -26,7 +25,7 @@ QCoro::Task<ChatLinkOpenResult> openThrough(std::shared_ptr<Clock> clock,
 {
     Q_UNUSED(clock);
     const auto address = chatWebUri(link);
-    if (!address || !isOutsideWebLink(*address))
+    if (!address)
         co_return ChatLinkOpenResult::invalid;
     // Stays `ignored` unless the guard lets the launch run.
     auto result = std::make_shared<ChatLinkOpenResult>(ChatLinkOpenResult::ignored);

@@ -44,7 +44,6 @@ OrvatSecondaryAppBar::OrvatSecondaryAppBar(const QString &title, QWidget *parent
     QPalette labelPalette = m_titleLabel->palette();
     labelPalette.setColor(QPalette::WindowText, titleStyle.color);
     m_titleLabel->setPalette(labelPalette);
-    m_titleLabel->setTextFormat(Qt::PlainText);
 
     setTitle(title);
 }

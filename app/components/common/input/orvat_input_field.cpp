@@ -35,7 +35,6 @@ QLabel *makeLabel(const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(parent);
     label->setFont(style.font());
-    label->setTextFormat(Qt::PlainText);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, style.color);
     label->setPalette(p);

@@ -9,12 +9,17 @@ namespace orvat {
 QWidget *outlinedCard(const QString &key, QWidget *parent)
 {
     auto *card = new QWidget(parent);
-    card->setObjectName(key);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(key, OrvatColors::surface.name(), OrvatColors::outline.name()));
+    styleAsOutlinedCard(card, key);
     return card;
+}
+
+void styleAsOutlinedCard(QWidget *widget, const QString &key)
+{
+    widget->setObjectName(key);
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; "
+                                         "border-radius: 12px; }")
+                              .arg(key, OrvatColors::surface.name(), OrvatColors::outline.name()));
 }
 
 } // namespace orvat

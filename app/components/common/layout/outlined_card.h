@@ -11,4 +11,8 @@ namespace orvat {
 // sheet is scoped to so children keep their own looks.
 QWidget *outlinedCard(const QString &key, QWidget *parent);
 
+// Gives `widget` the outlined card's look, for a widget of another class
+// (a frame, a component) that is itself the card.
+void styleAsOutlinedCard(QWidget *widget, const QString &key);
+
 } // namespace orvat

@@ -51,7 +51,6 @@ QLabel *centredLabel(const QString &text, const OrvatTextStyle &style, const QSt
                            .arg(escaped));
         label->setAccessibleName(text);
     } else {
-        label->setTextFormat(Qt::PlainText);
         label->setText(text);
     }
     label->setWordWrap(true);

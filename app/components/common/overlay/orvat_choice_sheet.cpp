@@ -160,7 +160,6 @@ public:
         if (!title.isEmpty()) {
             auto *label = new OrvatLabel(title, this);
             label->setObjectName(QStringLiteral("orvat-choice-sheet-title"));
-            label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignCenter);
             label->setWordWrap(true);
             label->setFont(orvatFont(17, 700));

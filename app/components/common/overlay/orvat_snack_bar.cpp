@@ -126,7 +126,6 @@ OrvatSnackBar::OrvatSnackBar(const QString &message, std::chrono::milliseconds d
     setAccessibleName(message);
 
     m_label->setObjectName(QStringLiteral("orvat-snack-bar-text"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setFont(orvatFont(textPixelSize, 400));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);

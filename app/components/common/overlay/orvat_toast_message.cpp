@@ -132,7 +132,6 @@ OrvatToastMessage::OrvatToastMessage(const QString &message, OrvatToastType type
     setAccessibleName(message);
 
     m_label->setObjectName(QStringLiteral("orvat-toast-text"));
-    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setFont(orvatFont(textPixelSize, 500));

@@ -29,7 +29,6 @@ OrvatListStatus::OrvatListStatus(const QString &textName, const QString &retryNa
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, style.color);
     m_text->setPalette(palette);
-    m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_text);

@@ -9,7 +9,6 @@ namespace orvat {
 QLabel *orvatTextLabel(const QString &text, const OrvatTextStyle &style, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());
     QPalette palette = label->palette();

@@ -108,9 +108,7 @@ ComposerAttachmentPreview::ComposerAttachmentPreview(QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = new OrvatLabel(this);
-    m_name->setTextFormat(Qt::PlainText);
     m_size = new OrvatLabel(this);
-    m_size->setTextFormat(Qt::PlainText);
     QPalette secondary = m_size->palette();
     secondary.setColor(QPalette::WindowText, OrvatColors::secondaryText);
     m_size->setPalette(secondary);

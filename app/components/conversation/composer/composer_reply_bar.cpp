@@ -31,8 +31,6 @@ ComposerReplyBar::ComposerReplyBar(QWidget *parent)
     QPalette secondary = m_preview->palette();
     secondary.setColor(QPalette::WindowText, OrvatColors::secondaryText);
     m_preview->setPalette(secondary);
-    m_title->setTextFormat(Qt::PlainText);
-    m_preview->setTextFormat(Qt::PlainText);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     row->addLayout(texts, 1);

@@ -137,7 +137,6 @@ void ConversationMentionPanel::rebuildRows()
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(avatar);
         auto *label = new OrvatLabel(name, row);
-        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

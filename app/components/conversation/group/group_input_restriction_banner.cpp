@@ -10,7 +10,6 @@ GroupInputRestrictionBanner::GroupInputRestrictionBanner(QWidget *parent)
 {
     setObjectName(QStringLiteral("im_group_input_restriction"));
     setWordWrap(true);
-    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setFont(OrvatTextStyles::bodySmall.font());
     setContentsMargins(16, 8, 16, 8);

@@ -88,7 +88,6 @@ GroupNoticeBanner::GroupNoticeBanner(QWidget *parent)
     row->addWidget(m_icon, 0, Qt::AlignTop);
     m_text = new OrvatLabel(this);
     m_text->setObjectName(QStringLiteral("im_group_notice_text"));
-    m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(OrvatTextStyles::bodySmall.font());
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_text->setMinimumWidth(0);

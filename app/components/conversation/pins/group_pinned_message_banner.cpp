@@ -23,7 +23,6 @@ QLabel *tailLabel(QWidget *parent, const QString &name)
 {
     auto *label = new OrvatLabel(parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setFont(orvatFont(12, 500));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                              .arg(OrvatColors::secondaryText.name()));

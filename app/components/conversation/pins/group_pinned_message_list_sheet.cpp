@@ -227,7 +227,6 @@ GroupPinnedMessageListSheet::GroupPinnedMessageListSheet(
     auto *head = new QHBoxLayout;
     head->setContentsMargins(kSideInset, 4, 12, 8);
     m_header->setObjectName(QStringLiteral("im_group_message_pin_list_header"));
-    m_header->setTextFormat(Qt::PlainText);
     m_header->setText(QStringLiteral("置顶消息 (%1)").arg(entries.size()));
     m_header->setAccessibleName(m_header->text());
     m_header->setFont(orvatFont(17, 700));

@@ -45,7 +45,6 @@ QLabel *smallLabel(const QString &text, const QColor &color, const QString &name
 {
     auto *label = new OrvatLabel(text);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPixelSize(12);

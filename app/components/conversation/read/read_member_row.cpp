@@ -27,7 +27,6 @@ ReadMemberRow::ReadMemberRow(const ImGroupReadMember &member, const QString &sho
     avatar->set(member.avatarUrl, shownName);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(avatar);
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setAccessibleName(shownName);
     QFont font = m_name->font();
     font.setPixelSize(15);

@@ -1,5 +1,6 @@
 #include "companion_benefit_widgets.h"
 
+#include "app/components/common/layout/outlined_card.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/components/common/text/orvat_text_label.h"
 #include "app/components/companion/companion_button_look.h"
@@ -457,13 +458,7 @@ QWidget *companionBenefitLink(const QString &title, std::function<void()> action
 {
     MineSettingRowOptions options;
     options.onTap = std::move(action);
-    auto *frame = new QWidget;
-    frame->setObjectName(QStringLiteral("companion_benefit_link"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#companion_benefit_link { background: %1; border: 1px solid %2; "
-                       "border-radius: 12px; }")
-            .arg(OrvatColors::surface.name(), OrvatColors::outline.name()));
+    QWidget *frame = outlinedCard(QStringLiteral("companion_benefit_link"), nullptr);
     auto *line = new QVBoxLayout(frame);
     line->setContentsMargins(1, 1, 1, 1);
     line->addWidget(new MineSettingRow(title, options));

@@ -252,6 +252,18 @@ protected:
         finishTransitions();
         return showing && showing->done();
     }
+    // The editor asks before a changed name is lost; "继续编辑" keeps it open
+    // with the name as it was typed.
+    void keepEditingWhenAsked(BookmarkNameEditor *editor)
+    {
+        advance(300ms);
+        ASSERT_TRUE(dialog());
+        EXPECT_EQ(dialogTitle(), QStringLiteral("放弃未保存的名称？"));
+        qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 继续编辑
+        finishTransitions();
+        EXPECT_FALSE(closed());
+        EXPECT_EQ(editor->field()->text(), QStringLiteral("旅行记"));
+    }
 };
 
 TEST_F(BookmarkNameEditorTest, TheCounterAndTheErrorFollowTheText)
@@ -313,13 +325,7 @@ TEST_F(BookmarkNameEditorTest, EscapeAsksOnlyWhenTheNameChanged)
     editor->field()->setText(QStringLiteral("旅行记"));
     editor->field()->setFocus();
     QTest::keyClick(editor->field(), Qt::Key_Escape);
-    advance(300ms);
-    ASSERT_TRUE(dialog());
-    EXPECT_EQ(dialogTitle(), QStringLiteral("放弃未保存的名称？"));
-    qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 继续编辑
-    finishTransitions();
-    EXPECT_FALSE(closed());
-    EXPECT_EQ(editor->field()->text(), QStringLiteral("旅行记"));
+    ASSERT_NO_FATAL_FAILURE(keepEditingWhenAsked(editor));
 
     editor->field()->setText(QStringLiteral("旅行"));
     editor->field()->setFocus();
@@ -332,13 +338,7 @@ TEST_F(BookmarkNameEditorTest, EscapeAsksOnlyWhenTheNameChanged)
 TEST_F(BookmarkNameEditorTest, AClickBesideOrBackClosesAnUntouchedEditorAndAsksForAChangedOne)
 {
     const QPoint beside(20, 20);
-    struct Gesture
-    {
-        const char *what;
-        Qt::MouseButton button;
-    };
-    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
-                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+    for (const test::DismissGesture g : test::kDismissGestures) {
         SCOPED_TRACE(g.what);
         const BookmarkGroup group{QStringLiteral("g1"), QStringLiteral("旅行"), std::nullopt};
         ASSERT_TRUE(open(group));
@@ -352,13 +352,7 @@ TEST_F(BookmarkNameEditorTest, AClickBesideOrBackClosesAnUntouchedEditorAndAsksF
         ASSERT_TRUE(editor);
         editor->field()->setText(QStringLiteral("旅行记"));
         clickAt(beside, g.button);
-        advance(300ms);
-        ASSERT_TRUE(dialog());
-        EXPECT_EQ(dialogTitle(), QStringLiteral("放弃未保存的名称？"));
-        qobject_cast<QPushButton *>(dialog()->actions()[0])->click(); // 继续编辑
-        finishTransitions();
-        EXPECT_FALSE(closed());
-        EXPECT_EQ(editor->field()->text(), QStringLiteral("旅行记"));
+        ASSERT_NO_FATAL_FAILURE(keepEditingWhenAsked(editor));
 
         clickAt(beside, g.button);
         advance(300ms);

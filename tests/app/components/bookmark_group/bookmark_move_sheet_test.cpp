@@ -321,13 +321,7 @@ TEST_F(BookmarkMoveSheetTest, ItLeavesThePageInViewAndAClickBesideOrBackFollowsI
     finishTransitions();
     EXPECT_EQ(window.grab().toImage().pixelColor(beside), pageColour) << "a clear barrier";
 
-    struct Gesture
-    {
-        const char *what;
-        Qt::MouseButton button;
-    };
-    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
-                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+    for (const test::DismissGesture g : test::kDismissGestures) {
         SCOPED_TRACE(g.what);
         auto shown = sheet() ? std::move(first) : open(relation(std::nullopt), true);
         // Nothing pending: it closes at once, and the page below feels nothing.
@@ -341,8 +335,7 @@ TEST_F(BookmarkMoveSheetTest, ItLeavesThePageInViewAndAClickBesideOrBackFollowsI
     // A move without a settled outcome: both ask before the sheet goes.
     auto pending = open(relation(std::nullopt), true);
     leaveAMovePending();
-    for (const Gesture g : {Gesture{"a click beside", Qt::LeftButton},
-                            Gesture{"the mouse's back button", Qt::BackButton}}) {
+    for (const test::DismissGesture g : test::kDismissGestures) {
         SCOPED_TRACE(g.what);
         clickAt(beside, g.button);
         advance(300ms);

@@ -12,6 +12,18 @@ class OverlayLayer;
 
 namespace test {
 
+// The two pointer gestures that may close an overlay: a click beside it and
+// the mouse's back button, each with what a failing case names it by.
+struct DismissGesture
+{
+    const char *what;
+    Qt::MouseButton button;
+};
+inline constexpr DismissGesture kDismissGestures[] = {
+    {"a click beside", Qt::LeftButton},
+    {"the mouse's back button", Qt::BackButton},
+};
+
 // A window whose page is one big button (clicks that reach the page count on
 // it), with an overlay layer above it whose surfaces run on the test's clock.
 class OverlayTestWindow : public VirtualClockTest
