@@ -75,6 +75,10 @@ int PagedRowWidgetPool::height(const void *item, int width)
     if (m_measured != item) {
         m_bind(m_measure, item);
         m_measured = item;
+        // In a hidden widget a child's new size reaches only the layout just
+        // above it: the outer layouts would keep the previous item's measures.
+        for (QWidget *child : m_measure->findChildren<QWidget *>())
+            child->updateGeometry();
     }
     if (QLayout *layout = m_measure->layout())
         layout->activate();
