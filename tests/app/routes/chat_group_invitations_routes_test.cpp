@@ -1,7 +1,9 @@
+#include "app/api/client/network_client_provider.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "app/routes/route_pages.h"
 #include "tests/support/run_task.h"
+#include "tests/support/no_service.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@ namespace {
 TEST(ChatGroupInvitationsRoutes, TheTabDecidesWhichPageOpens)
 {
     TestEngine engine;
-    ProviderContainer container({engineMessengerProvider.overrideWithValue(engine.messenger())});
+    // The pages ask the service; none answers here.
+    ProviderContainer container({engineMessengerProvider.overrideWithValue(engine.messenger()),
+                                 apiBaseUrlProvider.overrideWithValue(noServiceApiBaseUrl())});
     const RoutePageContext context{&container};
     const struct
     {

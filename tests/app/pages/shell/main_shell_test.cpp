@@ -3,6 +3,7 @@
 #include "app/components/shell/main_tab_bar.h"
 #include "app/components/shell/message_tab_icon.h"
 #include "app/components/shell/primary_branch_page_view.h"
+#include "app/api/client/network_client_provider.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/shell/main_shell.h"
 #include "app/routes/app_route_table.h"
@@ -15,6 +16,7 @@
 #include "framework/routing/stateful_shell.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/support/run_task.h"
+#include "tests/support/no_service.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/virtual_clock_fixture.h"
 
@@ -49,6 +51,8 @@ protected:
                 [](Ref &ref) { return ref.watch(unreadProvider); }),
             messageCenterRefreshProvider.overrideWithValue(
                 MessageCenterRefresh([this] { ++summaryRefreshes; })),
+            // The tabs' pages ask the service; none answers here.
+            apiBaseUrlProvider.overrideWithValue(noServiceApiBaseUrl()),
         });
         AppRouteContext context;
         context.pages.container = &scope->container();
