@@ -109,11 +109,19 @@ void RouterView::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+bool isBackKey(const QKeyEvent &event)
+{
+    return (event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) ||
+           (event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier);
+}
+
+} // namespace
+
 void RouterView::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
-                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
-    if (!back) {
+    if (!isBackKey(*event)) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -123,6 +131,13 @@ void RouterView::keyPressEvent(QKeyEvent *event)
 
 bool RouterView::eventFilter(QObject *watched, QEvent *event)
 {
+    // With nothing focused (the focused control left with its page) keys go
+    // to the window itself, past this view: the back keys still go back.
+    if (event->type() == QEvent::KeyPress && watched != this && watched == window() &&
+        !QApplication::focusWidget() && isBackKey(*static_cast<QKeyEvent *>(event))) {
+        backAction();
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress)
         return QWidget::eventFilter(watched, event);
     auto *mouse = static_cast<QMouseEvent *>(event);

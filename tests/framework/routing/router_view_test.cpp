@@ -4,6 +4,7 @@
 #include "framework/routing/router_view.h"
 #include "routing_test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,7 +23,7 @@ QCoro::Task<bool> answerLater(PendingResult answer)
 
 class RouterViewTest : public ::testing::Test
 {
-protected:
+public:
     static RouterConfig config()
     {
         RouterConfig config;
@@ -40,6 +41,7 @@ protected:
         return config;
     }
 
+protected:
     void SetUp() override
     {
         view.resize(400, 300);
@@ -130,6 +132,30 @@ TEST_F(RouterViewTest, BackKeysAndTheMouseBackButtonGoBack)
     QSignalSpy unhandled(&router, &Router::backUnhandled);
     QTest::keyClick(top(), Qt::Key_Escape);
     EXPECT_EQ(unhandled.count(), 1);
+}
+
+TEST(RouterViewInAWindow, TheBackKeysGoBackWhenNothingHoldsTheFocus)
+{
+    Router router{RouterViewTest::config()};
+    QWidget window;
+    auto *view = new RouterView(&router, &window);
+    view->resize(400, 300);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        router.push("/edit");
+        QApplication::setActiveWindow(&window);
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(&window, modifiers ? Qt::Key_Left : Qt::Key_Escape, modifiers);
+        EXPECT_EQ(router.location(), "/home");
+    }
+    // Other keys to the window stay the window's.
+    router.push("/edit");
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_EQ(router.location(), "/edit");
 }
 
 TEST_F(RouterViewTest, TheBackActionAsksTheLeaveGuardAndSparesThePageBelowAModal)
