@@ -356,10 +356,14 @@ TEST_F(AccessibilityRoad, TheContentSideAndAChatWorkThroughAssistiveTechnologyAl
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, k, modifiers);
     };
-    const auto grid = [] {
-        QWidget *popup = QApplication::activePopupWidget();
-        return popup && popup->accessibleName() == QStringLiteral("关闭消息操作菜单") ? popup
-                                                                                      : nullptr;
+    // The grid's barrier lives in the window's overlay layer.
+    const auto grid = []() -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            for (QWidget *widget : window->findChildren<QWidget *>())
+                if (widget->isVisible() &&
+                    widget->accessibleName() == QStringLiteral("关闭消息操作菜单"))
+                    return widget;
+        return nullptr;
     };
     QAccessibleInterface *timeline = sentRow() ? sentRow()->parent() : nullptr;
     ASSERT_TRUE(timeline && timeline->object() && timeline->object()->isWidgetType());

@@ -165,7 +165,7 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
     // The buyer's orders: cards with a service person carry the most.
     QWidget *bookings =
         driver->clickUntil([&] { return shown(QStringLiteral("companion-mine-all")); },
-                           [&] { return shown(QStringLiteral("companion_bookings_page")); });
+                           [&] { return shown(QStringLiteral("companion_bookings_refresh")); });
     ASSERT_NE(bookings, nullptr);
     ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("companion-card-provider")); }),
               nullptr);
@@ -185,6 +185,12 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
 // button, never over it.
 TEST_F(LayoutRoad, TheSignInPagesToastLeavesItsButtonsUncovered)
 {
+    // The roads before leave the complete account signed in.
+    if (!driver->named(QStringLiteral("login-submit"))) {
+        signOut();
+        if (HasFatalFailure())
+            return;
+    }
     QWidget *submit = driver->waitFor([&] { return shown(QStringLiteral("login-submit")); });
     ASSERT_NE(submit, nullptr) << standin->output().toStdString();
     auto *agreement =

@@ -46,6 +46,9 @@ protected:
     // and the guide of a new home, or signing the complete account in again
     // where the stored session is over.
     QWidget *reachOnTab(int tab, const std::function<QWidget *()> &find);
+    // Signs out through "设置" → "账号与安全", from wherever the client is,
+    // and waits for the login page.
+    void signOut();
 
     quint16 apiPort = 0;
     quint16 imPort = 0;

@@ -195,6 +195,8 @@ QWidget *WindowDriver::reachOnTab(int tab, const std::function<QWidget *()> &tar
         if (!shown || shown->objectName() != QStringLiteral("login-submit"))
             return shown;
         signIn();
+        // Signing in takes a moment, on the login page.
+        waitUntil([&] { return !named(QStringLiteral("login-submit")); });
     }
     return nullptr;
 }
