@@ -32,40 +32,6 @@ protected:
         startClient();
     }
 
-    void signOut()
-    {
-        for (int i = 0; i < 6; ++i) {
-            QWidget *back = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
-            if (!back)
-                break;
-            driver->click(back);
-            driver->waitUntil(
-                [&] {
-                    return WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")) != back;
-                },
-                3000);
-        }
-        QWidget *settings = reachOnTab(4, [&] { return driver->named("mine-settings-entry"); });
-        ASSERT_NE(settings, nullptr) << standin->output().toStdString();
-        driver->click(settings);
-        QWidget *entry =
-            driver->waitFor([&] { return driver->buttonWithText(QStringLiteral("账号与安全")); });
-        ASSERT_NE(entry, nullptr);
-        QWidget *signOut =
-            driver->clickUntil(entry, [&] { return driver->named("account-security-sign-out"); });
-        ASSERT_NE(signOut, nullptr);
-        driver->scrollIntoView(signOut);
-        driver->click(signOut);
-        QWidget *confirm = driver->waitFor(
-            [&] { return WindowDriver::buttonAnywhere(QStringLiteral("确认退出")); });
-        ASSERT_NE(confirm, nullptr);
-        driver->click(confirm);
-        ASSERT_NE(
-            driver->waitFor([] { return WindowDriver::anywhere(QStringLiteral("login_page")); }),
-            nullptr)
-            << standin->output().toStdString();
-    }
-
     // A shown label with exactly `text`, in any window.
     static QLabel *labelAnywhere(const QString &text)
     {

@@ -23,8 +23,6 @@ protected:
     // Starts the stand-in and the client and signs the buyer in over REST.
     void SetUp() override;
 
-    // Signs the window's account out through the settings.
-    void signOut();
     // Signs the window over to `phone`; false when the login page stays.
     bool switchTo(const QString &phone);
     // From the home tab's order row through the order list to the workbench.

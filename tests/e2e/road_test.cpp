@@ -112,7 +112,7 @@ void ImRoadTest::SetUp()
 void RoadTest::signOut()
 {
     // Back from the pages over the shell first.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QWidget *back = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
         if (!back)
             break;
