@@ -35,8 +35,9 @@ struct AppRouteContext
 // before the parameter routes that could also match them), the five-branch
 // main shell last. A page is one entry of the table in app_route_table.cpp:
 // its path (an `AppRoutes` location or an `AppRoutePatterns` pattern), its
-// name and its factory; a page inside the shell nests under the entry whose
-// path is the longest prefix of its own.
+// name and its factory; a page inside the shell is listed right after the
+// page it nests under (a tab, or a page under one), whose path is a prefix of
+// its own.
 std::vector<RouteEntry> appRouteTable(AppRouteContext context);
 
 // The factory the table holds for `path`, exactly as the table spells it;

@@ -142,7 +142,7 @@ TEST(AppRouteTable, EveryBuiltLocationLandsOnItsOwnRoute)
 
 // A shell page is reached through its tab and the pages above it, so the
 // tab bar and the back button know where it sits.
-TEST(AppRouteTable, ShellPagesNestUnderTheLongestPathAboveThem)
+TEST(AppRouteTable, AShellPageNestsUnderThePagesWhosePathsItExtends)
 {
     const RouteTree tree(appRouteTable({}));
     const std::optional<RouteMatch> match =
