@@ -2,7 +2,7 @@
 
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/models/im/im_message.h"
-#include "app/viewmodels/conversation/conversation_message_menu.h"
+#include "app/viewmodels/conversation/conversation_menu_entries.h"
 
 #include <QObject>
 #include <QPointer>

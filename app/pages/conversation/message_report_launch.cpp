@@ -2,7 +2,7 @@
 
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/pages/report/report_target_page.h"
-#include "app/viewmodels/conversation/conversation_message_menu.h"
+#include "app/viewmodels/conversation/conversation_menu_entries.h"
 #include "app/viewmodels/conversation/conversation_page_state.h"
 #include "framework/async/spawn.h"
 

@@ -24,7 +24,7 @@
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/services/media/network_image_loader_provider.h"
-#include "app/viewmodels/creator_homepage_edit/creator_homepage_rules.h"
+#include "app/viewmodels/creator_homepage_edit/creator_homepage_edit_rules.h"
 #include "app/viewmodels/creator_homepage_edit/creator_homepage_view_model.h"
 #include "app/viewmodels/mine/mine_view_model.h"
 #include "creator_work_picker_sheet.h"

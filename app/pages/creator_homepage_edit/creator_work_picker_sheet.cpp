@@ -7,7 +7,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
-#include "app/viewmodels/creator_homepage_edit/creator_homepage_rules.h"
+#include "app/viewmodels/creator_homepage_edit/creator_homepage_edit_rules.h"
 #include "framework/async/spawn.h"
 
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "app/services/media/chat_file_opener.h"
 #include "app/services/voice/im_voice_playback.h"
 #include "app/session/session_state.h"
-#include "conversation_message_menu.h"
+#include "conversation_menu_entries.h"
 #include "conversation_page_args.h"
 #include "conversation_pin_state.h"
 #include "engine/app_lifecycle.h"

@@ -1,7 +1,8 @@
 #include "app/api/client/network_client_provider.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/no_service.h"
 #include "tests/support/test_engine.h"
@@ -37,7 +38,8 @@ TEST(ChatGroupInvitationsRoutes, TheTabDecidesWhichPageOpens)
         state.path = QStringLiteral("/chat-group-invitations");
         if (c.tab)
             state.query.append({QStringLiteral("tab"), QString::fromUtf8(c.tab)});
-        std::unique_ptr<QWidget> page(RoutePages::chatGroupInvitations(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutes::chatGroupInvitations)(context, state));
         ASSERT_TRUE(page);
         auto *invitations = qobject_cast<ChatGroupInvitationsPage *>(page.get());
         if (c.invitationsTab < 0) {

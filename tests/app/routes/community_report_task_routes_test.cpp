@@ -1,14 +1,15 @@
 #include "app/api/community/community_moderation_repository.h"
+#include "app/constants/routes/app_route_patterns.h"
 #include "app/constants/routes/app_routes.h"
 #include "app/pages/community_report_tasks/community_report_task_detail_page.h"
 #include "app/pages/community_report_tasks/community_report_tasks_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "app/session/session_store.h"
 #include "app/viewmodels/community_report_tasks/community_report_task_state.h"
 #include "app/viewmodels/community_report_tasks/community_report_tasks_state.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
-#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,8 +50,10 @@ TEST(CommunityReportTaskRoutes, ThePagesReadTheirIdsFromThePath)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.community);
         RouteState list;
-        list.pathParameters.insert(QStringLiteral("community_id"), QString::fromLatin1(c.community));
-        std::unique_ptr<QWidget> listPage(RoutePages::communityReportTasks(context, list));
+        list.pathParameters.insert(QStringLiteral("community_id"),
+                                   QString::fromLatin1(c.community));
+        std::unique_ptr<QWidget> listPage(
+            appRoutePageFactory(AppRoutePatterns::communityReportTasks)(context, list));
         auto *tasks = qobject_cast<CommunityReportTasksPage *>(listPage.get());
         ASSERT_TRUE(tasks);
         EXPECT_EQ(tasks->state().communityId(), c.communityId);
@@ -58,11 +61,11 @@ TEST(CommunityReportTaskRoutes, ThePagesReadTheirIdsFromThePath)
 
         RouteState detail = list;
         detail.pathParameters.insert(QStringLiteral("case_id"), QString::fromLatin1(c.caseId));
-        std::unique_ptr<QWidget> detailPage(RoutePages::communityReportTaskDetail(context, detail));
+        std::unique_ptr<QWidget> detailPage(
+            appRoutePageFactory(AppRoutePatterns::communityReportTaskDetail)(context, detail));
         auto *task = qobject_cast<CommunityReportTaskDetailPage *>(detailPage.get());
         ASSERT_TRUE(task);
-        EXPECT_EQ(repository->taskReads.last(),
-                  std::make_pair(c.communityId, c.expectedCase));
+        EXPECT_EQ(repository->taskReads.last(), std::make_pair(c.communityId, c.expectedCase));
         listPage.reset();
         detailPage.reset();
         drainEvents();

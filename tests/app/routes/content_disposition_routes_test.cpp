@@ -1,10 +1,11 @@
 #include "app/api/community/community_moderation_repository.h"
+#include "app/constants/routes/app_route_patterns.h"
 #include "app/pages/moderation/content_disposition_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "app/session/session_store.h"
 #include "tests/app/components/moderation/scripted_moderation_repository.h"
-#include "tests/support/unanswered_calls_end.h"
 #include "tests/support/run_task.h"
+#include "tests/support/unanswered_calls_end.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,7 +39,8 @@ TEST(ContentDispositionRoutes, TheCaseIdIsReadFromThePath)
         RouteState state;
         state.path = QStringLiteral("/mine/content-dispositions/") + QString::fromLatin1(c.segment);
         state.pathParameters.insert(QStringLiteral("case_id"), QString::fromLatin1(c.segment));
-        std::unique_ptr<QWidget> page(RoutePages::contentDisposition(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutePatterns::contentDisposition)(context, state));
         auto *disposition = qobject_cast<ContentDispositionPage *>(page.get());
         ASSERT_TRUE(disposition);
         EXPECT_EQ(disposition->caseId(), c.caseId);

@@ -1,6 +1,7 @@
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/mine/help_feedback_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -21,11 +22,11 @@ TEST(HelpFeedbackRoutes, BothLocationsBuildTheHelpPage)
     struct Case
     {
         const char *location;
-        RoutePages::Factory factory;
+        RoutePageFactory factory;
     };
     const Case cases[] = {
-        {"/mine/help", RoutePages::mineHelp},
-        {"/group-chat/feedback", RoutePages::groupChatFeedback},
+        {"/mine/help", appRoutePageFactory(AppRoutes::mineHelp)},
+        {"/group-chat/feedback", appRoutePageFactory(AppRoutes::groupChatFeedback)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.location);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/constants/routes/app_routes.h"
+#include "app/constants/routes/app_route_patterns.h"
 
 #include <QString>
 
@@ -9,14 +9,13 @@ namespace orvat {
 // The recipients page; `pick` opens it to choose one for a withdrawal.
 inline QString companionRecipientsLocation(bool pick)
 {
-    return AppRoutes::companionBenefits + QStringLiteral("/recipients") +
-           (pick ? QStringLiteral("?pick=1") : QString());
+    return AppRoutePatterns::companionRecipients + (pick ? QStringLiteral("?pick=1") : QString());
 }
 
 // The withdrawal application.
 inline QString companionWithdrawalLocation()
 {
-    return AppRoutes::companionBenefits + QStringLiteral("/withdrawal");
+    return AppRoutePatterns::companionWithdrawal;
 }
 
 } // namespace orvat

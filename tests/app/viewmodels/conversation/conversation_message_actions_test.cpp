@@ -7,7 +7,7 @@
 #include "app/models/im/im_message_action_errors.h"
 #include "app/services/media/attachment_errors.h"
 #include "app/session/session_store.h"
-#include "app/viewmodels/conversation/conversation_message_menu.h"
+#include "app/viewmodels/conversation/conversation_menu_entries.h"
 #include "conversation_page_world.h"
 
 #include <QFile>

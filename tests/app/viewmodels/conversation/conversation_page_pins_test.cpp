@@ -4,7 +4,7 @@
 // version conflicts, stepping through the banner and jumping to a pinned
 // message, also one the page has not loaded yet.
 
-#include "app/viewmodels/conversation/conversation_message_menu.h"
+#include "app/viewmodels/conversation/conversation_menu_entries.h"
 #include "conversation_page_world.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/benefits/companion_benefits_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -40,7 +41,8 @@ TEST(CompanionBenefitsRoute, TheTabChoosesTheView)
         state.path = QStringLiteral("/companion/benefits");
         if (c.tab)
             state.query.append({QStringLiteral("tab"), QString::fromUtf8(c.tab)});
-        std::unique_ptr<QWidget> page(RoutePages::companionBenefits(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutes::companionBenefits)(context, state));
         auto *benefits = qobject_cast<CompanionBenefitsPage *>(page.get());
         ASSERT_NE(benefits, nullptr);
         EXPECT_EQ(benefits->view(), QString::fromUtf8(c.view));

@@ -1,7 +1,8 @@
 #include "app/components/companion/companion_scaffold.h"
+#include "app/constants/routes/app_route_patterns.h"
 #include "app/pages/companion/benefits/companion_recipients_page.h"
 #include "app/pages/companion/benefits/companion_withdrawal_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ TEST(CompanionIncomeRoute, TheRecipientsAndWithdrawalPagesOpenFromTheirLocations
         RouteState state;
         state.path = QStringLiteral("/companion/benefits/recipients");
         state.query.append({QStringLiteral("pick"), QString::fromUtf8(pick)});
-        std::unique_ptr<QWidget> page(RoutePages::companionRecipients(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutePatterns::companionRecipients)(context, state));
         auto *recipients = qobject_cast<CompanionRecipientsPage *>(page.get());
         ASSERT_NE(recipients, nullptr);
         EXPECT_EQ(recipients->isPick(), picks);
@@ -32,7 +34,8 @@ TEST(CompanionIncomeRoute, TheRecipientsAndWithdrawalPagesOpenFromTheirLocations
     }
     RouteState state;
     state.path = QStringLiteral("/companion/benefits/withdrawal");
-    std::unique_ptr<QWidget> page(RoutePages::companionWithdrawal(context, state));
+    std::unique_ptr<QWidget> page(
+        appRoutePageFactory(AppRoutePatterns::companionWithdrawal)(context, state));
     ASSERT_NE(qobject_cast<CompanionWithdrawalPage *>(page.get()), nullptr);
     EXPECT_EQ(qobject_cast<CompanionWithdrawalPage *>(page.get())->scaffold()->title(),
               QStringLiteral("申请提现"));

@@ -1,6 +1,7 @@
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/bookings/companion_bookings_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -39,7 +40,8 @@ TEST(CompanionBookingsRoute, TheQueryReachesThePage)
             state.query.append({QStringLiteral("scope"), QString::fromUtf8(c.scope)});
         if (c.group)
             state.query.append({QStringLiteral("status_group"), QString::fromUtf8(c.group)});
-        std::unique_ptr<QWidget> page(RoutePages::companionBookings(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutes::companionBookings)(context, state));
         auto *bookings = qobject_cast<CompanionBookingsPage *>(page.get());
         ASSERT_NE(bookings, nullptr);
         EXPECT_EQ(bookings->scope(), QString::fromUtf8(c.pageScope));

@@ -1,6 +1,7 @@
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/catalog/companion_catalog_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -34,7 +35,7 @@ TEST(CompanionCatalogRoute, TheQueryNamesTheBookingToRequote)
         if (c.requote)
             state.query.append(
                 {QStringLiteral("requote_booking_id"), QString::fromUtf8(c.requote)});
-        std::unique_ptr<QWidget> page(RoutePages::companionCatalog(context, state));
+        std::unique_ptr<QWidget> page(appRoutePageFactory(AppRoutes::companion)(context, state));
         auto *catalog = qobject_cast<CompanionCatalogPage *>(page.get());
         ASSERT_NE(catalog, nullptr);
         EXPECT_EQ(catalog->requoteBookingId(), c.expected);

@@ -1,6 +1,7 @@
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/pages/companion/demand/companion_direct_demand_page.h"
-#include "app/routes/route_pages.h"
+#include "app/routes/app_route_table.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 
@@ -38,7 +39,8 @@ TEST(CompanionDirectDemandRoute, TheQueryPicksTheFormAndItsMode)
         state.path = QStringLiteral("/companion/demands/new");
         if (c.key)
             state.query.append({QString::fromUtf8(c.key), QString::fromUtf8(c.value)});
-        std::unique_ptr<QWidget> page(RoutePages::companionNewDemand(context, state));
+        std::unique_ptr<QWidget> page(
+            appRoutePageFactory(AppRoutes::companionDemandsNew)(context, state));
         auto *demand = qobject_cast<CompanionDirectDemandPage *>(page.get());
         EXPECT_EQ(demand != nullptr, c.directDemand);
         if (demand) {

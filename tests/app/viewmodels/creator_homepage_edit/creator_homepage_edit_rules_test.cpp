@@ -2,7 +2,7 @@
 // dirtiness, the conflict rule of a failed save and the cover crop.
 #include "app/core/errors/api_exception.h"
 #include "app/viewmodels/creator_homepage_edit/cover_crop.h"
-#include "app/viewmodels/creator_homepage_edit/creator_homepage_rules.h"
+#include "app/viewmodels/creator_homepage_edit/creator_homepage_edit_rules.h"
 #include "app/viewmodels/creator_homepage_edit/creator_homepage_settings_rules.h"
 
 #include <QBuffer>

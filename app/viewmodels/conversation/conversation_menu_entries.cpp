@@ -1,4 +1,4 @@
-#include "conversation_message_menu.h"
+#include "conversation_menu_entries.h"
 
 #include "app/models/im/im_message_list.h"
 #include "conversation_page_state.h"

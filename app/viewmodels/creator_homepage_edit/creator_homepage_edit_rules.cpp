@@ -1,4 +1,4 @@
-#include "creator_homepage_rules.h"
+#include "creator_homepage_edit_rules.h"
 
 #include "app/utils/wan_count.h"
 
