@@ -41,5 +41,25 @@ function(sorvane_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${B_LIBS})
 endfunction()
 
+# sorvane_check_folder_sizes(<target> <root>...): before <target> builds,
+# cmake/check_folder_sizes.pl refuses a folder under a root with more than 40
+# sources, the size app/ keeps (app/ is checked with its layers).
+function(sorvane_check_folder_sizes target)
+  set(_files)
+  foreach(_root ${ARGN})
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${_root}/*.h ${_root}/*.cpp)
+    list(APPEND _files ${_found})
+  endforeach()
+  set(_check ${CMAKE_SOURCE_DIR}/cmake/check_folder_sizes.pl)
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_folder_sizes.stamp)
+  add_custom_command(OUTPUT ${_stamp}
+      COMMAND perl ${_check} --stamp ${_stamp} ${ARGN}
+      DEPENDS ${_files} ${_check}
+      COMMENT "Checking the folder sizes of ${target}"
+      VERBATIM)
+  add_custom_target(${target}_folder_sizes DEPENDS ${_stamp})
+  add_dependencies(${target} ${target}_folder_sizes)
+endfunction()
+
 # The layers of the application module and of its tests.
 include(${CMAKE_CURRENT_LIST_DIR}/AppLayers.cmake)

@@ -17,7 +17,7 @@ QString CommandLine::usage()
                           "  --reset     start from a freshly seeded world\n"
                           "  --test      every SMS code is 123456\n"
                           "  --control   serve the control under /control/ that makes\n"
-                          "              the demo world act (standin/control/), e.g.\n"
+                          "              the demo world act (standin's *_control.h), e.g.\n"
                           "              POST /control/im-session-status with JSON\n"
                           "              {\"phone\": \"13800000001\", \"account_status\":\n"
                           "              \"provisioning\", \"retry_after_seconds\": 2}\n"

@@ -18,7 +18,7 @@
 #include "social/large_seed.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
-#include "store/world.h"
+#include "world/world.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -40,8 +40,8 @@
 #include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
-#include "store/database.h"
-#include "store/world.h"
+#include "world/database.h"
+#include "world/world.h"
 
 #include <QApplication>
 #include <QDir>

@@ -20,9 +20,9 @@
 #include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
-#include "store/companion_ledger.h"
-#include "store/database.h"
-#include "store/world.h"
+#include "companion/companion_ledger.h"
+#include "world/database.h"
+#include "world/world.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

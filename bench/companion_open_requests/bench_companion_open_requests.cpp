@@ -23,10 +23,10 @@
 #include "scripted_scroll.h"
 #include "standin_server.h"
 #include "standin_sign_in.h"
-#include "store/companion_machine.h"
-#include "store/companion_market.h"
-#include "store/companion_provider_desk.h"
-#include "store/world.h"
+#include "companion/companion_machine.h"
+#include "companion/companion_market.h"
+#include "companion/companion_provider_desk.h"
+#include "world/world.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

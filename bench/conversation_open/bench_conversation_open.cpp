@@ -59,7 +59,7 @@
 #include "runner/generated_plugin_registrant.h"
 #include "social/social_seed.h"
 #include "standin_server.h"
-#include "store/world.h"
+#include "world/world.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "activity_seed.h"
 
-#include "model/user_json.h"
-#include "seed_pictures.h"
-#include "store/world.h"
+#include "account/user_json.h"
+#include "media/seed_pictures.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -1,7 +1,7 @@
 #include "content_requests.h"
 
 #include "http/api_error.h"
-#include "store/world.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

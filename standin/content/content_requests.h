@@ -2,7 +2,7 @@
 
 #include "framework/json/json.h"
 #include "http/request.h"
-#include "store/content_posts.h"
+#include "content_posts.h"
 
 namespace orvat::standin {
 

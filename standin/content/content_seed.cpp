@@ -1,9 +1,9 @@
 #include "content_seed.h"
 
-#include "seed_pictures.h"
+#include "media/seed_pictures.h"
 #include "social/social_seed.h"
-#include "store/seed.h"
-#include "store/world.h"
+#include "world/seed.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,7 +1,7 @@
 #include "large_collection_seed.h"
 
 #include "large_content_seed.h"
-#include "store/world.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -1,8 +1,8 @@
 #include "large_content_seed.h"
 
-#include "bookmark_group_seed.h"
+#include "bookmark_group/bookmark_group_seed.h"
 #include "social/large_seed.h"
-#include "store/world.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -1,8 +1,8 @@
 #include "post_json.h"
 
-#include "endpoints/media_urls.h"
-#include "model/user_json.h"
-#include "store/world.h"
+#include "media/media_urls.h"
+#include "account/user_json.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/json/json.h"
-#include "store/content_posts.h"
+#include "content_posts.h"
 
 #include <QString>
 

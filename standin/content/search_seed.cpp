@@ -1,7 +1,7 @@
 #include "search_seed.h"
 
-#include "store/database.h"
-#include "store/world.h"
+#include "world/database.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

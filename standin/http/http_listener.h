@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/read_fault_control.h"
+#include "read_fault_control.h"
 #include "framework/async/clock.h"
 #include "router.h"
 

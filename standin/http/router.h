@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/auth_session.h"
+#include "account/auth_session.h"
 #include "reply.h"
 #include "request.h"
 

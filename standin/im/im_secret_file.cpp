@@ -1,7 +1,7 @@
 #include "im_secret_file.h"
 
 #include "framework/crypto/secure_random.h"
-#include "store/database.h"
+#include "world/database.h"
 
 #include <QDir>
 #include <QFile>

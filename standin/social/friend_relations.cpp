@@ -1,6 +1,6 @@
 #include "friend_relations.h"
 
-#include "store/world.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -1,11 +1,11 @@
 #include "large_seed.h"
 
-#include "chat_group_factory.h"
-#include "group_notice_seed.h"
+#include "chat_group/chat_group_factory.h"
+#include "chat_group/group_notice_seed.h"
 #include "imsdk/sdk/v2tim_constants.h"
 #include "imsdk/sim/im_sim_service.h"
-#include "store/seed.h"
-#include "store/world.h"
+#include "world/seed.h"
+#include "world/world.h"
 
 #include <algorithm>
 

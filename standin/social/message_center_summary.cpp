@@ -1,6 +1,6 @@
 #include "message_center_summary.h"
 
-#include "store/world.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -2,10 +2,10 @@
 
 #include "content/content_seed.h"
 
-#include "chat_group_factory.h"
-#include "group_notice_seed.h"
-#include "store/seed.h"
-#include "store/world.h"
+#include "chat_group/chat_group_factory.h"
+#include "chat_group/group_notice_seed.h"
+#include "world/seed.h"
+#include "world/world.h"
 
 namespace orvat::standin {
 

@@ -6,7 +6,7 @@
 #include "framework/async/virtual_clock.h"
 #include "standin_http.h"
 #include "standin_server.h"
-#include "store/world.h"
+#include "world/world.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

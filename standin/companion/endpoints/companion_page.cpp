@@ -1,0 +1,42 @@
+#include "companion_page.h"
+
+#include "http/endpoint_context.h"
+#include "http/query_values.h"
+
+namespace orvat::standin {
+
+namespace {
+
+constexpr int kMaxPage = 50;
+
+} // namespace
+
+Reply companionPage(const EndpointContext &m, const RouteContext &route, const QString &list,
+                    int defaultLimit, qsizetype count,
+                    const std::function<OrderedJson(qsizetype index)> &record)
+{
+    const Request &request = route.request;
+    const int limit =
+        request.queryValue(QStringLiteral("limit")) ? queryLimit(request, kMaxPage) : defaultLimit;
+    const QString scope = QStringLiteral("companion:%1:%2").arg(list).arg(route.auth().userId);
+    const auto after = m.world.content.cursors.fromQuery(request, scope, 1);
+    qint64 index = after ? after->value(0) : 0;
+    OrderedJson items = OrderedJson::array();
+    for (; index < count && items.size() < size_t(limit); ++index)
+        items.push_back(record(qsizetype(index)));
+    OrderedJson data = OrderedJson::object();
+    data["items"] = items;
+    data["next_cursor"] =
+        index < count ? OrderedJson(toStdString(m.world.content.cursors.encode(scope, {index})))
+                      : OrderedJson(nullptr);
+    return Reply::data(data);
+}
+
+Reply companionPage(const EndpointContext &m, const RouteContext &route, const QString &list,
+                    int defaultLimit, const QList<OrderedJson> &all)
+{
+    return companionPage(m, route, list, defaultLimit, all.size(),
+                         [&all](qsizetype index) { return all[index]; });
+}
+
+} // namespace orvat::standin
