@@ -2,28 +2,11 @@
 
 #include "http/json_body.h"
 #include "social/social_errors.h"
+#include "world/stored_json.h"
 
 namespace orvat::standin {
 
 namespace {
-
-qint64 integerOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
-}
-
-QString textOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : QString();
-}
-
-bool flagOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 // A pending change nobody settled in time has lapsed.
 QString statusAt(const Json &change, qint64 now)
@@ -43,15 +26,6 @@ bool changeable(const Json &booking)
 ApiError missing()
 {
     return ApiError::notFound(QStringLiteral("变更记录不存在"));
-}
-
-void requireVersion(const Json &body, qint64 current)
-{
-    const auto it = body.find("expected_version");
-    if (it == body.end() || !it->is_number_integer())
-        throw Fields(body).invalid("expected_version");
-    if (it->get<qint64>() != current)
-        throw companionStale();
 }
 
 CompanionRole partyOf(CompanionMachine &machine, const Json &booking, qint64 userId)
@@ -111,7 +85,7 @@ OrderedJson CompanionChanges::decide(qint64 changeId, qint64 userId, const Json 
     auto [booking, index] = find(changeId);
     const CompanionRole role = partyOf(m_machine, booking, userId);
     Json &change = booking["changes"][std::size_t(index)];
-    requireVersion(body, integerOf(change, "version"));
+    requireCompanionVersion(body, integerOf(change, "version"));
     const Fields fields(body);
     const QString decision = fields.text("decision", 16);
     if (decision != QLatin1String("accept") && decision != QLatin1String("reject"))
@@ -142,7 +116,7 @@ OrderedJson CompanionChanges::confirm(qint64 changeId, qint64 userId, const Json
     auto [booking, index] = find(changeId);
     const CompanionRole role = partyOf(m_machine, booking, userId);
     Json &change = booking["changes"][std::size_t(index)];
-    requireVersion(body, integerOf(change, "version"));
+    requireCompanionVersion(body, integerOf(change, "version"));
     // One with extra cost takes effect only once its difference is paid.
     if (!companionChangeActions(booking, change, role, m_machine.now())
              .contains(QStringLiteral("confirm")))

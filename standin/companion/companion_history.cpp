@@ -2,6 +2,7 @@
 
 #include "companion_market.h"
 #include "world/database.h"
+#include "world/stored_json.h"
 #include "http/character_count.h"
 #include "http/api_error.h"
 #include "account/user_json.h"
@@ -74,19 +75,6 @@ OrderedJson instant(const std::optional<qint64> &millis)
     return millis ? OrderedJson(isoUtc(*millis)) : OrderedJson(nullptr);
 }
 
-QString text(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                 : QString();
-}
-
-qint64 integer(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
-}
-
 CompanionSegmentAppeal appealFrom(const Statement &row)
 {
     CompanionSegmentAppeal a;
@@ -145,7 +133,7 @@ QList<OrderedJson> CompanionHistory::segments(qint64 providerUserId) const
     while (row.next()) {
         const qint64 bookingId = row.integer(1);
         const auto booking = std::find_if(bookings.begin(), bookings.end(), [&](const Json &b) {
-            return integer(b, "id") == bookingId;
+            return integerOf(b, "id") == bookingId;
         });
         if (booking == bookings.end())
             continue;
@@ -155,15 +143,15 @@ QList<OrderedJson> CompanionHistory::segments(qint64 providerUserId) const
                       instant(row.optionalInteger(6)), instant(row.optionalInteger(7))});
     }
     for (const Json &booking : bookings) {
-        const qint64 id = integer(booking, "id");
-        const QString status = text(booking, "status");
-        if (integer(booking, "provider_user_id") != providerUserId || stored.contains(id) ||
+        const qint64 id = integerOf(booking, "id");
+        const QString status = textOf(booking, "status");
+        if (integerOf(booking, "provider_user_id") != providerUserId || stored.contains(id) ||
             status == QLatin1String("MATCHING"))
             continue;
         found.append({kDerivedPrefix + QString::number(id), &booking, segmentStatusOf(status),
                       instant(booking.value("start_at", Json())),
-                      instant(booking.value("end_at", Json())), integer(booking, "start_at"),
-                      integer(booking, "provider_income_minor"),
+                      instant(booking.value("end_at", Json())), integerOf(booking, "start_at"),
+                      integerOf(booking, "provider_income_minor"),
                       instant(booking.value("service_started_at", Json())),
                       instant(booking.value("service_ended_at", Json()))});
     }
@@ -175,14 +163,14 @@ QList<OrderedJson> CompanionHistory::segments(qint64 providerUserId) const
         const Json &booking = *s.booking;
         OrderedJson json = OrderedJson::object();
         json["id"] = toStdString(s.id);
-        json["booking_id"] = integer(booking, "id");
-        json["product_title"] = toStdString(text(booking, "product_title"));
-        json["status"] = toStdString(text(booking, "status"));
+        json["booking_id"] = integerOf(booking, "id");
+        json["product_title"] = toStdString(textOf(booking, "product_title"));
+        json["status"] = toStdString(textOf(booking, "status"));
         json["segment_status"] = toStdString(s.status);
         json["start_at"] = s.startAt;
         json["end_at"] = s.endAt;
         json["provider_income_minor"] = s.incomeMinor;
-        json["location_name"] = toStdString(text(booking, "location_name"));
+        json["location_name"] = toStdString(textOf(booking, "location_name"));
         json["service_started_at"] = s.startedAt;
         json["service_ended_at"] = s.endedAt;
         OrderedJson appealList = OrderedJson::array();
@@ -287,21 +275,21 @@ void seedCompanionHistory(World &world, qint64 now)
     const QList<Json> bookings = CompanionMarket(world.db()).bookings();
     const auto served = [&](const char *status) -> const Json * {
         for (const Json &b : bookings) {
-            if (integer(b, "provider_user_id") == provider->id && text(b, "status") == status)
+            if (integerOf(b, "provider_user_id") == provider->id && textOf(b, "status") == status)
                 return &b;
         }
         return nullptr;
     };
     // He was replaced on the closed order before its service began.
     if (const Json *closed = served("CLOSED")) {
-        const qint64 start = integer(*closed, "start_at");
-        history.saveSegment({QStringLiteral("as-r-") + QString::number(integer(*closed, "id")),
-                             provider->id, integer(*closed, "id"), QStringLiteral("replaced"),
+        const qint64 start = integerOf(*closed, "start_at");
+        history.saveSegment({QStringLiteral("as-r-") + QString::number(integerOf(*closed, "id")),
+                             provider->id, integerOf(*closed, "id"), QStringLiteral("replaced"),
                              start, start + 3 * 3600 * 1000, 20400, std::nullopt, std::nullopt});
     }
     if (const Json *completed = served("COMPLETED")) {
         const QString segmentId =
-            QStringLiteral("as-") + QString::number(integer(*completed, "id"));
+            QStringLiteral("as-") + QString::number(integerOf(*completed, "id"));
         history.saveAppeal(
             {history.nextAppealId(), segmentId, provider->id, QStringLiteral("resolved"),
              QStringLiteral("用户临时延长了一小时，报酬未包含加时部分。"),

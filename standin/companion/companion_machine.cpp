@@ -7,11 +7,13 @@
 #include "http/json_body.h"
 #include "account/user_json.h"
 #include "social/social_errors.h"
+#include "world/stored_json.h"
 #include "world/world.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
+#include <functional>
 
 namespace orvat::standin {
 
@@ -34,33 +36,6 @@ const QString kInService = QStringLiteral("IN_SERVICE");
 const QString kAwaitingCompletion = QStringLiteral("AWAITING_COMPLETION");
 const QString kCompleted = QStringLiteral("COMPLETED");
 const QString kCancelled = QStringLiteral("CANCELLED");
-
-// Readers of the stored document: absent and null read as nothing.
-qint64 integerOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
-}
-
-std::optional<qint64> optionalOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
-}
-
-QString textOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : QString();
-}
-
-bool flagOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 OrderedJson instant(const Json &object, const char *key)
 {
@@ -90,17 +65,6 @@ OrderedJson textList(const QStringList &texts)
 ApiError notFound()
 {
     return ApiError::notFound(QStringLiteral("预约不存在"));
-}
-
-// `expected_version` must be an integer; another value than the current one
-// means the client acts on what it saw before a change.
-void requireVersion(const Json &body, qint64 current)
-{
-    const auto it = body.find("expected_version");
-    if (it == body.end() || !it->is_number_integer())
-        throw Fields(body).invalid("expected_version");
-    if (it->get<qint64>() != current)
-        throw companionStale();
 }
 
 QString reasonOf(const Json &body, const char *key = "reason", qsizetype max = kMaxReason)
@@ -187,11 +151,55 @@ Json &findIn(Json &list, qint64 id)
     throw ApiError::notFound(QStringLiteral("记录不存在"));
 }
 
+bool boughtBy(const Json &booking, qint64 userId)
+{
+    return integerOf(booking, "buyer_user_id") == userId;
+}
+
+// An entry of an order's list (a payment attempt, a refund, a dispute) found by
+// its id among all orders, with a copy of its order.
+struct HeldEntry
+{
+    Json booking;
+    const char *list = nullptr;
+    std::size_t index = 0;
+
+    const Json &entry() const { return booking.at(list).at(index); }
+};
+
+// The entry `id` of `list` when `mayRead(order, entry)` lets the viewer see it;
+// nothing when there is none or it is another's.
+std::optional<HeldEntry>
+heldEntry(const QList<Json> &bookings, const char *list, qint64 id,
+          const std::function<bool(const Json &booking, const Json &entry)> &mayRead)
+{
+    for (const Json &booking : bookings) {
+        const Json &entries = booking.at(list);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (integerOf(entries[i], "id") != id)
+                continue;
+            if (!mayRead(booking, entries[i]))
+                break;
+            return HeldEntry{booking, list, i};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ApiError companionStale()
 {
     return {409, 40904, QStringLiteral("订单状态已变化，请刷新后重试")};
+}
+
+void requireCompanionVersion(const Json &body, qint64 current)
+{
+    const auto it = body.find("expected_version");
+    if (it == body.end() || !it->is_number_integer())
+        throw Fields(body).invalid("expected_version");
+    if (it->get<qint64>() != current)
+        throw companionStale();
 }
 
 ApiError companionNotAllowed()
@@ -729,77 +737,70 @@ QList<OrderedJson> CompanionMachine::bookings(qint64 userId, const QString &scop
     }
     return items;
 }
-
 OrderedJson CompanionMachine::paymentAttempt(qint64 paymentId, qint64 userId)
 {
-    for (Json booking : m_market.bookings()) {
-        for (Json &attempt : booking["payment_attempts"]) {
-            if (integerOf(attempt, "id") != paymentId)
-                continue;
-            if (integerOf(booking, "buyer_user_id") != userId)
-                throw ApiError::notFound(QStringLiteral("付款记录不存在"));
-            if (textOf(attempt, "status") == QLatin1String("PENDING"))
-                settle(booking, attempt);
-            return paymentJson(booking, findIn(booking["payment_attempts"], paymentId));
-        }
-    }
-    throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+    auto held = heldEntry(m_market.bookings(), "payment_attempts", paymentId,
+                          [userId](const Json &booking, const Json &) {
+                              return boughtBy(booking, userId);
+                          });
+    if (!held)
+        throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+    Json &booking = held->booking;
+    Json &attempt = booking["payment_attempts"][held->index];
+    if (textOf(attempt, "status") == QLatin1String("PENDING"))
+        settle(booking, attempt);
+    return paymentJson(booking, findIn(booking["payment_attempts"], paymentId));
 }
 
 OrderedJson CompanionMachine::paymentDetail(qint64 paymentId, qint64 userId)
 {
-    for (const Json &booking : m_market.bookings()) {
-        for (const Json &attempt : booking.at("payment_attempts")) {
-            if (integerOf(attempt, "id") != paymentId)
-                continue;
-            if (integerOf(booking, "buyer_user_id") != userId)
-                break;
-            return paymentJson(booking, attempt);
-        }
-    }
-    throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+    const auto held = heldEntry(m_market.bookings(), "payment_attempts", paymentId,
+                                [userId](const Json &booking, const Json &) {
+                                    return boughtBy(booking, userId);
+                                });
+    if (!held)
+        throw ApiError::notFound(QStringLiteral("付款记录不存在"));
+    return paymentJson(held->booking, held->entry());
 }
 
 OrderedJson CompanionMachine::refundRecord(qint64 refundId, qint64 userId)
 {
-    for (const Json &booking : m_market.bookings()) {
-        for (const Json &row : booking.at("refunds")) {
-            if (integerOf(row, "id") != refundId)
-                continue;
-            if (integerOf(booking, "buyer_user_id") != userId)
-                break;
-            return refundJson(booking, row);
-        }
-    }
-    throw ApiError::notFound(QStringLiteral("退款记录不存在"));
+    const auto held = heldEntry(m_market.bookings(), "refunds", refundId,
+                                [userId](const Json &booking, const Json &) {
+                                    return boughtBy(booking, userId);
+                                });
+    if (!held)
+        throw ApiError::notFound(QStringLiteral("退款记录不存在"));
+    return refundJson(held->booking, held->entry());
 }
 
 OrderedJson CompanionMachine::disputeRecord(qint64 disputeId, qint64 userId)
 {
-    for (const Json &booking : m_market.bookings()) {
-        for (const Json &dispute : booking.at("disputes")) {
-            if (integerOf(dispute, "id") != disputeId)
-                continue;
-            const bool buyer = integerOf(booking, "buyer_user_id") == userId;
-            // Disputes seeded before reporters were kept are the buyer's.
-            const qint64 reporter = optionalOf(dispute, "reporter_user_id")
-                                        .value_or(integerOf(booking, "buyer_user_id"));
-            if (!buyer && reporter != userId)
-                break;
-            OrderedJson item = OrderedJson::object();
-            item["id"] = idText(integerOf(dispute, "id"));
-            item["booking_id"] = idText(integerOf(booking, "id"));
-            item["viewer_role"] = buyer ? "buyer" : "reporter";
-            item["status"] = toStdString(textOf(dispute, "status"));
-            item["reason"] = toStdString(textOf(dispute, "reason"));
-            item["resolution_text"] = toStdString(textOf(dispute, "resolution_text"));
-            item["refund_minor"] = buyer ? optionalNumber(dispute, "refund_minor") : OrderedJson();
-            item["created_at"] = instant(dispute, "created_at");
-            item["updated_at"] = instant(dispute, "updated_at");
-            return item;
-        }
-    }
-    throw ApiError::notFound(QStringLiteral("售后记录不存在"));
+    // Disputes seeded before reporters were kept are the buyer's.
+    const auto reporterOf = [](const Json &booking, const Json &dispute) {
+        return optionalOf(dispute, "reporter_user_id").value_or(integerOf(booking, "buyer_user_id"));
+    };
+    const auto held = heldEntry(m_market.bookings(), "disputes", disputeId,
+                                [userId, &reporterOf](const Json &booking, const Json &dispute) {
+                                    return boughtBy(booking, userId) ||
+                                           reporterOf(booking, dispute) == userId;
+                                });
+    if (!held)
+        throw ApiError::notFound(QStringLiteral("售后记录不存在"));
+    const Json &booking = held->booking;
+    const Json &dispute = held->entry();
+    const bool buyer = boughtBy(booking, userId);
+    OrderedJson item = OrderedJson::object();
+    item["id"] = idText(integerOf(dispute, "id"));
+    item["booking_id"] = idText(integerOf(booking, "id"));
+    item["viewer_role"] = buyer ? "buyer" : "reporter";
+    item["status"] = toStdString(textOf(dispute, "status"));
+    item["reason"] = toStdString(textOf(dispute, "reason"));
+    item["resolution_text"] = toStdString(textOf(dispute, "resolution_text"));
+    item["refund_minor"] = buyer ? optionalNumber(dispute, "refund_minor") : OrderedJson();
+    item["created_at"] = instant(dispute, "created_at");
+    item["updated_at"] = instant(dispute, "updated_at");
+    return item;
 }
 
 QList<OrderedJson> CompanionMachine::changes(qint64 bookingId, qint64 userId)
@@ -848,7 +849,7 @@ OrderedJson CompanionMachine::act(qint64 bookingId, qint64 userId, const QString
 {
     CompanionRole role = CompanionRole::None;
     Json booking = visible(bookingId, userId, &role);
-    requireVersion(body, integerOf(booking, "version"));
+    requireCompanionVersion(body, integerOf(booking, "version"));
     const QStringList allowed = allowedActions(booking, role);
     const auto require = [&allowed](const char *name) {
         if (!allowed.contains(QString::fromLatin1(name)))
@@ -1133,7 +1134,7 @@ OrderedJson CompanionMachine::confirmationCode(qint64 bookingId, qint64 userId, 
 {
     CompanionRole role = CompanionRole::None;
     Json booking = visible(bookingId, userId, &role);
-    requireVersion(body, integerOf(booking, "version"));
+    requireCompanionVersion(body, integerOf(booking, "version"));
     const QString purpose = Fields(body).text("action", 16);
     if (purpose != QLatin1String("start") && purpose != QLatin1String("end"))
         throw Fields(body).invalid("action");
@@ -1160,7 +1161,7 @@ OrderedJson CompanionMachine::requestCancellation(qint64 bookingId, qint64 userI
 {
     CompanionRole role = CompanionRole::None;
     Json booking = visible(bookingId, userId, &role);
-    requireVersion(body, integerOf(booking, "version"));
+    requireCompanionVersion(body, integerOf(booking, "version"));
     if (role != CompanionRole::Buyer || textOf(booking, "status") != kInService ||
         textOf(booking, "source_kind") == QLatin1String("direct_demand_v1"))
         throw companionNotAllowed();
@@ -1189,7 +1190,7 @@ OrderedJson CompanionMachine::decideCancellation(qint64 requestId, qint64 userId
             if (role != CompanionRole::Buyer && role != CompanionRole::Provider)
                 throw ApiError::notFound(QStringLiteral("取消申请不存在"));
             Json &request = findIn(booking["cancellation_requests"], requestId);
-            requireVersion(body, integerOf(request, "version"));
+            requireCompanionVersion(body, integerOf(request, "version"));
             const QString decision = decisionOf(body);
             if (role != CompanionRole::Provider || textOf(booking, "status") != kInService ||
                 textOf(request, "status") != QLatin1String("pending"))
@@ -1248,7 +1249,7 @@ OrderedJson CompanionMachine::decideGrant(qint64 grantId, qint64 userId, const J
             if (integerOf(candidate, "target_user_id") != userId)
                 throw ApiError::notFound(QStringLiteral("授权邀请不存在"));
             Json &grant = findIn(booking["grants"], grantId);
-            requireVersion(body, integerOf(grant, "version"));
+            requireCompanionVersion(body, integerOf(grant, "version"));
             const QString decision = decisionOf(body);
             if (grantStatusAt(grant, m_now) != QLatin1String("pending"))
                 throw stateConflict(QStringLiteral("授权邀请已失效"));
@@ -1273,7 +1274,7 @@ OrderedJson CompanionMachine::revokeGrant(qint64 grantId, qint64 userId, const J
             if (integerOf(booking, "buyer_user_id") != userId)
                 throw ApiError::notFound(QStringLiteral("授权不存在"));
             Json &grant = findIn(booking["grants"], grantId);
-            requireVersion(body, integerOf(grant, "version"));
+            requireCompanionVersion(body, integerOf(grant, "version"));
             const QString status = grantStatusAt(grant, m_now);
             if (status != QLatin1String("pending") && status != QLatin1String("accepted"))
                 throw stateConflict(QStringLiteral("授权已失效"));

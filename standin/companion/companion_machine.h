@@ -28,6 +28,11 @@ ApiError companionStale();       // 409 40904 "订单状态已变化，请刷新
 ApiError companionNotAllowed();  // 409 40901: the state or role does not allow it
 ApiError companionUnavailable(); // 503 50304: the payment channel is down
 
+// `expected_version` of a request body must be an integer (else 400 40001
+// naming it); another value than `current` means the client acts on what it
+// saw before a change (companionStale()).
+void requireCompanionVersion(const Json &body, qint64 current);
+
 // The marketplace's rules: which account may do what to an order in which
 // state, and what each move changes. The server decides every transition;
 // each change raises the order's version, appends its event and tells the

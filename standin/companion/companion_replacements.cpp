@@ -2,6 +2,7 @@
 
 #include "http/json_body.h"
 #include "social/social_errors.h"
+#include "world/stored_json.h"
 #include "world/world.h"
 
 #include <QDateTime>
@@ -18,32 +19,6 @@ constexpr qint64 kDecisionLife = 24 * 60 * kMinute;
 constexpr qint64 kHandoverLife = 4 * 60 * kMinute;
 constexpr qint64 kCodeLife = 10 * kMinute;
 
-qint64 integerOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : 0;
-}
-
-std::optional<qint64> optionalOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
-}
-
-QString textOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : QString();
-}
-
-bool flagOf(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
 std::string iso(qint64 millis)
 {
     return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC)
@@ -54,15 +29,6 @@ std::string iso(qint64 millis)
 ApiError missing()
 {
     return ApiError::notFound(QStringLiteral("替换记录不存在"));
-}
-
-void requireVersion(const Json &body, qint64 current)
-{
-    const auto it = body.find("expected_version");
-    if (it == body.end() || !it->is_number_integer())
-        throw Fields(body).invalid("expected_version");
-    if (it->get<qint64>() != current)
-        throw companionStale();
 }
 
 Json replacementsOf(const Json &booking)
@@ -225,7 +191,7 @@ OrderedJson CompanionReplacements::decide(qint64 replacementId, qint64 userId, c
     const Side side = sideOf(booking, r, userId);
     if (side == Side::None)
         throw missing();
-    requireVersion(body, integerOf(r, "version"));
+    requireCompanionVersion(body, integerOf(r, "version"));
     const Fields fields(body);
     const QString decision = fields.text("decision", 16);
     if (decision != QLatin1String("accept") && decision != QLatin1String("reject"))
@@ -257,7 +223,7 @@ OrderedJson CompanionReplacements::handoverCode(qint64 bookingId, qint64 userId,
     Json booking = m_machine.document(bookingId);
     if (integerOf(booking, "buyer_user_id") != userId)
         throw ApiError::notFound(QStringLiteral("订单不存在"));
-    requireVersion(body, integerOf(booking, "version"));
+    requireCompanionVersion(body, integerOf(booking, "version"));
     const Fields fields(body);
     const QString id = fields.text("replacement_id", 32);
     bool ok = false;
@@ -295,7 +261,7 @@ OrderedJson CompanionReplacements::handover(qint64 replacementId, qint64 userId,
     const Side side = sideOf(booking, r, userId);
     if (side == Side::None)
         throw missing();
-    requireVersion(body, integerOf(r, "version"));
+    requireCompanionVersion(body, integerOf(r, "version"));
     if (!actionsFor(booking, r, side, m_machine.now()).contains(QStringLiteral("handover")))
         throw companionNotAllowed();
     const Fields fields(body);

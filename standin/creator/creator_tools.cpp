@@ -1,6 +1,7 @@
 #include "creator_tools.h"
 
 #include "world/database.h"
+#include "world/stored_json.h"
 
 namespace orvat::standin {
 
@@ -26,24 +27,12 @@ QStringList textsOf(const Json &list)
     return texts;
 }
 
-QString textOf(const Json &object, const char *key, const QString &fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : fallback;
-}
-
 std::optional<QString> optionalTextOf(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
     return toQString(it->get<std::string>());
-}
-
-qint64 integerOf(const Json &object, const char *key, qint64 fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : fallback;
 }
 
 Json stateJson(const CreatorToolState &s)

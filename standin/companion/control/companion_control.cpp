@@ -7,6 +7,7 @@
 #include "social/social_errors.h"
 #include "companion/companion_machine.h"
 #include "world/database.h"
+#include "world/stored_json.h"
 
 namespace orvat::standin {
 
@@ -22,22 +23,10 @@ UserRecord accountOf(const EndpointContext &m, const QString &phone)
     return *user;
 }
 
-qint64 integerOr(const Json &object, const char *key, qint64 fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<qint64>() : fallback;
-}
-
-QString textOr(const Json &object, const char *key, const QString &fallback)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? toQString(it->get<std::string>()) : fallback;
-}
-
 const Json *findById(const Json &list, qint64 id)
 {
     for (const Json &entry : list)
-        if (integerOr(entry, "id", 0) == id)
+        if (integerOf(entry, "id", 0) == id)
             return &entry;
     return nullptr;
 }
@@ -71,8 +60,8 @@ public:
         const Fields fields(body);
         const QString action = fields.text("action", 32);
         const Json stored = machine.document(id);
-        const auto buyerId = integerOr(stored, "buyer_user_id", 0);
-        const auto providerId = integerOr(stored, "provider_user_id", 0);
+        const auto buyerId = integerOf(stored, "buyer_user_id", 0);
+        const auto providerId = integerOf(stored, "provider_user_id", 0);
         const std::optional<qint64> grantId = machine.openGrantOf(id);
         const Json *grant = grantId ? findById(stored.at("grants"), *grantId) : nullptr;
 
@@ -90,7 +79,7 @@ public:
             actor = providerId;
         else if (action == QLatin1String("accept_delegate") ||
                  action == QLatin1String("reject_delegate"))
-            actor = grant ? integerOr(*grant, "target_user_id", 0) : 0;
+            actor = grant ? integerOf(*grant, "target_user_id", 0) : 0;
         if (const auto phone = fields.optionalText("phone", 32))
             actor = accountOf(m, *phone).id;
         if (actor == 0)
@@ -102,7 +91,7 @@ public:
             return machine.act(id, actor, QString::fromLatin1(name), request);
         };
         const auto reason = [&](const char *fallback) {
-            return toStdString(textOr(body, "reason", QString::fromUtf8(fallback)));
+            return toStdString(textOf(body, "reason", QString::fromUtf8(fallback)));
         };
         if (action == QLatin1String("claim"))
             return segment("claim");
@@ -125,8 +114,8 @@ public:
         if (action == QLatin1String("start") || action == QLatin1String("end")) {
             const Json codes = stored.value("codes", Json::object());
             const Json issued = codes.value(toStdString(action), Json());
-            const QString latest = issued.is_object() ? textOr(issued, "code", {}) : QString();
-            const QString code = textOr(body, "code", latest);
+            const QString latest = issued.is_object() ? textOf(issued, "code", {}) : QString();
+            const QString code = textOf(body, "code", latest);
             if (code.isEmpty())
                 throw stateConflict(QStringLiteral("还没有出示过确认码"));
             request["action"] = toStdString(action);
@@ -142,17 +131,17 @@ public:
             return segment("disputes");
         }
         if (action == QLatin1String("review")) {
-            request["rating"] = integerOr(body, "rating", 5);
-            request["content"] = toStdString(textOr(body, "content", QStringLiteral("服务很好")));
+            request["rating"] = integerOf(body, "rating", 5);
+            request["content"] = toStdString(textOf(body, "content", QStringLiteral("服务很好")));
             return segment("reviews");
         }
         if (action == QLatin1String("change")) {
             request["start_at"] =
-                textOr(body, "start_at",
-                       QString::fromStdString(isoUtc(integerOr(stored, "start_at", m.now()))))
+                textOf(body, "start_at",
+                       QString::fromStdString(isoUtc(integerOf(stored, "start_at", m.now()))))
                     .toStdString();
             request["duration_minutes"] =
-                integerOr(body, "duration_minutes", integerOr(stored, "duration_minutes", 60));
+                integerOf(body, "duration_minutes", integerOf(stored, "duration_minutes", 60));
             request["reason"] = reason("希望调整行程");
             return segment("changes");
         }
@@ -166,7 +155,7 @@ public:
             if (!pending)
                 throw stateConflict(QStringLiteral("没有待处理的取消申请"));
             const Json *found = findById(stored.at("cancellation_requests"), *pending);
-            request["expected_version"] = integerOr(*found, "version", 0);
+            request["expected_version"] = integerOf(*found, "version", 0);
             request["decision"] = action.startsWith(QLatin1String("accept")) ? "accept" : "reject";
             return machine.decideCancellation(*pending, actor, request);
         }
@@ -180,7 +169,7 @@ public:
             action == QLatin1String("revoke_delegate")) {
             if (!grant)
                 throw stateConflict(QStringLiteral("没有现场联系人授权"));
-            request["expected_version"] = integerOr(*grant, "version", 0);
+            request["expected_version"] = integerOf(*grant, "version", 0);
             if (action == QLatin1String("revoke_delegate"))
                 return machine.revokeGrant(*grantId, actor, request);
             request["decision"] = action.startsWith(QLatin1String("accept")) ? "accept" : "reject";
@@ -205,7 +194,7 @@ public:
                 fault->kind = CompanionWriteFault::Kind::Drop;
             } else if (kind == QLatin1String("hold")) {
                 fault->kind = CompanionWriteFault::Kind::Hold;
-                fault->holdMillis = integerOr(body, "hold_ms", 0);
+                fault->holdMillis = integerOf(body, "hold_ms", 0);
                 if (fault->holdMillis <= 0 || fault->holdMillis > 10 * 60 * 1000)
                     throw fields.invalid("hold_ms");
             } else if (kind == QLatin1String("unavailable")) {

@@ -1,6 +1,7 @@
 #include "companion_booking_endpoints.h"
 
 #include "companion_write.h"
+#include "companion_page.h"
 #include "http/endpoint_context.h"
 #include "http/json_body.h"
 #include "http/query_values.h"
@@ -21,17 +22,6 @@ constexpr int kPage = 20;
 constexpr int kMaxPage = 50;
 
 using Write = std::function<OrderedJson(CompanionMachine &, qint64 userId, const Json &body)>;
-
-OrderedJson pageOf(const QList<OrderedJson> &items)
-{
-    OrderedJson list = OrderedJson::array();
-    for (const OrderedJson &item : items)
-        list.push_back(item);
-    OrderedJson data = OrderedJson::object();
-    data["items"] = list;
-    data["next_cursor"] = nullptr;
-    return data;
-}
 
 class CompanionRoutes
 {
@@ -77,17 +67,7 @@ public:
                 });
             transaction.commit();
         }
-        OrderedJson items = OrderedJson::array();
-        qint64 index = start;
-        for (; index < all.size() && items.size() < size_t(limit); ++index)
-            items.push_back(all[int(index)]);
-        OrderedJson data = OrderedJson::object();
-        data["items"] = items;
-        data["next_cursor"] =
-            index < all.size()
-                ? OrderedJson(toStdString(m.world.content.cursors.encode(cursorScope, {index})))
-                : OrderedJson(nullptr);
-        return Reply::data(data);
+        return Reply::data(cursorPage(m, cursorScope, start, limit, all));
     }
 
     // A read that may change the world (a lapsed hold, a settled payment).
@@ -137,13 +117,13 @@ void addCompanionBookingRoutes(Router &router, EndpointContext &context)
         add("GET", "/bookings/{id}/changes", [routes](const RouteContext &r) {
             const qint64 id = pathId(r.params.value(0));
             return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
-                return pageOf(machine.changes(id, userId));
+                return wholePage(machine.changes(id, userId));
             });
         });
         add("GET", "/bookings/{id}/cancellation-requests", [routes](const RouteContext &r) {
             const qint64 id = pathId(r.params.value(0));
             return routes->read(r, [id](CompanionMachine &machine, qint64 userId) {
-                return pageOf(machine.cancellationRequests(id, userId));
+                return wholePage(machine.cancellationRequests(id, userId));
             });
         });
         add("GET", "/payment-attempts/{id}", [routes](const RouteContext &r) {
@@ -172,7 +152,7 @@ void addCompanionBookingRoutes(Router &router, EndpointContext &context)
         });
         add("GET", "/delegate-grants", [routes](const RouteContext &r) {
             return routes->read(r, [](CompanionMachine &machine, qint64 userId) {
-                return pageOf(machine.delegateGrants(userId));
+                return wholePage(machine.delegateGrants(userId));
             });
         });
 

@@ -1,6 +1,7 @@
 #include "companion_catalog_endpoints.h"
 
 #include "companion_write.h"
+#include "companion_page.h"
 #include "http/endpoint_context.h"
 #include "http/json_body.h"
 #include "http/query_values.h"
@@ -22,14 +23,6 @@ enum class Sale {
 
 using Act = std::function<OrderedJson(CompanionQuotes &, qint64 userId, const Json &body)>;
 
-OrderedJson pageOf(const OrderedJson &items)
-{
-    OrderedJson data = OrderedJson::object();
-    data["items"] = items;
-    data["next_cursor"] = nullptr;
-    return data;
-}
-
 class CatalogRoutes
 {
 public:
@@ -42,7 +35,7 @@ public:
         OrderedJson items = OrderedJson::array();
         for (const CompanionProductRecord &product : CompanionCatalog::products())
             items.push_back(CompanionCatalog::productJson(product, m.now()));
-        return Reply::data(pageOf(items));
+        return Reply::data(wholePage(items));
     }
 
     Reply product(const RouteContext &route) const
@@ -58,7 +51,7 @@ public:
         OrderedJson items = OrderedJson::array();
         for (const CompanionProductRecord &rule : CompanionCatalog::pricingRules())
             items.push_back(CompanionCatalog::productJson(rule, m.now()));
-        return Reply::data(pageOf(items));
+        return Reply::data(wholePage(items));
     }
 
     Reply directDemandOptions() const

@@ -24,4 +24,14 @@ Reply companionPage(const EndpointContext &m, const RouteContext &route, const Q
 Reply companionPage(const EndpointContext &m, const RouteContext &route, const QString &list,
                     int defaultLimit, const QList<OrderedJson> &all);
 
+// The page of `all` from position `start`: at most `limit` records and, when
+// more follow, the cursor of `scope` to the next one (null on the last page).
+// For lists whose cursor scope, limit and checks the endpoint settles itself.
+OrderedJson cursorPage(const EndpointContext &m, const QString &scope, qint64 start, int limit,
+                       const QList<OrderedJson> &all);
+
+// A list answered whole: its records and no next cursor.
+OrderedJson wholePage(const QList<OrderedJson> &items);
+OrderedJson wholePage(OrderedJson items);
+
 } // namespace orvat::standin

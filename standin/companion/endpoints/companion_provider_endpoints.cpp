@@ -1,5 +1,6 @@
 #include "companion_provider_endpoints.h"
 
+#include "companion_page.h"
 #include "http/endpoint_context.h"
 #include "http/json_body.h"
 #include "http/query_values.h"
@@ -80,17 +81,7 @@ public:
             }
             transaction.commit();
         }
-        OrderedJson items = OrderedJson::array();
-        qint64 index = start;
-        for (; index < all.size() && items.size() < size_t(limit); ++index)
-            items.push_back(all[int(index)]);
-        OrderedJson data = OrderedJson::object();
-        data["items"] = items;
-        data["next_cursor"] =
-            index < all.size()
-                ? OrderedJson(toStdString(m.world.content.cursors.encode(cursorScope, {index})))
-                : OrderedJson(nullptr);
-        return Reply::data(data);
+        return Reply::data(cursorPage(m, cursorScope, start, limit, all));
     }
 
     // One open request; an order the account may not claim is not one.

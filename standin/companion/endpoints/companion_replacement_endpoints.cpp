@@ -1,5 +1,6 @@
 #include "companion_replacement_endpoints.h"
 
+#include "companion_page.h"
 #include "http/endpoint_context.h"
 #include "http/json_body.h"
 #include "http/query_values.h"
@@ -14,17 +15,6 @@ namespace {
 
 using Read = std::function<OrderedJson(CompanionReplacements &, qint64 userId)>;
 using Write = std::function<OrderedJson(CompanionReplacements &, qint64 userId, const Json &body)>;
-
-OrderedJson pageOf(const QList<OrderedJson> &items)
-{
-    OrderedJson list = OrderedJson::array();
-    for (const OrderedJson &item : items)
-        list.push_back(item);
-    OrderedJson data = OrderedJson::object();
-    data["items"] = list;
-    data["next_cursor"] = nullptr;
-    return data;
-}
 
 class ReplacementRoutes
 {
@@ -75,14 +65,14 @@ void addCompanionReplacementRoutes(Router &router, EndpointContext &context)
         router.add("GET", base + QStringLiteral("/provider/replacement-offers"), Access::SignedIn,
                    [routes](const RouteContext &r) {
                        return routes->read(r, [](CompanionReplacements &all, qint64 userId) {
-                           return pageOf(all.offers(userId));
+                           return wholePage(all.offers(userId));
                        });
                    });
         router.add("GET", base + QStringLiteral("/bookings/{id}/replacement-offers"),
                    Access::SignedIn, [routes](const RouteContext &r) {
                        const qint64 id = pathId(r.params.value(0));
                        return routes->read(r, [id](CompanionReplacements &all, qint64 userId) {
-                           return pageOf(all.ofBooking(id, userId));
+                           return wholePage(all.ofBooking(id, userId));
                        });
                    });
         router.add("GET", base + QStringLiteral("/replacement-offers/{id}"), Access::SignedIn,
