@@ -1,6 +1,7 @@
 #include "content_communities.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -23,17 +24,9 @@ std::optional<qint64> afterId(const QList<qint64> &position)
 
 ContentCommunities::Page pageOf(Statement &rows, int limit)
 {
-    ContentCommunities::Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(communityOf(rows));
-    }
-    if (page.hasMore)
-        page.next = {page.items.last().id};
-    return page;
+    return readRowPage<ContentCommunities::Page>(
+        rows, limit, communityOf,
+        [](const Statement &, const CommunityRecord &community) { return QList<qint64>{community.id}; });
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "content_comments.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -73,17 +74,10 @@ std::optional<CommentRecord> ContentComments::find(qint64 id) const
 
 ContentComments::Page ContentComments::pageOf(Statement &rows, int limit) const
 {
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(commentOf(rows));
-    }
-    if (page.hasMore)
-        page.next = {page.items.last().createdAt, page.items.last().id};
-    return page;
+    return readRowPage<Page>(rows, limit, commentOf,
+                             [](const Statement &, const CommentRecord &comment) {
+                                 return QList<qint64>{comment.createdAt, comment.id};
+                             });
 }
 
 ContentComments::Page ContentComments::roots(qint64 postId, const QList<qint64> &after,

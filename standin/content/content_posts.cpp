@@ -1,6 +1,7 @@
 #include "content_posts.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -120,20 +121,13 @@ std::optional<PostRecord> ContentPosts::find(qint64 id) const
 
 ContentPosts::Page ContentPosts::pageOf(Statement &rows, int limit, bool bookmarkPosition) const
 {
-    Page page;
-    qint64 lastKey = 0;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(postOf(rows));
-        lastKey = bookmarkPosition ? rows.integer(kPostColumns) : page.items.last().publishedAt;
-    }
+    Page page = readRowPage<Page>(
+        rows, limit, postOf, [bookmarkPosition](const Statement &row, const PostRecord &post) {
+            return QList<qint64>{bookmarkPosition ? row.integer(kPostColumns) : post.publishedAt,
+                                 post.id};
+        });
     for (PostRecord &post : page.items)
         loadParts(post);
-    if (page.hasMore)
-        page.next = {lastKey, page.items.last().id};
     return page;
 }
 
