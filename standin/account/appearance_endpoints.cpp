@@ -104,20 +104,8 @@ public:
     {
         AppearanceAccount &account = accountOf(route);
         const Json body = jsonObjectBody(route.request);
+        const auto [operationId, expectedRevision, kind] = commandHead(body, kCommandKeys);
         const Fields fields(body);
-        for (const char *key : kCommandKeys) {
-            if (!body.contains(key))
-                throw ApiError::invalidParameter(QStringLiteral("缺少字段 ") +
-                                                 QString::fromLatin1(key));
-        }
-        if (body.size() != kCommandKeys.size())
-            throw ApiError::invalidParameter(QStringLiteral("命令含有未知字段"));
-        const QString operationId = fields.text("operation_id", uuidPattern());
-        const Json &revisionValue = body.at("expected_revision");
-        if (!revisionValue.is_number_integer() || revisionValue.get<qint64>() < 0)
-            throw fields.invalid("expected_revision");
-        const qint64 expectedRevision = revisionValue.get<qint64>();
-        const QString kind = fields.text("kind", 32);
         const QStringList allowed = maskFieldsOf(kind);
         if (allowed.isEmpty())
             throw fields.invalid("kind");

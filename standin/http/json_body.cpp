@@ -152,4 +152,23 @@ const QRegularExpression &uuidPattern()
     return pattern;
 }
 
+CommandHead commandHead(const Json &body, std::span<const char *const> keys)
+{
+    for (const char *key : keys) {
+        if (!body.contains(key))
+            throw ApiError::invalidParameter(QStringLiteral("缺少字段 ") + QString::fromLatin1(key));
+    }
+    if (body.size() != keys.size())
+        throw ApiError::invalidParameter(QStringLiteral("命令含有未知字段"));
+    const Fields fields(body);
+    CommandHead head;
+    head.operationId = fields.text("operation_id", uuidPattern());
+    const Json &revision = body.at("expected_revision");
+    if (!revision.is_number_integer() || revision.get<qint64>() < 0)
+        throw fields.invalid("expected_revision");
+    head.expectedRevision = revision.get<qint64>();
+    head.kind = fields.text("kind", 32);
+    return head;
+}
+
 } // namespace orvat::standin

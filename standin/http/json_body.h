@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace orvat::standin {
 
@@ -54,5 +55,22 @@ private:
 
 // A lower-case UUID text of 36 characters.
 const QRegularExpression &uuidPattern();
+
+// What every revisioned command (of an account's appearance, of its bookmark
+// groups) starts with: the client's id of the operation, the revision it saw
+// and what the command does.
+struct CommandHead
+{
+    QString operationId;
+    qint64 expectedRevision = 0;
+    QString kind;
+};
+
+// Reads the head of a command body whose members are exactly `keys`, each
+// present (null allowed): a missing one is refused as "缺少字段 <key>", any
+// other as "命令含有未知字段"; then `operation_id` must be a UUID,
+// `expected_revision` an integer of at least 0 and `kind` a text of up to 32
+// characters (400 40001 naming it).
+CommandHead commandHead(const Json &body, std::span<const char *const> keys);
 
 } // namespace orvat::standin
