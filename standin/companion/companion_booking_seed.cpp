@@ -46,56 +46,12 @@ public:
     // A Disney day for two adults, `days` ahead (negative: in the past).
     Json order(qint64 createdAgo, int days, const char *status)
     {
-        Json b = Json::object();
-        b["id"] = m_orderIds.takeFirst();
-        b["buyer_user_id"] = m_buyer;
-        b["provider_user_id"] = nullptr;
-        b["provider_name"] = "";
-        b["status"] = status;
-        b["version"] = 1;
-        b["workflow"] = "scheduled_service_v1";
-        b["source_kind"] = "catalogue";
-        b["pricing_mode"] = "fixed";
-        b["service_type"] = "shanghai_disney";
-        b["service_label"] = "上海迪士尼乐园";
-        b["location_name"] = "上海迪士尼度假区";
-        b["timezone"] = "Asia/Shanghai";
-        b["cover_image_url"] = "";
-        b["product_title"] = "迪士尼乐园一日同游";
-        b["product_id"] = "cp-101";
+        Json b = disneyDayOrder(m_orderIds.takeFirst(), m_buyer, m_now - createdAgo, 0);
         b["start_at"] = beijingHour(m_now, days, 9);
         b["end_at"] = beijingHour(m_now, days, 17);
-        b["hold_expires_at"] = nullptr;
-        b["quote_expires_at"] = nullptr;
-        b["quote_expired"] = false;
-        b["status_reason"] = "";
-        b["cancellation_reason"] = "";
-        b["service_started_at"] = nullptr;
-        b["service_ended_at"] = nullptr;
-        b["completed_at"] = nullptr;
-        b["adults"] = 2;
-        b["children"] = 0;
-        b["total_minor"] = 68000;
-        b["payable_minor"] = 68000;
-        b["paid_minor"] = nullptr;
-        b["refunded_minor"] = nullptr;
-        b["pending_refund_minor"] = nullptr;
-        b["provider_income_minor"] = 54400;
-        b["duration_minutes"] = 480;
-        b["max_adults"] = 4;
-        b["max_children"] = 2;
-        b["advance_minutes"] = 1440;
+        b["status"] = status;
         b["notes"] = "第一次去，想多玩几个热门项目。";
-        b["rules"] = kDisneyRules;
         b["contact_name"] = "星河旅人";
-        b["contact_phone"] = "138****0001";
-        b["review"] = nullptr;
-        for (const char *list : {"disputes", "payment_attempts", "refunds", "events", "changes",
-                                 "cancellation_requests", "grants"})
-            b[list] = Json::array();
-        b["codes"] = Json::object();
-        b["created_at"] = m_now - createdAgo;
-        b["updated_at"] = m_now - createdAgo;
         event(b, CompanionEvent::Created, m_now - createdAgo);
         return b;
     }
@@ -330,6 +286,56 @@ void seedCompanionMarket(World &world, qint64 now)
                                 &direct, &booked, &zero, &paying, &held, &matching})
         market.save(*booking);
     transaction.commit();
+}
+
+Json disneyDayOrder(qint64 id, qint64 buyerId, qint64 now, int days)
+{
+    Json b = Json::object();
+    b["id"] = id;
+    b["buyer_user_id"] = buyerId;
+    b["provider_user_id"] = nullptr;
+    b["provider_name"] = "";
+    b["status"] = "MATCHING";
+    b["version"] = 1;
+    b["workflow"] = "scheduled_service_v1";
+    b["source_kind"] = "catalogue";
+    b["pricing_mode"] = "fixed";
+    b["service_type"] = "shanghai_disney";
+    b["service_label"] = "上海迪士尼乐园";
+    b["location_name"] = "上海迪士尼度假区";
+    b["timezone"] = "Asia/Shanghai";
+    b["cover_image_url"] = "";
+    b["product_title"] = "迪士尼乐园一日同游";
+    b["product_id"] = "cp-101";
+    b["start_at"] = beijingHour(now, days, 9);
+    b["end_at"] = beijingHour(now, days, 17);
+    for (const char *key :
+         {"hold_expires_at", "quote_expires_at", "service_started_at", "service_ended_at",
+          "completed_at", "paid_minor", "refunded_minor", "pending_refund_minor", "review"})
+        b[key] = nullptr;
+    b["quote_expired"] = false;
+    b["status_reason"] = "";
+    b["cancellation_reason"] = "";
+    b["adults"] = 2;
+    b["children"] = 0;
+    b["total_minor"] = 68000;
+    b["payable_minor"] = 68000;
+    b["provider_income_minor"] = 54400;
+    b["duration_minutes"] = 480;
+    b["max_adults"] = 4;
+    b["max_children"] = 2;
+    b["advance_minutes"] = 1440;
+    b["notes"] = "想多玩几个热门项目。";
+    b["rules"] = kDisneyRules;
+    b["contact_name"] = "";
+    b["contact_phone"] = "138****0001";
+    for (const char *list : {"disputes", "payment_attempts", "refunds", "events", "changes",
+                             "cancellation_requests", "grants"})
+        b[list] = Json::array();
+    b["codes"] = Json::object();
+    b["created_at"] = now;
+    b["updated_at"] = now;
+    return b;
 }
 
 } // namespace orvat::standin

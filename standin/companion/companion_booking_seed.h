@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/json/json.h"
+
 #include <QtGlobal>
 
 namespace orvat::standin {
@@ -13,5 +15,11 @@ class World;
 // refunds, a review, disputes and a pending cancellation request. Times
 // follow the clock at seeding.
 void seedCompanionMarket(World &world, qint64 now);
+
+// The catalogue's Disney day for two adults as a new MATCHING order `id` of
+// `buyerId`, 09:00 to 17:00 Beijing time `days` after the day of `now`
+// (negative: before it), made at `now`, with no events yet: what the demo's
+// orders and the demands published for a service person start from.
+Json disneyDayOrder(qint64 id, qint64 buyerId, qint64 now, int days);
 
 } // namespace orvat::standin

@@ -1,5 +1,6 @@
 #include "companion_provider_desk.h"
 
+#include "companion_booking_seed.h"
 #include "companion_machine.h"
 #include "world/database.h"
 #include "http/api_error.h"
@@ -48,13 +49,6 @@ QString requiredText(const Json &body, const Limit &limit)
         throw ApiError::invalidParameter(
             QStringLiteral("%1 超过 %2 个字符").arg(QLatin1String(limit.key)).arg(limit.max));
     return text;
-}
-
-qint64 beijingHour(qint64 nowMillis, int days, int hour)
-{
-    QDateTime at = QDateTime::fromMSecsSinceEpoch(nowMillis, QTimeZone(8 * 3600)).addDays(days);
-    at.setTime(QTime(hour, 0));
-    return at.toMSecsSinceEpoch();
 }
 
 int countOf(const CompanionMarket &market, qint64 userId, const QStringList &statuses)
@@ -252,51 +246,9 @@ qint64 CompanionProviderDesk::publishDemand(qint64 buyerId, int days)
 {
     CompanionMarket market(m_world.db());
     const auto buyer = m_world.users.byId(buyerId);
-    Json b = Json::object();
-    b["id"] = market.nextId();
-    b["buyer_user_id"] = buyerId;
-    b["provider_user_id"] = nullptr;
-    b["provider_name"] = "";
-    b["status"] = "MATCHING";
-    b["version"] = 1;
-    b["workflow"] = "scheduled_service_v1";
-    b["source_kind"] = "catalogue";
-    b["pricing_mode"] = "fixed";
-    b["service_type"] = "shanghai_disney";
-    b["service_label"] = "上海迪士尼乐园";
-    b["location_name"] = "上海迪士尼度假区";
-    b["timezone"] = "Asia/Shanghai";
-    b["cover_image_url"] = "";
-    b["product_title"] = "迪士尼乐园一日同游";
-    b["product_id"] = "cp-101";
-    b["start_at"] = beijingHour(m_now, days, 9);
-    b["end_at"] = beijingHour(m_now, days, 17);
-    for (const char *key :
-         {"hold_expires_at", "quote_expires_at", "service_started_at", "service_ended_at",
-          "completed_at", "paid_minor", "refunded_minor", "pending_refund_minor", "review"})
-        b[key] = nullptr;
-    b["quote_expired"] = false;
-    b["status_reason"] = "";
-    b["cancellation_reason"] = "";
-    b["adults"] = 2;
-    b["children"] = 0;
-    b["total_minor"] = 68000;
-    b["payable_minor"] = 68000;
-    b["provider_income_minor"] = 54400;
-    b["duration_minutes"] = 480;
-    b["max_adults"] = 4;
-    b["max_children"] = 2;
-    b["advance_minutes"] = 1440;
-    b["notes"] = "想多玩几个热门项目。";
+    Json b = disneyDayOrder(market.nextId(), buyerId, m_now, days);
     b["rules"] = "服务当日请提前十五分钟到达集合点。";
     b["contact_name"] = buyer && buyer->nickname ? toStdString(*buyer->nickname) : std::string();
-    b["contact_phone"] = "138****0001";
-    for (const char *list : {"disputes", "payment_attempts", "refunds", "events", "changes",
-                             "cancellation_requests", "grants"})
-        b[list] = Json::array();
-    b["codes"] = Json::object();
-    b["created_at"] = m_now;
-    b["updated_at"] = m_now;
     b["events"].push_back(companionEventRecord(CompanionEvent::Created, m_now));
     market.save(b);
     return b["id"].get<qint64>();
