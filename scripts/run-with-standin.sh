@@ -50,7 +50,7 @@ Demo accounts: 13800000001 (complete profile), 13800000002 (new, goes to onboard
 Sign in with "验证码登录"; the SMS code is printed below as "sms ... code=NNNNNN".
 The stand-in's control makes the world act, e.g. an account whose chat is still being set up:
   curl -H 'Content-Type: application/json' -d '{"phone": "13800000001", "account_status": "provisioning"}' http://127.0.0.1:$port/control/im-session-status
-The control's other calls: standin/control/social_control.h.
+The control's other calls: standin/social/social_control.h.
 MSG
 if [ "$clients" = 2 ]; then
   echo "A second client starts on its own profile ($build_dir/second-client): sign in there as another account."
