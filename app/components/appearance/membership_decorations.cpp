@@ -18,7 +18,7 @@ namespace {
 const QColor kBadgeColour(0x1E, 0x5E, 0x44);
 } // namespace
 
-QLabel *makeMembershipBadgeLabel(QWidget *parent)
+OrvatLabel *makeMembershipBadgeLabel(QWidget *parent)
 {
     auto *label = new OrvatLabel(QStringLiteral("会员"), parent);
     label->setFont(OrvatTextStyles::bodySmall.withWeight(600).font());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/models/appearance/membership_public_projection.h"
 #include "framework/widgets/provider_watcher.h"
 
@@ -105,6 +106,6 @@ private:
 };
 
 // The badge's look, shared with the editor's avatar preview.
-QLabel *makeMembershipBadgeLabel(QWidget *parent);
+OrvatLabel *makeMembershipBadgeLabel(QWidget *parent);
 
 } // namespace orvat

@@ -72,7 +72,7 @@ QPushButton *membershipTextButton(const QString &text, QWidget *parent)
         parent);
 }
 
-QLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor colour,
+OrvatLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor colour,
                         QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);

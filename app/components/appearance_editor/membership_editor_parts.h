@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "app/viewmodels/appearance/appearance_editor.h"
 
 #include <QPushButton>
@@ -122,7 +123,7 @@ private:
     MineSettingSwitchRow *m_switch;
 };
 
-QLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor colour,
+OrvatLabel *membershipLabel(const QString &text, int pixelSize, int weight, QColor colour,
                         QWidget *parent = nullptr);
 
 } // namespace orvat

@@ -14,7 +14,7 @@ QString authRichText(const QString &text, const AuthTextStyle &style)
         .arg(text.toHtmlEscaped());
 }
 
-QLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style, AuthLabelWrap wrap)
+OrvatLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style, AuthLabelWrap wrap)
 {
     auto *label = new OrvatLabel;
     label->setFont(style.font());

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "auth_style.h"
 
 #include <QString>
-
-class QLabel;
 
 namespace orvat {
 
 enum class AuthLabelWrap { SingleLine, Wrap };
 
 // A label in `style`; a wrapping one keeps the style's line height.
-QLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style,
+OrvatLabel *makeAuthLabel(const QString &text, const AuthTextStyle &style,
                       AuthLabelWrap wrap = AuthLabelWrap::SingleLine);
 
 // `text` as rich text in `style`'s line height, escaped.

@@ -133,7 +133,7 @@ QString countSuffix(const std::optional<qint64> &count)
                  : QString();
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
+OrvatLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
     label->setWordWrap(true);

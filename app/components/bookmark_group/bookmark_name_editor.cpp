@@ -27,7 +27,7 @@ namespace orvat {
 
 namespace {
 
-QLabel *plainLabel(const QString &key, QWidget *parent, int size = 13,
+OrvatLabel *plainLabel(const QString &key, QWidget *parent, int size = 13,
                    const QColor &color = OrvatColors::secondaryText)
 {
     auto *label = new OrvatLabel(parent);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
 #include "framework/state/provider_container.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 namespace orvat {
@@ -54,12 +54,12 @@ private:
     std::function<bool()> m_canRetry;
     ProviderSubscription m_subscription;
     QWidget *m_removalCard;
-    QLabel *m_removalText;
+    OrvatLabel *m_removalText;
     QPushButton *m_removalCheck;
     QPushButton *m_removalRetry;
     QWidget *m_commandCard;
-    QLabel *m_heading;
-    QLabel *m_text;
+    OrvatLabel *m_heading;
+    OrvatLabel *m_text;
     QPushButton *m_check;
     QPushButton *m_retry;
     QPushButton *m_reload;

@@ -85,7 +85,7 @@ private:
     QColor m_color;
 };
 
-QLabel *centredLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+OrvatLabel *centredLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new OrvatLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
