@@ -694,9 +694,28 @@ void OrvatPagedListView::updateGeometries()
 void OrvatPagedListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
+    if (m_scrollBarKeptAt && *m_scrollBarKeptAt != size()) {
+        m_scrollBarKeptAt.reset();
+        if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    if (m_relayingOut) {
+        // The scroll bar came or went while the rows were laid out for the
+        // last width. Rows that grow with the width (pictures) can need it
+        // at one width and not at the other, without end: keep it shown
+        // until the list itself changes size.
+        if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+            m_scrollBarKeptAt = size();
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        }
+        scheduleDelayedItemsLayout();
+        return;
+    }
     // Row heights follow the width; the base view only relayouts later.
+    m_relayingOut = true;
     scheduleDelayedItemsLayout();
     executeDelayedItemsLayout();
+    m_relayingOut = false;
     m_indicator->placeOver(viewport()->geometry());
 }
 

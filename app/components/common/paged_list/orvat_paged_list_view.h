@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QAbstractScrollArea;
 
@@ -189,6 +190,11 @@ private:
     int m_pressedRow = -1;
     bool m_keyboardFocus = false;
     bool m_placing = false;
+    // Set while a resize lays the rows out again (see resizeEvent).
+    bool m_relayingOut = false;
+    // The list's size when its scroll bar was kept shown; none while it
+    // comes and goes as needed.
+    std::optional<QSize> m_scrollBarKeptAt;
 };
 
 } // namespace orvat

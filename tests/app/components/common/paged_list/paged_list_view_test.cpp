@@ -496,6 +496,36 @@ TEST_F(PagedListViewTest, WidgetRowsUseAFewWidgetsForTheRowsInView)
     EXPECT_LE(created, 500 / 50 + 4); // a widget per row in view, one more to measure
 }
 
+TEST_F(PagedListViewTest, RowsThatGrowWithTheWidthKeepTheScrollBarInsteadOfFlippingIt)
+{
+    // Two rows half as tall as the list is wide: as wide as the list, they
+    // overflow a list 2 px shorter than that; beside the scroll bar, they fit.
+    pages.serve(first, testPage("a", 2));
+    state = pages.state();
+    OrvatPaintedRows<TestItem> rows = paintedRows();
+    rows.height = [](const TestItem &, int width) { return width / 2; };
+    list = new OrvatPagedList<TestItem>(state, rows, &page);
+    list->setClock(&clock);
+    list->setEndOfListShown(false);
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    page.resize(390, 600);
+    page.show();
+    settle();
+    ASSERT_EQ(list->pagedModel()->rowCount(), 2);
+
+    page.resize(390, 388);
+    settle();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(rectOf(1).bottom() + 1 - rectOf(0).top(), list->viewport()->width());
+
+    // A new size lets the bar come and go as needed again.
+    page.resize(390, 600);
+    settle();
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+}
+
 TEST_F(PagedListViewTest, EmbeddedItLoadsAsThePagesScrollAreaNearsItsBottom)
 {
     pages.serve(first, testPage("a", 10, c1));
