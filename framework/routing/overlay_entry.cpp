@@ -81,7 +81,7 @@ void OverlayEntry::layout()
     if (!m_layer || !m_layer->host() || !m_frame || !m_content)
         return;
     const QRect whole = m_layer->host()->rect();
-    const QRect area = OverlayLayer::placedOnWholeHost(m_content) ? whole : m_layer->contentArea();
+    const QRect area = m_options.area == OverlayArea::WholeHost ? whole : m_layer->contentArea();
     const QRect placed = m_options.placement.place(area, m_content);
     if (isModal()) {
         m_frame->setGeometry(whole);

@@ -58,20 +58,6 @@ QRect OverlayLayer::contentArea() const
     return m_host ? centredColumn(m_host->rect(), m_columnWidth) : QRect();
 }
 
-namespace {
-constexpr const char *kWholeHostProperty = "orvat_overlay_whole_host";
-} // namespace
-
-void OverlayLayer::placeOnWholeHost(QWidget *content)
-{
-    content->setProperty(kWholeHostProperty, true);
-}
-
-bool OverlayLayer::placedOnWholeHost(const QWidget *content)
-{
-    return content && content->property(kWholeHostProperty).toBool();
-}
-
 QRect OverlayLayer::centredColumn(const QRect &area, int maxWidth)
 {
     if (maxWidth <= 0 || area.width() <= maxWidth)

@@ -26,15 +26,11 @@ public:
 
     // On a host wider than `maxWidth`, entries are placed within a centred
     // column that wide (the pages' column); 0, the default, is the whole host.
+    // An entry whose options ask for the whole host (OverlayArea) ignores it.
     void setContentColumnWidth(int maxWidth);
     int contentColumnWidth() const { return m_columnWidth; }
     // The column in the host's coordinates.
     QRect contentArea() const;
-    // Marks `content`, before it is inserted, to be placed on the whole host
-    // rather than in the column (a picture viewer). A modal barrier covers the
-    // whole host either way.
-    static void placeOnWholeHost(QWidget *content);
-    static bool placedOnWholeHost(const QWidget *content);
 
     // The part of `area` a column of at most `maxWidth` takes, centred
     // horizontally, full height; all of `area` when `maxWidth` is 0 or the

@@ -21,6 +21,10 @@ enum class OverlayLevel { Normal, Top };
 // the entries below) is hidden, so it neither shows nor stays in the
 // accessibility tree; it comes back, as it was, when the page goes.
 enum class OverlayCover { None, Page };
+// Where the entry is placed on a host wider than the layer's content column:
+// Column within it, over the pages; WholeHost over the whole width (a
+// picture viewer). A modal barrier covers the whole host either way.
+enum class OverlayArea { Column, WholeHost };
 
 enum class DismissTrigger {
     BarrierClick = 0x1, // a click on the barrier outside the content
@@ -37,6 +41,7 @@ struct OverlayOptions
     OverlayInput input = OverlayInput::Interactive;
     OverlayLevel level = OverlayLevel::Normal;
     OverlayCover cover = OverlayCover::None;
+    OverlayArea area = OverlayArea::Column;
     OverlayPlacement placement;
     QString barrierLabel; // accessible name of a dismissible barrier
 

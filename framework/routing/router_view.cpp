@@ -16,20 +16,22 @@
 
 namespace orvat {
 
-// Its one item takes a centred column of at most the set width, full height.
+// Its one item takes the overlay's column: centred, at most the overlay's
+// column width, full height.
 class RouterView::ColumnLayout : public QLayout
 {
 public:
-    explicit ColumnLayout(QWidget *parent)
+    ColumnLayout(QWidget *parent, const OverlayLayer *overlay)
         : QLayout(parent)
+        , m_overlay(overlay)
     {
         setContentsMargins(0, 0, 0, 0);
     }
     ~ColumnLayout() override { delete m_item; }
 
-    void setMaxWidth(int maxWidth)
+    // After the overlay's column width changed.
+    void relayout()
     {
-        m_maxWidth = maxWidth;
         invalidate();
         if (parentWidget())
             setGeometry(parentWidget()->rect());
@@ -54,12 +56,12 @@ public:
     {
         QLayout::setGeometry(rect);
         if (m_item)
-            m_item->setGeometry(OverlayLayer::centredColumn(rect, m_maxWidth));
+            m_item->setGeometry(OverlayLayer::centredColumn(rect, m_overlay->contentColumnWidth()));
     }
 
 private:
+    const OverlayLayer *m_overlay;
     QLayoutItem *m_item = nullptr;
-    int m_maxWidth = 0;
 };
 
 RouterView::RouterView(Router *router, QWidget *parent)
@@ -71,9 +73,8 @@ RouterView::RouterView(Router *router, QWidget *parent)
     setProperty(kRouterProperty, QVariant::fromValue(QPointer<Router>(router)));
     setProperty(kNavigatorProperty,
                 QVariant::fromValue(QPointer<NavigatorStack>(router->rootNavigator())));
-    m_pages = new NavigatorView(router->rootNavigator(), this);
-    m_layout = new ColumnLayout(this);
-    m_layout->addWidget(m_pages);
+    m_layout = new ColumnLayout(this, m_overlay);
+    m_layout->addWidget(new NavigatorView(router->rootNavigator(), this));
     // The mouse back button reaches the widget under the pointer first, which
     // may take it; watch for it before anyone does.
     qApp->installEventFilter(this);
@@ -84,7 +85,7 @@ void RouterView::setContentColumn(int maxWidth, const QColor &backdrop, const QC
     m_backdrop = backdrop;
     m_edge = edge;
     m_overlay->setContentColumnWidth(std::max(0, maxWidth));
-    m_layout->setMaxWidth(std::max(0, maxWidth));
+    m_layout->relayout();
     update();
 }
 

@@ -12,10 +12,10 @@ class Router;
 // The router on screen: the root navigator's pages with the overlay layer above
 // them. On a window wider than the content column (when one is set) the pages
 // and what the overlay places take a centred column of that width, the sides
-// painted in the backdrop colour. The back action (Escape, Alt+Left, the mouse back button) first goes
-// to an open modal entry, then to the router, so a click on the pages that no
-// control takes brings the keyboard focus here (except on an area that keeps
-// the focus, see keyboard_focus_area.h).
+// painted in the backdrop colour. The back action (Escape, Alt+Left, the
+// mouse back button) first goes to an open modal entry, then to the router, so
+// a click on the pages that no control takes brings the keyboard focus here
+// (except on an area that keeps the focus, see keyboard_focus_area.h).
 class RouterView : public QWidget
 {
     Q_OBJECT
@@ -43,7 +43,6 @@ private:
 
     QPointer<Router> m_router;
     OverlayLayer *m_overlay;
-    QWidget *m_pages;
     ColumnLayout *m_layout;
     QColor m_backdrop;
     QColor m_edge;

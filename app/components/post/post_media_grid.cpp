@@ -103,8 +103,7 @@ QRectF coverSource(const QImage &image, const QRectF &target)
                   shown);
 }
 
-// `image` whole inside `target`, centred.
-// Whole within `target`, centred, and never larger than the picture's own
+// `image` whole within `target`, centred, and never larger than its own
 // pixels (each a logical pixel): a small picture is not blown up.
 QRectF containTarget(const QImage &image, const QRectF &target)
 {

@@ -237,6 +237,39 @@ TEST_F(OverlayLayerTest, EntriesFollowTheWindowSize)
     }
 }
 
+TEST_F(OverlayLayerTest, OnAWideHostEntriesKeepToTheColumnUnlessTheyAskForTheWholeHost)
+{
+    layer->setContentColumnWidth(200);
+    OverlayOptions sheet = OverlayOptions::modal();
+    sheet.placement = OverlayPlacement::fill();
+    auto *sheetContent = new QWidget;
+    OverlayEntry *sheetEntry = layer->insert(sheetContent, sheet);
+    OverlayOptions viewer = sheet;
+    viewer.area = OverlayArea::WholeHost;
+    auto *viewerContent = new QWidget;
+    layer->insert(viewerContent, viewer);
+
+    const struct
+    {
+        QSize window;
+        QRect column;
+    } cases[] = {
+        {{400, 300}, {100, 0, 200, 300}},
+        {{640, 480}, {220, 0, 200, 480}},
+        {{180, 300}, {0, 0, 180, 300}}, // narrower than the column: all of it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window.width());
+        window.resize(c.window);
+        test::settleEvents();
+        EXPECT_EQ(layer->contentArea(), c.column);
+        EXPECT_EQ(layer->rectOf(sheetContent), c.column);
+        EXPECT_EQ(layer->rectOf(viewerContent), window.rect());
+        // The barrier of a modal in the column still covers the whole window.
+        EXPECT_EQ(layer->rectOf(sheetEntry->content()->parentWidget()), window.rect());
+    }
+}
+
 TEST_F(OverlayLayerTest, FindsTheLayerAndResolvesWhenTheHostGoes)
 {
     auto host = std::make_unique<QWidget>();

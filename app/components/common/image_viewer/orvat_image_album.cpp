@@ -1,7 +1,6 @@
 #include "orvat_image_album.h"
 
 #include "app/components/common/overlay/orvat_overlay_surface.h"
-#include "framework/routing/overlay_layer.h"
 #include "app/components/common/overlay/orvat_toast.h"
 #include "app/components/common/text/orvat_label.h"
 #include "app/constants/orvat_text_styles.h"
@@ -268,7 +267,7 @@ QCoro::Task<> OrvatImageAlbum::present(const QWidget *context, OrvatImageAlbum *
     options.barrier = OverlayBarrier::Modal;
     options.dismissOn = DismissTrigger::BackAction;
     // A picture takes the whole window, not only the pages' column.
-    OverlayLayer::placeOnWholeHost(surface);
+    options.area = OverlayArea::WholeHost;
     return untilClosed(OrvatOverlaySurface::present(context, surface, options));
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/components/common/overlay/orvat_overlay_context.h"
 #include "app/components/common/overlay/orvat_overlay_surface.h"
-#include "framework/routing/overlay_layer.h"
 #include "framework/async/spawn.h"
 #include "image_preview_overlay.h"
 
@@ -63,7 +62,7 @@ bool OrvatImagePreview::open()
     options.barrier = OverlayBarrier::Modal;
     options.dismissOn = DismissTrigger::BackAction;
     // A picture takes the whole window, not only the pages' column.
-    OverlayLayer::placeOnWholeHost(overlay);
+    options.area = OverlayArea::WholeHost;
     spawn(untilClosed(OrvatOverlaySurface::present(this, overlay, options)),
           QStringLiteral("image_preview.present"));
     return true;

@@ -61,6 +61,10 @@ public:
     bool showsIcon() const { return m_showIcon; }
     void setIcon(const QIcon &icon);
 
+    // A question offering three or more answers has no obvious "no answer":
+    // a stray click beside it answers nothing; Escape still backs out.
+    bool closesOnAClickBeside() const override { return m_actions.size() < 3; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void presented() override;

@@ -2,7 +2,6 @@
 
 #include "app/components/common/detail/orvat_shadow.h"
 #include "app/constants/orvat_colors.h"
-#include "orvat_alert_dialog.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -143,12 +142,9 @@ QCoro::Task<std::any> showOrvatDialog(const QWidget *context, OrvatDialog *dialo
                                       OrvatDialogDismissal dismissal)
 {
     OverlayOptions options = OverlayOptions::modal(QColor(0, 0, 0, 0x8A));
-    // A question offering three or more answers has no obvious "no answer":
-    // a stray click beside it answers nothing; Escape still backs out.
-    const auto *alert = qobject_cast<const OrvatAlertDialog *>(dialog);
     if (dismissal == OrvatDialogDismissal::MustAnswer)
         options.dismissOn = {};
-    else if (alert && alert->actions().size() >= 3)
+    else if (!dialog->closesOnAClickBeside())
         options.dismissOn = DismissTrigger::BackAction;
     return OrvatOverlaySurface::present(context, dialog, std::move(options));
 }

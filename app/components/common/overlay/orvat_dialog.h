@@ -36,6 +36,9 @@ public:
     QRect visibleRect() const override { return cardRect(); }
     QRect placeIn(const QRect &area) const override;
     QSize sizeHint() const override;
+    // Whether a click beside the card may dismiss a dismissible dialog
+    // (Escape always may): true unless a dialog of its own says otherwise.
+    virtual bool closesOnAClickBeside() const { return true; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,7 +57,8 @@ private:
 };
 
 enum class OrvatDialogDismissal {
-    // A click outside the card or Escape closes the dialog with no value.
+    // A click outside the card (where the dialog allows it,
+    // closesOnAClickBeside()) or Escape closes the dialog with no value.
     Dismissible,
     // Only the dialog's own actions close it.
     MustAnswer,

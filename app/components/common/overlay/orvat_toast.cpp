@@ -7,6 +7,7 @@
 #include "orvat_toast_message.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -35,10 +36,9 @@ QList<QRect> buttonsUnder(const QWidget *content, const QWidget *host)
 
 // The toast centred, or, where that would cover a button (the one the user
 // just pressed, often), the nearest place up or down the area that covers none.
-QRect clearOfButtons(const QRect &centred, const QWidget *content, const QRect &area)
+QRect clearOfButtons(const QRect &centred, const QWidget *content, const QWidget *host,
+                     const QRect &area)
 {
-    const QWidget *host = content->parentWidget() ? content->parentWidget()->parentWidget()
-                                                  : nullptr;
     if (!host)
         return centred;
     const QList<QRect> buttons = buttonsUnder(content, host);
@@ -129,10 +129,11 @@ OrvatToastMessage *OrvatToastPresenter::show(const QString &message,
                                         duration, overlayClock(m_layer), std::move(onDismiss));
 
     OverlayOptions options = OverlayOptions::notice();
-    options.placement = OverlayPlacement([](const QRect &area, const QWidget *content) {
-        return clearOfButtons(static_cast<const OrvatToastMessage *>(content)->placeIn(area),
-                              content, area);
-    });
+    options.placement = OverlayPlacement(
+        [host = QPointer<QWidget>(m_layer->host())](const QRect &area, const QWidget *content) {
+            return clearOfButtons(static_cast<const OrvatToastMessage *>(content)->placeIn(area),
+                                  content, host, area);
+        });
     *entryOfToast = m_layer->insert(toast, options);
     m_current = *entryOfToast;
     return toast;
