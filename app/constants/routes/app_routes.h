@@ -107,6 +107,10 @@ public:
         QStringLiteral("/companion/provider/calendar");
     static inline const QString companionReplacements = QStringLiteral("/companion/replacements");
     static inline const QString companionBenefits = QStringLiteral("/companion/benefits");
+    static inline const QString companionRecipients =
+        QStringLiteral("/companion/benefits/recipients");
+    static inline const QString companionWithdrawal =
+        QStringLiteral("/companion/benefits/withdrawal");
     static inline const QString companionDelegates = QStringLiteral("/companion/delegates");
 
     // Numeric ids.

@@ -113,8 +113,8 @@ TEST(AppRouteTable, EveryBuiltLocationLandsOnItsOwnRoute)
         {AppRoutes::companionReplacementDetailPath(q("x9")),
          AppRoutePatterns::companionReplacementDetail,
          {{q("replacement_id"), q("x9")}}},
-        {companionRecipientsLocation(true), AppRoutePatterns::companionRecipients, {}},
-        {companionWithdrawalLocation(), AppRoutePatterns::companionWithdrawal, {}},
+        {companionRecipientsLocation(true), AppRoutes::companionRecipients, {}},
+        {companionWithdrawalLocation(), AppRoutes::companionWithdrawal, {}},
         // Literal routes beside parameter routes that could also match them.
         {AppRoutes::bookmarkGroupsManage, AppRoutes::bookmarkGroupsManage, {}},
         {AppRoutes::companionProviderHistory, AppRoutes::companionProviderHistory, {}},
