@@ -7,7 +7,7 @@ namespace orvat {
 // The routes of the table whose locations carry parameters, spelled as the
 // router matches them (":name" stands for one path segment). Pages never
 // push these: they push what the `AppRoutes` path builder of the same name
-// makes.
+// makes by filling one in.
 namespace AppRoutePatterns {
 
 inline const QString communityDetail = QStringLiteral("/communities/:community_id");

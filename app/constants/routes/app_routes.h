@@ -11,7 +11,8 @@ enum class GroupConversationReturnTarget { messages };
 QString groupConversationReturnTargetName(GroupConversationReturnTarget target);
 
 // The one place that spells route locations: pages push what these build,
-// and the router parses the same paths and query keys back.
+// and the router parses the same paths and query keys back. A builder of a
+// location with ids fills in the `AppRoutePatterns` pattern of its name.
 //
 // Numeric ids are written in decimal. Text ids (companion records, bookmark
 // groups, conversations, share tokens) go in as one percent-encoded path
