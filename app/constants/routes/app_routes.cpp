@@ -145,6 +145,16 @@ QString AppRoutes::announcementDetailPath(qint64 announcementId)
     return fillIn(P::announcementDetail, {decimal(announcementId)});
 }
 
+QString AppRoutes::mineReportPath(qint64 reportId)
+{
+    return fillIn(P::mineReport, {decimal(reportId)});
+}
+
+QString AppRoutes::contentDispositionPath(qint64 caseId)
+{
+    return fillIn(P::contentDisposition, {decimal(caseId)});
+}
+
 QString AppRoutes::shareDeepLinkPath(const QString &shareToken)
 {
     // The token comes from outside the app: one segment, whatever it holds.

@@ -131,6 +131,8 @@ public:
     static QString inviteChatGroupFriendsPath(qint64 chatGroupId);
     static QString activityDetailPath(qint64 activityId);
     static QString announcementDetailPath(qint64 announcementId);
+    static QString mineReportPath(qint64 reportId);
+    static QString contentDispositionPath(qint64 caseId);
 
     // "/s/" + the token as one segment.
     static QString shareDeepLinkPath(const QString &shareToken);
