@@ -365,11 +365,11 @@ std::vector<AppPage> stackPages()
              return new CompanionBenefitsPage(*context.container,
                                               query(state, "tab").value_or(QStringLiteral("mall")));
          }},
-        {P::companionRecipients, "",
+        {AppRoutes::companionRecipients, "",
          [](C, S state) -> QWidget * {
              return new CompanionRecipientsPage(query(state, "pick") == QStringLiteral("1"));
          }},
-        {P::companionWithdrawal, "", plainPage<CompanionWithdrawalPage>},
+        {AppRoutes::companionWithdrawal, "", plainPage<CompanionWithdrawalPage>},
         {AppRoutes::companionDelegates, "", plainPage<CompanionDelegatesPage>},
         {P::shareDeepLink, "share-deep-link",
          [](C context, S state) -> QWidget * {

@@ -5,13 +5,11 @@
 namespace orvat {
 
 // The routes of the table whose locations carry parameters, spelled as the
-// router matches them (":name" stands for one path segment), and the
-// locations below `AppRoutes::companionBenefits`. Pages never push these:
-// they push what the `AppRoutes` path builder of the same name makes.
+// router matches them (":name" stands for one path segment). Pages never
+// push these: they push what the `AppRoutes` path builder of the same name
+// makes by filling one in.
 namespace AppRoutePatterns {
 
-inline const QString companionRecipients = QStringLiteral("/companion/benefits/recipients");
-inline const QString companionWithdrawal = QStringLiteral("/companion/benefits/withdrawal");
 inline const QString communityDetail = QStringLiteral("/communities/:community_id");
 inline const QString communityReportTasks =
     QStringLiteral("/communities/:community_id/report-tasks");

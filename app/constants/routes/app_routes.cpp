@@ -1,5 +1,7 @@
 #include "app_routes.h"
 
+#include "app_route_patterns.h"
+
 #include "framework/routing/route_location.h"
 #include "framework/routing/route_state.h"
 
@@ -7,25 +9,25 @@ namespace orvat {
 
 namespace {
 
+namespace P = AppRoutePatterns;
+
 QString decimal(qint64 value)
 {
     return QString::number(value);
 }
 
-QString segment(const QString &text)
+// `pattern` with its ":name" segments filled, in order, with `values` (each
+// one encoded as one segment), then `query`.
+QString fillIn(const QString &pattern, const QStringList &values, const QueryItems &query = {})
 {
-    return RouteLocation::encodeComponent(text);
-}
-
-QString withQuery(const QString &path, const QueryItems &query)
-{
-    if (query.isEmpty())
-        return path;
-    QStringList items;
-    for (const auto &[key, value] : query)
-        items << RouteLocation::encodeQueryComponent(key) + QLatin1Char('=') +
-                     RouteLocation::encodeQueryComponent(value);
-    return path + QLatin1Char('?') + items.join(QLatin1Char('&'));
+    QStringList segments = pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype next = 0;
+    for (QString &segment : segments) {
+        if (segment.startsWith(QLatin1Char(':')))
+            segment = values.at(next++);
+    }
+    Q_ASSERT(next == values.size());
+    return RouteLocation::build(segments, query);
 }
 
 void addTrimmed(QueryItems &query, const QString &key, const std::optional<QString> &value)
@@ -50,7 +52,7 @@ QString conversationPath(const QString &kind, const QString &conversationId,
     if (returnTarget)
         query.append(
             {QStringLiteral("return_to"), groupConversationReturnTargetName(*returnTarget)});
-    return RouteLocation::build({QStringLiteral("conversations"), kind, conversationId}, query);
+    return fillIn(P::conversation, {kind, conversationId}, query);
 }
 
 std::optional<QString> queryValue(const QString &location, const QString &key)
@@ -78,79 +80,90 @@ QString groupConversationReturnTargetName(GroupConversationReturnTarget target)
 
 QString AppRoutes::communityDetailPath(qint64 communityId)
 {
-    return QStringLiteral("/communities/") + decimal(communityId);
+    return fillIn(P::communityDetail, {decimal(communityId)});
 }
 
 QString AppRoutes::communityReportTasksPath(qint64 communityId)
 {
-    return communityDetailPath(communityId) + QStringLiteral("/report-tasks");
+    return fillIn(P::communityReportTasks, {decimal(communityId)});
 }
 
 QString AppRoutes::communityReportTaskDetailPath(qint64 communityId, qint64 caseId)
 {
-    return communityReportTasksPath(communityId) + QLatin1Char('/') + decimal(caseId);
+    return fillIn(P::communityReportTaskDetail, {decimal(communityId), decimal(caseId)});
 }
 
 QString AppRoutes::creatorDetailPath(qint64 creatorId, std::optional<qint64> chatProfileUserId)
 {
-    QString path = QStringLiteral("/creators/") + decimal(creatorId);
+    QueryItems query;
     if (chatProfileUserId && *chatProfileUserId > 0)
-        path += QStringLiteral("?chat_user_id=") + decimal(*chatProfileUserId);
-    return path;
+        query.append({QStringLiteral("chat_user_id"), decimal(*chatProfileUserId)});
+    return fillIn(P::creatorDetail, {decimal(creatorId)}, query);
 }
 
 QString AppRoutes::postDetailPath(qint64 postId)
 {
-    return QStringLiteral("/posts/") + decimal(postId);
+    return fillIn(P::postDetail, {decimal(postId)});
 }
 
 QString AppRoutes::postDetailContextPath(qint64 postId, qint64 commentId)
 {
-    return withQuery(postDetailPath(postId), {{QStringLiteral("comment_id"), decimal(commentId)}});
+    return fillIn(P::postDetail, {decimal(postId)},
+                {{QStringLiteral("comment_id"), decimal(commentId)}});
 }
 
 QString AppRoutes::publicUserProfilePath(qint64 userId, ProfileOrigin from)
 {
-    QString path = QStringLiteral("/users/") + decimal(userId) + QStringLiteral("/profile");
+    QueryItems query;
     if (from == ProfileOrigin::Chat)
-        path += QStringLiteral("?from=chat");
-    return path;
+        query.append({QStringLiteral("from"), QStringLiteral("chat")});
+    return fillIn(P::publicUserProfile, {decimal(userId)}, query);
 }
 
 QString AppRoutes::chatGroupDetailPath(qint64 chatGroupId)
 {
-    return QStringLiteral("/chat-groups/") + decimal(chatGroupId);
+    return fillIn(P::chatGroupDetail, {decimal(chatGroupId)});
 }
 
 QString AppRoutes::chatGroupSettingsPath(qint64 chatGroupId)
 {
-    return chatGroupDetailPath(chatGroupId) + QStringLiteral("/settings");
+    return fillIn(P::chatGroupSettings, {decimal(chatGroupId)});
 }
 
 QString AppRoutes::inviteChatGroupFriendsPath(qint64 chatGroupId)
 {
-    return chatGroupDetailPath(chatGroupId) + QStringLiteral("/invite-friends");
+    return fillIn(P::inviteChatGroupFriends, {decimal(chatGroupId)});
 }
 
 QString AppRoutes::activityDetailPath(qint64 activityId)
 {
-    return QStringLiteral("/activities/") + decimal(activityId);
+    return fillIn(P::activityDetail, {decimal(activityId)});
 }
 
 QString AppRoutes::announcementDetailPath(qint64 announcementId)
 {
-    return QStringLiteral("/announcements/") + decimal(announcementId);
+    return fillIn(P::announcementDetail, {decimal(announcementId)});
+}
+
+QString AppRoutes::mineReportPath(qint64 reportId)
+{
+    return fillIn(P::mineReport, {decimal(reportId)});
+}
+
+QString AppRoutes::contentDispositionPath(qint64 caseId)
+{
+    return fillIn(P::contentDisposition, {decimal(caseId)});
 }
 
 QString AppRoutes::shareDeepLinkPath(const QString &shareToken)
 {
     // The token comes from outside the app: one segment, whatever it holds.
-    return QStringLiteral("/s/") + segment(shareToken);
+    return fillIn(P::shareDeepLink, {shareToken});
 }
 
 QString AppRoutes::notificationCenterPath(const QString &tab)
 {
-    return withQuery(notifications, {{QStringLiteral("tab"), tab}});
+    return fillIn(notifications, {}, {{QStringLiteral("tab"), tab}});
 }
 
 QString AppRoutes::systemMessagesPath()
@@ -168,14 +181,14 @@ QString AppRoutes::searchResultsPath(const QString &keyword, const std::optional
     QueryItems query{{QStringLiteral("keyword"), keyword.trimmed()}};
     if (scope && *scope != QLatin1String("all"))
         query.append({QStringLiteral("scope"), *scope});
-    return withQuery(searchResults, query);
+    return fillIn(searchResults, {}, query);
 }
 
 QString AppRoutes::hallOfFamePath(const std::optional<QString> &category)
 {
     if (!category || *category == QLatin1String("recommend"))
         return hallOfFame;
-    return withQuery(hallOfFame, {{QStringLiteral("category"), *category}});
+    return fillIn(hallOfFame, {}, {{QStringLiteral("category"), *category}});
 }
 
 QString AppRoutes::publishPostPath(const PublishOptions &options)
@@ -191,67 +204,67 @@ QString AppRoutes::publishPostPath(const PublishOptions &options)
         query.append({QStringLiteral("activity_topic_id"), decimal(*options.activityTopicId)});
     if (options.activityTopicName && !options.activityTopicName->isEmpty())
         query.append({QStringLiteral("activity_topic_name"), *options.activityTopicName});
-    return withQuery(publish, query);
+    return fillIn(publish, {}, query);
 }
 
 QString AppRoutes::bookmarkGroupPath(const QString &groupId)
 {
-    return bookmarkGroups + QLatin1Char('/') + segment(groupId);
+    return fillIn(P::bookmarkGroup, {groupId});
 }
 
 QString AppRoutes::companionBookingPath(const QString &bookingId)
 {
-    return companionBookings + QLatin1Char('/') + segment(bookingId);
+    return fillIn(P::companionBooking, {bookingId});
 }
 
 QString AppRoutes::companionPaymentDetailPath(const QString &bookingId, const QString &paymentId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/payments/") + segment(paymentId);
+    return fillIn(P::companionPaymentDetail, {bookingId, paymentId});
 }
 
 QString AppRoutes::companionRefundDetailPath(const QString &bookingId, const QString &refundId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/refunds/") + segment(refundId);
+    return fillIn(P::companionRefundDetail, {bookingId, refundId});
 }
 
 QString AppRoutes::companionDisputeDetailPath(const QString &bookingId, const QString &disputeId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/disputes/") + segment(disputeId);
+    return fillIn(P::companionDisputeDetail, {bookingId, disputeId});
 }
 
 QString AppRoutes::companionChangeDetailPath(const QString &bookingId, const QString &changeId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/changes/") + segment(changeId);
+    return fillIn(P::companionChangeDetail, {bookingId, changeId});
 }
 
 QString AppRoutes::companionMessagesPath(const QString &bookingId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/messages");
+    return fillIn(P::companionMessages, {bookingId});
 }
 
 QString AppRoutes::companionClaimProgressPath(const QString &bookingId)
 {
-    return companionBookingPath(bookingId) + QStringLiteral("/claim-progress");
+    return fillIn(P::companionClaimProgress, {bookingId});
 }
 
 QString AppRoutes::companionReservePath(const QString &productId)
 {
-    return QStringLiteral("/companion/products/") + segment(productId) + QStringLiteral("/reserve");
+    return fillIn(P::companionReserve, {productId});
 }
 
 QString AppRoutes::companionRequestPath(const QString &requestId)
 {
-    return QStringLiteral("/companion/requests/") + segment(requestId);
+    return fillIn(P::companionRequest, {requestId});
 }
 
 QString AppRoutes::companionHistoryDetailPath(const QString &assignmentId)
 {
-    return companionProviderHistory + QLatin1Char('/') + segment(assignmentId);
+    return fillIn(P::companionHistoryDetail, {assignmentId});
 }
 
 QString AppRoutes::companionReplacementDetailPath(const QString &replacementId)
 {
-    return companionReplacements + QLatin1Char('/') + segment(replacementId);
+    return fillIn(P::companionReplacementDetail, {replacementId});
 }
 
 QString AppRoutes::c2cConversationPath(const QString &conversationId,
@@ -277,8 +290,7 @@ QString AppRoutes::c2cChatSettingsPath(const QString &conversationId, qint64 fri
     QueryItems query{{QStringLiteral("friend_user_id"), decimal(friendUserId)}};
     addTrimmed(query, QStringLiteral("title"), title);
     addTrimmed(query, QStringLiteral("avatar_url"), avatarUrl);
-    return RouteLocation::build(
-        {QStringLiteral("c2c-conversations"), conversationId, QStringLiteral("settings")}, query);
+    return fillIn(P::c2cChatSettings, {conversationId}, query);
 }
 
 std::optional<GroupConversationReturnTarget>

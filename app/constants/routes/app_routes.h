@@ -11,7 +11,8 @@ enum class GroupConversationReturnTarget { messages };
 QString groupConversationReturnTargetName(GroupConversationReturnTarget target);
 
 // The one place that spells route locations: pages push what these build,
-// and the router parses the same paths and query keys back.
+// and the router parses the same paths and query keys back. A builder of a
+// location with ids fills in the `AppRoutePatterns` pattern of its name.
 //
 // Numeric ids are written in decimal. Text ids (companion records, bookmark
 // groups, conversations, share tokens) go in as one percent-encoded path
@@ -107,6 +108,10 @@ public:
         QStringLiteral("/companion/provider/calendar");
     static inline const QString companionReplacements = QStringLiteral("/companion/replacements");
     static inline const QString companionBenefits = QStringLiteral("/companion/benefits");
+    static inline const QString companionRecipients =
+        QStringLiteral("/companion/benefits/recipients");
+    static inline const QString companionWithdrawal =
+        QStringLiteral("/companion/benefits/withdrawal");
     static inline const QString companionDelegates = QStringLiteral("/companion/delegates");
 
     // Numeric ids.
@@ -126,6 +131,8 @@ public:
     static QString inviteChatGroupFriendsPath(qint64 chatGroupId);
     static QString activityDetailPath(qint64 activityId);
     static QString announcementDetailPath(qint64 announcementId);
+    static QString mineReportPath(qint64 reportId);
+    static QString contentDispositionPath(qint64 caseId);
 
     // "/s/" + the token as one segment.
     static QString shareDeepLinkPath(const QString &shareToken);

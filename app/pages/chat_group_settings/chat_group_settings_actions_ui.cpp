@@ -1,6 +1,7 @@
 #include "chat_group_settings_actions_ui.h"
 
 #include "app/components/chat_group_settings/group_qr_code_dialog.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/pages/conversation_settings/clear_chat_history_dialog.h"
 #include "app/pages/messages/recent_message_search_launch.h"
 #include "chat_group_management_page.h"
@@ -76,7 +77,7 @@ ChatGroupSettingsActionsUi makeChatGroupSettingsActionsUi(QWidget *page)
         if (router->canPop())
             spawn(popWithTrue(router), kTag);
         else
-            router->go(QStringLiteral("/messages"));
+            router->go(AppRoutes::messages);
     };
     return ui;
 }

@@ -12,6 +12,7 @@
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
 #include "app/constants/orvat_theme.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/viewmodels/community_report_tasks/community_report_task_state.h"
 #include "framework/async/spawn.h"
@@ -43,7 +44,7 @@ QCoro::Task<> leave(QPointer<QWidget> page)
         auto popping = router->pop();
         co_await std::move(popping);
     } else {
-        router->go(QStringLiteral("/home"));
+        router->go(AppRoutes::home);
     }
 }
 

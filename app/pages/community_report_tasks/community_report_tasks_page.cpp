@@ -32,7 +32,7 @@ QCoro::Task<> leave(QPointer<QWidget> page)
         auto popping = router->pop();
         co_await std::move(popping);
     } else {
-        router->go(QStringLiteral("/home"));
+        router->go(AppRoutes::home);
     }
 }
 

@@ -153,7 +153,7 @@ QCoro::Task<> ConversationLinks::runOpen(QPointer<ConversationLinks> self, QUrl 
 
     if (token || path) {
         if (!start.authenticated) {
-            self->navigate(QStringLiteral("/login"));
+            self->navigate(AppRoutes::login);
             co_return;
         }
         if (token && !path) {

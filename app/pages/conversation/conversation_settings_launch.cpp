@@ -176,7 +176,7 @@ QCoro::Task<> ConversationSettingsLauncher::leavePage(QPointer<QWidget> page)
     if (!router)
         co_return;
     if (!router->canPop()) {
-        router->go(QStringLiteral("/messages"));
+        router->go(AppRoutes::messages);
         co_return;
     }
     auto popping = router->pop();

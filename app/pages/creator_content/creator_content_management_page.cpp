@@ -6,6 +6,7 @@
 #include "app/components/mine/mine_setting_row.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/session/session_store.h"
 #include "creator_comments_page.h"
 #include "creator_community_picker.h"
@@ -31,7 +32,7 @@ QCoro::Task<> leave(QPointer<QWidget> page)
         auto popping = router->pop();
         co_await std::move(popping);
     } else {
-        router->go(QStringLiteral("/mine"));
+        router->go(AppRoutes::mine);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/platform/platform_providers.h"
 #include "app/managers/ov_user_manager.h"
 #include "app/managers/ov_user_manager_provider.h"
+#include "app/models/notification/messages_badge_counts.h"
 #include "app/services/offline/primary_page_cache_provider.h"
 #include "app/session/session_store.h"
 #include "app/stores/friend/friend_conversation_remarks.h"
@@ -29,8 +30,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWheelEvent>
-#include <algorithm>
-#include <limits>
 
 namespace orvat {
 
@@ -215,21 +214,11 @@ void MessagesPage::updateBadges()
             m_badgeSourceConnection = connect(m_badgeSource.get(), &MessagesChatsSource::changed,
                                               this, [this] { m_badges.scheduleUpdate(); });
     }
-    qint64 chats = 0;
-    if (m_badgeSource) {
-        for (const ImConversation &conversation : m_badgeSource->state().conversations)
-            chats += std::max<qint64>(conversation.unreadCount, 0);
-    }
-    const std::optional<MessageCenterSummary> summary =
-        m_badges.watch(visibleMessageCenterSummaryProvider);
-    const qint64 friends = summary ? summary->friendCardsCount() : 0;
-    if (summary)
-        chats += summary->chatEntriesCount();
-    const auto count = [](qint64 value) {
-        return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
-    };
-    m_tabBar->strip()->setBadge(chatsTab, count(chats));
-    m_tabBar->strip()->setBadge(friendsTab, count(friends));
+    const MessagesBadgeCounts counts = MessagesBadgeCounts::of(
+        m_badgeSource ? m_badgeSource->state().conversations : QList<ImConversation>(),
+        m_badges.watch(visibleMessageCenterSummaryProvider));
+    m_tabBar->strip()->setBadge(chatsTab, badgeCount(counts.chats));
+    m_tabBar->strip()->setBadge(friendsTab, badgeCount(counts.friends));
 }
 
 void MessagesPage::setCurrentTab(int index)

@@ -4,6 +4,7 @@
 #include "app/components/common/paged_list/row_list_source.h"
 #include "app/components/mine/mine_detail_scaffold.h"
 #include "app/components/navigation/guarded_navigation.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/viewmodels/my_reports/my_reports_state.h"
 #include "framework/async/spawn.h"
 #include "my_reports_row_widget.h"
@@ -104,7 +105,7 @@ void MyReportsPage::open(qint64 reportId)
 {
     if (m_state->identityChanged())
         return;
-    spawn(push(this, QStringLiteral("/mine/reports/%1").arg(reportId)), kTag);
+    spawn(push(this, AppRoutes::mineReportPath(reportId)), kTag);
 }
 
 void MyReportsPage::activate(const MyReportsRow &row)

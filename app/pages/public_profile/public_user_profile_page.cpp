@@ -287,7 +287,7 @@ bool PublicUserProfilePage::isCurrent() const
         return false;
     const Router *router = Router::of(this);
     return router && QUrl(router->location()).path() ==
-                         QStringLiteral("/users/%1/profile").arg(m_userId);
+                         AppRoutes::publicUserProfilePath(m_userId);
 }
 
 void PublicUserProfilePage::refresh()

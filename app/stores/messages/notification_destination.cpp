@@ -28,9 +28,9 @@ std::optional<QString> resolveNotificationDestination(const NotificationItem &it
     if (type == QStringLiteral("creator_manager_invitation"))
         return AppRoutes::mineCreatorManagers;
     if (type == QStringLiteral("report"))
-        return QStringLiteral("/mine/reports/") + QString::number(id);
+        return AppRoutes::mineReportPath(id);
     if (type == QStringLiteral("community_moderation_case"))
-        return QStringLiteral("/mine/content-dispositions/") + QString::number(id);
+        return AppRoutes::contentDispositionPath(id);
     if (type == QStringLiteral("post"))
         return AppRoutes::postDetailPath(id);
     if (type == QStringLiteral("community"))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/constants/routes/app_route_patterns.h"
+#include "app/constants/routes/app_routes.h"
 
 #include <QString>
 
@@ -9,13 +9,13 @@ namespace orvat {
 // The recipients page; `pick` opens it to choose one for a withdrawal.
 inline QString companionRecipientsLocation(bool pick)
 {
-    return AppRoutePatterns::companionRecipients + (pick ? QStringLiteral("?pick=1") : QString());
+    return AppRoutes::companionRecipients + (pick ? QStringLiteral("?pick=1") : QString());
 }
 
 // The withdrawal application.
 inline QString companionWithdrawalLocation()
 {
-    return AppRoutePatterns::companionWithdrawal;
+    return AppRoutes::companionWithdrawal;
 }
 
 } // namespace orvat

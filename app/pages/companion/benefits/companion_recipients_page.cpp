@@ -11,6 +11,7 @@
 #include "app/components/navigation/guarded_navigation.h"
 #include "app/constants/orvat_colors.h"
 #include "app/constants/orvat_text_styles.h"
+#include "app/constants/routes/app_routes.h"
 #include "companion_benefit_widgets.h"
 #include "framework/async/spawn.h"
 #include "framework/routing/router.h"
@@ -40,7 +41,7 @@ QPushButton *textButton(const QString &text, const QString &objectName)
 
 QCoro::Task<> pushHelp(QPointer<QWidget> context)
 {
-    co_await GuardedNavigation::pushGuarded(context, QStringLiteral("/mine/help"));
+    co_await GuardedNavigation::pushGuarded(context, AppRoutes::mineHelp);
 }
 
 QCoro::Task<> popWith(QPointer<QWidget> page, CompanionBenefitItem recipient)

@@ -40,7 +40,6 @@ namespace {
 
 const QString kTag = QStringLiteral("companion.provider_page");
 const QStringList kTabLabels{QStringLiteral("可接需求"), QStringLiteral("我的订单")};
-const QString kHelp = QStringLiteral("/mine/help");
 const QString kIncome = AppRoutes::companionBenefits + QStringLiteral("?tab=income");
 
 QString tabKey(int tab)
@@ -273,7 +272,7 @@ QWidget *CompanionProviderPage::build(const CompanionProvider &profile, QWidget 
          new MineCardDivider,
          companionProviderLinkRow(this, QStringLiteral("服务收入与明细"), kIncome),
          new MineCardDivider,
-         companionProviderLinkRow(this, QStringLiteral("联系平台客服"), kHelp)},
+         companionProviderLinkRow(this, QStringLiteral("联系平台客服"), AppRoutes::mineHelp)},
         {QMargins(0, 4, 0, 4)});
     layout->addWidget(links);
     layout->addStretch(1);
@@ -407,7 +406,7 @@ QWidget *CompanionProviderPage::tabHeader(int tab)
                              companionProviderLinkRow(this, QStringLiteral("我的历史服务段"),
                                                       AppRoutes::companionProviderHistory),
                              new MineCardDivider,
-                             companionProviderLinkRow(this, QStringLiteral("联系平台客服"), kHelp)},
+                             companionProviderLinkRow(this, QStringLiteral("联系平台客服"), AppRoutes::mineHelp)},
                             {QMargins(0, 4, 0, 4)});
     column->addWidget(section);
 

@@ -1,5 +1,5 @@
 #include "app/components/companion/companion_scaffold.h"
-#include "app/constants/routes/app_route_patterns.h"
+#include "app/constants/routes/app_routes.h"
 #include "app/pages/companion/benefits/companion_recipients_page.h"
 #include "app/pages/companion/benefits/companion_withdrawal_page.h"
 #include "app/routes/app_route_table.h"
@@ -25,7 +25,7 @@ TEST(CompanionIncomeRoute, TheRecipientsAndWithdrawalPagesOpenFromTheirLocations
         state.path = QStringLiteral("/companion/benefits/recipients");
         state.query.append({QStringLiteral("pick"), QString::fromUtf8(pick)});
         std::unique_ptr<QWidget> page(
-            appRoutePageFactory(AppRoutePatterns::companionRecipients)(context, state));
+            appRoutePageFactory(AppRoutes::companionRecipients)(context, state));
         auto *recipients = qobject_cast<CompanionRecipientsPage *>(page.get());
         ASSERT_NE(recipients, nullptr);
         EXPECT_EQ(recipients->isPick(), picks);
@@ -35,7 +35,7 @@ TEST(CompanionIncomeRoute, TheRecipientsAndWithdrawalPagesOpenFromTheirLocations
     RouteState state;
     state.path = QStringLiteral("/companion/benefits/withdrawal");
     std::unique_ptr<QWidget> page(
-        appRoutePageFactory(AppRoutePatterns::companionWithdrawal)(context, state));
+        appRoutePageFactory(AppRoutes::companionWithdrawal)(context, state));
     ASSERT_NE(qobject_cast<CompanionWithdrawalPage *>(page.get()), nullptr);
     EXPECT_EQ(qobject_cast<CompanionWithdrawalPage *>(page.get())->scaffold()->title(),
               QStringLiteral("申请提现"));
