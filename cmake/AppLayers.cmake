@@ -48,7 +48,7 @@ function(sorvane_app_add_layers)
   add_custom_command(OUTPUT ${_stamp}
       COMMAND perl ${SORVANE_APP_CHECK} --app ${CMAKE_CURRENT_SOURCE_DIR} --stamp ${_stamp}
               --layers ${_table}
-      DEPENDS ${_files} ${SORVANE_APP_CHECK}
+      DEPENDS ${_files} ${SORVANE_APP_CHECK} ${CMAKE_SOURCE_DIR}/cmake/FolderSizes.pm
       COMMENT "Checking the layers of app/"
       VERBATIM)
   add_custom_target(sorvane_app_layer_check DEPENDS ${_stamp})

@@ -54,7 +54,7 @@ function(sorvane_check_folder_sizes target)
   set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_folder_sizes.stamp)
   add_custom_command(OUTPUT ${_stamp}
       COMMAND perl ${_check} --stamp ${_stamp} ${ARGN}
-      DEPENDS ${_files} ${_check}
+      DEPENDS ${_files} ${_check} ${CMAKE_SOURCE_DIR}/cmake/FolderSizes.pm
       COMMENT "Checking the folder sizes of ${target}"
       VERBATIM)
   add_custom_target(${target}_folder_sizes DEPENDS ${_stamp})

@@ -11,9 +11,10 @@
 use strict;
 use warnings;
 use File::Find;
+use FindBin;
 use Getopt::Long;
-
-my $MAX_SOURCES = 40;
+use lib $FindBin::Bin;
+use FolderSizes qw(is_source folder_size_findings);
 
 my ($app, $stamp, $only, @layer_args);
 GetOptions('app=s' => \$app, 'stamp=s' => \$stamp, 'only=s' => \$only,
@@ -36,7 +37,7 @@ for my $arg (@layer_args) {
 }
 
 my @files;
-find({ no_chdir => 1, wanted => sub { push @files, $_ if /\.(?:h|cpp)\z/ && -f $_ } }, $app);
+find({ no_chdir => 1, wanted => sub { push @files, $_ if is_source($_) && -f $_ } }, $app);
 @files = sort map { (my $relative = $_) =~ s{^\Q$app\E/+}{}; $relative } @files;
 my %exists = map { $_ => 1 } @files;
 
@@ -95,10 +96,7 @@ for my $file (@files) {
     close $fh;
 }
 
-for my $dir (sort keys %sources_in) {
-    push @findings, "app/$dir: folder-size: $sources_in{$dir} sources, more than $MAX_SOURCES;"
-        . " split it into folders by kind" if $sources_in{$dir} > $MAX_SOURCES;
-}
+push @findings, folder_size_findings(\%sources_in, 'app/');
 
 # Include loops: the strongly connected components of the folder graph.
 my ($counter, %number, %low, %on_stack, @stack, @loops) = (0);

@@ -1,6 +1,7 @@
 #include "chat_group_invitations.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -74,15 +75,7 @@ GroupInvitations::Page GroupInvitations::page(qint64 userId, InvitationDirection
     auto rows = m_db.prepare(direction == InvitationDirection::incoming ? incoming.constData()
                                                                         : outgoing.constData());
     rows.bindAll(userId, status, beforeId, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(readInvitation(rows));
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, readInvitation);
 }
 
 int GroupInvitations::pendingForInvitee(qint64 userId) const

@@ -1,6 +1,7 @@
 #include "chat_group_join_applications.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -73,15 +74,7 @@ JoinApplications::Page JoinApplications::page(qint64 groupId, const QString &sta
         select("WHERE group_id = ?1 AND status = ?2 AND id > ?3 ORDER BY id LIMIT ?4");
     auto rows = m_db.prepare(sql.constData());
     rows.bindAll(groupId, status, afterId, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(readApplication(rows));
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, readApplication);
 }
 
 int JoinApplications::pendingForManager(qint64 userId) const

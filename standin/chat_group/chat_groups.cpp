@@ -1,6 +1,7 @@
 #include "chat_groups.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -66,18 +67,6 @@ QByteArray selectGroups(const char *rest)
     return QByteArray("SELECT ") + kGroupColumns + " FROM chat_groups g " + rest;
 }
 
-template <typename Page, typename Read> Page readPage(Statement &rows, int limit, Read read)
-{
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(read(rows));
-    }
-    return page;
-}
 } // namespace
 
 ChatGroups::ChatGroups(Database &db)
@@ -234,7 +223,7 @@ ChatGroups::MemberPage ChatGroups::members(qint64 groupId, const std::optional<Q
         "OR instr(lower(u.im_user_id), ?4) > 0) ORDER BY m.user_id LIMIT ?5";
     auto rows = m_db.prepare(sql.constData());
     rows.bindAll(groupId, role, afterUserId, keyword.toLower(), limit + 1);
-    return readPage<MemberPage>(rows, limit, readMember);
+    return readRowPage<MemberPage>(rows, limit, readMember);
 }
 
 ChatGroups::GroupPage ChatGroups::groupsOf(qint64 userId, bool managedOnly,
@@ -249,7 +238,7 @@ ChatGroups::GroupPage ChatGroups::groupsOf(qint64 userId, bool managedOnly,
         "AND (?3 IS NULL OR g.provider_group_id = ?3) AND g.id > ?4 ORDER BY g.id LIMIT ?5");
     auto rows = m_db.prepare(sql.constData());
     rows.bindAll(userId, managedOnly, providerGroupId, afterGroupId, limit + 1);
-    return readPage<GroupPage>(rows, limit, readGroup);
+    return readRowPage<GroupPage>(rows, limit, readGroup);
 }
 
 ChatGroups::GroupPage ChatGroups::recommendedFor(qint64 userId, qint64 afterGroupId,
@@ -261,7 +250,7 @@ ChatGroups::GroupPage ChatGroups::recommendedFor(qint64 userId, qint64 afterGrou
         "m.status = 'active') ORDER BY g.id LIMIT ?3");
     auto rows = m_db.prepare(sql.constData());
     rows.bindAll(userId, afterGroupId, limit + 1);
-    return readPage<GroupPage>(rows, limit, readGroup);
+    return readRowPage<GroupPage>(rows, limit, readGroup);
 }
 
 } // namespace orvat::standin

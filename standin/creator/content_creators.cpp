@@ -1,6 +1,7 @@
 #include "content_creators.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -215,20 +216,12 @@ ContentCreators::Page ContentCreators::followedBy(qint64 userId, const QList<qin
         "f.created_at < ?1 OR (f.created_at = ?1 AND c.id < ?2)) "
         "ORDER BY f.created_at DESC, c.id DESC LIMIT ?3");
     rows.bindAll(at, id, limit + 1, userId);
-    Page page;
-    qint64 lastFollowed = 0;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(creatorOf(rows));
-        lastFollowed = rows.integer(18);
-    }
+    Page page = readRowPage<Page>(rows, limit, creatorOf,
+                                  [](const Statement &row, const CreatorRecord &creator) {
+                                      return QList<qint64>{row.integer(18), creator.id};
+                                  });
     for (CreatorRecord &creator : page.items)
         loadTaxonomy(creator);
-    if (page.hasMore)
-        page.next = {lastFollowed, page.items.last().id};
     return page;
 }
 

@@ -1,14 +1,15 @@
 #include "creator_tool_endpoints.h"
 
-#include "http/character_count.h"
+#include "account/user_json.h"
 #include "content/content_seed.h"
 #include "creator_status.h"
+#include "http/character_count.h"
+#include "http/control_request.h"
 #include "http/endpoint_context.h"
-#include "http/json_body.h"
-#include "media/media_urls.h"
-#include "account/user_json.h"
 #include "http/idempotent_request.h"
 #include "http/if_match.h"
+#include "http/json_body.h"
+#include "media/media_urls.h"
 #include "social/social_errors.h"
 #include "world/database.h"
 #include "world/world.h"
@@ -277,7 +278,7 @@ public:
     {
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
-        const UserRecord user = accountOf(fields.text("phone", 32));
+        const UserRecord user = controlAccount(m, body, "phone");
         const QString decision = fields.text("decision", 16);
         const auto latest = tools().latestApplication(user.id);
         if (!latest || latest->status != QLatin1String("pending"))
@@ -300,7 +301,7 @@ public:
     {
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
-        const UserRecord user = accountOf(fields.text("phone", 32));
+        const UserRecord user = controlAccount(m, body, "phone");
         const auto creator = m.world.content.creators.byUserId(user.id);
         CreatorToolState state = creator ? tools().state(creator->id) : CreatorToolState();
         if (!creator || !state.interestChange ||
@@ -326,14 +327,6 @@ public:
 
 private:
     CreatorTools &tools() const { return m.world.creatorTools; }
-
-    UserRecord accountOf(const QString &phone) const
-    {
-        const auto user = m.world.users.byPhone(phone);
-        if (!user)
-            throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-        return *user;
-    }
 
     // The signed-in account's creator record; 404 40401 for anyone else.
     CreatorRecord activeCreator(const RouteContext &route) const

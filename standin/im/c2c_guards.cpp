@@ -1,6 +1,7 @@
 #include "c2c_guards.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -25,16 +26,10 @@ C2cGuards::Page C2cGuards::after(qint64 userId, qint64 afterId, int limit) const
         "g.not_before, g.created_at FROM c2c_guards g JOIN users u ON u.id = g.peer_user_id "
         "WHERE g.user_id = ?1 AND g.id > ?2 ORDER BY g.id LIMIT ?3");
     rows.bindAll(userId, afterId, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append({rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3),
-                           rows.text(4), rows.integer(5), rows.integer(6)});
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, [](const Statement &row) {
+        return C2cGuard{row.integer(0), row.integer(1), row.text(2),   row.integer(3),
+                        row.text(4),    row.integer(5), row.integer(6)};
+    });
 }
 
 bool C2cGuards::isTerminated(qint64 userId, qint64 peerUserId) const

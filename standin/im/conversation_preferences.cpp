@@ -1,6 +1,7 @@
 #include "conversation_preferences.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -46,16 +47,11 @@ ConversationPreferences::Page ConversationPreferences::after(qint64 userId,
         "version FROM conversation_preferences WHERE user_id = ?1 AND conversation_type = ?2 "
         "AND target_id > ?3 ORDER BY target_id LIMIT ?4");
     rows.bindAll(userId, conversationType, afterTargetId, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append({rows.text(0), rows.integer(1), rows.optionalText(2), rows.flag(3),
-                           rows.flag(4), rows.optionalText(5), rows.integer(6)});
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, [](const Statement &row) {
+        return ConversationPreference{row.text(0),   row.integer(1), row.optionalText(2),
+                                      row.flag(3),   row.flag(4),    row.optionalText(5),
+                                      row.integer(6)};
+    });
 }
 
 } // namespace orvat::standin

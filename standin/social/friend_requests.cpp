@@ -1,6 +1,7 @@
 #include "friend_requests.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -89,15 +90,7 @@ FriendRequests::Page FriendRequests::page(qint64 userId, FriendRequestDirection 
     auto rows = m_db.prepare(direction == FriendRequestDirection::incoming ? incoming.constData()
                                                                            : outgoing.constData());
     rows.bindAll(userId, beforeId, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(readRequest(rows));
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, readRequest);
 }
 
 int FriendRequests::pendingIncomingCount(qint64 userId, qint64 now) const

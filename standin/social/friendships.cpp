@@ -1,6 +1,7 @@
 #include "friendships.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -54,15 +55,9 @@ Friendships::Page Friendships::after(qint64 userId, qint64 afterUserId, int limi
         "OR u.sorv_handle = ?4 OR lower(COALESCE(p.public_user_code, 'SV' || u.id)) = ?4 "
         "OR u.phone = ?4) ORDER BY f.friend_user_id LIMIT ?3");
     rows.bindAll(userId, afterUserId, limit + 1, keyword.toLower());
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append({rows.integer(0), rows.integer(1)});
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, [](const Statement &row) {
+        return Friend{row.integer(0), row.integer(1)};
+    });
 }
 
 } // namespace orvat::standin

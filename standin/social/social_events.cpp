@@ -1,6 +1,7 @@
 #include "social_events.h"
 
 #include "world/database.h"
+#include "world/row_page.h"
 
 namespace orvat::standin {
 
@@ -39,15 +40,7 @@ SocialEvents::Page SocialEvents::after(qint64 userId, qint64 after, int limit) c
                              "FROM social_events WHERE user_id = ?1 AND sequence > ?2 "
                              "ORDER BY sequence LIMIT ?3");
     rows.bindAll(userId, after, limit + 1);
-    Page page;
-    while (rows.next()) {
-        if (page.items.size() == limit) {
-            page.hasMore = true;
-            break;
-        }
-        page.items.append(readEvent(rows));
-    }
-    return page;
+    return readRowPage<Page>(rows, limit, readEvent);
 }
 
 qint64 SocialEvents::latest(qint64 userId) const

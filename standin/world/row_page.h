@@ -3,18 +3,25 @@
 #include "database.h"
 
 #include <QList>
+#include <type_traits>
 #include <utility>
 
 namespace orvat::standin {
 
+// For a page whose caller resumes from its last record's id: no position kept.
+struct NoRowPosition
+{
+};
+
 // Reads a page of at most `limit` records from `rows`, a query that asks for
 // one row more so that a next page shows. `read(rows)` makes the record of the
-// current row; `position(rows, record)` gives where a page after it starts,
-// asked while its row is current. `Page` has `items`, `hasMore` and `next`
-// (left empty without a next page).
-template <typename Page, typename Read, typename Position>
-Page readRowPage(Statement &rows, int limit, Read read, Position position)
+// current row. `Page` has `items` and `hasMore`; given `position(rows, record)`
+// (where a page after the record starts, asked while its row is current), it
+// has `next` too, left empty without a next page.
+template <typename Page, typename Read, typename Position = NoRowPosition>
+Page readRowPage(Statement &rows, int limit, Read read, [[maybe_unused]] Position position = {})
 {
+    constexpr bool positioned = !std::is_same_v<Position, NoRowPosition>;
     Page page;
     QList<qint64> next;
     while (rows.next()) {
@@ -23,10 +30,13 @@ Page readRowPage(Statement &rows, int limit, Read read, Position position)
             break;
         }
         page.items.append(read(rows));
-        next = position(rows, page.items.last());
+        if constexpr (positioned)
+            next = position(rows, page.items.last());
     }
-    if (page.hasMore)
-        page.next = std::move(next);
+    if constexpr (positioned) {
+        if (page.hasMore)
+            page.next = std::move(next);
+    }
     return page;
 }
 

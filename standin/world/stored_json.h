@@ -10,7 +10,8 @@ namespace orvat::standin {
 // Readers of a JSON document the stand-in stored itself (an order with its
 // payments, a change, a creator's tool state): a member that is absent, null
 // or of another type reads as nothing, or as the fallback. Request bodies are
-// read with Fields instead, which refuses what is missing.
+// read with Fields instead, which refuses what is missing; only a control
+// request's optional members read this way.
 
 inline qint64 integerOf(const Json &object, const char *key, qint64 fallback = 0)
 {

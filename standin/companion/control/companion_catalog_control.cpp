@@ -1,9 +1,10 @@
 #include "companion_catalog_control.h"
 
+#include "companion/companion_catalog.h"
+#include "http/control_request.h"
 #include "http/endpoint_context.h"
 #include "http/json_body.h"
 #include "social/social_errors.h"
-#include "companion/companion_catalog.h"
 #include "world/database.h"
 #include "world/world.h"
 
@@ -42,13 +43,10 @@ void addCompanionCatalogControlRoutes(Router &router, EndpointContext &context)
                    const Fields fields(body);
                    const QString phone = fields.text("phone", 32);
                    const bool enabled = fields.flag("enabled");
-                   const auto user = m->world.users.byPhone(phone);
-                   if (!user)
-                       throw ApiError::notFound(
-                           QStringLiteral("没有手机号为 %1 的账号").arg(phone));
+                   const qint64 userId = controlAccount(*m, phone).id;
                    m->world.db()
                        .prepare("UPDATE users SET companion_sales_enabled = ?1 WHERE id = ?2")
-                       .bindAll(enabled, user->id)
+                       .bindAll(enabled, userId)
                        .run();
                    OrderedJson json = OrderedJson::object();
                    json["phone"] = toStdString(phone);

@@ -1,10 +1,11 @@
 #include "companion_change_control.h"
 
-#include "http/endpoint_context.h"
-#include "http/query_values.h"
-#include "http/json_body.h"
-#include "social/social_errors.h"
 #include "companion/companion_changes.h"
+#include "http/control_request.h"
+#include "http/endpoint_context.h"
+#include "http/json_body.h"
+#include "http/query_values.h"
+#include "social/social_errors.h"
 #include "world/database.h"
 
 namespace orvat::standin {
@@ -40,11 +41,7 @@ void addCompanionChangeControlRoutes(Router &router, EndpointContext &context)
                            const Fields fields(body);
                            qint64 actor = 0;
                            if (const auto phone = fields.optionalText("phone", 32)) {
-                               const auto user = m->world.users.byPhone(*phone);
-                               if (!user)
-                                   throw ApiError::notFound(
-                                       QStringLiteral("没有手机号为 %1 的账号").arg(*phone));
-                               actor = user->id;
+                               actor = controlAccount(*m, *phone).id;
                            } else {
                                const Json booking = machine.document(changes.bookingOf(id));
                                const auto provider = booking.find("provider_user_id");

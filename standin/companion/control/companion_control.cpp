@@ -1,11 +1,12 @@
 #include "companion_control.h"
 
-#include "http/endpoint_context.h"
-#include "http/query_values.h"
-#include "http/json_body.h"
 #include "account/user_json.h"
-#include "social/social_errors.h"
 #include "companion/companion_machine.h"
+#include "http/control_request.h"
+#include "http/endpoint_context.h"
+#include "http/json_body.h"
+#include "http/query_values.h"
+#include "social/social_errors.h"
 #include "world/database.h"
 #include "world/stored_json.h"
 
@@ -15,18 +16,10 @@ namespace {
 
 const QString kServicePhone = QStringLiteral("13800000004");
 
-UserRecord accountOf(const EndpointContext &m, const QString &phone)
-{
-    const auto user = m.world.users.byPhone(phone);
-    if (!user)
-        throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-    return *user;
-}
-
 const Json *findById(const Json &list, qint64 id)
 {
     for (const Json &entry : list)
-        if (integerOf(entry, "id", 0) == id)
+        if (integerOf(entry, "id") == id)
             return &entry;
     return nullptr;
 }
@@ -60,8 +53,8 @@ public:
         const Fields fields(body);
         const QString action = fields.text("action", 32);
         const Json stored = machine.document(id);
-        const auto buyerId = integerOf(stored, "buyer_user_id", 0);
-        const auto providerId = integerOf(stored, "provider_user_id", 0);
+        const auto buyerId = integerOf(stored, "buyer_user_id");
+        const auto providerId = integerOf(stored, "provider_user_id");
         const std::optional<qint64> grantId = machine.openGrantOf(id);
         const Json *grant = grantId ? findById(stored.at("grants"), *grantId) : nullptr;
 
@@ -74,14 +67,14 @@ public:
                                                 QStringLiteral("accept_cancellation"),
                                                 QStringLiteral("reject_cancellation")};
         if (action == QLatin1String("claim"))
-            actor = accountOf(m, kServicePhone).id;
+            actor = controlAccount(m, kServicePhone).id;
         else if (serviceActions.contains(action))
             actor = providerId;
         else if (action == QLatin1String("accept_delegate") ||
                  action == QLatin1String("reject_delegate"))
-            actor = grant ? integerOf(*grant, "target_user_id", 0) : 0;
+            actor = grant ? integerOf(*grant, "target_user_id") : 0;
         if (const auto phone = fields.optionalText("phone", 32))
-            actor = accountOf(m, *phone).id;
+            actor = controlAccount(m, *phone).id;
         if (actor == 0)
             throw stateConflict(QStringLiteral("这一步没有可代为操作的账号"));
 
@@ -155,13 +148,13 @@ public:
             if (!pending)
                 throw stateConflict(QStringLiteral("没有待处理的取消申请"));
             const Json *found = findById(stored.at("cancellation_requests"), *pending);
-            request["expected_version"] = integerOf(*found, "version", 0);
+            request["expected_version"] = integerOf(*found, "version");
             request["decision"] = action.startsWith(QLatin1String("accept")) ? "accept" : "reject";
             return machine.decideCancellation(*pending, actor, request);
         }
         if (action == QLatin1String("delegate")) {
             request["target_user_id"] =
-                QString::number(accountOf(m, fields.text("target_phone", 32)).id).toStdString();
+                QString::number(controlAccount(m, body, "target_phone").id).toStdString();
             return segment("delegate-grants");
         }
         if (action == QLatin1String("accept_delegate") ||
@@ -169,7 +162,7 @@ public:
             action == QLatin1String("revoke_delegate")) {
             if (!grant)
                 throw stateConflict(QStringLiteral("没有现场联系人授权"));
-            request["expected_version"] = integerOf(*grant, "version", 0);
+            request["expected_version"] = integerOf(*grant, "version");
             if (action == QLatin1String("revoke_delegate"))
                 return machine.revokeGrant(*grantId, actor, request);
             request["decision"] = action.startsWith(QLatin1String("accept")) ? "accept" : "reject";
@@ -182,7 +175,7 @@ public:
     {
         const Json body = jsonObjectBody(route.request);
         const Fields fields(body);
-        const UserRecord user = accountOf(m, fields.text("phone", 32));
+        const UserRecord user = controlAccount(m, body, "phone");
         std::optional<CompanionWriteFault> fault;
         const auto value = body.find("fault");
         if (value == body.end())
@@ -194,7 +187,7 @@ public:
                 fault->kind = CompanionWriteFault::Kind::Drop;
             } else if (kind == QLatin1String("hold")) {
                 fault->kind = CompanionWriteFault::Kind::Hold;
-                fault->holdMillis = integerOf(body, "hold_ms", 0);
+                fault->holdMillis = integerOf(body, "hold_ms");
                 if (fault->holdMillis <= 0 || fault->holdMillis > 10 * 60 * 1000)
                     throw fields.invalid("hold_ms");
             } else if (kind == QLatin1String("unavailable")) {

@@ -1,10 +1,11 @@
 #include "companion_message_control.h"
 
-#include "http/endpoint_context.h"
-#include "http/query_values.h"
-#include "http/json_body.h"
-#include "social/social_errors.h"
 #include "companion/companion_messages.h"
+#include "http/control_request.h"
+#include "http/endpoint_context.h"
+#include "http/json_body.h"
+#include "http/query_values.h"
+#include "social/social_errors.h"
 #include "world/database.h"
 
 namespace orvat::standin {
@@ -23,11 +24,7 @@ void addCompanionMessageControlRoutes(Router &router, EndpointContext &context)
                        throw ApiError::notFound(QStringLiteral("预约不存在"));
                    qint64 writer = 0;
                    if (const auto phone = Fields(body).optionalText("phone", 32)) {
-                       const auto user = m->world.users.byPhone(*phone);
-                       if (!user)
-                           throw ApiError::notFound(
-                               QStringLiteral("没有手机号为 %1 的账号").arg(*phone));
-                       writer = user->id;
+                       writer = controlAccount(*m, *phone).id;
                    } else {
                        const auto provider = booking->find("provider_user_id");
                        if (provider == booking->end() || !provider->is_number_integer())

@@ -1,10 +1,11 @@
 #include "companion_replacement_control.h"
 
-#include "http/endpoint_context.h"
-#include "http/query_values.h"
-#include "http/json_body.h"
-#include "social/social_errors.h"
 #include "companion/companion_replacements.h"
+#include "http/control_request.h"
+#include "http/endpoint_context.h"
+#include "http/json_body.h"
+#include "http/query_values.h"
+#include "social/social_errors.h"
 #include "world/database.h"
 
 namespace orvat::standin {
@@ -33,12 +34,7 @@ void addCompanionReplacementControlRoutes(Router &router, EndpointContext &conte
     router.add("POST", QStringLiteral("/control/companion/bookings/{id}/replacement"),
                Access::Public, [m](const RouteContext &r) {
                    return run(*m, r, [m](CompanionReplacements &all, qint64 id, const Json &body) {
-                       const QString phone = Fields(body).text("phone", 32);
-                       const auto user = m->world.users.byPhone(phone);
-                       if (!user)
-                           throw ApiError::notFound(
-                               QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-                       return all.propose(id, user->id);
+                       return all.propose(id, controlAccount(*m, body, "phone").id);
                    });
                });
     router.add("GET", QStringLiteral("/control/companion/replacements/{id}/code"), Access::Public,

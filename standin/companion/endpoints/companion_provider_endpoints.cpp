@@ -1,14 +1,16 @@
 #include "companion_provider_endpoints.h"
 
-#include "companion_page.h"
-#include "http/endpoint_context.h"
-#include "http/json_body.h"
-#include "http/query_values.h"
-#include "http/idempotent_request.h"
-#include "social/social_errors.h"
 #include "companion/companion_machine.h"
 #include "companion/companion_provider_desk.h"
+#include "companion_page.h"
+#include "http/control_request.h"
+#include "http/endpoint_context.h"
+#include "http/idempotent_request.h"
+#include "http/json_body.h"
+#include "http/query_values.h"
+#include "social/social_errors.h"
 #include "world/database.h"
+#include "world/stored_json.h"
 
 namespace orvat::standin {
 
@@ -124,24 +126,12 @@ public:
 
     qint64 account(const Json &body, const QString &fallback) const
     {
-        QString phone = fallback;
-        if (const auto it = body.find("phone"); it != body.end() && it->is_string())
-            phone = toQString(it->get<std::string>());
-        const auto user = m.world.users.byPhone(phone);
-        if (!user)
-            throw ApiError::notFound(QStringLiteral("没有手机号为 %1 的账号").arg(phone));
-        return user->id;
+        return controlAccount(m, textOf(body, "phone", fallback)).id;
     }
 
 private:
     EndpointContext &m;
 };
-
-QString textOr(const Json &body, const char *key, const QString &fallback)
-{
-    const auto it = body.find(key);
-    return it != body.end() && it->is_string() ? toQString(it->get<std::string>()) : fallback;
-}
 
 } // namespace
 
@@ -189,8 +179,7 @@ void addCompanionProviderRoutes(Router &router, EndpointContext &context)
                [control](const RouteContext &r) {
                    return control->run(r, [control](CompanionProviderDesk &desk, const Json &body) {
                        const qint64 userId = control->account(body, QString());
-                       desk.review(userId, textOr(body, "status", QString()),
-                                   textOr(body, "review_note", QString()));
+                       desk.review(userId, textOf(body, "status"), textOf(body, "review_note"));
                        return desk.profile(userId);
                    });
                });
