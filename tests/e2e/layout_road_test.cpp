@@ -98,7 +98,9 @@ protected:
         return std::abs(left - right) <= 1;
     }
 
-    void back()
+    // Leaves the page as a keyboard user does: Escape to what has focus, or
+    // to the window when that is a line edit.
+    void pressEscape()
     {
         QWidget *focused = QApplication::focusWidget();
         QTest::keyClick(focused && qobject_cast<QLineEdit *>(focused) == nullptr ? focused
@@ -170,7 +172,7 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
     ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("companion-card-provider")); }),
               nullptr);
     checkEverySize(QStringLiteral("companion_bookings"));
-    back();
+    pressEscape();
     ASSERT_NE(driver->waitFor([&] { return shown(QStringLiteral("mine-page")); }), nullptr);
 
     QWidget *settings = driver->clickUntil(
@@ -178,7 +180,7 @@ TEST_F(LayoutRoad, EveryPageKeepsItsButtonsWholeAndUncoveredInOneColumn)
         [&] { return driver->buttonWithText(QStringLiteral("关于")); });
     ASSERT_NE(settings, nullptr);
     checkEverySize(QStringLiteral("settings"));
-    back();
+    pressEscape();
 }
 
 // The sign-in page answers a number it cannot use with a toast beside its

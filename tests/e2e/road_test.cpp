@@ -109,20 +109,26 @@ void ImRoadTest::SetUp()
     startClient();
 }
 
+void RoadTest::back()
+{
+    QWidget *arrow = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
+    if (!arrow)
+        return;
+    driver->click(arrow);
+    driver->waitUntil(
+        [&] { return WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")) != arrow; },
+        3000);
+}
+
+void RoadTest::backToShell()
+{
+    for (int i = 0; i < 8 && WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")); ++i)
+        back();
+}
+
 void RoadTest::signOut()
 {
-    // Back from the pages over the shell first.
-    for (int i = 0; i < 8; ++i) {
-        QWidget *back = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
-        if (!back)
-            break;
-        driver->click(back);
-        driver->waitUntil(
-            [&] {
-                return WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")) != back;
-            },
-            3000);
-    }
+    backToShell();
     QWidget *settings = reachOnTab(4, [&] { return driver->named("mine-settings-entry"); });
     ASSERT_NE(settings, nullptr) << standin->output().toStdString();
     driver->click(settings);

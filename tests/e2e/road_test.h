@@ -46,6 +46,11 @@ protected:
     // and the guide of a new home, or signing the complete account in again
     // where the stored session is over.
     QWidget *reachOnTab(int tab, const std::function<QWidget *()> &find);
+    // Presses the app bar's back arrow once, if it shows, and waits a while
+    // for that page to go.
+    void back();
+    // Back from the pages over the shell, one page at a time.
+    void backToShell();
     // Signs out through "设置" → "账号与安全", from wherever the client is,
     // and waits for the login page.
     void signOut();

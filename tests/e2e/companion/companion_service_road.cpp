@@ -22,17 +22,6 @@ void CompanionServiceRoad::SetUp()
     ASSERT_TRUE(buyer->signIn(kCompleteAccount, kTestSmsCode)) << standin->output().toStdString();
 }
 
-void CompanionServiceRoad::back()
-{
-    QWidget *arrow = WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back"));
-    if (!arrow)
-        return;
-    driver->click(arrow);
-    driver->waitUntil(
-        [&] { return WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")) != arrow; },
-        3000);
-}
-
 bool CompanionServiceRoad::switchTo(const QString &phone)
 {
     signOut();
@@ -47,8 +36,7 @@ bool CompanionServiceRoad::switchTo(const QString &phone)
 
 QWidget *CompanionServiceRoad::openWorkbench()
 {
-    for (int i = 0; i < 8 && WindowDriver::anywhere(QStringLiteral("orvat_app_bar_back")); ++i)
-        back();
+    backToShell();
     QWidget *recent = reachOnTab(0, [&]() -> QWidget * {
         QWidget *found = window->findChild<QWidget *>(QStringLiteral("companion-home-recent"));
         return found && found->isVisible() ? found : nullptr;

@@ -40,8 +40,6 @@ protected:
     // the last accepted one, and a quicker cadence keeps landing inside it.
     QWidget *patientClick(const std::function<QWidget *()> &target,
                           const std::function<QWidget *()> &arrived);
-    // Presses the app bar's back arrow once, if it shows.
-    void back();
 
     // The shown widget named `name` in any window, or null.
     static QWidget *visible(const QString &name);
