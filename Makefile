@@ -23,7 +23,13 @@ STANDIN_ARGS ?=
 CLIENTS ?= 1
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure bench sanitize fuzz fuzz-one fuzz-build format clean
+# `make soak`: rounds of the desktop roads under load and a drawn reply lag;
+# SOAK_SANITIZE=0 soaks the plain test build instead of the sanitizer build.
+SOAK_ROUNDS ?= 10
+SOAK_LAG_MS ?= 0-40
+SOAK_SANITIZE ?= 1
+
+.PHONY: run test build deps configure bench sanitize sanitize-build soak fuzz fuzz-one fuzz-build format clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -57,11 +63,20 @@ test: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its
 # own build folder; a leak or an undefined behaviour fails its test.
-sanitize: deps
+sanitize: sanitize-build
+	./scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS)
+
+sanitize-build: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DSORVANE_SANITIZE=ON $(E2E_SERVICE) \
 	    > $(SANITIZE_DIR).configure.log 2>&1 || (cat $(SANITIZE_DIR).configure.log; exit 1)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	./scripts/run-tests.sh $(SANITIZE_DIR) $(JOBS)
+
+# The desktop roads SOAK_ROUNDS times with a busy loop per core and every
+# answer lagged by a time drawn from SOAK_LAG_MS, under the sanitizers unless
+# SOAK_SANITIZE=0; not part of `make test`.
+soak: $(if $(filter 0,$(SOAK_SANITIZE)),build,sanitize-build)
+	./scripts/soak.sh $(if $(filter 0,$(SOAK_SANITIZE)),$(BUILD_DIR),$(SANITIZE_DIR)) \
+	    $(SOAK_ROUNDS) $(SOAK_LAG_MS)
 
 # The fuzz harnesses (fuzz/) as libFuzzer programs, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in their own folder; only the

@@ -8,7 +8,7 @@ namespace orvat::standin {
 QString CommandLine::usage()
 {
     return QStringLiteral("usage: sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] "
-                          "[--test] [--control] [--seed-large] [--help]\n"
+                          "[--test] [--control] [--seed-large] [--reply-lag-ms N|N-M] [--help]\n"
                           "  --port N    listen on 127.0.0.1:N (default: any free port)\n"
                           "  --im-port N the IM service's WebSocket on 127.0.0.1:N\n"
                           "              (default: any free port)\n"
@@ -25,6 +25,9 @@ QString CommandLine::usage()
                           "  --seed-large add the account 13900000000 (code as for every\n"
                           "              account) with 1000 conversations and 5000\n"
                           "              friends, for checks by hand and benchmarks\n"
+                          "  --reply-lag-ms N|N-M answer every HTTP request N ms later,\n"
+                          "              or a lag drawn per answer from N to M ms, as a\n"
+                          "              slow network would (at most 60000)\n"
                           "  -h, --help  print this and exit\n");
 }
 
@@ -55,10 +58,18 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
         } else if (arg == QLatin1String("--seed-large")) {
             options.seedLarge = true;
         } else if (arg == QLatin1String("--port") || arg == QLatin1String("--im-port") ||
-                   arg == QLatin1String("--data")) {
+                   arg == QLatin1String("--data") || arg == QLatin1String("--reply-lag-ms")) {
             if (i + 1 >= arguments.size())
                 return refuse(arg + QStringLiteral(" needs a value"));
             const QString value = arguments[++i];
+            if (arg == QLatin1String("--reply-lag-ms")) {
+                const std::optional<ReplyLag> lag = ReplyLag::parse(value);
+                if (!lag)
+                    return refuse(QStringLiteral(
+                        "--reply-lag-ms needs milliseconds as N or N-M, at most 60000"));
+                options.replyLag = *lag;
+                continue;
+            }
             if (arg == QLatin1String("--data")) {
                 if (value.isEmpty())
                     return refuse(QStringLiteral("--data needs a folder"));

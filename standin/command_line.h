@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/reply_lag.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,7 +9,7 @@
 namespace orvat::standin {
 
 // `sorvane-standin [--port N] [--im-port N] [--data DIR] [--reset] [--test] [--control]
-// [--seed-large] [--help]`.
+// [--seed-large] [--reply-lag-ms N|N-M] [--help]`.
 struct CommandLine
 {
     quint16 port = 0;   // 0: any free port
@@ -17,6 +19,7 @@ struct CommandLine
     bool testMode = false;
     bool control = false;
     bool seedLarge = false;
+    ReplyLag replyLag; // none unless --reply-lag-ms
     bool help = false; // --help or -h: print the usage and stop
 
     // The options of `arguments` (program name first), or the reason they

@@ -51,6 +51,7 @@ int main(int argc, char **argv)
 
     try {
         StandinServer server(std::move(config));
+        server.setReplyLag(options->replyLag);
         const quint16 port = server.listen(options->port);
         if (port == 0) {
             printLine(stderr, QStringLiteral("sorvane-standin: cannot listen on 127.0.0.1:%1 "

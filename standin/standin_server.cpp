@@ -209,6 +209,11 @@ StandinServer::StandinServer(StandinConfig config)
 
 StandinServer::~StandinServer() = default;
 
+void StandinServer::setReplyLag(ReplyLag lag)
+{
+    d->listener.setReplyLag(lag);
+}
+
 quint16 StandinServer::listen(quint16 port)
 {
     d->port = d->listener.listenOnLoopback(port);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/reply_lag.h"
 #include "standin_config.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ public:
     // Listens on 127.0.0.1 (`port` 0 picks a free one); returns the port, or
     // 0 when it cannot be had.
     quint16 listen(quint16 port);
+    // Every HTTP answer from now on comes this much later (none by default).
+    void setReplyLag(ReplyLag lag);
 
     // Serves the IM service's WebSocket on 127.0.0.1 (`port` 0 picks a free
     // one); returns the port, or 0 when it cannot be had.

@@ -98,7 +98,7 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         });
         return true;
     }
-    const Router::Result result =
+    Router::Result result =
         fault == ReadFault::serverError
             ? Router::Result{Reply::failure(ApiError::internal()), QStringLiteral("-"),
                              QStringLiteral("faulted read"), 0}
@@ -108,6 +108,8 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         socket->abort();
         return true;
     }
+    if (!m_lag.isNone())
+        result.reply.holdFor += m_lag.draw();
     if (result.reply.holdFor.count() > 0) {
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         QPointer<HttpListener> self(this);

@@ -2,6 +2,7 @@
 
 #include "read_fault_control.h"
 #include "framework/async/clock.h"
+#include "reply_lag.h"
 #include "router.h"
 
 #include <QAbstractHttpServer>
@@ -25,6 +26,8 @@ public:
     quint16 listenOnLoopback(quint16 port);
     // Reads the test control fails before the router sees them; none when empty.
     void setReadFaults(std::function<FaultedRead(const Request &)> faults);
+    // Every answer after that comes this much later (none by default).
+    void setReplyLag(ReplyLag lag) { m_lag = lag; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -40,6 +43,7 @@ private:
     Clock &m_clock;
     quint16 m_port = 0;
     std::function<FaultedRead(const Request &)> m_readFaults;
+    ReplyLag m_lag;
 };
 
 } // namespace orvat::standin

@@ -1,5 +1,6 @@
 #include "standin_fixture.h"
 
+#include "loopback_wait.h"
 #include "tests/support/virtual_clock_fixture.h"
 
 #include <QElapsedTimer>
@@ -127,18 +128,7 @@ nlohmann::json StandinFixture::legalBound(const nlohmann::json &auth)
 
 bool StandinFixture::runUntil(const std::function<bool()> &done)
 {
-    using namespace std::chrono_literals;
-    QElapsedTimer real;
-    real.start();
-    while (!done()) {
-        if (real.elapsed() > 20000)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-        advanceClock(*clock, 50ms);
-    }
-    return true;
+    return runLoopbackUntil(*clock, done);
 }
 
 } // namespace orvat::test

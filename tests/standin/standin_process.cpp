@@ -41,6 +41,8 @@ bool StandinProcess::start(std::chrono::milliseconds limit)
         arguments << QStringLiteral("--test");
     if (m_options.control)
         arguments << QStringLiteral("--control");
+    if (!m_options.replyLagMs.isEmpty())
+        arguments << QStringLiteral("--reply-lag-ms") << m_options.replyLagMs;
     // A test process that dies (a sanitizer abort, a crash) must not leave its
     // stand-in holding the ports the next test needs.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

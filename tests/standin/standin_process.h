@@ -21,6 +21,10 @@ public:
         quint16 imPort = 0;   // 0: no IM service
         QString executable = defaultExecutable();
         bool control = false; // serve the control under /control
+        // "N" or "N-M" milliseconds on every answer (--reply-lag-ms); by
+        // default the tests' SORVANE_TEST_REPLY_LAG_MS, so a soak slows the
+        // stand-in the roads talk to as it slows the unit tests' server.
+        QString replyLagMs = qEnvironmentVariable("SORVANE_TEST_REPLY_LAG_MS");
     };
 
     explicit StandinProcess(Options options);

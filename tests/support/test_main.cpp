@@ -3,6 +3,7 @@
 // read or write the user's own settings, caches or keyrings, and whose network
 // never reaches the service this build is configured with.
 #include "built_in_service_guard.h"
+#include "double_end_guard.h"
 #include "event_drain.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("SorvaneTests"));
 
     orvat::test::BuiltInServiceGuard::install();
+    orvat::test::DoubleEndGuard::install();
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);

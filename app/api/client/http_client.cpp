@@ -2,6 +2,7 @@
 
 #include "envelope_reading.h"
 #include "framework/json/json.h"
+#include "framework/net/reply_ending.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -89,7 +90,8 @@ struct Transfer
             return;
         abort = why;
         timedOutIn = phase;
-        reply->abort();
+        // A reply that failed on its own ends by itself, with this verdict.
+        abortIfRunning(reply);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "legal_document_download.h"
 
 #include "app/models/legal/legal_errors.h"
+#include "framework/net/reply_ending.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -43,7 +44,8 @@ struct Transfer
         // Aborting inside the reply's own signal would finish it under our
         // feet; the abort waits for the next turn.
         if (reply)
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                reply, [r = reply] { abortIfRunning(r); }, Qt::QueuedConnection);
     }
 };
 
@@ -114,8 +116,7 @@ void LegalDocumentDownloader::close()
     for (const auto &transfer : running) {
         transfer->stop = Stop::Cancelled;
         transfer->watchdog.cancel();
-        if (transfer->reply)
-            transfer->reply->abort();
+        abortIfRunning(transfer->reply);
     }
 }
 

@@ -349,6 +349,11 @@ void CompanionDelegatePicker::rebuild()
     }
     const SessionIdentity identity = watch(sessionIdentityProvider);
     const AsyncValue<CursorPage<FriendSummary>> friends = watch(visibleFriendsProvider);
+    if (!friends.isLoading() && m_friendsSettled) {
+        SharedTaskSource<void> settled = std::move(*m_friendsSettled);
+        m_friendsSettled.reset();
+        settled.setDone();
+    }
     const bool failed = friends.hasError() && !friends.isLoading();
     if (failed || !friends.hasValue()) {
         m_listLoaded = false;
@@ -460,6 +465,13 @@ CompanionDelegatePicker::eligibleFriendIn(const AsyncValue<CursorPage<FriendSumm
     return std::nullopt;
 }
 
+SharedTask<void> CompanionDelegatePicker::friendsSettled()
+{
+    if (!m_friendsSettled)
+        m_friendsSettled.emplace();
+    return m_friendsSettled->task();
+}
+
 std::optional<FriendSummary> CompanionDelegatePicker::selectedEligibleFriend() const
 {
     if (!m_selectedId || !m_listLoaded)
@@ -524,6 +536,18 @@ QCoro::Task<> CompanionDelegatePicker::confirmOnce(QPointer<CompanionDelegatePic
     }
     if (!self)
         co_return;
+    // A reload of the list under way (the live list replacing the cached one,
+    // say) is waited for and judged when it has settled, not taken for a
+    // change: refusing then would turn away a friend nothing happened to.
+    while (candidates && self->read(visibleFriendsProvider).isLoading()) {
+        try {
+            co_await self->friendsSettled();
+        } catch (const SharedTaskAbandoned &) {
+            co_return; // the sheet went
+        }
+        if (!self)
+            co_return;
+    }
     if (!candidates) {
         self->setError(kSearchFailed);
     } else {

@@ -5,6 +5,7 @@
 #include "app/models/friend/friend_candidate.h"
 #include "app/models/friend/friend_summary.h"
 #include "app/session/session_state.h"
+#include "framework/async/shared_task.h"
 #include "framework/state/async_value.h"
 #include "framework/widgets/consumer_widget.h"
 
@@ -83,6 +84,9 @@ private:
     std::optional<FriendSummary> eligibleFriendIn(const AsyncValue<CursorPage<FriendSummary>> &list,
                                                   qint64 friendUserId,
                                                   const SessionIdentity &identity) const;
+    // Done once the friend list is no longer loading (as this widget sees it
+    // rebuilt); abandoned when the widget goes first.
+    SharedTask<void> friendsSettled();
 
     CompanionBooking m_booking;
     QLineEdit *m_search;
@@ -99,6 +103,7 @@ private:
     bool m_confirming = false;
     bool m_listLoaded = false;
     bool m_namesFollowed = false;
+    std::optional<SharedTaskSource<void>> m_friendsSettled;
 };
 
 // Opens the sheet (0.85 of the window's height) for `booking` and resolves

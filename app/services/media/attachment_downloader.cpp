@@ -1,11 +1,11 @@
 #include "attachment_downloader.h"
 
 #include "app/config/service_origins.h"
-
 #include "attachment_errors.h"
 #include "attachment_limits.h"
 #include "bounded_attachment_reader.h"
 #include "framework/async/clock.h"
+#include "framework/net/reply_ending.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,8 +44,7 @@ public:
         m_activeCheck.cancel();
         if (m_cancelCallback != 0)
             m_cancellation.removeCallback(m_cancelCallback);
-        if (m_reply && !m_reply->isFinished())
-            m_reply->abort();
+        abortIfRunning(m_reply);
         // Later: this may run inside one of the reply's own signals.
         m_manager->deleteLater();
     }
@@ -113,8 +112,7 @@ private:
     {
         if (m_stop == Stop::None)
             m_stop = reason;
-        if (m_reply && !m_reply->isFinished())
-            m_reply->abort();
+        abortIfRunning(m_reply);
     }
 
     // The connect time-out ends once the request is out; from then on the

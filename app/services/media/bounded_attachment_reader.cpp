@@ -1,6 +1,7 @@
 #include "bounded_attachment_reader.h"
 
 #include "attachment_errors.h"
+#include "framework/net/reply_ending.h"
 
 #include <QNetworkReply>
 #include <coroutine>
@@ -53,11 +54,7 @@ public:
     explicit StopListening(QNetworkReply *reply)
         : m_reply(reply)
     {}
-    ~StopListening()
-    {
-        if (!m_reply->isFinished())
-            m_reply->abort();
-    }
+    ~StopListening() { abortIfRunning(m_reply); }
     StopListening(const StopListening &) = delete;
     StopListening &operator=(const StopListening &) = delete;
 

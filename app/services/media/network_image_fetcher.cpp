@@ -1,6 +1,7 @@
 #include "network_image_fetcher.h"
 
 #include "framework/files/private_file.h"
+#include "framework/net/reply_ending.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -44,20 +45,13 @@ public:
                 [this, id, reply, limit](qint64 received, qint64 total) {
                     if (limit > 0 && (received > limit || total > limit)) {
                         m_tooLarge.insert(id);
-                        reply->abort();
+                        abortIfRunning(reply);
                     }
                 });
         connect(reply, &QNetworkReply::finished, reply, [this, id, reply] { done(id, reply); });
     }
 
-    void cancel(quint64 id)
-    {
-        // A reply that already failed finishes by itself; aborting it again
-        // only makes the network stack complain.
-        QNetworkReply *reply = m_replies.value(id);
-        if (reply && reply->error() == QNetworkReply::NoError)
-            reply->abort();
-    }
+    void cancel(quint64 id) { abortIfRunning(m_replies.value(id)); }
 
     // Drops what is in flight and the manager, here on the network thread,
     // before the thread ends.
@@ -65,8 +59,7 @@ public:
     {
         for (QNetworkReply *reply : std::as_const(m_replies)) {
             reply->disconnect();
-            if (reply->error() == QNetworkReply::NoError)
-                reply->abort();
+            abortIfRunning(reply);
             delete reply;
         }
         m_replies.clear();

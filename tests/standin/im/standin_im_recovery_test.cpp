@@ -12,6 +12,8 @@
 #include "imsdk/sdk/im_sdk_factory.h"
 #include "imsdk/sdk/v2tim_manager.h"
 #include "imsdk/sim/im_sim_service.h"
+#include "tests/app/api/client/network_quiet.h"
+#include "tests/standin/loopback_wait.h"
 #include "tests/standin/standin_fixture.h"
 #include "tests/support/run_task.h"
 #include "tests/support/task_probe.h"
@@ -68,6 +70,13 @@ protected:
         });
         keep = app->listen(imConnectionStateProvider,
                            [this](const ImConnectionState &state) { states.append(state); });
+    }
+
+    // The not-ready account's tries and waits must fit the client's wait
+    // limit in virtual time, whatever the REST round trips cost in real time.
+    bool runUntil(const std::function<bool()> &done)
+    {
+        return runLoopbackUntil(*clock, done, [this] { return app && !networkQuiet(*app); });
     }
 
     ImConnectionState state() { return app->read(imConnectionStateProvider); }

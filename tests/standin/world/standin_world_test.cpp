@@ -8,6 +8,7 @@
 using namespace orvat;
 using namespace orvat::test;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -91,6 +92,8 @@ TEST(StandinCommandLine, ParsesItsOptions)
         bool test;
         bool control = false;
         bool seedLarge = false;
+        std::chrono::milliseconds lagLeast{0};
+        std::chrono::milliseconds lagMost{0};
     };
     const QString defaultDir = standin::CommandLine::defaultDataDir();
     const Case cases[] = {
@@ -110,6 +113,14 @@ TEST(StandinCommandLine, ParsesItsOptions)
         {{"--data", ""}, false, 0, {}, false, false},
         {{"--verbose"}, false, 0, {}, false, false},
         {{"--control=yes"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms", "40"}, true, 0, defaultDir, false, false, false, false, 40ms, 40ms},
+        {{"--reply-lag-ms", "0-40"}, true, 0, defaultDir, false, false, false, false, 0ms, 40ms},
+        {{"--reply-lag-ms", "40-0"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms", "-40"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms", "0-40-80"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms", "60001"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms", "ms"}, false, 0, {}, false, false},
+        {{"--reply-lag-ms"}, false, 0, {}, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -127,6 +138,8 @@ TEST(StandinCommandLine, ParsesItsOptions)
         EXPECT_EQ(parsed->testMode, c.test);
         EXPECT_EQ(parsed->control, c.control);
         EXPECT_EQ(parsed->seedLarge, c.seedLarge);
+        EXPECT_EQ(parsed->replyLag.least, c.lagLeast);
+        EXPECT_EQ(parsed->replyLag.most, c.lagMost);
     }
     EXPECT_TRUE(defaultDir.endsWith("/sorvane-standin"));
     // The usage names the large account, to sign in with by hand.

@@ -2,6 +2,9 @@
 // service: who the picker lists and how it narrows the list, the re-check at
 // confirmation (a block, an account switch, a failed search), the grants
 // page's panels and its decisions through the session's command runner.
+#include "app/api/client/http_client.h"
+#include "app/api/client/network_client_provider.h"
+#include "app/api/friend/friend_providers.h"
 #include "app/components/common/overlay/orvat_alert_dialog.h"
 #include "app/components/companion/companion_async.h"
 #include "app/components/companion/companion_scaffold.h"
@@ -45,6 +48,7 @@ struct DelegationWorld
     bool blocked = false;
     int friendsFailures = 0; // answers of the friend list that fail before it works
     int searchStatus = 200;
+    std::function<void()> onSearch; // runs as each search arrives
     json grants = json::array();
     QList<FakeReply> decisions;
 
@@ -101,8 +105,11 @@ public:
                 return FakeReply::envelope(
                     {{"items", shared->friends}, {"next_cursor", nullptr}, {"has_more", false}});
             });
-            server.on("GET", kCandidates,
-                      [shared](const RecordedRequest &r) { return shared->candidates(r); });
+            server.on("GET", kCandidates, [shared](const RecordedRequest &r) {
+                if (shared->onSearch)
+                    shared->onSearch();
+                return shared->candidates(r);
+            });
             server.on("GET", kGrants, [shared](const RecordedRequest &) {
                 return FakeReply::envelope({{"items", shared->grants}, {"next_cursor", nullptr}});
             });
@@ -226,6 +233,37 @@ TEST(CompanionDelegatePicker, ConfirmationChecksTheFriendAgainBeforeClosingWithI
     ASSERT_EQ(searches.size(), 1);
     EXPECT_EQ(searches[0].query.queryItemValue(QStringLiteral("keyword")),
               QStringLiteral("aming8"));
+}
+
+// The live list replacing the shown one while the friend is checked is a
+// reload, not a change: the check waits for it and then accepts the friend.
+TEST(CompanionDelegatePicker, AFriendListReloadDuringTheCheckIsWaitedForNotRefused)
+{
+    DelegationScreen screen(QStringLiteral("/home"));
+    test::TaskProbe<std::optional<FriendSummary>> chosen(
+        selectCompanionDelegate(screen.home(), screen.booking()));
+    ASSERT_TRUE(screen.waitFor([&] { return !screen.shownIds().isEmpty(); }));
+    screen.server.enqueue("GET", kFriends, FakeReply::held());
+    screen.world->onSearch = [&screen] { screen.container().invalidate(friendsProvider); };
+
+    screen.confirmWith(8, QStringLiteral("确认邀请"));
+    // The search has its answer; the list's reload is still on its way.
+    const std::shared_ptr<HttpClient> http =
+        screen.container().read(networkClientProvider)->httpClient();
+    ASSERT_TRUE(screen.waitFor([&] {
+        return screen.server.count("GET", kCandidates) == 1 && screen.server.heldCount() == 1 &&
+               http->inFlightCount() == 1;
+    }));
+    screen.settle();
+    EXPECT_FALSE(chosen.done());
+    EXPECT_EQ(screen.picker()->errorText(), QString()) << "a reload is no change";
+    EXPECT_TRUE(screen.picker()->isVerifying());
+
+    ASSERT_TRUE(screen.server.release(FakeReply::envelope(
+        {{"items", screen.world->friends}, {"next_cursor", nullptr}, {"has_more", false}})));
+    ASSERT_TRUE(screen.waitFor([&] { return chosen.done(); }));
+    ASSERT_TRUE(chosen.value().has_value());
+    EXPECT_EQ(chosen.value()->friendUserId, 8);
 }
 
 TEST(CompanionDelegatePicker, ABlockAFailedSearchOrAnAccountSwitchIsRefused)
