@@ -196,6 +196,11 @@ PostMediaGrid::~PostMediaGrid()
     d->debounce.cancel();
     for (const QMetaObject::Connection &c : std::as_const(d->scrollConnections))
         disconnect(c);
+    // Releasing a request not yet sent cancels it at once, which would run
+    // resultArrived on this half-destroyed grid and reach its row, already
+    // gone: nothing the loader says now is for us.
+    ++d->generation;
+    d->pending = {};
     releaseHeld();
 }
 

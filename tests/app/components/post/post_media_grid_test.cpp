@@ -235,6 +235,22 @@ TEST_F(PostMediaGridTest, LeavingThePostBeforeItsBatchIsSentCancelsItsRequestOnl
     EXPECT_EQ(mediaRequests(), (QStringList{QStringLiteral("31"), QStringLiteral("32")}));
 }
 
+TEST_F(PostMediaGridTest, AGridDestroyedBeforeItsBatchIsSentSaysNothingAsItGoes)
+{
+    servedImages(30, 1);
+    PostMediaGrid *shown = grid({.postId = 30, .assetCount = 1});
+    ASSERT_TRUE(shown->holdsPost());
+    // A list row listens like this, and is destroyed before the grid it holds.
+    int heard = 0;
+    QObject::connect(shown, &PostMediaGrid::contentHeightChanged, [&heard] { ++heard; });
+
+    delete shown;
+
+    EXPECT_EQ(heard, 0);
+    advance(100ms);
+    EXPECT_TRUE(mediaRequests().isEmpty());
+}
+
 TEST_F(PostMediaGridTest, InAPlainScrollAreaTheGridAsksOnceScrolledIntoView)
 {
     servedImages(41, 2);
