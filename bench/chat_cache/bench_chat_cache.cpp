@@ -426,9 +426,9 @@ int main(int argc, char **argv)
                 "%.1f ms (%.1f ms of it in fsync), plain inserts %.1f ms (%.1f ms in fsync) "
                 "(medians)\n",
                 kPairs, median(encrypted), median(encryptedSync), median(plain), median(plainSync));
-    std::printf("encrypted / plain, median of the pairs' ratios: %.2f (target <= 3)%s; ratio of "
+    std::printf("encrypted / plain, median of the pairs' ratios: %.2f (goal <= 3): %s; ratio of "
                 "the medians: %.2f\n",
-                ratio, ratio <= 3 ? "" : "  OVER THE TARGET", median(encrypted) / median(plain));
+                ratio, ratio <= 3 ? "met" : "missed", median(encrypted) / median(plain));
     std::printf("encrypted / plain without the commit's fsync, median of the pairs' ratios: "
                 "%.2f\n",
                 median(ratiosWithoutSync));
@@ -437,9 +437,11 @@ int main(int argc, char **argv)
     std::vector<double> reads;
     for (int i = 0; i < 300; ++i)
         reads.push_back(readWorld().newest30());
-    std::printf("newest 30 of 10 000, decrypted, through the read cache: median %.2f ms, max %.2f "
-                "ms (target < 50 ms)\n",
-                median(reads), *std::max_element(reads.begin(), reads.end()));
+    const double newest = median(reads);
+    std::printf("newest 30 of 10 000, decrypted, through the read cache: median %.2f ms "
+                "(goal <= 2 ms): %s; max %.2f ms\n",
+                newest, newest <= 2 ? "met" : "missed",
+                *std::max_element(reads.begin(), reads.end()));
 
     const auto oneWrite = freshCache(QStringLiteral("43"));
     printStall("as one write", measureStall([&] { wait(oneWrite->store(world().messages)); }));

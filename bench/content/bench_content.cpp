@@ -5,6 +5,7 @@
 #include "app/models/feed/cursor_page.h"
 #include "app/models/post/comment_item.h"
 #include "app/models/post/feed_post.h"
+#include "framework/time/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,4 +189,12 @@ BENCHMARK(BM_DecodeParsedCommentPage)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The process reads its time zone as the app's main has it read.
+    readLocalTimeZoneOnce();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

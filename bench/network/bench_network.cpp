@@ -220,8 +220,8 @@ int main(int argc, char **argv)
                 "NetworkClient.get %.1f us\n",
                 m.bytes, m.decoded, m.client);
     const double ratio = m.client / m.decoded;
-    std::printf("NetworkClient.get / bare GET + parse + decode: %.3f (limit 1.2)%s\n", ratio,
-                ratio <= 1.2 ? "" : "  OVER THE LIMIT");
+    std::printf("NetworkClient.get / bare GET + parse + decode: %.3f (goal <= 1.05): %s\n", ratio,
+                ratio <= 1.05 ? "met" : "missed");
     std::printf("NetworkClient.get / bare GET (bytes only): %.3f\n", m.client / m.bytes);
     return 0;
 }

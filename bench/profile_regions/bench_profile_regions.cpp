@@ -3,7 +3,7 @@
 // without cities), about 340 cities and about 3 000 districts.
 //
 // Decoding: the reply's envelope checked and its catalogue read straight from
-// the bytes, as the client does; the two steps are shown apart.
+// the bytes in one pass, as the client does; beside it, the two done apart.
 // Opening: the sheet made on the catalogue at a region deep in it, laid out
 // and painted once.
 // Turning: one step of the province wheel (the city and district wheels
@@ -129,29 +129,37 @@ int main(int argc, char **argv)
     std::printf("catalogue: %d provinces, %d cities, %d districts, %lld bytes\n", kProvinces,
                 cities, districts, static_cast<long long>(reply.size()));
 
-    // As the client decodes the reply: the envelope checked without its
-    // `data` (what the interceptors see), then the catalogue read straight
-    // from the bytes. The catalogue read last time is freed outside the timer.
-    std::vector<double> checking, reading, decoding;
+    // As the client decodes the reply: one pass that checks the envelope
+    // (what the interceptors see) and reads the catalogue straight from the
+    // bytes. Beside it, in turns, two passes: the envelope checked without its
+    // `data`, then the catalogue read. The catalogue read last time is freed
+    // outside the timer.
+    std::vector<double> decoding, twoPasses, checking;
     ChinaRegionCatalog decoded;
     auto read = ChinaRegionCatalog::read;
     for (int i = 0; i < 200; ++i) {
         decoded = {};
         QElapsedTimer timer;
         timer.start();
-        if (!successfulEnvelopeWithoutData(reply)) {
+        auto slot = std::make_shared<EnvelopeDataRead<ChinaRegionCatalog>>();
+        if (!readSuccessfulEnvelope(reply, EnvelopeDataRead<ChinaRegionCatalog>::into(slot, read))) {
             std::printf("the reply is no successful envelope\n");
             return 1;
         }
-        checking.push_back(double(timer.nsecsElapsed()) / 1e6);
-        const qint64 checked = timer.nsecsElapsed();
-        decoded = readEnvelopeData(reply, read);
-        reading.push_back(double(timer.nsecsElapsed() - checked) / 1e6);
+        decoded = slot->take();
         decoding.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+        decoded = {};
+        timer.start();
+        if (!successfulEnvelopeWithoutData(reply))
+            return 1;
+        checking.push_back(double(timer.nsecsElapsed()) / 1e6);
+        decoded = readEnvelopeData(reply, read);
+        twoPasses.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    print("decoding", figuresOf(decoding), 5);
+    print("decoding (one pass, as the client)", figuresOf(decoding), 5);
+    print("two passes, for comparison", figuresOf(twoPasses), 5);
     print("  of which checking the envelope", figuresOf(checking), 5);
-    print("  of which reading the catalogue", figuresOf(reading), 5);
     auto catalog = std::make_shared<const ChinaRegionCatalog>(std::move(decoded));
     const MineRegion current = deepRegion(*catalog);
 

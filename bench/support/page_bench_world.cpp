@@ -1,6 +1,7 @@
 #include "page_bench_world.h"
 
 #include "app/constants/orvat_theme.h"
+#include "framework/time/local_time_zone.h"
 #include "standin_server.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int runInPageBenchWorld(int argc, char **argv, bool seedLarge,
     setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // As the app's main does.
+    readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Sorvane"));
     OrvatTheme::apply(OrvatTheme::light(), app);

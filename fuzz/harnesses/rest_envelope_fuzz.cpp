@@ -11,6 +11,8 @@
 // - the data a pull reader is handed is the body's `data` parsed whole (null
 //   when absent), and it is refused, with JsonFormatError, exactly where the
 //   whole body does not parse as an object;
+// - the single pass that checks the envelope while reading `data` agrees with
+//   checking first and reading after;
 // - a failed reply of any status, whatever its body, maps to an ApiException
 //   with a message, never to another error;
 // - the region catalogue is read or refused as the client reports, never
@@ -90,6 +92,21 @@ void checkEnvelope(const QByteArray &body, const std::optional<Json> &whole)
                 "the data is read exactly from a body that parses as an object");
     if (data)
         fuzz::check(*data == whole->value("data", Json()), "the data read is the body's data");
+
+    // The client's single pass gives the same envelope, and for a successful
+    // one the same data or the same refusal.
+    auto slot = std::make_shared<EnvelopeDataRead<Json>>();
+    const std::optional<Json> onePass =
+        readSuccessfulEnvelope(body, EnvelopeDataRead<Json>::into(slot, read));
+    fuzz::check(onePass == envelope, "one pass reads the envelope the two passes read");
+    if (onePass) {
+        std::optional<Json> taken;
+        try {
+            taken = slot->take();
+        } catch (const JsonFormatError &) {
+        }
+        fuzz::check(taken == data, "one pass reads the data the two passes read");
+    }
 }
 
 void checkFailureMapping(const QByteArray &body, const std::optional<Json> &whole)

@@ -154,13 +154,19 @@ nlohmann::json parseBody(const QByteArray &body)
     return toStdString(QString::fromUtf8(body));
 }
 
-nlohmann::json parsedData(const QByteArray &body, ReplyParsing parsing)
+void parseReply(HttpResponse &response, const HttpRequest &request)
 {
-    if (parsing == ReplyParsing::EnvelopeWithoutData) {
-        if (auto envelope = successfulEnvelopeWithoutData(body))
-            return std::move(*envelope);
+    if (request.replyParsing == ReplyParsing::EnvelopeWithoutData) {
+        std::optional<nlohmann::json> envelope =
+            request.dataReader ? readSuccessfulEnvelope(response.body, request.dataReader)
+                               : successfulEnvelopeWithoutData(response.body);
+        if (envelope) {
+            response.data = std::move(*envelope);
+            response.dataRead = bool(request.dataReader);
+            return;
+        }
     }
-    return parseBody(body);
+    response.data = parseBody(response.body);
 }
 
 bool sendsBodyByDefault(const QByteArray &method)
@@ -342,6 +348,7 @@ HttpRequest HttpClient::prepare(const QString &path, HttpCallArgs args) const
     r.onReceiveProgress = std::move(args.onReceiveProgress);
     r.acceptedStatuses = std::move(args.options.acceptedStatuses);
     r.replyParsing = args.options.replyParsing;
+    r.dataReader = std::move(args.options.dataReader);
     for (const auto &interceptor : d->interceptors)
         interceptor->onPrepare(r);
     return r;
@@ -567,7 +574,7 @@ QCoro::Task<HttpResponse> HttpClientRunner::transmit(std::shared_ptr<HttpClient>
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append(name, value);
         response.body = reply->readAll();
-        response.data = parsedData(response.body, request.replyParsing);
+        parseReply(response, request);
         response.finalUrl = reply->url();
         const bool success = (response.statusCode >= 200 && response.statusCode < 300) ||
                              request.acceptedStatuses.contains(response.statusCode);

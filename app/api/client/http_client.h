@@ -42,6 +42,7 @@ struct HttpOptions
     // a revalidated read); such a request is sent past any HTTP cache.
     QList<int> acceptedStatuses;
     ReplyParsing replyParsing = ReplyParsing::Whole;
+    EnvelopeDataReader dataReader;
 };
 
 struct HttpCallArgs

@@ -67,6 +67,12 @@ private:
 // envelope without that member (a failed envelope is still parsed whole).
 enum class ReplyParsing { Whole, EnvelopeWithoutData };
 
+class JsonReader;
+// With EnvelopeWithoutData: reads the envelope's `data` in the same pass that
+// checks the envelope, standing at the value; it reads or skips exactly that
+// value, and may throw to give up.
+using EnvelopeDataReader = std::function<void(JsonReader &data)>;
+
 // Everything about one request as the interceptors see it. Repeating a request
 // sends a copy of this, extras included.
 struct HttpRequest
@@ -85,6 +91,7 @@ struct HttpRequest
     ReceiveProgress onReceiveProgress;
     QList<int> acceptedStatuses; // beside 200–299
     ReplyParsing replyParsing = ReplyParsing::Whole;
+    EnvelopeDataReader dataReader;
     // The most bytes of reply body taken; more ends the transfer (ReplyTooLarge).
     std::optional<qint64> maxReplyBytes;
 

@@ -18,6 +18,10 @@ struct HttpResponse
     // The body parsed as JSON; a body that is not JSON is kept as its text,
     // an empty body is null.
     nlohmann::json data;
+    // Whether the request's `dataReader` read this reply's `data` (every
+    // occurrence, or null when absent) while its successful envelope was
+    // checked, so the bytes need no second pass.
+    bool dataRead = false;
     QUrl finalUrl; // after same-origin redirects
 };
 

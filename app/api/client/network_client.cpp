@@ -60,8 +60,8 @@ struct NetworkClientRunner
 {
     static QCoro::Task<nlohmann::json> send(std::shared_ptr<NetworkClient::Private> d, QString path,
                                             QByteArray method, RequestArgs args);
-    static QCoro::Task<QByteArray> sendForReading(std::shared_ptr<NetworkClient::Private> d,
-                                                  QString path, RequestArgs args);
+    static QCoro::Task<HttpResponse> sendForReading(std::shared_ptr<NetworkClient::Private> d,
+                                                    QString path, RequestArgs args);
     // A successful reply, its `data` unwrapped from the envelope; every
     // failure as the ApiException users see.
     static QCoro::Task<HttpResponse> answer(std::shared_ptr<NetworkClient::Private> d, QString path,
@@ -105,12 +105,11 @@ QCoro::Task<nlohmann::json> NetworkClientRunner::send(std::shared_ptr<NetworkCli
     co_return std::move(response.data);
 }
 
-QCoro::Task<QByteArray> NetworkClientRunner::sendForReading(
+QCoro::Task<HttpResponse> NetworkClientRunner::sendForReading(
     std::shared_ptr<NetworkClient::Private> d, QString path, RequestArgs args)
 {
-    HttpResponse response = co_await answer(std::move(d), std::move(path), "GET", std::move(args),
-                                            ReplyParsing::EnvelopeWithoutData);
-    co_return std::move(response.body);
+    co_return co_await answer(std::move(d), std::move(path), "GET", std::move(args),
+                              ReplyParsing::EnvelopeWithoutData);
 }
 
 NetworkClient::NetworkClient(std::shared_ptr<HttpClient> http,
@@ -121,8 +120,7 @@ NetworkClient::NetworkClient(std::shared_ptr<HttpClient> http,
     d->cache = std::move(cache);
 }
 
-QCoro::Task<QByteArray> NetworkClient::requestBodyForReading(const QString &path,
-                                                             RequestArgs args)
+QCoro::Task<HttpResponse> NetworkClient::replyForReading(const QString &path, RequestArgs args)
 {
     return NetworkClientRunner::sendForReading(d, path, std::move(args));
 }

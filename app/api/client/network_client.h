@@ -59,8 +59,12 @@ public:
     QCoro::Task<Read<Reader>> getWithReader(const QString &path, Reader reader,
                                             RequestArgs args = {})
     {
-        return readWith<Read<Reader>>(requestBodyForReading(path, std::move(args)),
-                                      std::move(reader));
+        using T = Read<Reader>;
+        // The reader runs while the envelope is checked: one pass over the bytes.
+        auto read = std::make_shared<EnvelopeDataRead<T>>();
+        args.options.dataReader = EnvelopeDataRead<T>::into(read, reader);
+        return readWith<T>(replyForReading(path, std::move(args)), std::move(reader),
+                           std::move(read));
     }
 
     // POST with `data`, cancellation, send progress and options.
@@ -117,8 +121,9 @@ public:
     QCoro::Task<nlohmann::json> requestData(const QString &path, QByteArray method,
                                             RequestArgs args = {});
 
-    // The body of a successful GET whose envelope was checked without its `data`.
-    QCoro::Task<QByteArray> requestBodyForReading(const QString &path, RequestArgs args = {});
+    // A successful GET whose envelope was checked without its `data`, which
+    // `args.options.dataReader` read in the same pass when `dataRead` is set.
+    QCoro::Task<HttpResponse> replyForReading(const QString &path, RequestArgs args = {});
 
     QString apiBaseUrl() const;
     bool mobileDisplayCacheEnabled() const;
@@ -147,11 +152,16 @@ private:
     }
 
     template <typename T, typename Reader>
-    static QCoro::Task<T> readWith(QCoro::Task<QByteArray> pending, Reader reader)
+    static QCoro::Task<T> readWith(QCoro::Task<HttpResponse> pending, Reader reader,
+                                   std::shared_ptr<EnvelopeDataRead<T>> read)
     {
-        const QByteArray body = co_await std::move(pending);
+        const HttpResponse reply = co_await std::move(pending);
         try {
-            co_return readEnvelopeData(body, reader);
+            // A reply the pass could not take (an interceptor's answer, a
+            // `code` written as text) is read again from its bytes.
+            if (reply.dataRead)
+                co_return read->take();
+            co_return readEnvelopeData(reply.body, reader);
         } catch (...) {
             rethrowDecodeFailure(std::current_exception());
         }
