@@ -1,15 +1,10 @@
 #include "in_app_share_sender.h"
 
-#include "app/api/im/im_repository_providers.h"
-#include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
-#include "app/models/im/im_client_exception.h"
 #include "app/models/im/im_media.h"
-#include "app/services/im/im_chat_client_provider.h"
-#include "app/services/im/im_connection_controller.h"
+#include "app/services/chat_send/chat_message_sender.h"
+#include "app/services/chat_send/chat_send_failure.h"
 #include "app/session/session_store.h"
-#include "app/stores/share/in_app_share_sent_messages.h"
-#include "framework/async/async_errors.h"
 #include "framework/async/clock.h"
 #include "framework/async/with_timeout.h"
 
@@ -28,29 +23,33 @@ struct SendingFlag
 };
 
 // A failure of a step before the message existed: nothing reached the chat.
-ChatShareSendResult failedBeforeMessage(std::exception_ptr error)
+ChatShareSendResult failedBeforeMessage(const ChatSendFailure &failure)
 {
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const ApiException &e) {
-        return ChatShareSendResult::notSent(e.message());
-    } catch (...) {
-        return ChatShareSendResult::notSent();
-    }
+    if (failure.kind == ChatSendFailure::Kind::api)
+        return ChatShareSendResult::notSent(failure.message);
+    return ChatShareSendResult::notSent();
 }
 
-QCoro::Task<> ensureConnectedOn(Ref ref)
+// The sender's checks answer values; the share's steps throw what they hold.
+QCoro::Task<bool> canSendThrough(std::shared_ptr<ChatMessageSender> sender, QString peer)
 {
-    if (!ref.mounted())
-        throw ImClientException(QStringLiteral("聊天服务未连接"));
-    co_await ref.read(imConnectionStateProvider.notifier()).ensureConnected();
+    const C2cSendCheck check = co_await sender->checkC2c(std::move(peer));
+    if (check.failure)
+        std::rethrow_exception(check.failure);
+    co_return check.allowed();
 }
 
-// Sends, and hands a delivered message to the open chats while the session
-// the sender was built for still holds.
-QCoro::Task<ImMessagePtr> sendAndAnnounce(Ref ref, SessionIdentity identity,
-                                          std::shared_ptr<bool> disposed,
-                                          std::shared_ptr<ImChatClient> client,
+QCoro::Task<bool> readReceiptsThrough(std::shared_ptr<ChatMessageSender> sender, qint64 chatGroupId,
+                                      QString imGroupId)
+{
+    const GroupSendCheck check = co_await sender->checkGroup(chatGroupId, std::move(imGroupId));
+    if (check.failure)
+        std::rethrow_exception(check.failure);
+    co_return check.readReceipts;
+}
+
+// Sends, and hands a delivered message to the open chats.
+QCoro::Task<ImMessagePtr> sendAndAnnounce(std::shared_ptr<ChatMessageSender> sender,
                                           ImConversationKey conversation, QString text,
                                           ImSendOptions options, std::function<void()> onCreated)
 {
@@ -58,11 +57,9 @@ QCoro::Task<ImMessagePtr> sendAndAnnounce(Ref ref, SessionIdentity identity,
         if (onCreated)
             onCreated();
     };
-    ImMessagePtr message = co_await client->sendTrackedText(
-        std::move(conversation), std::move(text), std::move(onUpdate), std::move(options));
-    if (message && message->delivery == ImMessageDeliveryState::sent && !*disposed &&
-        ref.mounted() && ref.read(sessionIdentityProvider) == identity)
-        ref.read(inAppShareSentMessagesProvider)->add(message);
+    ImMessagePtr message = co_await sender->sendText(std::move(conversation), std::move(text),
+                                                     std::move(onUpdate), std::move(options));
+    sender->announceDelivered(message);
     co_return message;
 }
 
@@ -124,7 +121,7 @@ QCoro::Task<ChatShareSendResult> InAppShareSender::run(Self self, std::function<
     if (failure) {
         if (!isCurrent())
             co_return ChatShareSendResult::sessionChanged();
-        co_return failedBeforeMessage(failure);
+        co_return failedBeforeMessage(classifyChatSendFailure(failure));
     }
     co_return co_await deliver(self, std::move(isCurrent), std::move(text), conversation);
 }
@@ -165,50 +162,43 @@ QCoro::Task<ChatShareSendResult> InAppShareSender::deliver(Self self,
             co_return ChatShareSendResult::outcomeUnknown();
         }
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ImSendRejectedException &) {
+    const ChatSendFailure classified = classifyChatSendFailure(failure);
+    switch (classified.kind) {
+    case ChatSendFailure::Kind::rejected:
         // The service refused the content: nothing was delivered.
         co_return ChatShareSendResult::notSent();
-    } catch (const TimeoutException &) {
+    case ChatSendFailure::Kind::timeout:
         // Our own limit, or a time-out of a message that already exists.
         if (*created || clock->monotonic() - started >= limit)
             co_return ChatShareSendResult::outcomeUnknown();
         co_return ChatShareSendResult::notSent();
-    } catch (...) {
+    default:
         if (*created)
             co_return ChatShareSendResult::outcomeUnknown();
-        co_return failedBeforeMessage(std::current_exception());
+        co_return failedBeforeMessage(classified);
     }
 }
 
 std::shared_ptr<InAppShareSender> makeInAppShareSender(Ref &ref)
 {
-    const SessionIdentity identity = ref.watch(sessionIdentityProvider);
-    const Ref build = ref;
-    auto disposed = std::make_shared<bool>(false);
-    ref.onDispose([disposed] { *disposed = true; });
-
-    const std::shared_ptr<C2cSendAuthorizationRepository> c2c =
-        ref.read(c2cSendAuthorizationRepositoryProvider);
-    const std::shared_ptr<GroupSendAuthorizationRepository> groups =
-        ref.read(groupSendAuthorizationRepositoryProvider);
-    const std::shared_ptr<ImChatClient> client = ref.read(imChatClientProvider);
+    ref.watch(sessionIdentityProvider);
+    const std::shared_ptr<ChatMessageSender> sender = ref.read(chatMessageSenderProvider);
 
     InAppShareSenderOperations operations;
-    operations.ensureConnected = [build] { return ensureConnectedOn(build); };
-    operations.canSendTo = [c2c](QString peer) { return c2c->canSendTo(std::move(peer)); };
-    operations.readReceiptsEnabled = [groups](qint64 chatGroupId, QString imGroupId) {
-        return groups->readReceiptsEnabled(chatGroupId, std::move(imGroupId));
+    operations.ensureConnected = [sender] { return sender->ensureConnected(); };
+    operations.canSendTo = [sender](QString peer) {
+        return canSendThrough(sender, std::move(peer));
     };
-    operations.setGroupReadReceipts = [client](QString imGroupId, bool enabled) {
-        client->setGroupReadReceiptsEnabled(std::move(imGroupId), enabled);
+    operations.readReceiptsEnabled = [sender](qint64 chatGroupId, QString imGroupId) {
+        return readReceiptsThrough(sender, chatGroupId, std::move(imGroupId));
     };
-    operations.sendText = [build, identity, disposed, client](ImConversationKey conversation,
-                                                              QString text, ImSendOptions options,
-                                                              std::function<void()> onCreated) {
-        return sendAndAnnounce(build, identity, disposed, client, std::move(conversation),
-                               std::move(text), std::move(options), std::move(onCreated));
+    operations.setGroupReadReceipts = [sender](QString imGroupId, bool enabled) {
+        sender->applyGroupReadReceipts(imGroupId, enabled);
+    };
+    operations.sendText = [sender](ImConversationKey conversation, QString text,
+                                   ImSendOptions options, std::function<void()> onCreated) {
+        return sendAndAnnounce(sender, std::move(conversation), std::move(text), std::move(options),
+                               std::move(onCreated));
     };
     return std::make_shared<InAppShareSender>(std::move(operations), ref.read(clockProvider));
 }

@@ -67,9 +67,9 @@ private:
     bool m_sending = false;
 };
 
-// One sender per session identity, on the IM connection, the two send
-// authorisations and the IM client; a delivered share also goes to
-// inAppShareSentMessagesProvider, so an open chat shows it at once.
+// One sender per session identity, on chatMessageSenderProvider; a delivered
+// share also goes to inAppShareSentMessagesProvider, so an open chat shows it
+// at once.
 std::shared_ptr<InAppShareSender> makeInAppShareSender(Ref &ref);
 inline const Provider<std::shared_ptr<InAppShareSender>>
     inAppShareSenderProvider(makeInAppShareSender);

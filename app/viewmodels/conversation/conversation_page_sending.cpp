@@ -1,11 +1,8 @@
-#include "app/api/im/c2c_send_authorization_repository.h"
-#include "app/api/im/group_send_authorization_repository.h"
-#include "app/api/im/im_repository_providers.h"
 #include "app/core/errors/api_exception.h"
 #include "app/core/platform/platform_providers.h"
 #include "app/models/im/im_client_exception.h"
-#include "app/services/im/im_chat_client_provider.h"
-#include "app/services/im/im_connection_controller.h"
+#include "app/services/chat_send/chat_message_sender.h"
+#include "app/services/chat_send/chat_send_failure.h"
 #include "app/stores/messages/c2c_guard_state.h"
 #include "conversation_page_state.h"
 #include "framework/async/clock.h"
@@ -41,6 +38,19 @@ bool isLocalTextId(const QString &id)
 bool isLocalMediaId(const QString &id)
 {
     return id.startsWith(QStringLiteral("local-media:"));
+}
+
+// What the user reads when the group's send settings could not be read.
+QString groupRefusalText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
+            return e.message();
+    } catch (...) {
+    }
+    return kGroupSettingsUnknown;
 }
 
 ImMessagePtr withDelivery(const ImMessagePtr &message, ImMessageDeliveryState state)
@@ -166,8 +176,7 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
     std::exception_ptr failure;
     bool stopped = false;
     try {
-        ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
-        co_await connection.ensureConnected();
+        co_await m_container.read(chatMessageSenderProvider)->ensureConnected();
         requireScope(this, alive, *scope, false);
         const bool allowed = co_await ensureC2cSendAuthorization();
         if (!*alive)
@@ -197,7 +206,8 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
                 consumed = true;
                 touch();
             }
-            const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
+            const std::shared_ptr<ChatMessageSender> sender =
+                m_container.read(chatMessageSenderProvider);
             ImSendOptions options;
             options.replyTo = reply;
             options.share = share;
@@ -212,7 +222,7 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
                 if (it != m_localTextEchoes.end())
                     it->insert(*update.providerMessageId);
             };
-            const ImMessagePtr sent = co_await client->sendTrackedText(
+            const ImMessagePtr sent = co_await sender->sendText(
                 m_args.conversation, text, std::move(onUpdate), std::move(options));
             if (!*alive)
                 co_return;
@@ -230,24 +240,10 @@ QCoro::Task<> ConversationPageState::send(ImMessagePtr retry)
     if (!*alive)
         co_return;
     if (failure && isCurrentScope(*scope) && m_sendEpoch == epoch) {
-        std::optional<int> code;
-        bool rejected = false;
-        bool transient = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ImSendRejectedException &e) {
-            code = e.code();
-            rejected = true;
-        } catch (const ImClientException &e) {
-            code = e.code();
-            transient = e.kind() == ImFailureKind::transient;
-        } catch (const ApiException &e) {
-            transient =
-                e.type() == ApiExceptionType::connection || e.type() == ApiExceptionType::timeout;
-        } catch (...) {
-        }
-        m_failureCodes.insert(id, code);
-        if (!consumed && !*accepted && !retry && transient) {
+        const ChatSendFailure classified = classifyChatSendFailure(failure);
+        const bool rejected = classified.kind == ChatSendFailure::Kind::rejected;
+        m_failureCodes.insert(id, classified.code);
+        if (!consumed && !*accepted && !retry && classified.transient) {
             removeFromList(m_messages, id);
             m_localTextEchoes.remove(id);
             m_failureCodes.remove(id);
@@ -290,25 +286,18 @@ QCoro::Task<bool> ConversationPageState::ensureC2cSendAuthorization()
     const std::optional<Scope> scope = currentScope();
     if (!scope)
         co_return false;
-    const std::shared_ptr<C2cSendAuthorizationRepository> repository =
-        m_container.read(c2cSendAuthorizationRepositoryProvider);
-    bool allowed = false;
-    bool failed = false;
-    try {
-        allowed = co_await repository->canSendTo(m_args.conversation.targetId);
-    } catch (...) {
-        failed = true;
-    }
+    const C2cSendCheck check = co_await m_container.read(chatMessageSenderProvider)
+                                   ->checkC2c(m_args.conversation.targetId);
     if (!*alive || !isCurrentScope(*scope))
         co_return false;
     synchronizeC2cGuardInBackground();
-    if (failed) {
+    if (check.outcome == C2cSendCheck::Outcome::failed) {
         emit toast(kPermissionFailed);
         co_return false;
     }
     const bool terminated =
         m_container.read(c2cTerminatedPeersProvider).contains(m_args.conversation.targetId);
-    if (allowed && !terminated)
+    if (check.allowed() && !terminated)
         co_return true;
     if (terminated) {
         emit toast(kPeerEnded);
@@ -332,31 +321,24 @@ QCoro::Task<std::optional<QString>> ConversationPageState::refreshGroupSendAutho
 {
     if (!isGroup())
         co_return std::nullopt;
-    if (!m_args.chatGroupId || *m_args.chatGroupId <= 0)
+    if (!ChatMessageSender::isGroupEntryComplete(m_args.chatGroupId))
         co_return kGroupIncomplete;
     const Alive alive = m_alive;
     const std::optional<Scope> scope = currentScope();
     if (!scope)
         co_return kSessionChanged;
-    const std::shared_ptr<GroupSendAuthorizationRepository> repository =
-        m_container.read(groupSendAuthorizationRepositoryProvider);
-    bool enabled = true;
-    try {
-        enabled = co_await repository->readReceiptsEnabled(*m_args.chatGroupId,
-                                                           m_args.conversation.targetId);
-    } catch (const ApiException &e) {
-        if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
-            co_return e.message();
-        co_return kGroupSettingsUnknown;
-    } catch (...) {
-        co_return kGroupSettingsUnknown;
-    }
+    const std::shared_ptr<ChatMessageSender> sender = m_container.read(chatMessageSenderProvider);
+    const GroupSendCheck check =
+        co_await sender->checkGroup(m_args.chatGroupId, m_args.conversation.targetId);
+    if (check.outcome == GroupSendCheck::Outcome::incomplete)
+        co_return kGroupIncomplete;
+    if (check.outcome == GroupSendCheck::Outcome::failed)
+        co_return groupRefusalText(check.failure);
     if (!*alive || !isCurrentScope(*scope))
         co_return kSessionChanged;
     if (const std::optional<QString> end = groupEndText())
         co_return end;
-    m_container.read(imChatClientProvider)
-        ->setGroupReadReceiptsEnabled(m_args.conversation.targetId, enabled);
+    sender->applyGroupReadReceipts(m_args.conversation.targetId, check.readReceipts);
     co_return std::nullopt;
 }
 
@@ -371,13 +353,8 @@ QCoro::Task<> ConversationPageState::showSendFailureAfterRecheck(Scope scope,
         emit toast(*relationship);
         co_return;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ImClientException &e) {
-        emit toast(e.message());
-    } catch (...) {
-        emit toast(kUnconfirmed);
-    }
+    const ChatSendFailure classified = classifyChatSendFailure(failure);
+    emit toast(classified.hasOwnText() ? classified.message : kUnconfirmed);
 }
 
 void ConversationPageState::showMessageFailure(const ImMessagePtr &message)
@@ -454,8 +431,7 @@ QCoro::Task<> ConversationPageState::runMediaSend(QString id, std::shared_ptr<Im
     bool confirmed = false;
     std::exception_ptr failure;
     try {
-        ImConnectionController &connection = m_container.read(imConnectionStateProvider.notifier());
-        co_await connection.ensureConnected();
+        co_await m_container.read(chatMessageSenderProvider)->ensureConnected();
         requireScope(this, alive, *scope, false);
         const bool allowed = co_await ensureC2cSendAuthorization();
         if (!*alive)
@@ -469,7 +445,8 @@ QCoro::Task<> ConversationPageState::runMediaSend(QString id, std::shared_ptr<Im
             if (refused)
                 throw ImClientException(*refused);
             if (m_sendEpoch == epoch) {
-                const std::shared_ptr<ImChatClient> client = m_container.read(imChatClientProvider);
+                const std::shared_ptr<ChatMessageSender> sender =
+                    m_container.read(chatMessageSenderProvider);
                 const Alive owner = alive;
                 const Scope sendScope = *scope;
                 ImChatClient::UpdateCallback onUpdate = [this, owner, draft, sendScope](
@@ -480,7 +457,7 @@ QCoro::Task<> ConversationPageState::runMediaSend(QString id, std::shared_ptr<Im
                         touch();
                 };
                 const ImMessagePtr sent =
-                    co_await client->sendMedia(m_args.conversation, *draft, std::move(onUpdate));
+                    co_await sender->sendMedia(m_args.conversation, *draft, std::move(onUpdate));
                 if (!*alive)
                     co_return;
                 if (isCurrentScope(*scope) && m_sendEpoch == epoch) {
@@ -500,20 +477,12 @@ QCoro::Task<> ConversationPageState::runMediaSend(QString id, std::shared_ptr<Im
     if (!*alive)
         co_return;
     if (failure) {
-        bool rejected = false;
-        std::optional<int> code;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ImSendRejectedException &e) {
-            rejected = true;
-            code = e.code();
-        } catch (const ImClientException &e) {
-            code = e.code();
-        } catch (...) {
-        }
-        draft->fail(rejected ? ImMediaFailureCause::rejected : ImMediaFailureCause::error);
+        const ChatSendFailure classified = classifyChatSendFailure(failure);
+        draft->fail(classified.kind == ChatSendFailure::Kind::rejected
+                        ? ImMediaFailureCause::rejected
+                        : ImMediaFailureCause::error);
         if (isCurrentScope(*scope) && m_sendEpoch == epoch) {
-            m_failureCodes.insert(id, code);
+            m_failureCodes.insert(id, classified.code);
             touch();
             co_await showSendFailureAfterRecheck(*scope, failure);
             if (!*alive)

@@ -93,6 +93,12 @@ struct ConversationActionPorts
 // page widget owns it, shows what it reads from it, and feeds it the facts
 // only a widget knows (scroll position, route, lifecycle, window metrics).
 // Everything runs on the UI thread.
+//
+// One file per part: conversation_page_state.cpp (scope, what the page shows,
+// loading, paging and recovery), conversation_page_live.cpp (merging and live
+// events), conversation_page_read.cpp (read reporting), _sending.cpp (text
+// and media through ChatMessageSender), _pins.cpp, _voice.cpp, _settings.cpp
+// and conversation_message_actions.cpp.
 class ConversationPageState : public QObject
 {
     Q_OBJECT
