@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QNetworkReply>
+class QNetworkReply;
 
 namespace orvat {
 
@@ -10,21 +8,14 @@ namespace orvat {
 //
 // A reply that failed on its own has its end on the way already (Qt delivers
 // the failure, then `finished`), and a finished one is done: neither is
-// aborted again. A running one is aborted, and what Qt's network thread had
-// already queued for it goes with it: a short reply may have arrived whole
-// there, its data, its failure status and its end waiting in this thread's
-// queue, and that failure delivered after the abort would end it a second
-// time (Qt reports it as an internal problem).
+// aborted again. A running one is aborted, and from then on it takes no call
+// queued by Qt's network thread: a short reply may have arrived whole there,
+// and its failure, queued before or even just after that thread saw the
+// abort, would end the reply a second time (Qt reports it as an internal
+// problem).
 //
 // The caller's own record of why it stopped decides what the reply means
 // when it ends. True when it aborted.
-inline bool abortIfRunning(QNetworkReply *reply)
-{
-    if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
-        return false;
-    reply->abort();
-    QCoreApplication::removePostedEvents(reply, QEvent::MetaCall);
-    return true;
-}
+bool abortIfRunning(QNetworkReply *reply);
 
 } // namespace orvat
