@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -535,6 +536,25 @@ TEST(CompanionReplacementsPage, OneBookingsReplacementsReadAsCardsAndOpenTheirDe
     ASSERT_TRUE(screen.detailShown());
     test::runTask(screen.router().pop());
     EXPECT_TRUE(screen.waitFor([&] { return screen.server.count("GET", kOfBooking) >= 2; }));
+}
+
+TEST(CompanionReplacementsPage, TwoQuickClicksOnACardOpenItsDetailOnce)
+{
+    ReplacementScreen screen(QStringLiteral("/companion/replacements?booking_id=7"),
+                             [](World &w) { w.list.push_back(replacementJson()); });
+    ASSERT_TRUE(screen.listShown());
+    screen.settle();
+    auto *open =
+        screen.list()->findChild<QPushButton *>(QStringLiteral("companion-replacement-open-r1"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    screen.advance(std::chrono::milliseconds(100));
+    if (QPointer<QPushButton> again = open; again && again->isVisible())
+        again->click();
+    ASSERT_TRUE(screen.detailShown());
+    screen.settle();
+    EXPECT_EQ(screen.server.count("GET", kDetail), 1);
+    EXPECT_EQ(screen.window().findChildren<CompanionReplacementDetailPage *>().size(), 1);
 }
 
 TEST(CompanionReplacementsPage, AnEmptyListSaysSoAndAPullReadsItAgain)
