@@ -133,6 +133,17 @@ protected:
         return false;
     }
 
+    // The texts a user would read now (a picker's error, a snack bar), for a
+    // failure's message.
+    QString shownTexts() const
+    {
+        QStringList texts;
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        return texts.join(QStringLiteral(" | "));
+    }
+
     QWidget *bookingPage() const { return CompanionBookingScreen(window.get()).page(); }
     bool pageShows(const QString &text) const
     {
@@ -208,16 +219,13 @@ TEST_F(CompanionDelegateRoad, TheBuyerInvitesAFriendWhoAccepts)
     QWidget *confirm =
         driver->waitFor([&] { return WindowDriver::buttonAnywhere(QStringLiteral("确认邀请")); });
     ASSERT_NE(confirm, nullptr) << "the confirmation asks first";
-    // A click landing while the dialog still fades in is not taken; click
-    // until the dialog has gone with its answer.
-    driver->clickUntil(confirm, [&]() -> QWidget * {
-        return stored().value(QStringLiteral("grants")).toArray().isEmpty() ? nullptr
-                                                                            : window.get();
-    });
+    // One click: the invitation is a write, and a second would hide a failed one.
+    driver->click(confirm);
 
     ASSERT_TRUE(driver->waitUntil([&] {
         return !stored().value(QStringLiteral("grants")).toArray().isEmpty();
-    })) << "the invitation reaches the stand-in\n"
+    })) << "the invitation reaches the stand-in; the window says: "
+        << shownTexts().toStdString() << "\n"
         << standin->output().toStdString();
     ASSERT_TRUE(driver->waitUntil([&] {
         return action(QStringLiteral("revoke_delegate")) != nullptr;
