@@ -101,10 +101,9 @@ protected:
 TEST_F(CompanionMallRoad, RedeemsACouponWithPointsAndGetsThemBackOnCancelling)
 {
     // The companion block sits below the profile's dashboard.
-    QWidget *mallTile =
-        reachOnTab(4, [&] { return visibleIn(QStringLiteral("companion-benefit-mall")); });
-    ASSERT_NE(mallTile, nullptr) << standin->output().toStdString();
-    driver->scrollIntoView(mallTile);
+    // Found anew for each click: the mine tab rebuilds its blocks as its data comes in.
+    const auto mallTile = [&] { return visibleIn(QStringLiteral("companion-benefit-mall")); };
+    ASSERT_NE(reachOnTab(4, mallTile), nullptr) << standin->output().toStdString();
     ASSERT_NE(driver->clickUntil(
                   mallTile, [&] { return driver->named(QStringLiteral("companion_mall_items")); }),
               nullptr);

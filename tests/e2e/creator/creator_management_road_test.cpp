@@ -50,9 +50,9 @@ protected:
 
 TEST_F(CreatorManagementRoad, TheCreatorDeletesItsOwnComment)
 {
-    QWidget *entry =
-        reachOnTab(4, [&] { return driver->buttonWithText(QStringLiteral("内容管理")); });
-    ASSERT_NE(entry, nullptr) << standin->output().toStdString();
+    // Found anew for each click: the mine tab rebuilds its blocks as its data comes in.
+    const auto entry = [&] { return driver->buttonWithText(QStringLiteral("内容管理")); };
+    ASSERT_NE(reachOnTab(4, entry), nullptr) << standin->output().toStdString();
     QWidget *page = driver->clickUntil(
         entry, [&] { return driver->named(QStringLiteral("creator_content_management_page")); });
     ASSERT_NE(page, nullptr);

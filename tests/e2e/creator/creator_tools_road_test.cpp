@@ -68,9 +68,10 @@ protected:
 
 TEST_F(CreatorToolsRoad, AnEditedIntroIsSavedAndTheEditorIsClean)
 {
-    QWidget *entry = reachOnTab(4, [&] { return centreEntry(QStringLiteral("我的主页")); });
-    ASSERT_NE(entry, nullptr) << "the complete account has the creator centre\n"
-                              << standin->output().toStdString();
+    // Found anew for each click: the mine tab rebuilds its blocks as its data comes in.
+    const auto entry = [&] { return centreEntry(QStringLiteral("我的主页")); };
+    ASSERT_NE(reachOnTab(4, entry), nullptr) << "the complete account has the creator centre\n"
+                                             << standin->output().toStdString();
     auto *intro = qobject_cast<QPlainTextEdit *>(driver->clickUntil(
         entry, [&] { return driver->named(QStringLiteral("creator-homepage-intro")); }));
     ASSERT_NE(intro, nullptr) << standin->output().toStdString();
@@ -103,8 +104,8 @@ TEST_F(CreatorToolsRoad, AnEditedIntroIsSavedAndTheEditorIsClean)
 
 TEST_F(CreatorToolsRoad, ASavedIntroShowsOnThePublicHomepage)
 {
-    QWidget *entry = reachOnTab(4, [&] { return centreEntry(QStringLiteral("我的主页")); });
-    ASSERT_NE(entry, nullptr);
+    const auto entry = [&] { return centreEntry(QStringLiteral("我的主页")); };
+    ASSERT_NE(reachOnTab(4, entry), nullptr);
     auto *intro = qobject_cast<QPlainTextEdit *>(driver->clickUntil(
         entry, [&] { return driver->named(QStringLiteral("creator-homepage-intro")); }));
     ASSERT_NE(intro, nullptr);
