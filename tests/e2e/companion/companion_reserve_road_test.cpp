@@ -84,9 +84,11 @@ TEST_F(CompanionReserveRoad, AWaitingOrderIsRevisedFromTheForm)
         }
     }
     ASSERT_NE(recent, nullptr) << standin->output().toStdString();
-    driver->scrollIntoView(recent);
-    driver->click(recent);
+    // Found anew for each click: the home tab rebuilds its companion block as
+    // its data comes in, and a click on the one found first may go nowhere.
     CompanionBookingScreen booking(window.get());
+    ASSERT_NE(driver->clickUntil(findRecent, [&] { return booking.page(); }), nullptr)
+        << standin->output().toStdString();
     QPushButton *revise = nullptr;
     ASSERT_TRUE(driver->waitUntil([&] {
         return (revise = booking.action(QStringLiteral("revise"))) != nullptr;
