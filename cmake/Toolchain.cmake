@@ -29,6 +29,31 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()
 
+# A unity build compiles a target's sources in batches, one compiler run per
+# batch, so the Qt, QCoro, JSON and test headers are read and their templates
+# instantiated once per batch instead of once per file: a cold build costs a
+# fraction of the CPU time. OFF compiles each file alone (quicker to rebuild
+# after touching one file). A file that cannot share a unit is marked
+# SKIP_UNITY_BUILD_INCLUSION where its target lists it.
+option(SORVANE_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(SORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+if(SORVANE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SORVANE_UNITY_BATCH_SIZE})
+  # GCC takes a source included into a unity unit for a header and warns of
+  # each type there that holds one from the source's anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+# lld links the large test executables in a fraction of the time GNU ld takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" SORVANE_HAVE_LLD)
+if(SORVANE_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers
                     -fdiagnostics-color=always)
 

@@ -9,7 +9,7 @@ set -uo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   # Qt 6 and friends
   qt6-base-dev libgl-dev qt6-svg-dev qt6-multimedia-dev qt6-httpserver-dev
   qt6-websockets-dev qt6-image-formats-plugins qcoro-qt6-dev qtkeychain-qt6-dev

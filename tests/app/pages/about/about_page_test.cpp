@@ -10,6 +10,7 @@
 #include "framework/plugins/package_info.h"
 #include "framework/routing/router.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
@@ -22,13 +23,6 @@ using namespace orvat::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 class AboutScreen : public RoutedPageScreen
 {

@@ -17,6 +17,7 @@
 #include "app/viewmodels/account_security/post_visibility_view_model.h"
 #include "app/viewmodels/mine/mine_view_model.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QCheckBox>
@@ -50,13 +51,6 @@ json meJson()
             {"creator", json::object()},
             {"creator_application", {{"status", "none"}}},
             {"capabilities", json::object()}};
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 void tap(QWidget *widget)

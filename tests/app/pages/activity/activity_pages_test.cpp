@@ -6,6 +6,7 @@
 #include "app/pages/activity/activity_cover_header.h"
 #include "app/pages/activity/activity_detail_page.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
@@ -39,13 +40,6 @@ nlohmann::json activity()
             {"can_participate", true},
             {"current_entry_post_id", nullptr},
             {"participation_block_reason", nullptr}};
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 class ActivityScreen : public RoutedPageScreen

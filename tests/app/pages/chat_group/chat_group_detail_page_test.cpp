@@ -68,7 +68,7 @@ protected:
     ImConnectionState build() override { return ImConnectionState::idle; }
 };
 
-QWidget *labelPage(const RouteState &state)
+QWidget *plainLabelPage(const RouteState &state)
 {
     auto *label = new QLabel(state.uri);
     label->setObjectName(QStringLiteral("label-page"));
@@ -106,10 +106,10 @@ protected:
         RouterConfig config;
         config.initialLocation = QStringLiteral("/home");
         config.routes = {
-            Route{.path = QStringLiteral("/home"), .builder = labelPage},
-            Route{.path = QStringLiteral("/groups"), .builder = labelPage},
-            Route{.path = QStringLiteral("/group-chat/feedback"), .builder = labelPage},
-            Route{.path = QStringLiteral("/conversations/:kind/:id"), .builder = labelPage},
+            Route{.path = QStringLiteral("/home"), .builder = plainLabelPage},
+            Route{.path = QStringLiteral("/groups"), .builder = plainLabelPage},
+            Route{.path = QStringLiteral("/group-chat/feedback"), .builder = plainLabelPage},
+            Route{.path = QStringLiteral("/conversations/:kind/:id"), .builder = plainLabelPage},
             Route{.path = QStringLiteral("/chat-groups/:chat_group_id"),
                   .builder = [&c](const RouteState &) { return new ChatGroupDetailPage(c, 7); }},
         };

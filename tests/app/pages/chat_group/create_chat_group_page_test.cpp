@@ -24,6 +24,7 @@
 #include "framework/time/iso_date_time.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
@@ -85,13 +86,6 @@ OVUser creator(bool mayCreate)
     capabilities.canCreateChatGroup = mayCreate;
     fields.capabilities = OVUserCapabilities(capabilities);
     return OVUser(fields);
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 QCoro::Task<> open(QPointer<Router> router, QString location)

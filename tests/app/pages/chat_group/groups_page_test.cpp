@@ -28,6 +28,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
@@ -72,13 +73,6 @@ nlohmann::json outside(qint64 id, const char *name, const char *policy)
     nlohmann::json group = summary(id, name, nullptr, "none", policy);
     group.erase("joined_at");
     return group;
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 // The groups tab at "/groups" in a window over a loopback service, signed in

@@ -7,6 +7,7 @@
 #include "app/pages/chat_group_invitations/chat_group_invitation_cards.h"
 #include "app/pages/chat_group_invitations/chat_group_invitations_page.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAbstractButton>
@@ -41,13 +42,6 @@ json invitationJson(qint64 id, const std::string &group, const std::string &stat
 json pageOf(json items)
 {
     return {{"items", std::move(items)}, {"has_more", false}, {"next_cursor", nullptr}};
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 // The invitations page in a routed window, the service holding `incoming`

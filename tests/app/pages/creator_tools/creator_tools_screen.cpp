@@ -5,6 +5,7 @@
 #include "app/pages/creator_application/creator_application_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_page.h"
 #include "app/pages/creator_homepage_edit/creator_homepage_settings_page.h"
+#include "tests/app/pages/support/label_page.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -18,13 +19,6 @@ namespace orvat::test {
 namespace {
 
 const QString kApi = QStringLiteral("/api/v1");
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 } // namespace
 

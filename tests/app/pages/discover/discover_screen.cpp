@@ -12,6 +12,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
 
@@ -20,17 +21,6 @@
 #include <QVBoxLayout>
 
 namespace orvat::test {
-
-namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
-
-} // namespace
 
 nlohmann::json discoverPost(qint64 id, qint64 authorId, const char *author, const char *title)
 {

@@ -81,7 +81,7 @@ protected:
     ImConnectionState build() override { return ImConnectionState::idle; }
 };
 
-QWidget *labelPage(const RouteState &state)
+QWidget *plainLabelPage(const RouteState &state)
 {
     auto *label = new QLabel(state.uri);
     label->setObjectName(QStringLiteral("label-page"));
@@ -138,12 +138,12 @@ protected:
         RouterConfig config;
         config.initialLocation = QStringLiteral("/home");
         config.routes = {
-            Route{.path = QStringLiteral("/home"), .builder = labelPage},
-            Route{.path = QStringLiteral("/messages"), .builder = labelPage},
+            Route{.path = QStringLiteral("/home"), .builder = plainLabelPage},
+            Route{.path = QStringLiteral("/messages"), .builder = plainLabelPage},
             Route{.path = QStringLiteral("/chat-group-invitations"),
                   .builder = [&c](const RouteState &state) -> QWidget * {
                       if (state.queryParameter(QStringLiteral("tab")))
-                          return labelPage(state);
+                          return plainLabelPage(state);
                       return new GroupNoticePage(c);
                   }},
         };

@@ -11,6 +11,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
 
@@ -23,13 +24,6 @@
 namespace orvat::test {
 
 namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QCoro::Task<bool> recordLaunch(HomeScreen *screen, QUrl url)
 {

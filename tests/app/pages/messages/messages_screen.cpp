@@ -17,6 +17,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/api/client/network_quiet.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
@@ -34,13 +35,6 @@ class IdleImConnection : public ImConnectionController
 protected:
     ImConnectionState build() override { return ImConnectionState::idle; }
 };
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QCoro::Task<FriendRelationshipSyncResult> journalledSync(MessagesScreen *screen)
 {

@@ -23,6 +23,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/viewmodels/conversation/conversation_page_world.h"
 
 #include <QAbstractButton>
@@ -40,13 +41,6 @@ using namespace orvat::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 ImMessagePtr imageMessage(const ImConversationKey &key, const QString &id, int minute)
 {

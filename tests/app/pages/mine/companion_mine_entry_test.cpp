@@ -9,6 +9,7 @@
 #include "framework/routing/navigator_stack.h"
 #include "tests/app/components/common/widget_snapshot.h"
 #include "tests/app/components/companion_order/companion_booking_fixture.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QAccessible>
@@ -69,13 +70,6 @@ json bookingsOf(json items)
 FakeReply failure()
 {
     return FakeReply::envelope(nullptr, 50000, QStringLiteral("服务繁忙"), 500);
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 class FixedCurrentUser : public OVCurrentUserController

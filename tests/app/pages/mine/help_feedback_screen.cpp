@@ -17,6 +17,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
@@ -64,13 +65,6 @@ PickedImage ScriptedImagePicker::png(const QString &name, QSize size)
 }
 
 namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QString assetIdOf(int n)
 {

@@ -22,6 +22,7 @@
 #include "app/viewmodels/mine/mine_view_model.h"
 #include "framework/routing/navigator_stack.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 #include "tests/support/task_probe.h"
 
@@ -124,13 +125,6 @@ private:
 
     std::function<MineProfile()> m_load;
 };
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 // The QR texts a scanner finds in `image`.
 QStringList scanned(const QImage &image)

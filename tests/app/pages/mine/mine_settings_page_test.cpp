@@ -8,6 +8,7 @@
 #include "framework/routing/navigator_stack.h"
 #include "framework/routing/router.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 
 #include <QLabel>
@@ -19,13 +20,6 @@ using namespace orvat::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 class SettingsScreen : public RoutedPageScreen
 {

@@ -13,6 +13,7 @@
 #include "app/stores/creator/creator_follow_coordinator.h"
 #include "app/viewmodels/mine_collection/mine_communities_state.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/app/pages/support/routed_page_screen.h"
 #include "tests/support/run_task.h"
 
@@ -71,13 +72,6 @@ json pageOf(json items, std::optional<std::string> next = std::nullopt)
     return {{"items", items},
             {"next_cursor", next ? json(*next) : json(nullptr)},
             {"has_more", next.has_value()}};
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 // The collection pages on their routes over a loopback service, with label

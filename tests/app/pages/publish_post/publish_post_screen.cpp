@@ -6,6 +6,7 @@
 #include "app/pages/publish_post/publish_post_text_edit.h"
 #include "engine/engine_host.h"
 #include "framework/json/json.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
@@ -22,13 +23,6 @@ namespace orvat::test {
 namespace {
 
 using nlohmann::json;
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QCoro::Task<QList<PostPickedFile>> answerPick(std::shared_ptr<QList<QList<PostPickedFile>>> picks,
                                               int limit)

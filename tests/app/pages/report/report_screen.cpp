@@ -13,6 +13,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
 
@@ -30,13 +31,6 @@ namespace {
 
 const QString kReports = QStringLiteral("/api/v1/reports");
 const QString kUploads = QStringLiteral("/api/v1/media/images");
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QCoro::Task<> keepResult(QWidget *context, ReportTarget target, std::optional<bool> *slot)
 {

@@ -20,6 +20,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_engine.h"
 #include "tests/support/wait_until.h"
@@ -107,13 +108,6 @@ QCoro::Task<ImMessagePtr> scriptedSend(SendScript *script, ImConversationKey key
                            ? ImMessageDeliveryState::sent
                            : ImMessageDeliveryState::failed;
     co_return makeImMessage(std::move(message));
-}
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
 }
 
 // A window like the app's: a provider scope signed in as user 42, a router

@@ -20,6 +20,7 @@
 #include "framework/routing/router_view.h"
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/fake_rest_server.h"
 #include "tests/support/run_task.h"
@@ -46,13 +47,6 @@ namespace {
 const QString kEvents = QStringLiteral("/api/v1/share-links/7/events");
 const QString kShareUrl =
     QStringLiteral("https://share.example.com/s/AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcde");
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 ShareLink postLink()
 {

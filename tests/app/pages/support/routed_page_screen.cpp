@@ -16,6 +16,7 @@
 #include "framework/widgets/provider_scope.h"
 #include "tests/app/api/client/network_quiet.h"
 #include "tests/app/components/common/widget_snapshot.h"
+#include "tests/app/pages/support/label_page.h"
 #include "tests/support/event_drain.h"
 #include "tests/support/run_task.h"
 #include "tests/support/wait_until.h"
@@ -41,13 +42,6 @@ class IdleConversations : public ImConversationsController
 protected:
     QCoro::Task<QList<ImConversation>> build() override { co_return QList<ImConversation>(); }
 };
-
-QWidget *labelPage(const RouteState &state)
-{
-    auto *label = new QLabel(state.uri);
-    label->setObjectName(state.pattern);
-    return label;
-}
 
 QCoro::Task<> push(QPointer<Router> router, QString location)
 {

@@ -6,12 +6,12 @@
 
 namespace orvat::test {
 
-inline ImConversationKey c2cKey(const QString &peer)
+inline ImConversationKey c2cKey(const QString &peer = QStringLiteral("im_42"))
 {
     return {ImConversationKind::c2c, peer};
 }
 
-inline ImConversationKey groupKey(const QString &group)
+inline ImConversationKey groupKey(const QString &group = QStringLiteral("grp_1"))
 {
     return {ImConversationKind::group, group};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/im/im_message.h"
+#include "tests/app/services/chat_cache/chat_cache_messages.h"
 
 namespace orvat::test {
 
@@ -15,16 +16,6 @@ inline ImMessage chatReadMessage(ImConversationKey key, QString id, bool mine, q
     message.sentAt = QDateTime::fromMSecsSinceEpoch(sentMs, Qt::UTC);
     message.mine = mine;
     return message;
-}
-
-inline ImConversationKey groupKey(QString groupId = QStringLiteral("grp_1"))
-{
-    return {ImConversationKind::group, std::move(groupId)};
-}
-
-inline ImConversationKey c2cKey(QString peer = QStringLiteral("im_42"))
-{
-    return {ImConversationKind::c2c, std::move(peer)};
 }
 
 } // namespace orvat::test
