@@ -35,7 +35,7 @@ endif()
 # fraction of the CPU time. OFF compiles each file alone (quicker to rebuild
 # after touching one file). A file that cannot share a unit is marked
 # SKIP_UNITY_BUILD_INCLUSION where its target lists it.
-option(SORVANE_UNITY_BUILD "Compile each target's sources in batches" ON)
+option(SORVANE_UNITY_BUILD "Compile each target's sources in batches" OFF)
 set(SORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 if(SORVANE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
