@@ -84,6 +84,7 @@ QString companionErrorText(std::exception_ptr error)
             return QStringLiteral("支付或提现渠道暂不可用，请查看订单或收入记录核对处理状态。");
         return e.message();
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("暂时无法完成操作，请刷新状态后重试");
 }

@@ -90,6 +90,7 @@ struct NetworkImSessionRepositorySteps
                 try {
                     co_await older;
                 } catch (...) {
+                    // The older request's failure went to its own caller; this one asks afresh.
                 }
                 revision = d->revision;
                 continue;

@@ -102,6 +102,7 @@ QCoro::Task<> ignoreFailure(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // Remarks are a nicety: without them the list shows the groups' own names.
     }
 }
 

@@ -52,6 +52,7 @@ CompanionRecordErrorText companionRecordErrorText(std::exception_ptr error)
             return {true, QStringLiteral("记录不存在或无权查看"),
                     QStringLiteral("请返回记录列表，确认当前账号是否拥有这条记录。")};
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return {false, QString(), companionErrorText(error)};
 }

@@ -17,6 +17,7 @@ struct LegalDocumentBodyRun
             auto loading = loader();
             text = co_await std::move(loading);
         } catch (...) {
+            // No text is the failure: the notice below says so.
         }
         if (!body)
             co_return;

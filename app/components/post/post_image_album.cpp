@@ -41,6 +41,7 @@ std::optional<int> apiStatus(const std::exception_ptr &error)
     } catch (const ApiException &e) {
         return e.statusCode();
     } catch (...) {
+        // Not a service answer: no status.
     }
     return std::nullopt;
 }

@@ -831,6 +831,7 @@ QCoro::Task<> PostMediaGrid::openAlbum(QPointer<PostMediaGrid> self, int cell)
             } catch (const ApiException &e) {
                 unavailable = e.statusCode() == 403 || e.statusCode() == 404;
             } catch (...) {
+                // Not known to be unavailable: only the toast below shows.
             }
             if (unavailable)
                 self->markUnavailable();

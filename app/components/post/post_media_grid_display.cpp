@@ -27,6 +27,7 @@ FailureShow failureShow(const std::exception_ptr &error)
             e.type() == ApiExceptionType::timeout || e.type() == ApiExceptionType::server)
             return FailureShow::PostOwnImages;
     } catch (...) {
+        // Not a service answer: the post shows no failure of its own.
     }
     return FailureShow::Nothing;
 }

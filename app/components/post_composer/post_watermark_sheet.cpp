@@ -267,12 +267,14 @@ private:
             conflict = e.code() == 40904;
             error = e.message();
         } catch (...) {
+            // Not a service answer: the general text above stands.
         }
         if (conflict) {
             std::optional<PostWatermarkPolicy> fresh;
             try {
                 fresh = co_await repository->readPolicy();
             } catch (...) {
+                // No fresh policy: the sheet keeps its choices and asks to confirm below.
             }
             if (!self)
                 co_return;

@@ -103,6 +103,7 @@ struct SessionStartupGateRun
             co_await std::move(resetting);
             repaired = true;
         } catch (...) {
+            // Not repaired is the failure: the gate shows it below.
         }
         if (!gate)
             co_return;

@@ -302,6 +302,7 @@ QCoro::Task<> MembershipEditorPage::runApply(QPointer<MembershipEditorPage> self
         else
             result = co_await editor->applyAppearance();
     } catch (...) {
+        // The editor's state shows how the save ended; the page only waits for it.
     }
     if (!self)
         co_return;

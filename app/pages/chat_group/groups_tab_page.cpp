@@ -259,6 +259,7 @@ QCoro::Task<> GroupsPage::restoreTab(QPointer<GroupsPage> self,
     try {
         restored = co_await remembered->restore();
     } catch (...) {
+        // No remembered tab: the page stays on its first one.
     }
     if (!self || !restored)
         co_return;

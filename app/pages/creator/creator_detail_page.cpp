@@ -633,6 +633,7 @@ QCoro::Task<> CreatorDetailPage::runOpenPost(QPointer<CreatorDetailPage> page, q
             QCoro::Task<> refreshing = model.refresh();
             co_await std::move(refreshing);
         } catch (...) {
+            // The view model shows a failed refresh itself.
         }
         if (!page)
             co_return;

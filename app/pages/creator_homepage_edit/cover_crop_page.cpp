@@ -274,6 +274,7 @@ QCoro::Task<> CoverCropPage::finishing(QPointer<CoverCropPage> self, QByteArray 
         auto cropping = cropCoverPngInBackground(std::move(source), crop);
         png = co_await std::move(cropping);
     } catch (...) {
+        // No image is the failure: the toast below says so.
     }
     if (!self)
         co_return;

@@ -567,6 +567,7 @@ QCoro::Task<> CreatorHomepagePage::askReload(QPointer<CreatorHomepagePage> self)
             self->read(creatorHomepageViewModelProvider.notifier()).refreshForCurrentSession();
         co_await std::move(reloading);
     } catch (...) {
+        // The view model shows a failed reload itself.
     }
     if (self) {
         self->m_reloading = false;

@@ -650,6 +650,7 @@ QCoro::Task<> CreatorHomepageSettingsPage::askReload(QPointer<CreatorHomepageSet
         auto reloading = self->read(creatorHomepageSettingsViewModelProvider.notifier()).refresh();
         co_await std::move(reloading);
     } catch (...) {
+        // The view model shows a failed reload itself.
     }
 }
 

@@ -405,6 +405,7 @@ QCoro::Task<> CreatorSettingsPage::runPull(QPointer<CreatorSettingsPage> self)
     try {
         co_await std::move(settings);
     } catch (...) {
+        // The view model shows a failed refresh itself.
     }
     if (self)
         self->m_area->setRefreshing(false);

@@ -299,6 +299,7 @@ QCoro::Task<> DiscoverPage::restoreTab(QPointer<DiscoverPage> self,
     try {
         restored = co_await remembered->restore();
     } catch (...) {
+        // No remembered tab: the page stays on its first one.
     }
     if (!self || !restored)
         co_return;

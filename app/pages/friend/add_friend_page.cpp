@@ -44,6 +44,7 @@ QString loadFailureText(std::exception_ptr error)
         if (service && !e.message().trimmed().isEmpty())
             return e.message();
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("加载失败，请稍后重试");
 }

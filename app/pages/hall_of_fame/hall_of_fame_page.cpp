@@ -465,6 +465,7 @@ QCoro::Task<> HallOfFamePage::navigate(QPointer<HallOfFamePage> self, QString lo
             GuardedNavigation::pushGuarded(QPointer<QWidget>(self.data()), location);
         co_await std::move(push);
     } catch (...) {
+        // A push that fails leaves the page where it is, active again below.
     }
     if (self)
         self->setActive(true);

@@ -21,6 +21,7 @@
 #include "app/viewmodels/home/home_view_model.h"
 #include "app/viewmodels/home/home_viewer_creator_id.h"
 #include "framework/async/spawn.h"
+#include "framework/logging/exception_log_text.h"
 #include "home_list_header.h"
 #include "home_post_row_widget.h"
 
@@ -408,6 +409,11 @@ QCoro::Task<> HomePage::requestPermissions(QPointer<HomePage> self, ProviderCont
         container->read(notificationPermissionRevisionProvider.notifier())
             .update([](int revision) { return revision + 1; });
     } catch (...) {
+        // The home page works without the answer; the reason goes to the log.
+        container->read(loggerProvider)
+            .log(QStringLiteral("home.permissions"),
+                 QStringLiteral("request_failed error=") +
+                     exceptionLogText(std::current_exception()));
     }
 }
 

@@ -45,6 +45,7 @@ QString homeErrorTitle(const std::exception_ptr &error)
             break;
         }
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("内容暂时没有加载出来");
 }

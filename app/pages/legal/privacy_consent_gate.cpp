@@ -39,6 +39,7 @@ struct PrivacyConsentGateRun
             auto reading = gate->m_options.readAccepted();
             accepted = co_await std::move(reading);
         } catch (...) {
+            // No answer is the failure: the gate shows it below.
         }
         if (!gate)
             co_return;
@@ -61,6 +62,7 @@ struct PrivacyConsentGateRun
             co_await std::move(accepting);
             saved = true;
         } catch (...) {
+            // Not saved is the failure: the error below says so.
         }
         if (!gate)
             co_return;

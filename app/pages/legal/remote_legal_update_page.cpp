@@ -26,6 +26,7 @@ struct RemoteLegalUpdatePageRun
             co_await std::move(choosing);
             stored = true;
         } catch (...) {
+            // Not stored is the failure: the error below says so.
         }
         if (!page)
             co_return;

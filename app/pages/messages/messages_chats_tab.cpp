@@ -491,10 +491,12 @@ QCoro::Task<> refreshChats(ProviderContainer *container, QPointer<MessagesChatsT
     try {
         co_await container->read(friendsProvider.future());
     } catch (...) {
+        // Awaited only for fresh names; the friends tab shows its failure.
     }
     try {
         co_await container->read(chatGroupConversationProfilesProvider.future());
     } catch (...) {
+        // Awaited only for fresh names; rows keep the names they have.
     }
 }
 
@@ -514,6 +516,7 @@ QCoro::Task<> MessagesChatsTab::runRefresh(QPointer<MessagesChatsTab> self,
             *container, std::function<QCoro::Task<>(StoredCopies)>(std::bind(
                             refreshChats, container, self, source, std::placeholders::_1)));
     } catch (...) {
+        // The list shows its own failure; the pull only has to end below.
     }
     if (!self)
         co_return;

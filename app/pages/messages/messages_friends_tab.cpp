@@ -204,6 +204,7 @@ QCoro::Task<> refreshFriends(ProviderContainer *container, QPointer<MessagesFrie
     try {
         co_await reloadFriends(container);
     } catch (...) {
+        // The friends list shows its own failure; the remarks still refresh.
     }
     try {
         co_await container->read(friendConversationRemarksProvider.notifier()).refresh();
@@ -229,6 +230,7 @@ QCoro::Task<> MessagesFriendsTab::runRefresh(QPointer<MessagesFriendsTab> self,
             *container, std::function<QCoro::Task<>(StoredCopies)>(
                             std::bind(refreshFriends, container, self, std::placeholders::_1)));
     } catch (...) {
+        // The list shows its own failure; the pull only has to end below.
     }
     if (!self)
         co_return;

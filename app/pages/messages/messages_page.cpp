@@ -61,6 +61,7 @@ QCoro::Task<> ignoreFailure(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // Remarks are a nicety: without them rows show the peers' own names.
     }
 }
 
@@ -177,6 +178,7 @@ QCoro::Task<> MessagesPage::restoreTab(QPointer<MessagesPage> self,
     try {
         restored = co_await remembered->restore();
     } catch (...) {
+        // No remembered tab: the page stays on its first one.
     }
     if (!self || !restored)
         co_return;

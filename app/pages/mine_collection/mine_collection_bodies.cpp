@@ -285,6 +285,7 @@ QCoro::Task<> MineCreatorsBody::runUnfollow(QPointer<MineCreatorsBody> self,
     try {
         answer = co_await repository->setFollowing(creator, false);
     } catch (...) {
+        // No answer is the failure: the toast below says so.
     }
     if (self) {
         self->m_busy.remove(creator.id);

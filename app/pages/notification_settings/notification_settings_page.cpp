@@ -506,6 +506,7 @@ QCoro::Task<> NotificationSettingsPage::runQuietHours(QPointer<NotificationSetti
             .save(selection->mode, selection->startMinute, selection->endMinute);
         saved = true;
     } catch (...) {
+        // Not saved is the failure: the toast below says so.
     }
     if (!page)
         co_return;

@@ -77,6 +77,7 @@ QString notificationSwitchFailureText(NotificationSwitch which, std::exception_p
         if (!e.message().trimmed().isEmpty())
             return e.message();
     } catch (...) {
+        // Not a service answer: the switch's own text stands.
     }
     return fallback;
 }

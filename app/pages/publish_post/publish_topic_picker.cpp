@@ -174,6 +174,7 @@ QCoro::Task<> PublishTopicPicker::fetch(QPointer<PublishTopicPicker> self,
     try {
         topics = co_await feed->fetchContentTopics();
     } catch (...) {
+        // No topics is the failure: the retry view below says so.
     }
     if (!self)
         co_return;

@@ -121,6 +121,7 @@ struct ThirdPartyAuthFlows
                                                Service::registrationLimit, *service->m_deps.clock);
                 registered = co_await std::move(registering);
             } catch (...) {
+                // Any failure to register is the refusal below, with its text.
             }
         }
         if (!registered) {

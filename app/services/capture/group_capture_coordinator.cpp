@@ -37,6 +37,7 @@ std::optional<int> finalRejection(const std::exception_ptr &failure)
         if (status && *status >= 400 && *status <= 499 && *status != 408 && *status != 429)
             return status;
     } catch (...) {
+        // Not an answer from the service: the event may still go through later.
     }
     return std::nullopt;
 }

@@ -41,6 +41,7 @@ public:
             try {
                 work();
             } catch (...) {
+                // Clean-up on the way out has no caller left to hear of its failure.
             }
         });
     }

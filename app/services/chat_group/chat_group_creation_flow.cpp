@@ -361,6 +361,7 @@ QCoro::Task<> ChatGroupCreationFlow::afterCreationFailure(Self self, std::except
             } catch (const ImClientException &error) {
                 message = error.message();
             } catch (...) {
+                // Any other failure shows the general connection text below.
             }
             self->show(message.value_or(kConnectFailed));
             co_return;

@@ -30,6 +30,7 @@ ChatSendFailure classifyChatSendFailure(const std::exception_ptr &failure)
     } catch (const TimeoutException &) {
         result.kind = ChatSendFailure::Kind::timeout;
     } catch (...) {
+        // An unknown failure stays `other`: the caller shows its general send error.
     }
     return result;
 }

@@ -36,6 +36,7 @@ QCoro::Task<> startQuietly(std::shared_ptr<FlutterDesktopNotificationService> se
     try {
         co_await service->start();
     } catch (...) {
+        // Expected wherever no notification service runs: nothing to report.
     }
 }
 
@@ -208,6 +209,7 @@ DesktopNotificationCoordinator::drain(std::shared_ptr<DesktopNotificationCoordin
         try {
             co_await running;
         } catch (...) {
+            // That run's failure was its own; this drain only waits for its end.
         }
         if (self->m_pendingClick)
             self->scheduleDrain();
@@ -221,6 +223,7 @@ DesktopNotificationCoordinator::drain(std::shared_ptr<DesktopNotificationCoordin
     try {
         co_await run;
     } catch (...) {
+        // A click that cannot open leaves the window where it is; later clicks still drain.
     }
     if (self->m_navigationRun && *self->m_navigationRun == run)
         self->m_navigationRun.reset();

@@ -100,6 +100,7 @@ QCoro::Task<> FlutterDesktopNotificationService::shown(std::shared_ptr<State> st
         const SharedTask<void> starting = state->starting.start(std::move(startWork));
         co_await starting;
     } catch (...) {
+        // A failed start leaves the service uninitialised, so nothing is shown below.
     }
     if (state->disposed || !state->initialised || !state->matchesSession(payload))
         co_return;

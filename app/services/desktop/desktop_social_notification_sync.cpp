@@ -175,6 +175,7 @@ DesktopSocialNotificationSync::poll(std::shared_ptr<DesktopSocialNotificationSyn
         try {
             co_await self->m_actions.notify(event);
         } catch (...) {
+            // One notice that fails to show does not hold back the others.
         }
     }
     if (!self->active())

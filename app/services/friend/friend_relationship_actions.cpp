@@ -23,12 +23,10 @@ QString freshKey()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QCoro::Task<> ignoring(QCoro::Task<FriendRelationshipSyncResult> work)
+// Only the result is dropped: a failure reaches spawn's log line.
+QCoro::Task<> withoutResult(QCoro::Task<FriendRelationshipSyncResult> work)
 {
-    try {
-        co_await std::move(work);
-    } catch (...) {
-    }
+    co_await std::move(work);
 }
 
 } // namespace
@@ -91,7 +89,7 @@ void cleanUpEndedFriendRelationship(ProviderContainer &container, qint64 userId,
     const FriendRelationshipSynchronize synchronize =
         container.read(friendRelationshipSynchronizeProvider);
     if (synchronize)
-        spawn(ignoring(synchronize(LocalTermination::Reconcile)),
+        spawn(withoutResult(synchronize(LocalTermination::Reconcile)),
               QStringLiteral("friend.relationship.sync"));
 }
 

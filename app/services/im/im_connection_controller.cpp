@@ -438,6 +438,7 @@ QCoro::Task<> ImConnectionController::boundedForegroundRecovery()
     try {
         co_await withTimeout(SharedTask<void>(foregroundRecovery()), m_waitTimeout, *m_clock);
     } catch (...) {
+        // Bounded and best-effort: the connection state shows how recovery ended.
     }
 }
 

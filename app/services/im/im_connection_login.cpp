@@ -50,6 +50,7 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
         try {
             co_await reset;
         } catch (...) {
+            // The reset's failure went to its own caller; the login below starts afresh.
         }
         if (!current(generation) || !m_foreground)
             co_return;
@@ -75,6 +76,7 @@ QCoro::Task<> ImConnectionController::startLogin(bool force, qint64 generation, 
         try {
             co_await flight.task;
         } catch (...) {
+            // That login's failure went to its own caller; this one starts afresh below.
         }
         if (current(generation))
             co_await startLogin(force, generation, recovering, mayUsePrefetched);
@@ -171,6 +173,7 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             try {
                 co_await cleanup;
             } catch (...) {
+                // A failed clean-up of the old identity does not keep the new one from logging in.
             }
         }
         if (stale())
@@ -180,6 +183,7 @@ QCoro::Task<> ImConnectionController::login(qint64 generation, qint64 attempt,
             try {
                 co_await running;
             } catch (...) {
+                // The prefetch is only awaited so it cannot overtake this forced login.
             }
             if (stale())
                 co_return;

@@ -43,6 +43,7 @@ QCoro::Task<> swallow(SharedTask<void> task)
     try {
         co_await task;
     } catch (...) {
+        // Each write reports its own failure; the tail only orders the next one.
     }
 }
 } // namespace

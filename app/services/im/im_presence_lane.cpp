@@ -30,6 +30,7 @@ QCoro::Task<> settled(SharedTask<void> task)
     try {
         co_await task;
     } catch (...) {
+        // The operation's failure went to its own caller; this only waits for its end.
     }
 }
 
@@ -78,6 +79,7 @@ QCoro::Task<> ImPresenceLane::drain(std::shared_ptr<State> state)
             try {
                 co_await cleanup->unsubscribe();
             } catch (...) {
+                // A failed unsubscribe must not block the next operation in the lane.
             }
         }
     }

@@ -119,6 +119,7 @@ void ImPresenceWatch::failed(std::exception_ptr error)
     } catch (const ImPresenceException &presence) {
         code = presence.code();
     } catch (...) {
+        // No code: logged as null below and not retried.
     }
     m_logger.log(QStringLiteral("im.presence"),
                  QStringLiteral("User presence synchronization failed: operation=%1, code=%2")

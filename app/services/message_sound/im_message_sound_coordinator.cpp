@@ -21,6 +21,7 @@ void stopQuietly(const std::shared_ptr<ImMessageSoundPlayer> &player)
     try {
         player->stop();
     } catch (...) {
+        // A sound that will not stop must not fail what silences it.
     }
 }
 

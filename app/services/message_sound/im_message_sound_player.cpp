@@ -62,6 +62,7 @@ std::shared_ptr<ImMessageSoundPlayer> makeImMessageSoundPlayer(Ref &ref)
         try {
             player->dispose();
         } catch (...) {
+            // Teardown: a throw here has nowhere to go.
         }
     });
     return player;

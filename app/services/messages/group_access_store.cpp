@@ -127,6 +127,7 @@ QCoro::Task<> GroupAccessStore::reconcileEntries(GroupAccessStore *self, Notifie
         try {
             page = co_await repository->fetchMine(query);
         } catch (...) {
+            // Unconfirmed: the group's end stays as observed until a later check.
         }
         if (!alive || self->ref().read(sessionIdentityProvider) != identity)
             co_return;
@@ -137,6 +138,7 @@ QCoro::Task<> GroupAccessStore::reconcileEntries(GroupAccessStore *self, Notifie
         try {
             detail = co_await repository->fetchDetail(groupId, id);
         } catch (...) {
+            // Unconfirmed: the group's end stays as observed until a later check.
         }
         if (!alive || self->ref().read(sessionIdentityProvider) != identity)
             co_return;

@@ -13,6 +13,7 @@ QCoro::Task<> dropFailure(QCoro::Task<> event)
     try {
         co_await std::move(event);
     } catch (...) {
+        // Deliberately silent, as above.
     }
 }
 

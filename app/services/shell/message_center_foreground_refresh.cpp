@@ -138,6 +138,7 @@ QCoro::Task<> MessageCenterForegroundRefreshCoordinator::ignoreFailure(Action ac
     try {
         co_await action();
     } catch (...) {
+        // One part that fails keeps its last state and must not hold back the others.
     }
 }
 

@@ -144,6 +144,7 @@ QString AppearanceReadDiagnostics::lineFor(const QString &editor, std::exception
         if (e.code() && *e.code() >= 0 && *e.code() <= 999999)
             code = QString::number(*e.code());
     } catch (...) {
+        // Not a service error: http, code and trace stay "-".
     }
     return kTag + QStringLiteral(" stage=") + stageName(stage) + QStringLiteral(" editor=") +
            editorName(editor) + QStringLiteral(" error=") + errorCategory(error) +
@@ -178,6 +179,7 @@ void AppearanceReadDiagnostics::record(const QString &editor, std::exception_ptr
         m_unprinted = 0;
         m_print(printed);
     } catch (...) {
+        // Diagnostics must never break the read they describe.
     }
 }
 

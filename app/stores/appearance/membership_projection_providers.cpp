@@ -71,6 +71,7 @@ loadOwnProjection(Ref ref, std::shared_ptr<MembershipProjectionTask> task)
     try {
         read = co_await task->read(false, expired);
     } catch (...) {
+        // No fresh read: a projection still in date stands in below, else none shows.
     }
     if (!ref.mounted())
         co_return MembershipPublicProjection::empty();

@@ -218,6 +218,7 @@ QCoro::Task<bool> BookmarkGroupController::runExecute(BookmarkGroupController *s
         if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
             refusal = e.message();
     } catch (...) {
+        // Any other failure may have applied the change: the outcome stays uncertain below.
     }
     if (!alive)
         co_return false;
@@ -265,6 +266,7 @@ QCoro::Task<bool> BookmarkGroupController::runCheck(BookmarkGroupController *sel
     try {
         outcome = co_await repository->readOperation(command.operationId);
     } catch (...) {
+        // No answer leaves the operation pending and uncertain, as below.
     }
     if (!alive)
         co_return false;
@@ -315,6 +317,7 @@ QCoro::Task<bool> BookmarkGroupController::runUnfavorite(BookmarkGroupController
         if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
             refusal = e.message();
     } catch (...) {
+        // The removal stays unknown: the message below says so and offers the check.
     }
     if (!alive)
         co_return false;
@@ -357,6 +360,7 @@ QCoro::Task<bool> BookmarkGroupController::runCheckUnfavorite(BookmarkGroupContr
     try {
         relation = co_await repository->readBookmark(postId);
     } catch (...) {
+        // No answer is the failed check: the message below says so.
     }
     if (!alive)
         co_return false;

@@ -55,6 +55,7 @@ QCoro::Task<> OnboardingAvatarStore::write(Preferences preferences, QString key,
     try {
         stored = co_await preferences.setString(key, text);
     } catch (...) {
+        // A write that throws is a refused write: the error below says so.
     }
     if (!stored)
         throw OnboardingStateError(saveFailedText());
@@ -66,6 +67,7 @@ QCoro::Task<> OnboardingAvatarStore::erase(Preferences preferences, QString key)
     try {
         removed = co_await preferences.remove(key);
     } catch (...) {
+        // A remove that throws is a refused remove: the error below says so.
     }
     if (!removed)
         throw OnboardingStateError(removeFailedText());

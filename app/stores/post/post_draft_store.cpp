@@ -270,6 +270,7 @@ QCoro::Task<> PostDraftStore::completeNow(std::shared_ptr<PostDraftBackend> back
         co_await backend->write(key, encodeMarker(key, publishedPostId));
         marked = true;
     } catch (...) {
+        // Without the marker, a failing remove below reports the failure.
     }
     try {
         co_await backend->remove(key);

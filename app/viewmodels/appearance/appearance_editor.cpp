@@ -47,6 +47,7 @@ QCoro::Task<> swallow(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // The save has already succeeded; the refresh after it is a courtesy.
     }
 }
 
@@ -249,6 +250,7 @@ QCoro::Task<> AppearanceEditor::runLoad(AppearanceEditor *self, NotifierLifetime
     } catch (const ApiException &e) {
         message = e.message();
     } catch (...) {
+        // Not a service answer: the general load failure text stands.
     }
     self->change([&](AppearanceEditorState &s) {
         s.confirmed = false;
@@ -450,6 +452,7 @@ QCoro::Task<> AppearanceEditor::runReconcile(AppearanceEditor *self, NotifierLif
     try {
         operation = co_await repository->readOperation(command.operationId);
     } catch (...) {
+        // No answer leaves the save's outcome unknown, as below.
     }
     if (!alive || !self->current())
         co_return;
@@ -471,6 +474,7 @@ QCoro::Task<> AppearanceEditor::runReReadAfterSuccess(AppearanceEditor *self,
     try {
         snapshot = co_await repository->load();
     } catch (...) {
+        // No fresh copy is the conflict below, with its text.
     }
     if (!alive || !self->current())
         co_return;
@@ -658,6 +662,7 @@ QCoro::Task<> refreshDecorationsAfterSave(ProviderContainer *container)
         try {
             co_await task->read(true, true);
         } catch (...) {
+            // Decorations fall back to their next read; the projection is reread below.
         }
     }
     container->invalidate(membershipPublicProjectionProvider);

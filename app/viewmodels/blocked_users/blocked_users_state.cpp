@@ -132,6 +132,7 @@ QCoro::Task<> BlockedUsersState::runLoadMore(QPointer<BlockedUsersState> self, q
         QCoro::Task<MineBlockedUsersPage> fetch = repository->fetchBlockedUsers(cursor, pageSize);
         page = co_await std::move(fetch);
     } catch (...) {
+        // No page is the failure: the toast below says so.
     }
     if (!self || !self->isCurrent(generation, identity))
         co_return;

@@ -135,6 +135,7 @@ QCoro::Task<> BookmarkGroupDetailState::runPosts(QPointer<BookmarkGroupDetailSta
             page = co_await repository->listBookmarks(self->m_groupId, cursor);
         }
     } catch (...) {
+        // No page is the failure: the error texts below say so.
     }
     if (!self || !self->current(generation))
         co_return;
@@ -174,6 +175,7 @@ QCoro::Task<> BookmarkGroupDetailState::runUnavailable(QPointer<BookmarkGroupDet
             self->m_container.read(bookmarkGroupRepositoryProvider);
         page = co_await repository->listUnavailable(self->m_groupId, cursor);
     } catch (...) {
+        // No page is the failure: the error texts below say so.
     }
     if (!self || !self->current(generation))
         co_return;

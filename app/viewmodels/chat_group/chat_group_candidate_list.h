@@ -92,6 +92,7 @@ private:
         try {
             page = co_await m_fetch(std::nullopt, keyword);
         } catch (...) {
+            // No page is the failure: the first-page text below says so.
         }
         if (!alive || generation != m_generation)
             co_return;
@@ -124,6 +125,7 @@ private:
         try {
             page = co_await m_fetch(cursor, keyword);
         } catch (...) {
+            // No page is the failure: the next-page text below says so.
         }
         if (!alive || generation != m_generation)
             co_return;

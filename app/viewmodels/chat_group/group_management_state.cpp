@@ -8,6 +8,7 @@
 #include "app/services/chat_group/chat_group_membership_refresh.h"
 #include "app/viewmodels/chat_group/chat_group_detail_state.h"
 #include "framework/async/spawn.h"
+#include "framework/logging/exception_log_text.h"
 
 namespace orvat {
 
@@ -118,6 +119,7 @@ QCoro::Task<> GroupManagementState::runLoadApplications(QPointer<GroupManagement
         auto fetching = repository->fetchJoinApplications(self->m_groupId, std::nullopt);
         page = co_await std::move(fetching);
     } catch (...) {
+        // No page is the failure: the error text below says so.
     }
     if (!*alive || !self || generation != self->m_applicationsGeneration)
         co_return;
@@ -142,6 +144,7 @@ QCoro::Task<> GroupManagementState::runLoadMembers(QPointer<GroupManagementState
             fetchOrderedGroupMembers(repository, self->m_groupId, currencyOf(self, alive));
         page = co_await std::move(fetching);
     } catch (...) {
+        // No page is the failure: the error text below says so.
     }
     if (!*alive || !self || generation != self->m_membersGeneration)
         co_return;
@@ -270,6 +273,12 @@ QCoro::Task<> GroupManagementState::runDecide(QPointer<GroupManagementState> sel
     } catch (const ApiException &e) {
         failure = e.message();
     } catch (...) {
+        // No text to show: the application stays listed and can be decided again.
+        if (self)
+            self->m_container.read(loggerProvider)
+                .log(QStringLiteral("chat_group.management"),
+                     QStringLiteral("decide_application_failed error=") +
+                         exceptionLogText(std::current_exception()));
     }
     if (!*alive || !self)
         co_return;

@@ -40,6 +40,7 @@ QString groupNumberSearchFailureText(std::exception_ptr error)
             return QStringLiteral("网络暂时不可用，请稍后重试");
         return e.message();
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("暂时无法查找社群，请稍后重试");
 }

@@ -62,6 +62,7 @@ QCoro::Task<> ChatGroupAllMembers::runLoad(QPointer<ChatGroupAllMembers> self, A
     } catch (const ApiException &e) {
         error = e.message();
     } catch (...) {
+        // Not a service answer: the general error text stands.
     }
     if (!*alive || !self)
         co_return;

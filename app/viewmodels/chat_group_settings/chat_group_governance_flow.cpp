@@ -195,6 +195,7 @@ QCoro::Task<> ChatGroupGovernanceFlow::runChange(Self self, Alive alive, QString
         try {
             open = co_await repository->pending(groupId);
         } catch (...) {
+            // The row keeps what it showed; the first failure is rethrown below.
         }
         if (open && current()) {
             self->m_state->setPendingChange(storedChange(*open));

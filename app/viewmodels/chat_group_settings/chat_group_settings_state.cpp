@@ -459,6 +459,7 @@ QCoro::Task<> ChatGroupSettingsState::runLoad(QPointer<ChatGroupSettingsState> s
             } catch (const ApiException &e) {
                 error.status = e.statusCode();
             } catch (...) {
+                // No status: the page shows its general load error.
             }
             self->m_loadError = error;
         }
@@ -531,6 +532,7 @@ QCoro::Task<bool> ChatGroupSettingsState::runGuard(QPointer<ChatGroupSettingsSta
         } catch (const ImClientException &e) {
             text = e.message();
         } catch (...) {
+            // Not a service answer: the general failure text stands.
         }
         self->showToast(text, ChatGroupSettingsToastKind::error);
     }

@@ -117,6 +117,7 @@ QCoro::Task<> GroupOwnerSelectionState::runRead(QPointer<GroupOwnerSelectionStat
     try {
         page = co_await repository->fetchMembers(self->m_groupId, std::move(query));
     } catch (...) {
+        // No page is the failure: the list marks it failed below.
     }
     if (!*alive || !self || generation != self->m_generation)
         co_return;

@@ -177,6 +177,7 @@ void CommunityPageState::errorToast(std::exception_ptr error, const QString &fal
         if (!e.message().isEmpty())
             text = e.message();
     } catch (...) {
+        // Not a service answer: the fallback text stands.
     }
     m_ui.toast(text, CommunityPageToast::error);
 }

@@ -118,6 +118,7 @@ QCoro::Task<> ConversationPageState::showPinFailure(std::exception_ptr failure, 
         apiMessage = e.message();
         status = e.statusCode();
     } catch (...) {
+        // Not a service answer: the caller's text is shown below.
     }
     if (status == 409 || status == 412) {
         // The pins changed elsewhere: show what they are now before asking again.

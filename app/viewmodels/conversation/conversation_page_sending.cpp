@@ -49,6 +49,7 @@ QString groupRefusalText(const std::exception_ptr &failure)
         if (e.type() == ApiExceptionType::business || e.type() == ApiExceptionType::unauthorized)
             return e.message();
     } catch (...) {
+        // Not a refusal: the settings are unknown, as the text below says.
     }
     return kGroupSettingsUnknown;
 }
@@ -520,6 +521,7 @@ void ConversationPageState::releaseMedia(const std::shared_ptr<ImMediaDraft> &dr
     try {
         draft->release();
     } catch (...) {
+        // The draft is gone from the page either way; its source frees itself with it.
     }
 }
 

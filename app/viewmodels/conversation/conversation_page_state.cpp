@@ -707,6 +707,7 @@ ConversationPageState::metadataTitle(std::optional<QString> *avatar)
             }
         }
     } catch (...) {
+        // No title from the list: the page keeps the one it has.
     }
     co_return std::nullopt;
 }
@@ -947,6 +948,7 @@ QCoro::Task<std::optional<QString>> ConversationPageState::recheckRelationshipAf
                 touch();
             }
         } catch (...) {
+            // The check goes on with the group detail the page already holds.
         }
     }
     if (!*alive || !isCurrentScope(*scope))

@@ -233,6 +233,7 @@ QCoro::Task<> CreatorDetailViewModel::runLoadMore(CreatorDetailViewModel *self,
         auto fetching = self->fetchPage(list, ownerId, cursor);
         page = co_await std::move(fetching);
     } catch (...) {
+        // No page is the failure: the list's error flag below says so.
     }
     if (!alive || generation != self->m_generation ||
         self->ref().read(sessionIdentityProvider) != identity)

@@ -209,6 +209,7 @@ QCoro::Task<> ManagerInviteSearch::runMore(QPointer<ManagerInviteSearch> self, q
     try {
         page = co_await friends->fetchFriends(cursor, query);
     } catch (...) {
+        // No page is the failure: the list's error flag below says so.
     }
     if (!self || !self->current(generation))
         co_return;

@@ -218,6 +218,7 @@ DiscoverViewModel::readFirstFeedPage(DiscoverViewModel *self, Request request, b
         } catch (const ApiException &error) {
             again = retry && attempt == 0 && isConnectionFailure(error);
         } catch (...) {
+            // No page is the failure: the caller shows its failure text.
         }
         if (!again || !self->isCurrent(request))
             co_return std::nullopt;
@@ -271,6 +272,7 @@ DiscoverViewModel::readCommunityList(DiscoverViewModel *self, Request request, C
         } catch (const ApiException &error) {
             again = retry && attempt == 0 && isConnectionFailure(error);
         } catch (...) {
+            // No list is the failure: the caller shows its failure text.
         }
         if (!again || !self->isCurrent(request))
             co_return std::nullopt;
@@ -337,6 +339,7 @@ QCoro::Task<> DiscoverViewModel::loadNextPage(DiscoverViewModel *self, Request r
             posts = co_await fetchFeed(self, request.tab, cursor, StoredCopies::Serve);
         }
     } catch (...) {
+        // No page is the failure: the text below says so.
     }
     if (!self->isCurrent(request))
         co_return;
@@ -450,6 +453,7 @@ QCoro::Task<> DiscoverViewModel::changeMembership(DiscoverViewModel *self, Notif
     try {
         changed = co_await repository->setMembership(community, change);
     } catch (...) {
+        // No answer is the failure: the text below says so.
     }
     if (!sameSession(self, alive, epoch, key))
         co_return;

@@ -211,6 +211,7 @@ QCoro::Task<> ContactFriendsViewModel::matchBatches(ContactFriendsViewModel *sel
         try {
             answer = co_await matched(self->ref(), batch, run.token);
         } catch (...) {
+            // No answer keeps the batch as failed below, for the retry.
         }
         if (!alive || !self->isCurrent(run))
             co_return;

@@ -148,6 +148,7 @@ QCoro::Task<> FriendCandidateActions::accept(QPointer<FriendCandidateActions> se
             QUuid::createUuid().toString(QUuid::WithoutBraces), self->m_token);
         accepted = true;
     } catch (...) {
+        // Any failure is the general notice below.
     }
     if (!self || !self->isActive())
         co_return;

@@ -134,6 +134,7 @@ QCoro::Task<> writeCacheQuietly(std::shared_ptr<HomeContentCacheStore> store, QS
     try {
         co_await store->write(accountId, std::move(content));
     } catch (...) {
+        // The cache only speeds the next start; the content is already shown.
     }
 }
 
@@ -474,6 +475,7 @@ QCoro::Task<> HomeViewModel::loadCategory(HomeViewModel *self, NotifierLifetime 
     try {
         fetched = co_await load;
     } catch (...) {
+        // No content is the failure: the refresh status below says so.
     }
     if (!alive)
         co_return;
@@ -568,6 +570,7 @@ QCoro::Task<> HomeViewModel::switchFollow(HomeViewModel *self, NotifierLifetime 
         auto switching = self->m_repository->setCreatorFollow(creatorId, following);
         answer = co_await std::move(switching);
     } catch (...) {
+        // No answer rolls the follow back below.
     }
     if (!alive)
         co_return;

@@ -463,6 +463,7 @@ QString mineErrorTitle(const std::exception_ptr &error)
             break;
         }
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("个人资料暂时没有加载出来");
 }

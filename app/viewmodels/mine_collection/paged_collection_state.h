@@ -224,6 +224,7 @@ private:
             try {
                 saved = co_await sources.readSaved();
             } catch (...) {
+                // No saved copy: the list waits for the service's page instead.
             }
             if (!self || !self->isCurrent(generation))
                 co_return;
@@ -255,6 +256,7 @@ private:
                 try {
                     co_await sources.save(page->items);
                 } catch (...) {
+                    // The saved copy only speeds the next open; the page is already shown.
                 }
                 if (!self || !self->isCurrent(generation))
                     co_return;

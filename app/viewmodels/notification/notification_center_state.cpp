@@ -239,6 +239,7 @@ QCoro::Task<> NotificationCenterState::runMarkAll(QPointer<NotificationCenterSta
     } catch (const ApiException &error) {
         stale = error.code() == kStaleReadThroughCursor;
     } catch (...) {
+        // No result is the failure: the text below says so.
     }
     if (stale && self && self->isCurrent(noted)) {
         // Notices arrived since the page was loaded: show them, then mark
@@ -252,6 +253,7 @@ QCoro::Task<> NotificationCenterState::runMarkAll(QPointer<NotificationCenterSta
                     result = co_await repo->markNotificationsRead(
                         readAllThrough(fresh->readThroughCursor));
                 } catch (...) {
+                    // No result is the failure: the text below says so.
                 }
             }
         }
@@ -294,6 +296,7 @@ QCoro::Task<> NotificationCenterState::runLoadMore(QPointer<NotificationCenterSt
     try {
         page = co_await repo->fetchNotifications(self->m_nextCursor);
     } catch (...) {
+        // No page is the failure: the toast below says so.
     }
     // A reload since then replaced the list this page continued.
     if (!self || !self->isCurrent(noted) || self->m_generation != generation)
@@ -343,6 +346,7 @@ QCoro::Task<> NotificationCenterState::runOpen(QPointer<NotificationCenterState>
         try {
             result = co_await repo->markNotificationsRead(readOne(id));
         } catch (...) {
+            // No result is the failure: the toast below says so, and the notice still opens.
         }
         if (!self)
             co_return;
@@ -396,6 +400,7 @@ QCoro::Task<> NotificationCenterState::runOpenInitial(QPointer<NotificationCente
         } catch (const ApiException &error) {
             unavailable = isUnavailable(error);
         } catch (...) {
+            // Not known to be gone: the user is asked below whether to try again.
         }
         if (!self || !self->isCurrent(noted))
             co_return;
@@ -410,6 +415,7 @@ QCoro::Task<> NotificationCenterState::runOpenInitial(QPointer<NotificationCente
                 try {
                     result = co_await repo->markNotificationsRead(readOne(id));
                 } catch (...) {
+                    // No result is the failure: the toast below says so.
                 }
                 if (!self)
                     co_return;

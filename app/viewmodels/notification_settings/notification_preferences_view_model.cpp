@@ -116,6 +116,7 @@ QCoro::Task<> NotificationPreferencesViewModel::load(
     try {
         co_await cache->write(accountId, *fetched);
     } catch (...) {
+        // The cached copy only speeds the next open; the switch already shows the answer.
     }
 }
 
@@ -157,6 +158,7 @@ QCoro::Task<> NotificationPreferencesViewModel::save(
         try {
             co_await cache->write(accountId, *updated);
         } catch (...) {
+            // The cached copy only speeds the next open; the switch already shows the answer.
         }
         co_return;
     }

@@ -300,6 +300,7 @@ QCoro::Task<> NotificationSettingsController::writeLoop(
     try {
         fresh = co_await repository->fetchPreferences(token);
     } catch (...) {
+        // No fresh copy: the switch rolls back and the conflict is rethrown below.
     }
     if (!alive || !self->owns(key, lane, owner, token))
         co_return;

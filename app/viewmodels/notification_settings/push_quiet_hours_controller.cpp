@@ -268,6 +268,7 @@ QCoro::Task<> PushQuietHoursController::run(std::shared_ptr<PushQuietHoursContro
         try {
             fresh = co_await repository->fetch(token);
         } catch (...) {
+            // No fresh copy: the earlier value stays and the conflict is rethrown below.
         }
         if (fresh && alive && self->owns(token))
             self->setValue(settled(*fresh, before->syncPending));

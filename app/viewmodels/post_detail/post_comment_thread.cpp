@@ -276,6 +276,7 @@ QCoro::Task<> PostCommentThread::runContext(QPointer<PostCommentThread> self)
     try {
         context = co_await repo->fetchCommentContext(postId, commentId);
     } catch (...) {
+        // No context is the failure: the toast below says so.
     }
     if (!self || !self->stillFor(noted))
         co_return;
@@ -362,6 +363,7 @@ QCoro::Task<> PostCommentThread::runLoadReplies(QPointer<PostCommentThread> self
     try {
         page = co_await fetchPage(self->repository(), postId, cursor, rootId);
     } catch (...) {
+        // No page is the failure: the reply row's error below says so.
     }
     // A reset since then emptied the loading set along with the list.
     if (!self || self->m_generation != generation)

@@ -35,6 +35,7 @@ QCoro::Task<> sendView(std::shared_ptr<FeedRepository> repository, qint64 postId
     try {
         co_await repository->recordPostView(postId);
     } catch (...) {
+        // Counting a view is best-effort, as above.
     }
 }
 } // namespace
@@ -327,6 +328,7 @@ void PostDetailState::errorToast(std::exception_ptr error, const QString &fallba
         if (!e.message().isEmpty())
             text = e.message();
     } catch (...) {
+        // Not a service answer: the fallback text stands.
     }
     m_ui.toast(text, PostDetailToast::error);
 }
@@ -447,6 +449,7 @@ QCoro::Task<> PostDetailState::runToggleBookmark(QPointer<PostDetailState> self,
             self->m_container.read(bookmarkGroupControllerProvider.notifier()).reload();
         co_await std::move(reload);
     } catch (...) {
+        // The bookmark is gone already; the group counts catch up on their next read.
     }
 }
 

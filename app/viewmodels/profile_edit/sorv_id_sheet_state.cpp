@@ -90,6 +90,7 @@ QCoro::Task<> SorvIdSheetState::runLoad(Self self, bool keepInput)
         auto fetching = repository->fetch();
         loaded = co_await std::move(fetching);
     } catch (...) {
+        // No settings is the failure: the error text below says so.
     }
     if (!self || !self->alive())
         co_return;

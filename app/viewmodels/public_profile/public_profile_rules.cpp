@@ -68,6 +68,7 @@ QString publicProfileErrorText(const std::exception_ptr &error)
         if (failure.code() == 40401 && failure.message() == QStringLiteral("当前为黑名单用户"))
             return QStringLiteral("当前为黑名单用户");
     } catch (...) {
+        // Not a service answer: the general text below stands.
     }
     return QStringLiteral("用户资料加载失败");
 }

@@ -509,6 +509,7 @@ QCoro::Task<> CompanionMessagesPage::refreshOnce(QPointer<CompanionMessagesPage>
     try {
         co_await std::move(booking);
     } catch (...) {
+        // The page shows the failure itself.
     }
 }
 

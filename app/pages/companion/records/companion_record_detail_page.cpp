@@ -64,6 +64,7 @@ bool isUnavailable(std::exception_ptr error)
     } catch (const CompanionRecordUnavailable &) {
         return true;
     } catch (...) {
+        // Any other failure is not this one.
     }
     return false;
 }

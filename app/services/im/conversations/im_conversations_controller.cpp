@@ -277,6 +277,7 @@ QCoro::Task<> ImConversationsController::ignoring(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // A side sync that fails must not fail the list load that runs it.
     }
 }
 
@@ -673,6 +674,7 @@ QCoro::Task<> ImConversationsController::removeEndedGroup(Self self, Conversatio
                 self->m_endedGroupsRemoved.insert(providerGroupId);
         }
     } catch (...) {
+        // Not marked removed: the next sighting of the ended group tries again.
     }
     self->m_endedGroupRemovals.remove(providerGroupId);
 }
@@ -822,6 +824,11 @@ QCoro::Task<> ImConversationsController::refreshGovernance(Self self,
             }
         }
     } catch (...) {
+        if (self->ref().mounted())
+            self->ref()
+                .read(loggerProvider)
+                .log(kLogTag, QStringLiteral("IM group governance refresh failed: ") +
+                                  conversationFailureSummary(std::current_exception()));
     }
     self->m_governanceRefreshes.remove(providerGroupId);
 }

@@ -17,6 +17,7 @@ QCoro::Task<> ignoring(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // A side sync that fails must not fail the relationship change that runs it.
     }
 }
 
@@ -27,6 +28,7 @@ QCoro::Task<> synchronizeAfterLoad(Ref ref)
         const SharedTask<QList<ImConversation>> loaded = ref.read(imConversationsProvider.future());
         co_await loaded;
     } catch (...) {
+        // A failed load shows on the list itself; the guards still synchronise.
     }
     if (!ref.mounted() || !(ref.read(sessionIdentityProvider) == identity))
         co_return;

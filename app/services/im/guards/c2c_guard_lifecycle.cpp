@@ -15,6 +15,7 @@ QCoro::Task<> ignoringFailure(QCoro::Task<> work)
     try {
         co_await std::move(work);
     } catch (...) {
+        // Best-effort refreshes: one that fails must not keep the others from running.
     }
 }
 

@@ -72,6 +72,7 @@ QCoro::Task<> C2cGuardSync::settle()
     try {
         co_await running;
     } catch (...) {
+        // The run's failure went to its own caller; settling only waits for its end.
     }
 }
 

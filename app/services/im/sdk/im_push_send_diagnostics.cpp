@@ -64,6 +64,7 @@ struct ImPushSendDiagnostics::State
             if (sink)
                 sink(record);
         } catch (...) {
+            // Diagnostics must never break the send they describe.
         }
     }
 };

@@ -182,6 +182,7 @@ QCoro::Task<> resetAndLogin(CorePtr core, ImSession session)
             try {
                 co_await withTimeout(core->sdk->logout(), 3s, *core->clock);
             } catch (...) {
+                // A session that will not log out is dropped with the SDK below anyway.
             }
         }
         std::exception_ptr failure;
