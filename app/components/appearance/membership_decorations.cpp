@@ -9,7 +9,6 @@
 #include "profile_theme_surface.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace orvat {

@@ -11,7 +11,6 @@
 #include "app/constants/orvat_text_styles.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 

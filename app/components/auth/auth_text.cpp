@@ -2,7 +2,6 @@
 
 #include "app/components/common/text/orvat_label.h"
 
-#include <QLabel>
 
 namespace orvat {
 

@@ -17,7 +17,6 @@
 #include "bookmark_operation_feedback.h"
 #include "framework/async/spawn.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -58,7 +57,7 @@ BookmarkNameEditor::BookmarkNameEditor(ProviderContainer &container, OrvatTextCo
     column->setSpacing(10);
 
     const QString titleText = creating() ? QStringLiteral("新建分组") : QStringLiteral("修改名称");
-    QLabel *title = plainLabel(QStringLiteral("bookmark-name-title"), body, 17, OrvatColors::text);
+    OrvatLabel *title = plainLabel(QStringLiteral("bookmark-name-title"), body, 17, OrvatColors::text);
     title->setFont(orvatFont(17, 700));
     title->setText(titleText);
     title->setAccessibleName(titleText);
@@ -80,7 +79,7 @@ BookmarkNameEditor::BookmarkNameEditor(ProviderContainer &container, OrvatTextCo
     column->addWidget(m_counter);
     m_error = plainLabel(QStringLiteral("bookmark-name-error"), body, 12, OrvatColors::error);
     column->addWidget(m_error);
-    QLabel *hint = plainLabel(QStringLiteral("bookmark-name-hint"), body, 12);
+    OrvatLabel *hint = plainLabel(QStringLiteral("bookmark-name-hint"), body, 12);
     hint->setText(QStringLiteral("最多 20 个用户可见字符，不支持空名称、换行或系统分组名称。"
                                  "名称规则由服务器最终校验。"));
     column->addWidget(hint);

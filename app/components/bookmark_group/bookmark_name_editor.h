@@ -8,7 +8,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,6 +15,7 @@ namespace orvat {
 
 class BookmarkOperationFeedback;
 class OrvatInputField;
+class OrvatLabel;
 class OrvatTextController;
 
 // The sheet body that names a new group or renames `group`. It checks the
@@ -72,8 +72,8 @@ private:
     ProviderSubscription m_controllerSubscription;
     OrvatInputField *m_field = nullptr;
     QLineEdit *m_edit = nullptr;
-    QLabel *m_counter = nullptr;
-    QLabel *m_error = nullptr;
+    OrvatLabel *m_counter = nullptr;
+    OrvatLabel *m_error = nullptr;
     BookmarkOperationFeedback *m_feedback = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;

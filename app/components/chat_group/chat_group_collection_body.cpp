@@ -21,7 +21,6 @@
 #include "chat_group_collection_card.h"
 #include "framework/async/spawn.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>

@@ -18,7 +18,6 @@
 #include "post_watermark_preview.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -51,7 +50,7 @@ SessionMark currentMark(ProviderContainer &container)
     return markOf(container.read(sessionStoreProvider));
 }
 
-QLabel *textLabel(const QString &text, int size, int weight, const QColor &color)
+OrvatLabel *textLabel(const QString &text, int size, int weight, const QColor &color)
 {
     auto *label = new OrvatLabel(text);
     label->setWordWrap(true);
@@ -301,7 +300,7 @@ private:
         handle->setFixedSize(36, 4);
         handle->setStyleSheet(QStringLiteral("background: #D5D9D7; border-radius: 2px;"));
         column->addWidget(handle, 0, Qt::AlignHCenter);
-        QLabel *title = textLabel(QStringLiteral("水印设置"), 17, 700, OrvatColors::text);
+        OrvatLabel *title = textLabel(QStringLiteral("水印设置"), 17, 700, OrvatColors::text);
         title->setObjectName(QStringLiteral("post-watermark-title"));
         title->setAlignment(Qt::AlignHCenter);
         column->addWidget(title);
@@ -334,7 +333,7 @@ private:
         m_notice->setObjectName(QStringLiteral("post-watermark-notice"));
         column->addWidget(m_notice);
         if (origin == PostWatermarkSheetOrigin::Publisher) {
-            QLabel *note =
+            OrvatLabel *note =
                 textLabel(QStringLiteral("保存后将更新默认设置，并应用于本次尚未发布的图片。"), 12,
                           400, OrvatColors::secondaryText);
             note->setObjectName(QStringLiteral("post-watermark-publisher-note"));
@@ -421,10 +420,10 @@ private:
 
     MineSettingSwitchRow *m_switch = nullptr;
     PostWatermarkPreview *m_preview = nullptr;
-    QLabel *m_caption = nullptr;
+    OrvatLabel *m_caption = nullptr;
     QList<std::pair<QString, MineSettingRow *>> m_scopeRows;
     MineInlineNotice *m_notice = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    OrvatLabel *m_errorLabel = nullptr;
     QBoxLayout *m_buttons = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;

@@ -11,7 +11,6 @@
 #include "orvat_zoomable_view.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QShortcut>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/components/common/text/orvat_label.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -9,7 +11,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QLabel;
 
 namespace orvat {
 
@@ -65,7 +66,7 @@ public:
     // The page of `index` while built: pages are built when shown and kept
     // while next to the current one.
     ImageAlbumPage *page(int index) const;
-    QLabel *counter() const { return m_counter; }
+    OrvatLabel *counter() const { return m_counter; }
     ImageViewerIconButton *previousButton() const { return m_previousButton; }
     ImageViewerIconButton *nextButton() const { return m_nextButton; }
     QAbstractButton *closeButton() const;
@@ -101,7 +102,7 @@ private:
     std::vector<QPointer<ImageAlbumPage>> m_pages;
     QWidget *m_topBar;
     QAbstractButton *m_closeButton;
-    QLabel *m_counter;
+    OrvatLabel *m_counter;
     ImageViewerIconButton *m_previousButton;
     ImageViewerIconButton *m_nextButton;
 };
